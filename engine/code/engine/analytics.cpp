@@ -1,0 +1,5 @@
+#include "engine/analytics.h"
+
+void analyticsInit() {}
+bool analyticsSetup() { return true; }
+void analyticsUnSetup() {}

@@ -1,0 +1,6 @@
+// Analytics hooks.
+#pragma once
+
+void analyticsInit();
+bool analyticsSetup();
+void analyticsUnSetup();

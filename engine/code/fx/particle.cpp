@@ -1,0 +1,5 @@
+#include "fx/particle.h"
+
+bool particleSetup() { return true; }
+void particleTick() {}
+void particleUnSetup() {}

@@ -1,0 +1,6 @@
+// Particle bursts.
+#pragma once
+
+bool particleSetup();
+void particleTick();
+void particleUnSetup();

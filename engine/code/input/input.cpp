@@ -1,0 +1,5 @@
+#include "input/input.h"
+
+void inputInit() {}
+bool inputSetup() { return true; }
+void inputUpdate() {}

@@ -1,0 +1,6 @@
+// Keyboard, pad and action bindings.
+#pragma once
+
+void inputInit();
+bool inputSetup();
+void inputUpdate();

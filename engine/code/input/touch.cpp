@@ -1,0 +1,6 @@
+#include "input/touch.h"
+
+void touchReset() {}
+void touchUpdate() {}
+void touchTrackVelocity() {}
+void touchDebugDraw() {}

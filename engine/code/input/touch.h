@@ -1,0 +1,7 @@
+// The pointer record and touch gestures.
+#pragma once
+
+void touchReset();
+void touchUpdate();
+void touchTrackVelocity();
+void touchDebugDraw();

@@ -1,0 +1,6 @@
+#include "online/online.h"
+
+void onlineInit() {}
+bool onlineSetup() { return true; }
+void onlineTick() {}
+void onlineUnSetup() {}

@@ -1,0 +1,7 @@
+// The online services layer.
+#pragma once
+
+void onlineInit();
+bool onlineSetup();
+void onlineTick();
+void onlineUnSetup();

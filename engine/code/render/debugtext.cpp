@@ -1,0 +1,5 @@
+#include "render/debugtext.h"
+
+void debugTextInit() {}
+void debugTextTick() {}
+void debugTextDraw() {}

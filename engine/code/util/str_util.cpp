@@ -1,0 +1,4 @@
+#include "util/str_util.h"
+
+void strInit() {}
+void strUnSetup() {}

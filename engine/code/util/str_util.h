@@ -1,0 +1,5 @@
+// String tables and small string helpers.
+#pragma once
+
+void strInit();
+void strUnSetup();

@@ -1,0 +1,3 @@
+#include "util/vector.h"
+
+void initSinTable() {}

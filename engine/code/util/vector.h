@@ -1,0 +1,4 @@
+// Vector, rectangle and scalar maths.
+#pragma once
+
+void initSinTable();

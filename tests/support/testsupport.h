@@ -1,0 +1,22 @@
+// Helpers shared by the tests: captured engine output, temporary folders and files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Captures everything the engine logs while alive (and restores stderr output after).
+class logCapture {
+ public:
+  logCapture();
+  ~logCapture();
+  const std::string& text() const;
+  bool contains(const std::string& needle) const;
+  void clear();
+};
+
+// A fresh empty directory under the test's working directory.
+std::string testMakeTempDir(const std::string& name);
+bool testWriteFile(const std::string& path, const std::string& data);
+bool testReadFile(const std::string& path, std::string* data);
+std::string testSourcePath(const std::string& relative);
+std::string testBinaryPath(const std::string& relative);

@@ -1,0 +1,201 @@
+// The engine's life cycle and frame loop on the headless back end with a fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "testsupport.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+bool g_ready = true;
+bool g_renderResult = true;
+int g_quitAfterUpdates = -1;
+std::vector<float> g_updateSteps;
+std::vector<bool> g_backSeen;
+
+bool cbInit(void*) { g_calls.push_back("init"); return true; }
+bool cbSetup(void*) { g_calls.push_back("setup"); return true; }
+bool cbUnsetup(void*) { g_calls.push_back("unsetup"); return true; }
+bool cbUpdate(void*) {
+  g_calls.push_back("update");
+  g_updateSteps.push_back(engineGetDeltaSecs());
+  g_backSeen.push_back(engineCheckFlag(ENGINE_FLAG_BACK));
+  if (g_quitAfterUpdates > 0 && --g_quitAfterUpdates == 0) engineWantQuit(true);
+  return true;
+}
+bool cbRender(void*) { g_calls.push_back("render"); return g_renderResult; }
+bool cbReady(void*) { return g_ready; }
+bool cbSave(void*) { g_calls.push_back("save"); return true; }
+
+void configureTestApp() {
+  engineInit_setAppName("Test App");
+  engineInit_setShortName("testapp");
+  engineInit_setCallback(ENGINE_CB_INIT, cbInit);
+  engineInit_setCallback(ENGINE_CB_SETUP, cbSetup);
+  engineInit_setCallback(ENGINE_CB_UNSETUP, cbUnsetup);
+  engineInit_setCallback(ENGINE_CB_UPDATE, cbUpdate);
+  engineInit_setCallback(ENGINE_CB_RENDER, cbRender);
+  engineInit_setCallback(ENGINE_CB_READY, cbReady);
+  engineInit_setCallback(ENGINE_CB_SAVE, cbSave);
+}
+
+class EngineLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_updateSteps.clear();
+    g_backSeen.clear();
+    g_ready = true;
+    g_renderResult = true;
+    g_quitAfterUpdates = -1;
+    platformHeadlessReset();
+    enginePlatformUseBackend(platformGetHeadlessBackend());
+  }
+  // Init, configure and set up, as the entry point does.
+  void start() {
+    engineInit(nullptr);
+    configureTestApp();
+    ASSERT_TRUE(engineSetup());
+  }
+};
+
+TEST_F(EngineLoop, StartUpAndTearDownLogInOrder) {
+  logCapture log;
+  platformHeadlessSetFrameLimit(2);
+  int code = engineRunMain(configureTestApp);
+  EXPECT_EQ(code, 0);
+  const std::vector<std::string> lines = {"Engine Setup\n", "Engine Init Done\n", "App init done\n",
+                                          "Engine SetupSubsystems done\n", "App setup done\n",
+                                          "EngineSetupHW done\n", "EngineUnSetup\n"};
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    size_t found = log.text().find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+    at = found + line.size();
+  }
+  std::vector<std::string> expected = {"init", "setup", "update", "render", "update", "render", "save", "unsetup"};
+  EXPECT_EQ(g_calls, expected);
+  EXPECT_TRUE(engineCheckFlag(ENGINE_FLAG_STOPPED));
+}
+
+TEST_F(EngineLoop, UnSetupTwiceSavesOnce) {
+  start();
+  engineUnSetup();
+  engineUnSetup();
+  int saves = 0;
+  for (auto& c : g_calls) saves += c == "save";
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(engineCheckFlag(ENGINE_FLAG_STOPPED));
+  EXPECT_FALSE(engineCheckFlag(ENGINE_FLAG_SETUP));
+}
+
+TEST_F(EngineLoop, FrameStepsFollowTheMeasuredPreviousFrame) {
+  start();
+  platformHeadlessSetTimeMs(1000);
+  engineResetTimers();
+  engineDoUpdateAndRender();          // first frame: step 0
+  platformHeadlessAdvanceMs(3000);    // took 3 s ...
+  engineHandleFrameTiming();          // (timing is per frame; measure this one)
+  engineDoUpdateAndRender();          // ... so this one is capped at 1 s, measured 0 s
+  engineLimitFrameDelta();            // ignored: the frame clears it at its start
+  platformHeadlessAdvanceMs(500);
+  engineDoUpdate();
+  engineLimitFrameDelta();            // a slow frame (save): next step is 1/60 s
+  engineHandleFrameTiming();
+  engineDoUpdate();
+  ASSERT_EQ(g_updateSteps.size(), 4u);
+  EXPECT_FLOAT_EQ(g_updateSteps[0], 0.0f);
+  EXPECT_FLOAT_EQ(g_updateSteps[1], 1.0f);
+  EXPECT_FLOAT_EQ(g_updateSteps[3], 0.016666668f);
+  engineUnSetup();
+}
+
+TEST_F(EngineLoop, BackFlagSeenByExactlyOneUpdate) {
+  start();
+  engineSetFlag(ENGINE_FLAG_BACK);
+  engineDoUpdateAndRender();
+  engineDoUpdateAndRender();
+  ASSERT_EQ(g_backSeen.size(), 2u);
+  EXPECT_TRUE(g_backSeen[0]);
+  EXPECT_FALSE(g_backSeen[1]);
+  engineUnSetup();
+}
+
+TEST_F(EngineLoop, QuitSkipsThatFramesRenderAndExitsZero) {
+  g_quitAfterUpdates = 2;
+  int code = engineRunMain(configureTestApp);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> expected = {"init", "setup", "update", "render", "update", "save", "unsetup"};
+  EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(EngineLoop, RenderFalsePresentsNothing) {
+  start();
+  g_renderResult = false;
+  engineDoUpdateAndRender();
+  EXPECT_EQ(platformHeadlessGetSwapCount(), 0);
+  g_renderResult = true;
+  engineDoUpdateAndRender();
+  EXPECT_EQ(platformHeadlessGetSwapCount(), 1);
+  engineUnSetup();
+}
+
+TEST_F(EngineLoop, PreRollRunsUpdatesUntilReadyWithZeroStep) {
+  start();
+  g_ready = false;
+  // Becomes ready after three updates.
+  static int updates;
+  updates = 0;
+  enginePopCallback(ENGINE_CB_READY);
+  enginePushCallback(ENGINE_CB_READY, [](void*) { return ++updates > 3; });
+  platformHeadlessAdvanceMs(250);
+  engineDoUpdatesUntilReady();
+  EXPECT_EQ(g_updateSteps.size(), 3u);
+  for (float s : g_updateSteps) EXPECT_EQ(s, 0.0f);
+  engineUnSetup();
+}
+
+TEST_F(EngineLoop, CallbackStacksAndEvents) {
+  engineInit(nullptr);
+  // Nothing registered: a call counts as success, but an event is not handled.
+  EXPECT_TRUE(engineExecuteCallback(engineGetCallback(ENGINE_CB_UPDATE), nullptr));
+  EXPECT_FALSE(engineHandleEvent(1, 0));
+  for (int i = 0; i < 6; i++) enginePushCallback(ENGINE_CB_EVENT, (i == 5) ? cbInit : cbSave);
+  EXPECT_EQ(engineGetCallback(ENGINE_CB_EVENT), cbSave);  // the sixth push was ignored
+  EXPECT_EQ(engineGetPreviousCallback(ENGINE_CB_EVENT), cbSave);
+  EXPECT_TRUE(engineHandleEvent(1, 0));
+  for (int i = 0; i < 7; i++) enginePopCallback(ENGINE_CB_EVENT);
+  EXPECT_EQ(engineGetCallback(ENGINE_CB_EVENT), nullptr);
+  // An out-of-range type is refused rather than written past the table.
+  engineInit_setCallback(ENGINE_CB_NUM, cbInit);
+  engineInit_setCallback(-1, cbInit);
+}
+
+TEST(EngineTime, DeltaStack) {
+  engineInit(nullptr);
+  enginePushDeltaMultiplier(0.5f);  // ignored on an empty stack
+  EXPECT_EQ(engineGetDeltaStackSize(), 0);
+  enginePushDeltaSecs(0.04f);
+  enginePushDeltaMultiplier(0.5f);
+  EXPECT_FLOAT_EQ(engineGetDeltaSecs(), 0.02f);
+  enginePopDeltaSecs();
+  enginePopDeltaSecs();
+  enginePopDeltaSecs();  // ignored
+  EXPECT_EQ(engineGetDeltaSecs(), 0.0f);
+  EXPECT_FLOAT_EQ(engineGetBaseDeltaSecs(), 0.04f);
+}
+
+TEST(EngineTimeDeath, EleventhPushAsserts) {
+  EXPECT_DEATH(
+      {
+        engineInit(nullptr);
+        for (int i = 0; i < 11; i++) enginePushDeltaSecs(0.01f);
+      },
+      "Error: DT Stack size exceeded limit");
+}
+
+}  // namespace
