@@ -60,3 +60,11 @@ int platformHeadlessGetFramesRun();
 int platformHeadlessGetSwapCount();
 const char* platformHeadlessGetLastMessageBox();
 void platformHeadlessReset();
+
+// ---- input feeding ------------------------------------------------------------
+// The SDL back end hands every SDL event to the input modules' SDL glue
+// (platform_sdl_input.cpp) and polls devices once per frame through it; the
+// headless back end's scripted input lives in platform_headless_input.cpp.
+union SDL_Event;
+void platformSdlInputHandleEvent(const SDL_Event* event);
+void platformSdlInputPoll();
