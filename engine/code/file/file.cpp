@@ -1,7 +1,307 @@
 #include "file/file.h"
 
-void memInit() {}
+#include <physfs.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/debug.h"
+
+// Obfuscation only: it keeps casual readers from browsing the archive, nothing more.
+static const char FILE_ARCHIVE_KEY[FILE_ARCHIVE_KEY_LENGTH + 1] = "tavrik";
+
+struct fileState {
+  int64_t memTrackedTotal = 0;
+  int memSerial = 0;
+  fileHandle handles[FILE_MAX_HANDLES];
+};
+
+static fileState s_file;
+
+// ---------------------------------------------------------------------------
+// Memory
+// ---------------------------------------------------------------------------
+
+void memInit() {
+  s_file.memSerial = 0;
+  s_file.memTrackedTotal = 0;
+}
+
+void* memAlloc(int category, int size, const char* label) {
+  (void)category;
+  (void)label;
+  if (size <= 0) return nullptr;
+  return malloc((size_t)size);
+}
+
+void memFree(void* pointer) { free(pointer); }
+
+void memNewBlock(memBlock* block, int category, int size, const char* name) {
+  if (!block) return;
+  block->data = memAlloc(category, size, name);
+  block->size = block->data ? size : 0;
+  block->category = category;
+  block->serial = s_file.memSerial++;
+  if (name) block->name = name;
+  s_file.memTrackedTotal += block->size;
+}
+
+void memFreeBlock(memBlock* block) {
+  if (!block) return;
+  memFree(block->data);
+  s_file.memTrackedTotal -= block->size;
+  block->data = nullptr;
+  block->size = 0;
+}
+
+int64_t memGetTrackedTotal() { return s_file.memTrackedTotal; }
+
+void memSetCategoryName(int category, const char* name) {
+  (void)category;
+  (void)name;
+}
+
+void memCheckHeap() {}
 void memDumpUsage() {}
-bool fileInit(const char*) { return true; }
-bool fileSetup() { return true; }
-void fileUnSetup() {}
+
+// ---------------------------------------------------------------------------
+// Set-up and the search path
+// ---------------------------------------------------------------------------
+
+static const char* filePhysfsError() { return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()); }
+
+bool fileInit(const char* argv0) {
+  if (PHYSFS_isInit()) return true;
+  if (!PHYSFS_init(argv0)) {
+    engineLog("FileInit: could not start the archive reader (%s)\n", filePhysfsError());
+    return false;
+  }
+  return true;
+}
+
+bool fileSetup() {
+  for (int i = 0; i < FILE_MAX_HANDLES; i++) fileClose(&s_file.handles[i]);
+  return true;
+}
+
+void fileUnSetup() {
+  for (int i = 0; i < FILE_MAX_HANDLES; i++) fileClose(&s_file.handles[i]);
+}
+
+// The game runs from its own directory, where both readings agree; tools and tests
+// run elsewhere and pass a path that exists from where they stand.
+static std::string fileResolveSearchPath(const char* name) {
+  struct stat st;
+  if (stat(name, &st) == 0) {
+    char* real = realpath(name, nullptr);
+    if (real) {
+      std::string path = real;
+      free(real);
+      return path;
+    }
+    return name;
+  }
+  const char* base = PHYSFS_getBaseDir();
+  return std::string(base ? base : "") + "/" + name;
+}
+
+bool fileAddSearchPath(const char* name) {
+  if (!name || !name[0] || !fileInit(nullptr)) return false;
+  std::string path = fileResolveSearchPath(name);
+  struct stat st;
+  // A game without its archive reads everything from loose files.
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (!PHYSFS_mount(path.c_str(), nullptr, 1)) {
+    engineLog("FileAddSearchPath: %s is not a readable data archive (%s)\n", path.c_str(), filePhysfsError());
+    return false;
+  }
+  return true;
+}
+
+bool fileRemoveSearchPath(const char* name) {
+  if (!name || !name[0] || !PHYSFS_isInit()) return false;
+  return PHYSFS_unmount(fileResolveSearchPath(name).c_str()) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+// ---------------------------------------------------------------------------
+
+fileHandle* fileAllocHandle() {
+  for (int i = 0; i < FILE_MAX_HANDLES; i++) {
+    fileHandle* handle = &s_file.handles[i];
+    if (!(handle->flags & FILE_FLAG_IN_USE)) {
+      handle->flags |= FILE_FLAG_IN_USE;
+      return handle;
+    }
+  }
+  engineLog("No Filehandles free\n");
+  return nullptr;
+}
+
+static bool fileOpenFromArchive(fileHandle* handle, const char* path) {
+  if (!PHYSFS_isInit()) return false;
+  PHYSFS_File* file = PHYSFS_openRead(path);
+  if (!file) return false;
+  PHYSFS_sint64 length = PHYSFS_fileLength(file);
+  // fileLength + 1 must still fit the int sizes callers use.
+  if (length < 0 || length >= INT_MAX) {
+    engineLog("FileOpen: %s has no usable length in the archive\n", path);
+    PHYSFS_close(file);
+    return false;
+  }
+  handle->physfsFile = file;
+  handle->fileLength = (int)length;
+  handle->path = path;
+  handle->flags |= FILE_FLAG_OPEN;
+  return true;
+}
+
+bool fileOpen(fileHandle* handle, const char* path) {
+  if (!handle) return false;
+  if (handle->flags & FILE_FLAG_OPEN) return true;
+  if (!path) return false;
+
+  if (fileOpenFromArchive(handle, path)) return true;
+
+  FILE* fp = fopen(path, "rb");
+  struct stat st;
+  // fopen accepts a directory on Linux; reading one only fails later.
+  if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(fp);
+    fp = nullptr;
+  }
+  if (!fp) {
+    engineLog("FileOpen: could not open %s\n", path);
+    return false;
+  }
+  long length = -1;
+  if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
+  if (length < 0 || length >= INT_MAX) {
+    engineLog("FileOpen: %s has no usable length\n", path);
+    fclose(fp);
+    return false;
+  }
+  rewind(fp);
+  handle->fp = fp;
+  handle->fileLength = (int)length;
+  handle->path = path;
+  handle->flags |= FILE_FLAG_OPEN;
+  return true;
+}
+
+fileHandle* fileLoad(const char* path) {
+  fileHandle* handle = fileAllocHandle();
+  if (!handle) return nullptr;
+  if (!fileOpen(handle, path) || handle->fileLength == 0) {
+    fileClose(handle);
+    return nullptr;
+  }
+
+  int length = handle->fileLength;
+  handle->dataSize = length + 1;
+  handle->data = (char*)memAlloc(MEM_CATEGORY_FILE, handle->dataSize, path);
+  if (!handle->data) {
+    fileClose(handle);
+    return nullptr;
+  }
+  handle->flags |= FILE_FLAG_OWNS_DATA;
+
+  int64_t got;
+  if (handle->physfsFile) {
+    got = PHYSFS_readBytes(handle->physfsFile, handle->data, (PHYSFS_uint64)length);
+  } else {
+    got = (int64_t)fread(handle->data, 1, (size_t)length, handle->fp);
+  }
+  // A file that shrank or failed mid-read would otherwise hand uninitialised heap
+  // bytes to the caller as file contents.
+  if (got != length) {
+    engineLog("FileLoad: short read of %s (%lld of %d bytes)\n", path, (long long)(got < 0 ? 0 : got), length);
+    fileClose(handle);
+    return nullptr;
+  }
+  handle->data[length] = 0;
+  if (handle->physfsFile) fileUnscramble(handle->data, length, FILE_ARCHIVE_KEY);
+  return handle;
+}
+
+void fileClose(fileHandle* handle) {
+  if (!handle) return;
+  if (handle->flags & FILE_FLAG_OPEN) {
+    handle->flags &= ~(uint32_t)FILE_FLAG_OPEN;
+    if (handle->flags & FILE_FLAG_OWNS_DATA) {
+      memFree(handle->data);
+      handle->data = nullptr;
+      handle->dataSize = 0;
+    }
+    if (handle->physfsFile) PHYSFS_close(handle->physfsFile);
+    if (handle->fp) fclose(handle->fp);
+  }
+  handle->flags = 0;
+  handle->fileLength = 0;
+  handle->dataSize = 0;
+  handle->data = nullptr;
+  handle->fp = nullptr;
+  handle->physfsFile = nullptr;
+  handle->path.clear();
+}
+
+bool fileExists(const char* path) {
+  if (!path) return false;
+  PHYSFS_Stat inArchive;
+  if (PHYSFS_isInit() && PHYSFS_stat(path, &inArchive) && inArchive.filetype == PHYSFS_FILETYPE_REGULAR) return true;
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+char* fileGetData(fileHandle* handle) { return handle ? handle->data : nullptr; }
+int fileGetDataSize(fileHandle* handle) { return handle ? handle->dataSize : 0; }
+
+memBlock fileGetDataRef(fileHandle* handle) {
+  if (!handle) return memBlock();
+  return memBlock(handle->data, handle->dataSize, MEM_CATEGORY_VIEW);
+}
+
+memBlock fileTakeDataRef(fileHandle* handle) {
+  if (!handle) return memBlock();
+  // The taker releases it with memFreeBlock, which subtracts from the tracked
+  // total, so the data joins the total here.
+  if (handle->flags & FILE_FLAG_OWNS_DATA) s_file.memTrackedTotal += handle->dataSize;
+  handle->flags &= ~(uint32_t)FILE_FLAG_OWNS_DATA;
+  return memBlock(handle->data, handle->dataSize, MEM_CATEGORY_VIEW);
+}
+
+void fileSetFlags(fileHandle* handle, uint32_t bits) {
+  if (handle) handle->flags |= bits;
+}
+void fileClearFlags(fileHandle* handle, uint32_t bits) {
+  if (handle) handle->flags &= ~bits;
+}
+uint32_t fileCheckFlags(fileHandle* handle, uint32_t bits) { return handle ? (handle->flags & bits) : 0; }
+
+// ---------------------------------------------------------------------------
+// Scrambling
+// ---------------------------------------------------------------------------
+
+int fileUnscramble(char* buffer, int length, const char* key) {
+  size_t keyLength = key ? strlen(key) : 0;
+  if (!buffer || keyLength == 0) return length;
+  size_t k = 0;
+  for (int i = 0; i < length; i++) {
+    buffer[i] = (char)(buffer[i] ^ key[k]);
+    if (++k == keyLength) k = 0;
+  }
+  return length;
+}
+
+const char* fileGetArchiveKey() { return FILE_ARCHIVE_KEY; }
+
+void fileDumpUsed() {
+  for (int i = 0; i < FILE_MAX_HANDLES; i++) {
+    const fileHandle& handle = s_file.handles[i];
+    if (handle.flags & FILE_FLAG_IN_USE)
+      engineLog("File used %s %s\n", handle.path.c_str(), (handle.flags & FILE_FLAG_OWNS_DATA) ? "allocated data" : "");
+  }
+}

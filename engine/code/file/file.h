@@ -1,8 +1,111 @@
-// Memory tracking and the file layer (loose files and the packed archive).
+// Memory by category and the file layer: every data file is read whole through
+// fileLoad, from the mounted data archive first and from loose files on disk
+// second. Archive contents are stored scrambled and come back plain.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct PHYSFS_File;
+
+// ---------------------------------------------------------------------------
+// Memory
+// ---------------------------------------------------------------------------
+
+// Categories document the owner of a block; nothing records them.
+#define MEM_CATEGORY_VIEW    0  // a memBlock that only looks at data owned elsewhere
+#define MEM_CATEGORY_INPUT   1
+#define MEM_CATEGORY_FILE    2  // data read by fileLoad
+#define MEM_CATEGORY_SERIAL  3  // serialisation and storage request buffers
+#define MEM_CATEGORY_STRINGS 4
+#define MEM_CATEGORY_TEXTURE 5
+#define MEM_CATEGORY_MAP     8
+
+struct memBlock {
+  void* data;
+  int size;
+  int category;
+  int serial;
+  std::string name;
+
+  memBlock() : data(nullptr), size(0), category(0), serial(0) {}
+  memBlock(void* inData, int inSize, int inCategory)
+      : data(inData), size(inSize), category(inCategory), serial(0) {}
+  memBlock(const memBlock& other) = default;
+  memBlock& operator=(const memBlock& other) = default;
+};
+
 void memInit();
+// Uninitialised bytes, or null for a size of 0 or less or an exhausted heap.
+void* memAlloc(int category, int size, const char* label = nullptr);
+void memFree(void* pointer);
+// Allocates into a block, numbers it and adds its size to the tracked total.
+void memNewBlock(memBlock* block, int category, int size, const char* name = nullptr);
+void memFreeBlock(memBlock* block);
+int64_t memGetTrackedTotal();
+void memSetCategoryName(int category, const char* name);
+void memCheckHeap();
 void memDumpUsage();
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+#define FILE_MAX_HANDLES 128
+
+#define FILE_FLAG_IN_USE    1
+#define FILE_FLAG_OPEN      2
+#define FILE_FLAG_OWNS_DATA 4
+
+#define FILE_ARCHIVE_KEY_LENGTH 6
+
+struct fileHandle {
+  uint32_t flags;
+  int fileLength;
+  int dataSize;  // fileLength + 1 once loaded (the terminating zero counts), else 0
+  char* data;
+  FILE* fp;
+  PHYSFS_File* physfsFile;  // null when the file came from disk
+  std::string path;
+
+  fileHandle() : flags(0), fileLength(0), dataSize(0), data(nullptr), fp(nullptr), physfsFile(nullptr) {}
+};
+
 bool fileInit(const char* argv0);
 bool fileSetup();
 void fileUnSetup();
+
+// Mounts an archive (or a folder) at the end of the search path. The name is
+// taken as given when it exists from the working directory, else beside the
+// program. A missing archive is skipped quietly; one that exists but cannot be
+// mounted is logged. Returns true when mounted.
+bool fileAddSearchPath(const char* name);
+// Undoes fileAddSearchPath for the same name.
+bool fileRemoveSearchPath(const char* name);
+
+fileHandle* fileAllocHandle();
+bool fileOpen(fileHandle* handle, const char* path);
+// The whole file followed by one zero byte, or null (missing, empty, unreadable).
+fileHandle* fileLoad(const char* path);
+void fileClose(fileHandle* handle);
+// True when fileLoad would find the path, in the archive or on disk.
+bool fileExists(const char* path);
+
+char* fileGetData(fileHandle* handle);
+int fileGetDataSize(fileHandle* handle);
+// A view of the data; the handle keeps it and fileClose frees it.
+memBlock fileGetDataRef(fileHandle* handle);
+// The same view, but the data now outlives fileClose: free it with memFreeBlock.
+memBlock fileTakeDataRef(fileHandle* handle);
+
+void fileSetFlags(fileHandle* handle, uint32_t bits);
+void fileClearFlags(fileHandle* handle, uint32_t bits);
+uint32_t fileCheckFlags(fileHandle* handle, uint32_t bits);
+
+// XORs byte i with key[i % strlen(key)], in place; its own inverse. Returns length.
+int fileUnscramble(char* buffer, int length, const char* key);
+// The key every archive entry is scrambled with (shared with the packing tool).
+const char* fileGetArchiveKey();
+
+void fileDumpUsed();

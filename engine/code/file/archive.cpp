@@ -1,0 +1,360 @@
+#include "file/archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "file/file.h"
+
+namespace fs = std::filesystem;
+
+#define ARCHIVE_SIG_LOCAL   0x04034b50u
+#define ARCHIVE_SIG_CENTRAL 0x02014b50u
+#define ARCHIVE_SIG_END     0x06054b50u
+
+#define ARCHIVE_LOCAL_SIZE   30
+#define ARCHIVE_CENTRAL_SIZE 46
+#define ARCHIVE_END_SIZE     22
+
+#define ARCHIVE_METHOD_STORED  0
+#define ARCHIVE_METHOD_DEFLATE 8
+
+#define ARCHIVE_VERSION      20      // 2.0: deflate
+#define ARCHIVE_MADE_BY      0x0314  // Unix, 2.0
+#define ARCHIVE_FLAG_UTF8    0x0800
+#define ARCHIVE_FLAG_CRYPT   0x0001
+#define ARCHIVE_DOS_DATE     0x0021  // 1980-01-01, the earliest a ZIP can say
+#define ARCHIVE_DOS_TIME     0
+#define ARCHIVE_UNIX_FILE    (0100644u << 16)
+
+// Far above any asset; stops a forged size from asking for gigabytes.
+#define ARCHIVE_MAX_ENTRY_SIZE (1u << 30)
+
+static bool archiveFail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
+static void archivePut16(std::string* out, uint32_t v) {
+  out->push_back((char)(v & 0xff));
+  out->push_back((char)((v >> 8) & 0xff));
+}
+
+static void archivePut32(std::string* out, uint32_t v) {
+  archivePut16(out, v & 0xffff);
+  archivePut16(out, v >> 16);
+}
+
+static bool archiveDeflate(const std::string& in, std::string* out) {
+  z_stream zs;
+  memset(&zs, 0, sizeof(zs));
+  if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out->resize(deflateBound(&zs, (uLong)in.size()));
+  zs.next_in = (Bytef*)in.data();
+  zs.avail_in = (uInt)in.size();
+  zs.next_out = (Bytef*)&(*out)[0];
+  zs.avail_out = (uInt)out->size();
+  int rc = deflate(&zs, Z_FINISH);
+  out->resize(zs.total_out);
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END;
+}
+
+// Relative, "/"-separated, no empty, "." or ".." parts, no ':' or '\' (the
+// archive reader refuses both in a lookup): such a name can be found by the game
+// and stays inside the folder it is unpacked into.
+static bool archiveNameIsSafe(const std::string& name) {
+  if (name.empty() || name.find(':') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    std::string part = name.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+bool archiveBuild(const std::vector<archiveEntry>& entries, std::string* out, std::string* error) {
+  if (!out) return archiveFail(error, "no output");
+  if (entries.size() >= 0xffff) return archiveFail(error, "too many files for one archive");
+
+  std::string central;
+  std::string bytes;
+  const char* key = fileGetArchiveKey();
+  for (const archiveEntry& entry : entries) {
+    if (!archiveNameIsSafe(entry.name))
+      return archiveFail(error, "cannot store '" + entry.name + "': names must be relative paths without ':', '\\', '.' or '..' parts");
+    if (entry.name.size() > 0xffff) return archiveFail(error, "name too long: " + entry.name);
+    if (entry.data.size() >= ARCHIVE_MAX_ENTRY_SIZE) return archiveFail(error, "file too large: " + entry.name);
+
+    std::string plain = entry.data;
+    if (!plain.empty()) fileUnscramble(&plain[0], (int)plain.size(), key);
+    uint32_t crc = (uint32_t)crc32(crc32(0, nullptr, 0), (const Bytef*)plain.data(), (uInt)plain.size());
+
+    std::string packed;
+    uint32_t method = ARCHIVE_METHOD_STORED;
+    if (!plain.empty() && archiveDeflate(plain, &packed) && packed.size() < plain.size()) {
+      method = ARCHIVE_METHOD_DEFLATE;
+    } else {
+      packed = plain;
+    }
+
+    uint64_t offset = bytes.size();
+    if (offset + ARCHIVE_LOCAL_SIZE + entry.name.size() + packed.size() >= 0xffffffffu)
+      return archiveFail(error, "archive would exceed 4 GiB");
+
+    archivePut32(&bytes, ARCHIVE_SIG_LOCAL);
+    archivePut16(&bytes, ARCHIVE_VERSION);
+    archivePut16(&bytes, ARCHIVE_FLAG_UTF8);
+    archivePut16(&bytes, method);
+    archivePut16(&bytes, ARCHIVE_DOS_TIME);
+    archivePut16(&bytes, ARCHIVE_DOS_DATE);
+    archivePut32(&bytes, crc);
+    archivePut32(&bytes, (uint32_t)packed.size());
+    archivePut32(&bytes, (uint32_t)plain.size());
+    archivePut16(&bytes, (uint32_t)entry.name.size());
+    archivePut16(&bytes, 0);
+    bytes += entry.name;
+    bytes += packed;
+
+    archivePut32(&central, ARCHIVE_SIG_CENTRAL);
+    archivePut16(&central, ARCHIVE_MADE_BY);
+    archivePut16(&central, ARCHIVE_VERSION);
+    archivePut16(&central, ARCHIVE_FLAG_UTF8);
+    archivePut16(&central, method);
+    archivePut16(&central, ARCHIVE_DOS_TIME);
+    archivePut16(&central, ARCHIVE_DOS_DATE);
+    archivePut32(&central, crc);
+    archivePut32(&central, (uint32_t)packed.size());
+    archivePut32(&central, (uint32_t)plain.size());
+    archivePut16(&central, (uint32_t)entry.name.size());
+    archivePut16(&central, 0);  // extra
+    archivePut16(&central, 0);  // comment
+    archivePut16(&central, 0);  // disk
+    archivePut16(&central, 0);  // internal attributes
+    archivePut32(&central, ARCHIVE_UNIX_FILE);
+    archivePut32(&central, (uint32_t)offset);
+    central += entry.name;
+  }
+
+  uint64_t centralOffset = bytes.size();
+  if (centralOffset + central.size() + ARCHIVE_END_SIZE >= 0xffffffffu)
+    return archiveFail(error, "archive would exceed 4 GiB");
+  bytes += central;
+  archivePut32(&bytes, ARCHIVE_SIG_END);
+  archivePut16(&bytes, 0);
+  archivePut16(&bytes, 0);
+  archivePut16(&bytes, (uint32_t)entries.size());
+  archivePut16(&bytes, (uint32_t)entries.size());
+  archivePut32(&bytes, (uint32_t)central.size());
+  archivePut32(&bytes, (uint32_t)centralOffset);
+  archivePut16(&bytes, 0);
+  out->swap(bytes);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+
+static uint32_t archiveGet16(const std::string& in, size_t at) {
+  return (uint32_t)(unsigned char)in[at] | ((uint32_t)(unsigned char)in[at + 1] << 8);
+}
+
+static uint32_t archiveGet32(const std::string& in, size_t at) {
+  return archiveGet16(in, at) | (archiveGet16(in, at + 2) << 16);
+}
+
+static bool archiveInflate(const char* in, size_t inSize, std::string* out) {
+  z_stream zs;
+  memset(&zs, 0, sizeof(zs));
+  if (inflateInit2(&zs, -15) != Z_OK) return false;
+  zs.next_in = (Bytef*)in;
+  zs.avail_in = (uInt)inSize;
+  zs.next_out = out->empty() ? nullptr : (Bytef*)&(*out)[0];
+  zs.avail_out = (uInt)out->size();
+  int rc = inflate(&zs, Z_FINISH);
+  bool ok = rc == Z_STREAM_END && zs.total_out == out->size();
+  inflateEnd(&zs);
+  return ok;
+}
+
+bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, std::string* error) {
+  if (!entries) return archiveFail(error, "no output");
+  entries->clear();
+
+  // The end record sits at the very end unless a comment (up to 64 KiB) follows it.
+  if (bytes.size() < ARCHIVE_END_SIZE) return archiveFail(error, "not a ZIP archive (too short)");
+  size_t end = std::string::npos;
+  size_t lowest = bytes.size() >= ARCHIVE_END_SIZE + 0xffff ? bytes.size() - ARCHIVE_END_SIZE - 0xffff : 0;
+  for (size_t at = bytes.size() - ARCHIVE_END_SIZE + 1; at-- > lowest;) {
+    if (archiveGet32(bytes, at) == ARCHIVE_SIG_END && at + ARCHIVE_END_SIZE + archiveGet16(bytes, at + 20) == bytes.size()) {
+      end = at;
+      break;
+    }
+  }
+  if (end == std::string::npos) return archiveFail(error, "not a ZIP archive (no end-of-directory record)");
+
+  uint32_t count = archiveGet16(bytes, end + 10);
+  uint64_t centralSize = archiveGet32(bytes, end + 12);
+  uint64_t centralOffset = archiveGet32(bytes, end + 16);
+  if (centralOffset + centralSize > end) return archiveFail(error, "damaged archive (directory out of range)");
+
+  size_t at = (size_t)centralOffset;
+  for (uint32_t i = 0; i < count; i++) {
+    if (at + ARCHIVE_CENTRAL_SIZE > end || archiveGet32(bytes, at) != ARCHIVE_SIG_CENTRAL)
+      return archiveFail(error, "damaged archive (directory entry " + std::to_string(i) + ")");
+    uint32_t flags = archiveGet16(bytes, at + 8);
+    uint32_t method = archiveGet16(bytes, at + 10);
+    uint32_t crc = archiveGet32(bytes, at + 16);
+    uint64_t packedSize = archiveGet32(bytes, at + 20);
+    uint64_t plainSize = archiveGet32(bytes, at + 24);
+    size_t nameLength = archiveGet16(bytes, at + 28);
+    size_t extraLength = archiveGet16(bytes, at + 30);
+    size_t commentLength = archiveGet16(bytes, at + 32);
+    uint64_t localOffset = archiveGet32(bytes, at + 42);
+    if (at + ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength > end)
+      return archiveFail(error, "damaged archive (directory entry " + std::to_string(i) + ")");
+    std::string name = bytes.substr(at + ARCHIVE_CENTRAL_SIZE, nameLength);
+    at += ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength;
+
+    if (!name.empty() && name.back() == '/') continue;  // a folder, written by other ZIP tools
+    if (flags & ARCHIVE_FLAG_CRYPT) return archiveFail(error, name + ": encrypted entries are not supported");
+    if (method != ARCHIVE_METHOD_STORED && method != ARCHIVE_METHOD_DEFLATE)
+      return archiveFail(error, name + ": unsupported compression method " + std::to_string(method));
+    if (plainSize >= ARCHIVE_MAX_ENTRY_SIZE || packedSize >= ARCHIVE_MAX_ENTRY_SIZE)
+      return archiveFail(error, name + ": entry too large");
+
+    if (localOffset + ARCHIVE_LOCAL_SIZE > centralOffset || archiveGet32(bytes, (size_t)localOffset) != ARCHIVE_SIG_LOCAL)
+      return archiveFail(error, name + ": damaged local header");
+    uint64_t dataStart = localOffset + ARCHIVE_LOCAL_SIZE + archiveGet16(bytes, (size_t)localOffset + 26) +
+                         archiveGet16(bytes, (size_t)localOffset + 28);
+    if (dataStart + packedSize > centralOffset) return archiveFail(error, name + ": data out of range");
+
+    archiveEntry entry;
+    entry.name = name;
+    if (method == ARCHIVE_METHOD_STORED) {
+      if (packedSize != plainSize) return archiveFail(error, name + ": stored sizes disagree");
+      entry.data = bytes.substr((size_t)dataStart, (size_t)plainSize);
+    } else {
+      entry.data.resize((size_t)plainSize);
+      if (!archiveInflate(bytes.data() + dataStart, (size_t)packedSize, &entry.data))
+        return archiveFail(error, name + ": compressed data is damaged");
+    }
+    uint32_t actual = (uint32_t)crc32(crc32(0, nullptr, 0), (const Bytef*)entry.data.data(), (uInt)entry.data.size());
+    if (actual != crc) return archiveFail(error, name + ": checksum mismatch");
+    if (!entry.data.empty()) fileUnscramble(&entry.data[0], (int)entry.data.size(), fileGetArchiveKey());
+    entries->push_back(std::move(entry));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Files and folders
+// ---------------------------------------------------------------------------
+
+static bool archiveReadWhole(const std::string& path, std::string* data) {
+  FILE* fp = fopen(path.c_str(), "rb");
+  if (!fp) return false;
+  data->clear();
+  char chunk[65536];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof(chunk), fp)) > 0) data->append(chunk, got);
+  bool ok = !ferror(fp);
+  fclose(fp);
+  return ok;
+}
+
+static bool archiveWriteWhole(const std::string& path, const std::string& data) {
+  FILE* fp = fopen(path.c_str(), "wb");
+  if (!fp) return false;
+  bool ok = fwrite(data.data(), 1, data.size(), fp) == data.size();
+  ok = (fflush(fp) == 0) && ok;
+  ok = (fclose(fp) == 0) && ok;
+  return ok;
+}
+
+bool archiveCollectFolder(const char* folder, std::vector<archiveEntry>* entries, std::string* error) {
+  if (!folder || !entries) return archiveFail(error, "no folder");
+  entries->clear();
+  std::error_code ec;
+  fs::path root = fs::path(folder) / "assets";
+  if (!fs::is_directory(root, ec)) return archiveFail(error, std::string(folder) + " has no assets folder");
+
+  fs::recursive_directory_iterator it(root, fs::directory_options::follow_directory_symlink, ec);
+  if (ec) return archiveFail(error, "cannot read " + root.string() + ": " + ec.message());
+  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) return archiveFail(error, "cannot read " + root.string() + ": " + ec.message());
+    if (!it->is_regular_file(ec)) continue;
+    archiveEntry entry;
+    entry.name = "assets/" + it->path().lexically_relative(root).generic_string();
+    if (!archiveReadWhole(it->path().string(), &entry.data))
+      return archiveFail(error, "cannot read " + it->path().string());
+    entries->push_back(std::move(entry));
+  }
+  if (ec) return archiveFail(error, "cannot read " + root.string() + ": " + ec.message());
+  std::sort(entries->begin(), entries->end(),
+            [](const archiveEntry& a, const archiveEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool archivePackFolder(const char* folder, const char* archivePath, std::string* error) {
+  if (!archivePath) return archiveFail(error, "no archive path");
+  std::vector<archiveEntry> entries;
+  if (!archiveCollectFolder(folder, &entries, error)) return false;
+  std::string bytes;
+  if (!archiveBuild(entries, &bytes, error)) return false;
+
+  std::error_code ec;
+  fs::path target(archivePath);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string temporary = std::string(archivePath) + ".tmp";
+  if (!archiveWriteWhole(temporary, bytes)) {
+    remove(temporary.c_str());
+    return archiveFail(error, std::string("cannot write ") + temporary);
+  }
+  if (rename(temporary.c_str(), archivePath) != 0) {
+    remove(temporary.c_str());
+    return archiveFail(error, std::string("cannot replace ") + archivePath);
+  }
+  return true;
+}
+
+bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries, std::string* error) {
+  if (!archivePath) return archiveFail(error, "no archive path");
+  std::error_code ec;
+  if (!fs::is_regular_file(archivePath, ec)) return archiveFail(error, std::string("no such archive: ") + archivePath);
+  std::string bytes;
+  if (!archiveReadWhole(archivePath, &bytes)) return archiveFail(error, std::string("cannot read ") + archivePath);
+  std::string why;
+  if (!archiveParse(bytes, entries, &why)) return archiveFail(error, std::string(archivePath) + ": " + why);
+  return true;
+}
+
+bool archiveExtract(const char* archivePath, const char* folder, std::string* error) {
+  if (!folder) return archiveFail(error, "no folder");
+  std::vector<archiveEntry> entries;
+  if (!archiveReadFile(archivePath, &entries, error)) return false;
+  for (const archiveEntry& entry : entries)
+    if (!archiveNameIsSafe(entry.name)) return archiveFail(error, "refusing to unpack '" + entry.name + "'");
+
+  std::error_code ec;
+  for (const archiveEntry& entry : entries) {
+    fs::path target = fs::path(folder) / entry.name;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return archiveFail(error, "cannot create " + target.parent_path().string() + ": " + ec.message());
+    if (!archiveWriteWhole(target.string(), entry.data)) return archiveFail(error, "cannot write " + target.string());
+  }
+  return true;
+}

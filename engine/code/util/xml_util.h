@@ -1,0 +1,40 @@
+// Additions to TinyXML: documents loaded through the engine's file layer (so XML
+// is found in the data archive as well as on disk), parsing from memory with line
+// ends folded, and the bool and float attribute forms every XML file here uses.
+// Use these rather than TinyXML's own LoadFile / QueryBoolAttribute, which read
+// only from disk and accept different bool texts.
+#pragma once
+
+#include <tinyxml.h>
+
+// Loads the named file through fileLoad and parses it. The document's value
+// becomes the file name. False, with TinyXML's "Failed to open file" error, when
+// the file is missing or empty; true otherwise, even when the text does not parse:
+// check doc->Error() or the elements you need.
+bool xmlLoadFile(TiXmlDocument* doc, const char* filename, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+// The same for the file named by the document's current value.
+bool xmlLoadFile(TiXmlDocument* doc, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+// Folds CR LF and CR to LF in place (up to the first zero byte) and parses the
+// result. False with "Error document empty." for a length below 1; true otherwise,
+// whether or not the text parsed.
+bool xmlLoadFromMemory(TiXmlDocument* doc, char* buffer, int length,
+                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+// True when the text contains "true" or "TRUE" anywhere; never a wrong type.
+int xmlQueryBoolValue(const TiXmlAttribute* attribute, bool* value);
+// Scans with "%f"; TIXML_WRONG_TYPE when nothing scans (the float is then unchanged).
+int xmlQueryFloatValue(const TiXmlAttribute* attribute, float* value);
+void xmlSetBoolValue(TiXmlAttribute* attribute, bool value);
+// Writes "%f" (six decimals).
+void xmlSetFloatValue(TiXmlAttribute* attribute, float value);
+
+// TIXML_NO_ATTRIBUTE (value unchanged) when missing, else as the value forms above.
+int xmlQueryBoolAttribute(const TiXmlElement* element, const char* name, bool* value);
+int xmlQueryFloatAttribute(const TiXmlElement* element, const char* name, float* value);
+// Find or create the attribute, then write "true"/"false" or "%f".
+void xmlSetBoolAttribute(TiXmlElement* element, const char* name, bool value);
+void xmlSetFloatAttribute(TiXmlElement* element, const char* name, float value);
+
+// An attribute's value, or the default when it is missing or does not scan.
+bool xmlGetBoolAttribute(const TiXmlElement* element, const char* name, bool defaultValue = false);
+int xmlGetIntAttribute(const TiXmlElement* element, const char* name, int defaultValue = 0);

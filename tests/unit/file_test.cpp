@@ -1,0 +1,291 @@
+// The file layer: archive before disk, descrambling, the handle pool, data
+// ownership and the memory blocks.
+#include <gtest/gtest.h>
+#include <physfs.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file/archive.h"
+#include "file/file.h"
+#include "testsupport.h"
+
+namespace {
+
+std::string loadText(const char* path) {
+  fileHandle* handle = fileLoad(path);
+  if (!handle) return "<null>";
+  std::string text(fileGetData(handle), (size_t)fileGetDataSize(handle) - 1);
+  fileClose(handle);
+  return text;
+}
+
+void writeArchive(const std::string& path, const std::vector<archiveEntry>& entries) {
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild(entries, &bytes, &error)) << error;
+  ASSERT_TRUE(testWriteFile(path, bytes));
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memInit();
+    ASSERT_TRUE(fileInit(nullptr));
+    fileSetup();
+  }
+  void TearDown() override {
+    for (const std::string& path : mounted_) fileRemoveSearchPath(path.c_str());
+    fileUnSetup();
+  }
+  bool mount(const std::string& path) {
+    mounted_.push_back(path);
+    return fileAddSearchPath(path.c_str());
+  }
+  std::vector<std::string> mounted_;
+};
+
+// ---------------------------------------------------------------------------
+// Archive and disk
+// ---------------------------------------------------------------------------
+
+TEST_F(FileTest, ArchiveCopyWinsAndIsDescrambledDiskOnlyLoadsRaw) {
+  std::string dir = testMakeTempDir("precedence");
+  writeArchive(dir + "/data.dat", {{"assets/both.txt", "archive copy"}, {"assets/packed.txt", "only packed"}});
+  mkdir("assets", 0755);
+  ASSERT_TRUE(testWriteFile("assets/both.txt", "disk copy"));
+  ASSERT_TRUE(testWriteFile("assets/loose.txt", "only loose"));
+  ASSERT_TRUE(mount(dir + "/data.dat"));
+
+  struct Case {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"assets/both.txt", "archive copy"},
+      {"assets/packed.txt", "only packed"},
+      {"assets/loose.txt", "only loose"},
+      {"assets//packed.txt", "only packed"},  // asset paths built with an empty folder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(loadText(c.path), c.expected) << c.path;
+    EXPECT_TRUE(fileExists(c.path)) << c.path;
+  }
+  EXPECT_FALSE(fileExists("assets/absent.txt"));
+  EXPECT_FALSE(fileExists("assets"));
+
+  // What the archive holds is scrambled; only the file layer turns it back.
+  PHYSFS_File* raw = PHYSFS_openRead("assets/packed.txt");
+  ASSERT_NE(raw, nullptr);
+  char stored[11];
+  ASSERT_EQ(PHYSFS_readBytes(raw, stored, sizeof(stored)), (PHYSFS_sint64)sizeof(stored));
+  PHYSFS_close(raw);
+  EXPECT_NE(std::string(stored, sizeof(stored)), "only packed");
+  fileUnscramble(stored, sizeof(stored), fileGetArchiveKey());
+  EXPECT_EQ(std::string(stored, sizeof(stored)), "only packed");
+}
+
+TEST_F(FileTest, LoadedBufferIsTerminatedAndCountsTheZero) {
+  ASSERT_TRUE(testWriteFile("seven.bin", std::string("ab\0cdef", 7)));
+  fileHandle* handle = fileLoad("seven.bin");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->fileLength, 7);
+  EXPECT_EQ(fileGetDataSize(handle), 8);
+  EXPECT_EQ(std::string(fileGetData(handle), 7), std::string("ab\0cdef", 7));
+  EXPECT_EQ(fileGetData(handle)[7], 0);
+  EXPECT_EQ(fileCheckFlags(handle, 7), (uint32_t)(FILE_FLAG_IN_USE | FILE_FLAG_OPEN | FILE_FLAG_OWNS_DATA));
+  fileClose(handle);
+  EXPECT_EQ(fileCheckFlags(handle, 0xffffffffu), 0u);
+}
+
+TEST_F(FileTest, MountingMissingOrForeignArchives) {
+  std::string dir = testMakeTempDir("mounts");
+  ASSERT_TRUE(testWriteFile(dir + "/text.dat", "this is not an archive at all"));
+  ASSERT_TRUE(testWriteFile(dir + "/loose.txt", "still readable"));
+  {
+    logCapture log;
+    EXPECT_FALSE(mount(dir + "/missing.dat"));
+    EXPECT_EQ(log.text(), "");  // a game without its archive is a normal set-up
+  }
+  {
+    logCapture log;
+    EXPECT_FALSE(mount(dir + "/text.dat"));
+    EXPECT_TRUE(log.contains("is not a readable data archive")) << log.text();
+  }
+  EXPECT_EQ(loadText((dir + "/loose.txt").c_str()), "still readable");
+}
+
+TEST_F(FileTest, FailedLoadsReturnNullAndReleaseTheSlot) {
+  std::string dir = testMakeTempDir("failures");
+  ASSERT_TRUE(testWriteFile(dir + "/empty.txt", ""));
+  struct Case {
+    std::string path;
+    std::string log;
+  } cases[] = {
+      {dir + "/empty.txt", ""},
+      {dir + "/absent.txt", "FileOpen: could not open " + dir + "/absent.txt\n"},
+      {dir, "FileOpen: could not open " + dir + "\n"},  // a folder is no file
+  };
+  for (const Case& c : cases) {
+    logCapture log;
+    EXPECT_EQ(fileLoad(c.path.c_str()), nullptr) << c.path;
+    EXPECT_EQ(log.text(), c.log) << c.path;
+  }
+  // Every slot is free again: the pool still hands out all of them.
+  std::vector<fileHandle*> held;
+  for (int i = 0; i < FILE_MAX_HANDLES; i++) held.push_back(fileAllocHandle());
+  EXPECT_EQ(std::count(held.begin(), held.end(), nullptr), 0);
+  for (fileHandle* handle : held) fileClose(handle);
+}
+
+TEST_F(FileTest, ShortReadIsAFailedLoad) {
+  // Kernel attribute files claim a full page but deliver a few bytes.
+  const char* candidates[] = {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled",
+                              "/sys/kernel/profiling"};
+  const char* path = nullptr;
+  for (const char* c : candidates) {
+    struct stat st;
+    if (stat(c, &st) == 0 && st.st_size == 4096) {
+      path = c;
+      break;
+    }
+  }
+  if (!path) GTEST_SKIP() << "no kernel attribute file to read";
+  logCapture log;
+  EXPECT_EQ(fileLoad(path), nullptr);
+  EXPECT_TRUE(log.contains("FileLoad: short read of")) << log.text();
+}
+
+// ---------------------------------------------------------------------------
+// Handle pool
+// ---------------------------------------------------------------------------
+
+TEST_F(FileTest, AllHandlesHeldThenOneFreed) {
+  ASSERT_TRUE(testWriteFile("one.txt", "x"));
+  std::vector<fileHandle*> held;
+  for (int i = 0; i < FILE_MAX_HANDLES; i++) {
+    held.push_back(fileLoad("one.txt"));
+    ASSERT_NE(held.back(), nullptr) << i;
+  }
+  {
+    logCapture log;
+    EXPECT_EQ(fileLoad("one.txt"), nullptr);
+    EXPECT_EQ(log.text(), "No Filehandles free\n");
+  }
+  fileClose(held[57]);
+  fileHandle* again = fileLoad("one.txt");
+  EXPECT_EQ(again, held[57]);  // the first free slot in index order
+  for (fileHandle* handle : held) fileClose(handle);
+}
+
+TEST_F(FileTest, NullAndFreeHandlesAreHarmless) {
+  fileClose(nullptr);
+  EXPECT_FALSE(fileOpen(nullptr, "one.txt"));
+  EXPECT_EQ(fileGetData(nullptr), nullptr);
+  EXPECT_EQ(fileGetDataSize(nullptr), 0);
+  EXPECT_EQ(fileGetDataRef(nullptr).data, nullptr);
+  EXPECT_EQ(fileTakeDataRef(nullptr).data, nullptr);
+
+  fileHandle* handle = fileAllocHandle();
+  ASSERT_NE(handle, nullptr);
+  fileClose(handle);
+  fileClose(handle);
+  EXPECT_EQ(handle->flags, 0u);
+  EXPECT_EQ(fileAllocHandle(), handle);
+  fileClose(handle);
+}
+
+TEST_F(FileTest, OpenOnAnOpenHandleKeepsIt) {
+  ASSERT_TRUE(testWriteFile("first.txt", "first"));
+  fileHandle* handle = fileAllocHandle();
+  ASSERT_TRUE(fileOpen(handle, "first.txt"));
+  EXPECT_TRUE(fileOpen(handle, "does-not-exist.txt"));
+  EXPECT_EQ(handle->path, "first.txt");
+  EXPECT_EQ(handle->fileLength, 5);
+  fileClose(handle);
+}
+
+TEST_F(FileTest, DumpUsedNamesHeldSlots) {
+  ASSERT_TRUE(testWriteFile("dump.txt", "d"));
+  fileHandle* loaded = fileLoad("dump.txt");
+  fileHandle* bare = fileAllocHandle();
+  logCapture log;
+  fileDumpUsed();
+  EXPECT_EQ(log.text(), "File used dump.txt allocated data\nFile used  \n");
+  fileClose(loaded);
+  fileClose(bare);
+}
+
+// ---------------------------------------------------------------------------
+// Data ownership and memory
+// ---------------------------------------------------------------------------
+
+TEST_F(FileTest, TakenDataOutlivesClose) {
+  ASSERT_TRUE(testWriteFile("keep.txt", "kept after close"));
+  fileHandle* handle = fileLoad("keep.txt");
+  ASSERT_NE(handle, nullptr);
+  memBlock view = fileGetDataRef(handle);
+  EXPECT_EQ(view.data, fileGetData(handle));
+  EXPECT_EQ(view.size, 17);
+  EXPECT_EQ(view.category, MEM_CATEGORY_VIEW);
+
+  memBlock taken = fileTakeDataRef(handle);
+  EXPECT_EQ(fileCheckFlags(handle, FILE_FLAG_OWNS_DATA), 0u);
+  EXPECT_EQ(fileCheckFlags(handle, FILE_FLAG_OPEN), (uint32_t)FILE_FLAG_OPEN);
+  fileClose(handle);
+  // Under the address sanitiser a freed buffer would fail right here.
+  EXPECT_STREQ((const char*)taken.data, "kept after close");
+  memFreeBlock(&taken);
+  EXPECT_EQ(taken.data, nullptr);
+  EXPECT_EQ(taken.size, 0);
+  EXPECT_EQ(memGetTrackedTotal(), 0);
+}
+
+TEST_F(FileTest, MemoryBlocksAreNumberedAndCounted) {
+  EXPECT_EQ(memAlloc(MEM_CATEGORY_FILE, 0), nullptr);
+  EXPECT_EQ(memAlloc(MEM_CATEGORY_FILE, -5), nullptr);
+
+  memBlock a, b;
+  memNewBlock(&a, MEM_CATEGORY_MAP, 100, "Map data");
+  memNewBlock(&b, MEM_CATEGORY_STRINGS, 30);
+  EXPECT_EQ(a.serial, 0);
+  EXPECT_EQ(b.serial, 1);
+  EXPECT_EQ(a.name, "Map data");
+  EXPECT_EQ(b.name, "");
+  EXPECT_EQ(a.category, MEM_CATEGORY_MAP);
+  EXPECT_EQ(memGetTrackedTotal(), 130);
+  memFreeBlock(&a);
+  EXPECT_EQ(memGetTrackedTotal(), 30);
+  memFreeBlock(&b);
+  memFreeBlock(&b);  // already empty: nothing more to subtract
+  EXPECT_EQ(memGetTrackedTotal(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Scrambling
+// ---------------------------------------------------------------------------
+
+TEST(FileUnscramble, SevenBytesWrapToTheFirstKeyPosition) {
+  const char key[] = "abcdef";
+  char buffer[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(fileUnscramble(buffer, 7, key), 7);
+  EXPECT_EQ(std::string(buffer, 8), std::string("abcdefa\0", 8));  // the terminator is untouched
+}
+
+TEST(FileUnscramble, TwiceGivesBackTheInput) {
+  std::string plain = "<stringtable>\r\n\t\xff\x01</stringtable>";
+  std::string work = plain;
+  fileUnscramble(&work[0], (int)work.size(), fileGetArchiveKey());
+  EXPECT_NE(work, plain);
+  fileUnscramble(&work[0], (int)work.size(), fileGetArchiveKey());
+  EXPECT_EQ(work, plain);
+}
+
+TEST(FileUnscramble, ArchiveKeyIsSixLowerCaseLetters) {
+  std::string key = fileGetArchiveKey();
+  ASSERT_EQ(key.size(), 6u);
+  for (char c : key) EXPECT_TRUE(c >= 'a' && c <= 'z') << key;
+}
+
+}  // namespace

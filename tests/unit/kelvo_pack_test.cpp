@@ -1,0 +1,213 @@
+// The data archive writer and reader, and the kelvo-pack tool built on them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file/archive.h"
+#include "file/file.h"
+#include "testsupport.h"
+
+namespace {
+
+std::string allBytes() {
+  std::string data;
+  for (int round = 0; round < 3; round++)
+    for (int b = 0; b < 256; b++) data.push_back((char)b);
+  return data;
+}
+
+// A folder shaped like the game's data: assets/ at the top, plus things that do
+// not belong in the archive.
+std::string makeGameFolder(const std::string& name) {
+  std::string dir = testMakeTempDir(name);
+  for (const char* sub : {"/assets", "/assets/data", "/assets/data/strings", "/assets/audio", "/resources"})
+    mkdir((dir + sub).c_str(), 0755);
+  testWriteFile(dir + "/assets/data/strings/strings.xml", "<stringtable>\r\n</stringtable>\r\n");
+  testWriteFile(dir + "/assets/audio/tone.ogg", allBytes());
+  testWriteFile(dir + "/assets/levels.txt", std::string(20000, 'a') + "level\n");
+  testWriteFile(dir + "/assets/empty.txt", "");
+  testWriteFile(dir + "/config.txt", "<settings />");
+  testWriteFile(dir + "/resources/old.dat", "stale");
+  return dir;
+}
+
+std::vector<std::string> names(const std::vector<archiveEntry>& entries) {
+  std::vector<std::string> result;
+  for (const archiveEntry& e : entries) result.push_back(e.name);
+  return result;
+}
+
+const std::vector<std::string> kGameNames = {"assets/audio/tone.ogg", "assets/data/strings/strings.xml",
+                                              "assets/empty.txt", "assets/levels.txt"};
+
+// ---------------------------------------------------------------------------
+// In process
+// ---------------------------------------------------------------------------
+
+TEST(Archive, PackThenExtractGivesTheSameBytes) {
+  std::string dir = makeGameFolder("roundtrip");
+  std::string error;
+  ASSERT_TRUE(archivePackFolder(dir.c_str(), (dir + "/out/game.dat").c_str(), &error)) << error;
+  std::string unpacked = testMakeTempDir("roundtrip_out");
+  ASSERT_TRUE(archiveExtract((dir + "/out/game.dat").c_str(), unpacked.c_str(), &error)) << error;
+
+  std::vector<archiveEntry> original;
+  ASSERT_TRUE(archiveCollectFolder(dir.c_str(), &original, &error)) << error;
+  EXPECT_EQ(names(original), kGameNames);  // only assets/, sorted
+  for (const archiveEntry& entry : original) {
+    std::string copy;
+    ASSERT_TRUE(testReadFile(unpacked + "/" + entry.name, &copy)) << entry.name;
+    EXPECT_EQ(copy, entry.data) << entry.name;
+  }
+}
+
+TEST(Archive, SameFolderPacksToIdenticalBytes) {
+  std::string dir = makeGameFolder("repeat");
+  std::string error, first, second;
+  ASSERT_TRUE(archivePackFolder(dir.c_str(), (dir + "/a.dat").c_str(), &error)) << error;
+  ASSERT_TRUE(archivePackFolder(dir.c_str(), (dir + "/b.dat").c_str(), &error)) << error;
+  ASSERT_TRUE(testReadFile(dir + "/a.dat", &first));
+  ASSERT_TRUE(testReadFile(dir + "/b.dat", &second));
+  EXPECT_EQ(first, second);
+  // Nothing plain is left to read in the stored bytes.
+  EXPECT_EQ(first.find("stringtable"), std::string::npos);
+}
+
+TEST(Archive, StoredBytesAreTheScrambledFile) {
+  // Incompressible data is stored, so the scrambled bytes sit in the archive as they are.
+  std::string data = "ab\x01\x02\x03xyz";
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild({{"assets/k.bin", data}}, &bytes, &error)) << error;
+  std::string scrambled = data;
+  fileUnscramble(&scrambled[0], (int)scrambled.size(), fileGetArchiveKey());
+  EXPECT_NE(bytes.find(scrambled), std::string::npos);
+}
+
+TEST(Archive, UnsafeNamesAreRefused) {
+  for (const char* name : {"../evil", "/abs", "a//b", "a/./b", "c:x", "a\\b", "", "dir/"}) {
+    std::string bytes, error;
+    EXPECT_FALSE(archiveBuild({{name, "x"}}, &bytes, &error)) << name;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
+  std::string good, error;
+  ASSERT_TRUE(archiveBuild({{"ab/evil", std::string(100, 'q')}, {"assets/x.txt", "plain text here"}}, &good, &error));
+
+  std::string climbing = good;
+  for (size_t at; (at = climbing.find("ab/evil")) != std::string::npos;) climbing.replace(at, 7, "../evil");
+  std::string flipped = good;
+  flipped[good.find("assets/x.txt") + 12 + 3] ^= 0x20;  // a byte of the stored data
+
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"text", "just some text, not an archive", "not a ZIP archive"},
+      {"short", "PK", "not a ZIP archive"},
+      {"truncated", good.substr(0, good.size() - 5), "not a ZIP archive"},
+      {"flipped", flipped, "checksum mismatch"},
+  };
+  for (const Case& c : cases) {
+    std::vector<archiveEntry> entries;
+    EXPECT_FALSE(archiveParse(c.bytes, &entries, &error)) << c.label;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
+  }
+
+  // A name that climbs out of the target parses but is never written.
+  std::string dir = testMakeTempDir("climb");
+  ASSERT_TRUE(testWriteFile(dir + "/bad.dat", climbing));
+  mkdir((dir + "/out").c_str(), 0755);
+  EXPECT_FALSE(archiveExtract((dir + "/bad.dat").c_str(), (dir + "/out").c_str(), &error));
+  EXPECT_NE(error.find("refusing"), std::string::npos) << error;
+  struct stat st;
+  EXPECT_NE(stat((dir + "/evil").c_str(), &st), 0);
+}
+
+TEST(Archive, FolderWithoutAssetsIsAnError) {
+  std::string dir = testMakeTempDir("noassets");
+  std::string error;
+  for (std::string folder : {dir, dir + "/missing"}) {
+    EXPECT_FALSE(archivePackFolder(folder.c_str(), (dir + "/x.dat").c_str(), &error)) << folder;
+    EXPECT_NE(error.find("has no assets folder"), std::string::npos) << error;
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir + "/x.dat").c_str(), &st), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The tool
+// ---------------------------------------------------------------------------
+
+struct ToolRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+ToolRun runTool(const std::string& args) {
+  std::string tool = testBinaryPath("tools/kelvo-pack");
+  std::string cmd = "'" + tool + "' " + args + " >tool_out.txt 2>tool_err.txt";
+  int status = system(cmd.c_str());
+  ToolRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testReadFile("tool_out.txt", &run.out);
+  testReadFile("tool_err.txt", &run.err);
+  return run;
+}
+
+class PackTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat(testBinaryPath("tools/kelvo-pack").c_str(), &st) != 0) GTEST_SKIP() << "kelvo-pack not built";
+  }
+};
+
+TEST_F(PackTool, PackListExtract) {
+  std::string dir = makeGameFolder("tool");
+  ToolRun pack = runTool(dir + " " + dir + "/resources/vedevizaro.dat");
+  ASSERT_EQ(pack.code, 0) << pack.err;
+
+  ToolRun list = runTool("--list " + dir + "/resources/vedevizaro.dat");
+  ASSERT_EQ(list.code, 0) << list.err;
+  for (const std::string& name : kGameNames) EXPECT_NE(list.out.find("  " + name + "\n"), std::string::npos) << name;
+  EXPECT_NE(list.out.find("       768  assets/audio/tone.ogg\n"), std::string::npos) << list.out;
+
+  std::string unpacked = testMakeTempDir("tool_out");
+  ToolRun extract = runTool("--extract " + dir + "/resources/vedevizaro.dat " + unpacked);
+  ASSERT_EQ(extract.code, 0) << extract.err;
+  std::string copy;
+  ASSERT_TRUE(testReadFile(unpacked + "/assets/audio/tone.ogg", &copy));
+  EXPECT_EQ(copy, allBytes());
+}
+
+TEST_F(PackTool, BadInputFailsWithAMessage) {
+  std::string dir = testMakeTempDir("toolbad");
+  testWriteFile(dir + "/text.dat", "no archive here");
+  struct Case {
+    std::string args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"--list " + dir + "/text.dat", 1, "not a ZIP archive"},
+      {"--extract " + dir + "/text.dat " + dir + "/out", 1, "not a ZIP archive"},
+      {"--list " + dir + "/absent.dat", 1, "no such archive"},
+      {dir + "/nowhere " + dir + "/x.dat", 1, "has no assets folder"},
+      {"", 2, "usage:"},
+      {"--bogus a b", 2, "usage:"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = runTool(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+  }
+}
+
+}  // namespace
