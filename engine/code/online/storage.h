@@ -1,12 +1,133 @@
-// Service manager.
+// Storage managers: a small pool of whole-file load and save requests behind a
+// first-in, first-out queue, and the local manager that performs them on disk.
+//
+// A caller queues a request and keeps its id; it either reads the result at once
+// (the local manager finishes a request on an idle queue inside the queuing call)
+// or polls by id each frame. The engine ticks every manager once per frame.
 #pragma once
 
-class localStorageManager {
+#include <list>
+#include <string>
+
+enum {
+  STORAGE_REQUEST_LOAD = 1,
+  STORAGE_REQUEST_SAVE = 2,
+};
+
+enum {
+  STORAGE_FLAG_AUTO_REMOVE = 1,  // removed as soon as it has finished
+  STORAGE_FLAG_RETRY = 2,        // a failed request is started once more
+};
+
+enum {
+  STORAGE_STATE_IDLE = 0,
+  STORAGE_STATE_QUEUED = 1,
+  STORAGE_STATE_RUNNING = 2,
+  STORAGE_STATE_FAILED = 3,
+  STORAGE_STATE_DONE = 4,
+};
+
+// Called with the request's id when the request has finished, successfully or not.
+typedef void (*storageRequestCallback)(int id);
+
+// ---- storageRequest -----------------------------------------------------------
+class storageRequest {
  public:
-  virtual ~localStorageManager() = default;
+  int id;                // 0 marks a free pool slot
+  std::string filename;  // the path to load or save
+  char* data;            // maxLength + 1 bytes, always zero-terminated
+  int dataLength;        // bytes of data in use
+  int maxLength;         // capacity of data without its zero byte
+  int type;              // STORAGE_REQUEST_*
+  int flags;             // STORAGE_FLAG_*
+  int state;             // STORAGE_STATE_*
+  storageRequestCallback callback;
+  int numRetries;
+  float timeInQueue;     // seconds spent running, in base time steps
+
+  storageRequest();
+  ~storageRequest();
+  storageRequest(const storageRequest&) = delete;
+  storageRequest& operator=(const storageRequest&) = delete;
+
+  void setup(int type, const char* filename, const char* data, int maxLength, int flags);
+  void clear();
+  void setData(const char* text);
+  void update();
+  void incrementRetries();
+  bool isLoad() const { return type == STORAGE_REQUEST_LOAD; }
+  bool isSave() const { return type == STORAGE_REQUEST_SAVE; }
+
+  int getId() const { return id; }
+  void setId(int value) { id = value; }
+  const std::string& getFilename() const { return filename; }
+  char* getData() const { return data; }
+  int getDataLength() const { return dataLength; }
+  void setDataLength(int value) { dataLength = value; }
+  int getMaxLength() const { return maxLength; }
+  int getType() const { return type; }
+  int getFlags() const { return flags; }
+  void setFlags(int value) { flags = value; }
+  int getState() const { return state; }
+  void setState(int value) { state = value; }
+  storageRequestCallback getCallback() const { return callback; }
+  void setCallback(storageRequestCallback value) { callback = value; }
+  int getNumRetries() const { return numRetries; }
+  float getTimeInQueue() const { return timeInQueue; }
+  void setTimeInQueue(float value) { timeInQueue = value; }
+};
+
+// ---- storageQueue -------------------------------------------------------------
+class storageQueue {
+ public:
+  storageQueue();
+  virtual ~storageQueue();
+  storageQueue(const storageQueue&) = delete;
+  storageQueue& operator=(const storageQueue&) = delete;
+
   virtual bool setup(int numRequests);
   virtual void unSetup();
   virtual void tick();
+  virtual bool acceptsSave();
+  virtual bool readyToStartRequest();
+  // Performs the head request and reports through setRequestComplete. The base
+  // manager has nothing behind it and fails the request.
+  virtual void startCurrentRequest();
+  virtual void finishedRequest(int id);
+
+  // Each returns the new request's id, or 0 when the request was not taken.
+  int requestLoad(const char* filename, int maxLength, int flags, storageRequestCallback callback);
+  int requestSave(const char* filename, const char* data, int maxLength, int flags,
+                  storageRequestCallback callback);
+  void setRequestComplete(int id, bool success, const char* data);
+  void removeRequest(int id);
+
+  bool requestExists(int id);
+  bool requestFinished(int id);
+  bool requestHasSucceeded(int id);
+  char* getDataPtr(int id);
+  int getDataLength(int id);
+  storageRequest* getRequest(int id);
+  storageRequest* getCurrentRequest();
+  bool hasPendingSave();
+  int getNumRequests() const { return numRequests; }
+
+ protected:
+  storageRequest* newRequest();
+  void tryStartRequest();
+  void clear();
+
+  std::list<storageRequest*> pending;  // head first
+  int numRequests;
+  storageRequest* requests;
+  int nextId;  // never reset, so an id names one request for the whole run
+};
+
+// ---- localStorageManager ------------------------------------------------------
+class localStorageManager : public storageQueue {
+ public:
+  void startCurrentRequest() override;
+  virtual bool supportsSaveSlots();
 };
 
 localStorageManager* localStorageGetManager();

@@ -1,0 +1,310 @@
+// Storage managers: the request pool and queue, local loads and saves on disk
+// (including saves that must not damage the old file), and the idle cloud manager.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "online/cloud.h"
+#include "online/storage.h"
+#include "testsupport.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> g_finished;  // (id, state) in callback order
+storageQueue* g_callbackQueue = nullptr;
+
+void recordFinished(int id) { g_finished.push_back({id, g_callbackQueue->getRequest(id)->state}); }
+void removeInCallback(int id) { g_callbackQueue->removeRequest(id); }
+
+// A queue whose requests stay running until the test completes them, so the
+// queue's order and replacement rules can be watched step by step.
+class manualQueue : public storageQueue {
+ public:
+  std::vector<int> started;
+  void startCurrentRequest() override { started.push_back(getCurrentRequest()->id); }
+};
+
+int countOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
+class Storage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memInit();
+    g_finished.clear();
+    dir = testMakeTempDir("storage");
+    local.setup(4);
+    manual.setup(4);
+  }
+  std::string path(const std::string& name) { return dir + "/" + name; }
+  std::string dir;
+  localStorageManager local;
+  manualQueue manual;
+};
+
+// ---- local storage --------------------------------------------------------------
+
+TEST_F(Storage, LoadOnAnIdleQueueHasFinishedWhenTheCallReturns) {
+  ASSERT_TRUE(testWriteFile(path("a.sav"), "hello"));
+  g_callbackQueue = &local;
+  int id = local.requestLoad(path("a.sav").c_str(), 100, 0, recordFinished);
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(local.requestHasSucceeded(id));
+  EXPECT_STREQ(local.getDataPtr(id), "hello");
+  EXPECT_EQ(local.getDataLength(id), 5);
+  ASSERT_EQ(g_finished.size(), 1u);
+  EXPECT_EQ(g_finished[0], std::make_pair(id, (int)STORAGE_STATE_DONE));
+  // Finished but not auto-removed: it stays at the head until a tick takes it off.
+  EXPECT_EQ(local.getCurrentRequest(), local.getRequest(id));
+  local.tick();
+  EXPECT_EQ(local.getCurrentRequest(), nullptr);
+  EXPECT_TRUE(local.requestExists(id));
+  local.removeRequest(id);
+  EXPECT_FALSE(local.requestExists(id));
+  EXPECT_EQ(local.getDataPtr(id), nullptr);
+}
+
+TEST_F(Storage, FailedLoadIsRetriedOnceWithTheRetryFlag) {
+  struct Case {
+    int flags;
+    int failures, retries;
+  } cases[] = {{0, 1, 0}, {STORAGE_FLAG_RETRY, 2, 1}};
+  g_callbackQueue = &local;
+  for (const Case& c : cases) {
+    g_finished.clear();
+    logCapture log;
+    int id = local.requestLoad(path("missing.sav").c_str(), 100, c.flags, recordFinished);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(countOf(log.text(), "StorageQueue: failed request\n"), c.failures);
+    EXPECT_EQ(countOf(log.text(), "StorageQueue: Incremented retries\n"), c.retries);
+    EXPECT_TRUE(local.requestFinished(id));
+    EXPECT_FALSE(local.requestHasSucceeded(id));
+    EXPECT_EQ(local.getRequest(id)->numRetries, c.retries);
+    ASSERT_EQ(g_finished.size(), 1u);  // the callback runs once, after the retry
+    EXPECT_EQ(g_finished[0].second, (int)STORAGE_STATE_FAILED);
+    local.removeRequest(id);
+  }
+}
+
+TEST_F(Storage, LoadMustFitMaxLength) {
+  ASSERT_TRUE(testWriteFile(path("ten.sav"), "0123456789"));
+  struct Case {
+    int maxLength;
+    bool ok;
+  } cases[] = {{10, true}, {9, false}, {11, true}};
+  for (const Case& c : cases) {
+    int id = local.requestLoad(path("ten.sav").c_str(), c.maxLength, 0, nullptr);
+    EXPECT_EQ(local.requestHasSucceeded(id), c.ok) << c.maxLength;
+    if (c.ok) {
+      EXPECT_STREQ(local.getDataPtr(id), "0123456789");
+    }
+    local.removeRequest(id);
+  }
+}
+
+TEST_F(Storage, LoadOfSomethingUnreadableFails) {
+  int id = local.requestLoad(dir.c_str(), 100, 0, nullptr);  // a directory opens, but cannot be read
+  EXPECT_TRUE(local.requestFinished(id));
+  EXPECT_FALSE(local.requestHasSucceeded(id));
+}
+
+TEST_F(Storage, SaveWritesExactlyTheTextAndLeavesNoTemporaryFile) {
+  int id = local.requestSave(path("s.sav").c_str(), "abcdef", 4, STORAGE_FLAG_AUTO_REMOVE, nullptr);
+  ASSERT_NE(id, 0);
+  EXPECT_FALSE(local.requestExists(id));  // auto-removed once finished
+  std::string data;
+  ASSERT_TRUE(testReadFile(path("s.sav"), &data));
+  EXPECT_EQ(data, "abcd");  // cut to maxLength
+  EXPECT_NE(access(path("s.sav.tmp").c_str(), F_OK), 0);
+}
+
+TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
+  ASSERT_TRUE(testWriteFile(path("old.sav"), "old contents"));
+  ASSERT_TRUE(testWriteFile(path("plainfile"), "x"));
+  // Every write to the temporary file fails (ENOSPC), after it opened fine.
+  ASSERT_EQ(symlink("/dev/full", path("old.sav.tmp").c_str()), 0);
+  struct Case {
+    std::string target;
+  } cases[] = {
+      {path("old.sav")},
+      {path("plainfile") + "/child.sav"},  // the parent is a file: nothing can be created
+  };
+  g_callbackQueue = &local;
+  for (const Case& c : cases) {
+    g_finished.clear();
+    logCapture log;
+    int id = local.requestSave(c.target.c_str(), "new contents", 100, 0, recordFinished);
+    ASSERT_NE(id, 0);
+    EXPECT_TRUE(local.requestFinished(id)) << c.target;
+    EXPECT_FALSE(local.requestHasSucceeded(id)) << c.target;
+    EXPECT_FALSE(log.contains("localStorageManager save success")) << c.target;
+    ASSERT_EQ(g_finished.size(), 1u);
+    EXPECT_EQ(g_finished[0].second, (int)STORAGE_STATE_FAILED);
+    local.removeRequest(id);
+  }
+  std::string data;
+  ASSERT_TRUE(testReadFile(path("old.sav"), &data));
+  EXPECT_EQ(data, "old contents");
+}
+
+TEST_F(Storage, CallbackMayRemoveAnAutoRemovedRequest) {
+  ASSERT_TRUE(testWriteFile(path("a.sav"), "x"));
+  g_callbackQueue = &local;
+  int id = local.requestLoad(path("a.sav").c_str(), 10, STORAGE_FLAG_AUTO_REMOVE, removeInCallback);
+  EXPECT_FALSE(local.requestExists(id));
+  EXPECT_EQ(local.getCurrentRequest(), nullptr);
+  int next = local.requestLoad(path("a.sav").c_str(), 10, 0, nullptr);
+  EXPECT_TRUE(local.requestHasSucceeded(next));
+}
+
+// ---- the queue -------------------------------------------------------------------
+
+TEST_F(Storage, PoolOfFourRefusesTheFifthAndIdsAreNeverReused) {
+  logCapture log;
+  std::vector<int> ids;
+  for (int i = 0; i < 4; i++) ids.push_back(manual.requestLoad(path("f").c_str(), 10, 0, nullptr));
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_FALSE(log.contains("No free requests\n"));
+  EXPECT_EQ(manual.requestLoad(path("f").c_str(), 10, 0, nullptr), 0);
+  EXPECT_EQ(manual.requestSave(path("f").c_str(), "x", 10, 0, nullptr), 0);
+  EXPECT_EQ(countOf(log.text(), "No free requests\n"), 2);
+  manual.removeRequest(2);
+  EXPECT_EQ(manual.requestLoad(path("f").c_str(), 10, 0, nullptr), 5);
+  EXPECT_EQ(manual.getRequest(2), nullptr);
+  EXPECT_EQ(manual.getRequest(0), nullptr);  // free slots carry id 0
+}
+
+TEST_F(Storage, RequestsRunOneAtATimeInQueueOrder) {
+  g_callbackQueue = &manual;
+  int a = manual.requestSave(path("a").c_str(), "1", 10, 0, recordFinished);
+  int b = manual.requestLoad(path("b").c_str(), 10, 0, recordFinished);
+  int c = manual.requestSave(path("c").c_str(), "3", 10, 0, recordFinished);
+  EXPECT_EQ(manual.started, std::vector<int>{a});
+  EXPECT_TRUE(manual.hasPendingSave());
+
+  manual.tick();  // the head is still running: nothing moves
+  EXPECT_EQ(manual.started, std::vector<int>{a});
+  manual.setRequestComplete(a, true, nullptr);
+  EXPECT_FALSE(manual.hasPendingSave());
+  EXPECT_EQ(manual.started, std::vector<int>{a});  // b waits for the tick
+  manual.tick();
+  EXPECT_EQ(manual.started, (std::vector<int>{a, b}));
+  manual.setRequestComplete(b, true, "loaded");
+  EXPECT_STREQ(manual.getDataPtr(b), "loaded");
+  manual.tick();
+  EXPECT_EQ(manual.started, (std::vector<int>{a, b, c}));
+  manual.setRequestComplete(c, false, nullptr);
+  manual.tick();
+  EXPECT_EQ(manual.getCurrentRequest(), nullptr);
+  EXPECT_EQ(g_finished, (std::vector<std::pair<int, int>>{
+                            {a, STORAGE_STATE_DONE}, {b, STORAGE_STATE_DONE}, {c, STORAGE_STATE_FAILED}}));
+  manual.setRequestComplete(99, true, nullptr);  // unknown ids are ignored
+}
+
+TEST_F(Storage, NewerQueuedSaveReplacesAnOlderOneUnlessALoadIsBetween) {
+  struct Case {
+    const char* name;
+    bool loadBetween;
+    const char* secondFile;
+    bool firstKept;
+  } cases[] = {
+      {"same file", false, "x.sav", false},
+      {"load between", true, "x.sav", true},
+      {"other file", false, "y.sav", true},
+  };
+  for (const Case& c : cases) {
+    manualQueue queue;
+    queue.setup(4);
+    // A head that has finished but not been taken off the queue.
+    int head = queue.requestLoad("x.sav", 10, 0, nullptr);
+    queue.setRequestComplete(head, true, nullptr);
+    int first = queue.requestSave("x.sav", "old", 10, 0, nullptr);
+    int load = c.loadBetween ? queue.requestLoad("x.sav", 10, 0, nullptr) : 0;
+    int second = queue.requestSave(c.secondFile, "new", 10, 0, nullptr);
+    EXPECT_EQ(queue.requestExists(first), c.firstKept) << c.name;
+    EXPECT_TRUE(queue.requestExists(second)) << c.name;
+    if (load) {
+      EXPECT_TRUE(queue.requestExists(load)) << c.name;
+    }
+
+    // The queue's order is what runs: the removed save never starts.
+    std::vector<int> expected{head};
+    if (c.firstKept) expected.push_back(first);
+    if (load) expected.push_back(load);
+    expected.push_back(second);
+    for (int i = 0; i < 6; i++) {
+      storageRequest* current = queue.getCurrentRequest();
+      if (current && current->state == STORAGE_STATE_RUNNING) queue.setRequestComplete(current->id, true, nullptr);
+      queue.tick();
+    }
+    EXPECT_EQ(queue.started, expected) << c.name;
+  }
+}
+
+TEST_F(Storage, RunningSaveIsNeverReplaced) {
+  int running = manual.requestSave("x.sav", "old", 10, 0, nullptr);
+  int newer = manual.requestSave("x.sav", "new", 10, 0, nullptr);
+  EXPECT_TRUE(manual.requestExists(running));
+  EXPECT_TRUE(manual.requestExists(newer));
+}
+
+TEST_F(Storage, UnSetupDropsTheQueueWithThePool) {
+  manual.requestLoad("x", 10, 0, nullptr);
+  manual.unSetup();
+  EXPECT_EQ(manual.getCurrentRequest(), nullptr);
+  EXPECT_EQ(manual.requestLoad("x", 10, 0, nullptr), 0);
+  manual.tick();
+  manual.setup(2);
+  EXPECT_NE(manual.requestLoad("x", 10, 0, nullptr), 0);
+}
+
+// ---- cloud --------------------------------------------------------------------------
+
+class testCloud : public cloudManager {
+ public:
+  void setTimer(float seconds) { syncTimer = seconds; }
+};
+
+TEST(Cloud, DisabledManagerDoesNothingAndFailsRequests) {
+  testCloud cloud;
+  cloud.setup(4);
+  EXPECT_FALSE(cloud.isEnabled());
+  EXPECT_FALSE(cloud.shouldLoad());
+  EXPECT_FALSE(cloud.hasRemoteChanges());
+  EXPECT_TRUE(cloud.acceptsSave());
+  cloud.tick();
+  EXPECT_EQ(cloud.getSyncTimer(), 0.0f);
+
+  logCapture log;
+  int id = cloud.requestSave("cloud.sav", "data", 10, STORAGE_FLAG_RETRY, nullptr);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(countOf(log.text(), "StartCurrentRequest - default behaviour (do nothing)\n"), 2);
+  EXPECT_TRUE(cloud.requestFinished(id));
+  EXPECT_FALSE(cloud.requestHasSucceeded(id));
+  cloud.tick();  // disabled: the finished head stays
+  EXPECT_NE(cloud.getCurrentRequest(), nullptr);
+}
+
+TEST(Cloud, SyncIsDueOnlyPastThirtySeconds) {
+  testCloud cloud;
+  cloud.setup(4);
+  struct Case {
+    float timer;
+    bool due;
+  } cases[] = {{0.0f, false}, {30.0f, false}, {30.001f, true}};
+  for (const Case& c : cases) {
+    cloud.setTimer(c.timer);
+    EXPECT_EQ(cloud.syncDue(), c.due) << c.timer;
+  }
+  cloud.timerRestart();
+  EXPECT_FALSE(cloud.syncDue());
+}
+
+}  // namespace
