@@ -1,0 +1,180 @@
+// The serialisation buffer: one calling sequence that writes state into a text,
+// reads it back, or merges two stored copies key by key.
+//
+// Two text forms, chosen by the flags at creation:
+//   keyed    an XML dictionary under the root "serialise": scalars are attributes,
+//            children and arrays are child elements
+//   unkeyed  a flat run of number tokens, each followed by one blank, read back in
+//            the order written
+// A save may end in a one-byte checksum (the text bytes plus it sum to 0 mod 256),
+// and a keyed buffer may be stored as the base64 text of a zlib stream of its whole
+// text area.
+//
+// Use:
+//   serialiseBuffer* b = g_serialiseBufferPool.createBuffer(SERIALISE_FLAG_KEYS, 4096);
+//   if (b->begin(SERIALISE_ACTION_SAVE)) { b->serialiseInt(&x, "x"); b->end(); }
+//   b->saveToFile(path);
+//   g_serialiseBufferPool.freeBuffer(b);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+enum {
+  SERIALISE_ACTION_NONE = 0,
+  SERIALISE_ACTION_LOAD = 1,
+  SERIALISE_ACTION_SAVE = 2,
+};
+
+enum {
+  SERIALISE_FLAG_KEYS = 0x1,
+  SERIALISE_FLAG_CHECKSUM = 0x8,
+  SERIALISE_FLAG_COMPRESSED = 0x10,
+};
+
+enum {
+  SERIALISE_MERGE_NONE = 0,
+  SERIALISE_MERGE_LOWER = 1,
+  SERIALISE_MERGE_HIGHER = 2,
+  SERIALISE_MERGE_LOCAL = 3,
+  SERIALISE_MERGE_OTHER = 4,
+  SERIALISE_MERGE_OR = 5,
+};
+
+enum {
+  SERIALISE_MERGED_LOCAL = 1,
+  SERIALISE_MERGED_OTHER = 2,
+};
+
+#define SERIALISE_ROOT_KEY "serialise"
+
+class serialiseBuffer {
+ public:
+  serialiseBuffer(int flags, int maxBufferLength);
+  ~serialiseBuffer();
+  serialiseBuffer(const serialiseBuffer&) = delete;
+  serialiseBuffer& operator=(const serialiseBuffer&) = delete;
+
+  // ---- actions --------------------------------------------------------------
+  bool begin(int action);
+  // False when a save's text did not fit the buffer: the text is then empty and
+  // saveToFile/saveToCloud refuse it, so an older stored copy is never replaced.
+  bool end();
+  bool isLoading() const { return action_ == SERIALISE_ACTION_LOAD; }
+  bool isSaving() const { return action_ == SERIALISE_ACTION_SAVE; }
+  bool usingKeys() const { return (flags & SERIALISE_FLAG_KEYS) != 0; }
+  void clear();
+
+  // ---- values ---------------------------------------------------------------
+  // Each returns true when the value was written, found and read, or merged.
+  bool serialiseInt(int* var, const char* key, serialiseBuffer* other = nullptr, int mergeType = 0,
+                    int* mergeResult = nullptr);
+  bool serialiseBool(bool* var, const char* key, serialiseBuffer* other = nullptr, int mergeType = 0,
+                     int* mergeResult = nullptr);
+  bool serialiseChar(char* var, const char* key, serialiseBuffer* other = nullptr, int mergeType = 0,
+                     int* mergeResult = nullptr);
+  bool serialiseUnsignedChar(unsigned char* var, const char* key, serialiseBuffer* other = nullptr,
+                             int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseFloat(float* var, const char* key, serialiseBuffer* other = nullptr, int mergeType = 0,
+                      int* mergeResult = nullptr);
+  bool serialiseDouble(double* var, const char* key, serialiseBuffer* other = nullptr, int mergeType = 0,
+                       int* mergeResult = nullptr);
+  bool serialiseString(std::string* var, const char* key, serialiseBuffer* other = nullptr, int mergeType = 0,
+                       int* mergeResult = nullptr);
+
+  // ---- arrays ---------------------------------------------------------------
+  // On a save *num gives the count; on a load it receives the stored count. A
+  // stored count outside 0..maxSize is rejected.
+  bool serialiseIntArray(int* num, int* varArray, int maxSize, const char* key, serialiseBuffer* other = nullptr,
+                         int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseFloatArray(int* num, float* varArray, int maxSize, const char* key, serialiseBuffer* other = nullptr,
+                           int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseCharArray(int* num, char* varArray, int maxSize, const char* key, serialiseBuffer* other = nullptr,
+                          int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseUnsignedCharArray(int* num, unsigned char* varArray, int maxSize, const char* key,
+                                  serialiseBuffer* other = nullptr, int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseFixedIntArray(int* varArray, int maxSize, const char* key, serialiseBuffer* other = nullptr,
+                              int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseFixedFloatArray(float* varArray, int maxSize, const char* key, serialiseBuffer* other = nullptr,
+                                int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseFixedCharArray(char* varArray, int maxSize, const char* key, serialiseBuffer* other = nullptr,
+                               int mergeType = 0, int* mergeResult = nullptr);
+  bool serialiseFixedUnsignedCharArray(unsigned char* varArray, int maxSize, const char* key,
+                                       serialiseBuffer* other = nullptr, int mergeType = 0,
+                                       int* mergeResult = nullptr);
+
+  // ---- dictionaries ---------------------------------------------------------
+  bool serialisePushChild(const char* childKey, serialiseBuffer* other = nullptr);
+  void serialisePopChild(serialiseBuffer* other = nullptr);
+  void treatZeroAsHighest(bool zeroIsHighest) { zeroIsHighest_ = zeroIsHighest; }
+
+  // ---- text transfer --------------------------------------------------------
+  bool loadFromString(const char* text);
+  bool loadFromFile(const char* path);
+  // Writes the stored form into destination (length + 1 bytes). False, with an
+  // empty text written, when the last save did not fit.
+  bool saveToString(char* destination, int length);
+  bool saveToFile(const char* path);
+  bool saveToCloud(const char* path);
+  bool checkDataInBuffer(const char* text);
+  bool checkBuffer();
+
+  // ---- state, in declared order ---------------------------------------------
+  int action_;
+  int flags;
+  TiXmlDocument document_;
+  TiXmlElement* currentDictElement_;  // null: the document itself
+  std::vector<bool> childStack_;      // true: that child exists in this buffer
+  int dataPos_;
+  char* data;  // maxBufferLength_ + 1 bytes
+  int maxBufferLength_;
+  bool zeroIsHighest_;
+  int absentDepth_;   // entries of childStack_ that are false
+  bool saveFailed_;   // the last save outgrew the buffer
+
+ private:
+  bool pushOne(const char* childKey);
+  void popOne();
+  TiXmlElement* valueElement() const;
+  bool unkeyedWrite(const char* token);
+  bool plain(int* var, const char* key);
+  bool plain(char* var, const char* key);
+  bool plain(unsigned char* var, const char* key);
+  bool plain(float* var, const char* key);
+  bool plain(double* var, const char* key);
+  bool plain(std::string* var, const char* key);
+  template <typename T>
+  bool scalar(T* var, const char* key, serialiseBuffer* other, int mergeType, int* mergeResult);
+  template <typename T>
+  int arrayPlain(int* num, T* varArray, int maxSize, const char* key);
+  template <typename T>
+  bool array(int* num, T* varArray, int maxSize, const char* key, serialiseBuffer* other, int mergeType,
+             int* mergeResult);
+  template <typename T>
+  bool lessThan(T a, T b) const;
+  bool saveThrough(bool cloud, const char* path);
+};
+
+// Every buffer of the system is made and destroyed here.
+class serialiseBufferPool {
+ public:
+  serialiseBuffer* createBuffer(int flags, int maxBufferLength);
+  void freeBuffer(serialiseBuffer* buffer);
+  int numBuffers = 0;
+};
+
+extern serialiseBufferPool g_serialiseBufferPool;
+
+// ---- compression (string utilities) -----------------------------------------
+// length bytes of source -> base64 of a zlib stream, zero-filled to length, with a
+// zero byte at length. False when it does not fit in length characters.
+bool strCompress(char* destination, const char* source, int length);
+// base64 zlib text -> at most capacity bytes, followed by a zero byte.
+bool strUncompress(char* destination, const char* source, int capacity);
+std::string base64Encode(const unsigned char* bytes, int length);
+std::vector<unsigned char> base64Decode(const char* text);
+bool isBase64Char(char c);
+// 0 minus the sum of the bytes, modulo 256.
+unsigned char serialiseChecksum(const char* bytes, int length);
