@@ -1,25 +1,355 @@
-// The settings file, the video-mode lists, the window-mode switch and the path
-// helpers.
+// The settings file, the video-mode lists, the chain from a mode to a screen size,
+// a logical layout size and a render rotation, the window-mode switch, the device
+// types, the fixed platform answers and the path helpers.
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/engine.h"
+#include "input/input.h"
 #include "platform/platform.h"
+#include "render/rl.h"
+#include "util/xml_util.h"
 
-const int ENGINE_ASPECT_RATIOS[3][2] = {{16, 9}, {16, 10}, {4, 3}};
+const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2] = {{16, 9}, {16, 10}, {4, 3}};
 
-void engineLoadConfig() {}
-void engineSaveConfig() {}
+// =============================================================================
+// Settings file
+// =============================================================================
+
+// Reads an integer attribute of the settings element. A missing attribute gives 0
+// quietly; text that is not a whole number, or one outside [minValue, maxValue],
+// gives 0 with a log line, so a damaged file can never produce an absurd window.
+static int engineReadConfigInt(const TiXmlElement* settings, const char* name, long minValue, long maxValue) {
+  const char* text = settings->Attribute(name);
+  if (!text) return 0;
+  errno = 0;
+  char* end = nullptr;
+  long value = strtol(text, &end, 10);
+  while (end && (*end == ' ' || *end == '\t')) end++;
+  if (end == text || !end || *end != 0 || errno == ERANGE || value < minValue || value > maxValue) {
+    engineLog("Settings file: %s=\"%.32s\" is not usable, ignored\n", name, text);
+    return 0;
+  }
+  return (int)value;
+}
+
+void engineLoadConfig() {
+  if (g_engine.appManagesWindow) return;
+  TiXmlDocument& doc = g_engine.configDocument;
+  doc.Clear();
+  g_engine.configFullscreen = false;
+  g_engine.configWidth = g_engine.configHeight = 0;
+  g_engine.aspectRatioIndex = 0;
+
+  if (!xmlLoadFile(&doc, engineGetConfigFileName())) return;  // no file: the defaults
+  if (doc.Error()) {
+    engineLog("Settings file %s is not valid XML (%s), using the defaults\n", engineGetConfigFileName(),
+              doc.ErrorDesc());
+    return;
+  }
+  const TiXmlElement* settings = doc.FirstChildElement("settings");
+  if (!settings) {
+    engineLog("Settings file %s has no settings element, using the defaults\n", engineGetConfigFileName());
+    return;
+  }
+
+  g_engine.configFullscreen = xmlGetBoolAttribute(settings, "fullscreen", false);
+  int width = engineReadConfigInt(settings, "width", 0, ENGINE_MAX_CONFIG_SIZE);
+  int height = engineReadConfigInt(settings, "height", 0, ENGINE_MAX_CONFIG_SIZE);
+  // Half a size is no size: both or neither.
+  if (width > 0 && height > 0) {
+    g_engine.configWidth = width;
+    g_engine.configHeight = height;
+  }
+
+  int ratioWidth = engineReadConfigInt(settings, "aspectRatioWidth", INT_MIN, INT_MAX);
+  int ratioHeight = engineReadConfigInt(settings, "aspectRatioHeight", INT_MIN, INT_MAX);
+  g_engine.aspectRatioIndex = 0;
+  for (int i = 0; i < ENGINE_NUM_ASPECT_RATIOS; i++) {
+    if (ENGINE_ASPECT_RATIOS[i][0] == ratioWidth && ENGINE_ASPECT_RATIOS[i][1] == ratioHeight) {
+      g_engine.aspectRatioIndex = i;
+    }
+  }
+}
+
+void engineSaveConfig() {
+  if (g_engine.appManagesWindow) return;
+  TiXmlDocument& doc = g_engine.configDocument;
+  doc.Clear();
+  int ratio = engineGetAspectRatio();
+  TiXmlElement settings("settings");
+  settings.SetAttribute("fullscreen", engineIsFullscreen() ? "true" : "false");
+  settings.SetAttribute("width", g_engine.screenWidth);
+  settings.SetAttribute("height", g_engine.screenHeight);
+  settings.SetAttribute("aspectRatioWidth", ENGINE_ASPECT_RATIOS[ratio][0]);
+  settings.SetAttribute("aspectRatioHeight", ENGINE_ASPECT_RATIOS[ratio][1]);
+  doc.InsertEndChild(settings);
+
+  // Written beside the real file and renamed over it, so a stop half-way through
+  // never leaves a truncated settings file behind.
+  const char* name = engineGetConfigFileName();
+  char temp[256];
+  snprintf(temp, sizeof(temp), "%s.tmp", name);
+  if (!doc.SaveFile(temp) || rename(temp, name) != 0) {
+    engineLog("Could not write the settings file %s\n", name);
+    remove(temp);
+  }
+}
+
 const char* engineGetConfigFileName() { return "config.txt"; }
-void engineRefreshVideoModes() {}
-bool engineIsWindowed() { return true; }
-bool engineIsFullscreenDesktop() { return true; }
-bool engineCheckFullscreenToggle() { return false; }
-void engineResizeWindow(bool) { engineExecuteCallback(engineGetCallback(ENGINE_CB_RESIZE), nullptr); }
+
+// =============================================================================
+// Video modes
+// =============================================================================
+
+static std::vector<engineResolution>& engineModeList(bool fullscreen) {
+  return fullscreen ? g_engine.fullscreenModes : g_engine.windowedModes;
+}
+
+void engineRefreshVideoModes() { enginePlatformRefreshVideoModes(); }
+
+int engineGetNumVideoModes(bool fullscreen) { return (int)engineModeList(fullscreen).size(); }
+
+engineResolution engineGetVideoMode(bool fullscreen, int index) {
+  const std::vector<engineResolution>& list = engineModeList(fullscreen);
+  if (index < 0 || index >= (int)list.size()) return engineResolution();
+  return list[(size_t)index];
+}
+
+void engineSetVideoMode(bool fullscreen, int index) {
+  const std::vector<engineResolution>& list = engineModeList(fullscreen);
+  if (index < 0) index = 0;
+  if (index >= (int)list.size()) return;
+  (fullscreen ? g_engine.currentFullscreenMode : g_engine.currentWindowedMode) = list[(size_t)index];
+}
+
+int engineChooseBestVideoMode(bool fullscreen) {
+  int desktopWidth = engineGetDesktopSizeX(fullscreen);
+  int desktopHeight = engineGetDesktopSizeY(fullscreen);
+  if (desktopWidth <= 0 || desktopHeight <= 0) return 0;
+  const std::vector<engineResolution>& list = engineModeList(fullscreen);
+  int best = 0;
+  long bestDistance = LONG_MAX;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (list[i].width > desktopWidth || list[i].height > desktopHeight) continue;
+    long distance = (long)(desktopWidth - list[i].width) + (long)(desktopHeight - list[i].height);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = (int)i;
+    }
+  }
+  return best;
+}
+
+int engineGetResolutionIndex(bool fullscreen, int width, int height) {
+  const std::vector<engineResolution>& list = engineModeList(fullscreen);
+  int best = 0;
+  long bestDistance = LONG_MAX;
+  for (size_t i = 0; i < list.size(); i++) {
+    if (list[i].width < width || list[i].height < height) continue;
+    long distance = (long)(list[i].width - width) + (long)(list[i].height - height);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = (int)i;
+    }
+  }
+  return best;
+}
+
+int engineGetCurrentVideoModeIndex(bool fullscreen) {
+  const engineResolution& mode = fullscreen ? g_engine.currentFullscreenMode : g_engine.currentWindowedMode;
+  return engineGetResolutionIndex(fullscreen, mode.width, mode.height);
+}
+
+int engineGetDesktopSizeX(bool fullscreen) { return enginePlatformGetSystemSizeX(fullscreen); }
+int engineGetDesktopSizeY(bool fullscreen) { return enginePlatformGetSystemSizeY(fullscreen); }
+
+int engineGetAspectRatio() {
+  // The index is only ever set from the table, but it is written to the settings
+  // file by index, so never trust it blindly.
+  int index = g_engine.aspectRatioIndex;
+  return (index >= 0 && index < ENGINE_NUM_ASPECT_RATIOS) ? index : 0;
+}
+
+void engineSetAspectRatio(int index) {
+  if (index >= 0 && index < ENGINE_NUM_ASPECT_RATIOS) g_engine.aspectRatioIndex = index;
+}
+
+int engineGetAspectRatioWidth(int index) {
+  return (index >= 0 && index < ENGINE_NUM_ASPECT_RATIOS) ? ENGINE_ASPECT_RATIOS[index][0] : 0;
+}
+
+int engineGetAspectRatioHeight(int index) {
+  return (index >= 0 && index < ENGINE_NUM_ASPECT_RATIOS) ? ENGINE_ASPECT_RATIOS[index][1] : 0;
+}
+
+// =============================================================================
+// Screen, logical size and rotation
+// =============================================================================
+
+void engineSetResolution(const engineResolution& mode) {
+  if (engineShouldSwapResolution(mode)) {
+    engineSetScreenResolution(mode.height, mode.width);
+    engineSetLogicalSize(mode.heightF, mode.widthF, g_engine.preferredOrientation);
+  } else {
+    engineSetScreenResolution(mode.width, mode.height);
+    engineSetLogicalSize(mode.widthF, mode.heightF, g_engine.preferredOrientation);
+  }
+}
+
+void engineSetScreenResolution(int width, int height) {
+  rlRenderTarget* target = rlGetDefaultRenderTarget();
+  if (target) {
+    target->setPixelSize(width, height);
+    target->setBufferSize(width, height);
+  }
+  g_engine.screenWidth = width;
+  g_engine.screenHeight = height;
+  g_engine.landscapeWidth = width > height ? width : height;
+  g_engine.landscapeHeight = width > height ? height : width;
+  engineLog("Setting screen resolution %d %d\n", width, height);
+  g_engine.targetDeviceType = g_engine.landscapeWidth < 1280 ? ENGINE_DEVICE_PHONE : ENGINE_DEVICE_PC;
+  engineSetLogicalSize((float)width, (float)height, g_engine.preferredOrientation);
+}
+
+void engineSetLogicalSize(float width, float height, int orientation) {
+  if (g_engine.screenWidth <= 0 || g_engine.screenHeight <= 0) return;
+  if (orientation == 0) orientation = ENGINE_ORIENTATION_LANDSCAPE;
+  g_engine.orientation = orientation;
+  engineLog("Setting logical Size %f %f\n", width, height);
+
+  g_engine.logicalWidth = width;
+  g_engine.logicalHeight = height;
+  g_engine.logicalScaleX = width / (float)g_engine.screenWidth;
+  g_engine.logicalScaleY = height / (float)g_engine.screenHeight;
+  g_engine.renderRotation = 0;
+  g_engine.renderRotationType = 0;
+  rlRenderTarget* target = rlGetDefaultRenderTarget();
+  if (target) target->setLogicalSize(width, height, 0);
+
+  bool landscape = orientation == ENGINE_ORIENTATION_LANDSCAPE || orientation == ENGINE_ORIENTATION_LANDSCAPE_FLIPPED;
+  if ((landscape && height > width) || (orientation == ENGINE_ORIENTATION_PORTRAIT && width > height)) {
+    g_engine.logicalWidth = height;
+    g_engine.logicalHeight = width;
+    g_engine.logicalScaleX = height / (float)g_engine.screenHeight;
+    g_engine.logicalScaleY = width / (float)g_engine.screenWidth;
+    if (orientation == ENGINE_ORIENTATION_LANDSCAPE) {
+      g_engine.renderRotation = 270;
+      g_engine.renderRotationType = 3;
+    } else {
+      g_engine.renderRotation = 90;
+      g_engine.renderRotationType = 1;
+    }
+    if (target) target->setLogicalSize(height, width, g_engine.renderRotationType);
+    engineLog("Orientation doesn't fit width/height ratios. Setting render rotation to %f\n",
+              (double)g_engine.renderRotation);
+  } else if (orientation == ENGINE_ORIENTATION_LANDSCAPE_FLIPPED) {
+    g_engine.renderRotation = 180;
+    g_engine.renderRotationType = 2;
+    if (target) target->setLogicalSize(width, height, 2);
+  }
+
+  g_engine.pixelScaleX = 1.0f / g_engine.logicalScaleX;
+  g_engine.pixelScaleY = 1.0f / g_engine.logicalScaleY;
+  if (g_engine.logicalWidth >= g_engine.logicalHeight) {
+    g_engine.referenceWidth = 480;
+    g_engine.referenceHeight = 320;
+  } else {
+    g_engine.referenceWidth = 320;
+    g_engine.referenceHeight = 480;
+  }
+}
+
+bool engineShouldSwapResolution(const engineResolution& mode) {
+  return mode.height < mode.width && g_engine.preferredOrientation == ENGINE_ORIENTATION_PORTRAIT;
+}
+
+int engineGetRenderRotationType() { return g_engine.renderRotationType; }
+
+bool engineIsSquareScreen() {
+  const rlRenderTarget* target = rlGetActiveRenderTarget();
+  float width = target ? target->getLogicalWidth() : g_engine.logicalWidth;
+  float height = target ? target->getLogicalHeight() : g_engine.logicalHeight;
+  if (height <= 0) return false;
+  float ratio = width / height;
+  return ratio > 0.9f && ratio < 1.1f;
+}
+
+// =============================================================================
+// Window kind
+// =============================================================================
+
+bool engineIsWindowed() { return enginePlatformIsWindowed(); }
+
+bool engineCheckFullscreenToggle() {
+  bool alt = inputIsKeyPressed(INPUT_KEY_LEFT_ALT) || inputIsKeyPressed(INPUT_KEY_RIGHT_ALT);
+  if (!alt || !inputIsNewKeyPressed(INPUT_KEY_RETURN)) return false;
+  // The game must not also see this Return as an accept.
+  inputClearKeyPress(INPUT_KEY_RETURN);
+  engineLog("Alt-Enter detected within input\n");
+  engineSwitchToFullscreen(engineIsWindowed());
+  return true;
+}
+
+void engineSwitchToFullscreen(bool fullscreen) {
+  if (g_engine.appManagesWindow) {
+    engineLog("Resize not supported for manually managed windows (e.g. editor)\n");
+    return;
+  }
+  int previousTarget = g_engine.targetDeviceType;
+  engineSetResolution(fullscreen ? g_engine.currentFullscreenMode : g_engine.currentWindowedMode);
+  engineResizeWindow(fullscreen);
+  if (g_engine.targetDeviceType != previousTarget) engineHandleEvent(ENGINE_EVENT_DEVICE_CHANGED, 0);
+}
+
+void engineResizeWindow(bool fullscreen) {
+  if (g_engine.appManagesWindow) {
+    engineLog("Resize not supported for manually managed windows (e.g. editor)\n");
+  } else {
+    enginePlatformResizeWindow(fullscreen);
+  }
+  engineExecuteCallback(engineGetCallback(ENGINE_CB_RESIZE), nullptr);
+}
+
+void engineResized(int width, int height) {
+  engineSetScreenResolution(width, height);
+  engineExecuteCallback(engineGetCallback(ENGINE_CB_RESIZE), nullptr);
+}
+
+// =============================================================================
+// Device types
+// =============================================================================
+
+int engineGetTargetDeviceType() { return g_engine.targetDeviceType; }
+void engineSetTargetDeviceType(int type) { g_engine.targetDeviceType = type; }
+int engineGetPlatformDeviceType() { return g_engine.platformDeviceType; }
+void engineSetPlatformDeviceType(int type) { g_engine.platformDeviceType = type; }
+
+bool engineIsPcOrTv() {
+  return g_engine.platformDeviceType == ENGINE_DEVICE_PC || g_engine.platformDeviceType == ENGINE_DEVICE_TV;
+}
+
+const char* engineGetDeviceTypeName(int type) {
+  switch (type) {
+    case ENGINE_DEVICE_PHONE: return "phone";
+    case ENGINE_DEVICE_TABLET: return "tablet";
+    case ENGINE_DEVICE_PC: return "pc";
+    case ENGINE_DEVICE_TV: return "tv";
+    default: return "";
+  }
+}
+
+// =============================================================================
+// Paths and small services
+// =============================================================================
 
 const char* engineMakeAssetPath(const char* folder, const char* file) {
-  return engineFormat("assets/%s/%s", folder, file);
+  return enginePlatformMakeAssetPath(folder, file);
 }
 
 const char* engineMakeAssetPathExt(const char* folder, const char* name, const char* extension) {
@@ -27,8 +357,35 @@ const char* engineMakeAssetPathExt(const char* folder, const char* name, const c
 }
 
 const char* engineMakeSavePath(const char* name) { return name; }
+bool engineCreateDirectory(const char* path) { return enginePlatformCreateDirectory(path); }
+void engineShowCursor(bool show) { enginePlatformShowCursor(show); }
+void engineClipCursor(bool clip) { enginePlatformClipCursor(clip); }
+void engineSetCursorPosition(int x, int y) { enginePlatformSetCursorPosition(x, y); }
+void engineShowMessageBox(const char* caption, const char* text) { enginePlatformShowMessageBox(caption, text); }
 
-bool engineCreateDirectory(const char* path) {
-  if (mkdir(path, 0755) != 0 && errno != EEXIST) engineLog("Could not create directory %s\n", path);
-  return true;
+void engineShowMessageBoxOkCancel(const char* caption, const char* text) {
+  enginePlatformShowMessageAsk(caption, text);
 }
+
+// =============================================================================
+// Platform queries with fixed answers here
+// =============================================================================
+
+bool engineIsFullscreenDesktop() { return true; }
+bool engineIsLowMemoryDevice() { return false; }
+bool engineCanAdvance() { return true; }
+bool engineCanDrawSystemText() { return false; }
+void engineFontDrawSystemText(float, float, const char*, float, const vec4&) {}
+bool engineShouldSwapButtons() { return false; }
+int engineGetUserLanguage() { return 0; }
+
+bool engineReadUrl(const char*, std::string* result) {
+  if (result) result->clear();
+  return false;
+}
+
+void engineSyncPageFlag(bool) {}
+const char* engineGetProductName() { return ""; }
+const char* engineGetProductVersion() { return ""; }
+bool engineIsScoreSubmitBlocked() { return false; }
+int engineGetSystemVariant() { return g_engine.systemVariant; }

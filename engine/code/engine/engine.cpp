@@ -156,8 +156,8 @@ bool engineSetupSubsystems() {
   onlineSetup();
   cloudGetManager()->setup(4);
   localStorageGetManager()->setup(4);
-  storeGetManager()->setup(0);
-  socialGetManager()->setup(0);
+  storeGetManager()->setup();
+  socialGetManager()->setup();
   analyticsSetup();
   inputSetup();
   return true;
@@ -276,13 +276,13 @@ void enginePause(int options) {
   engineLog("Pausing engine\n");
   engineClearFlag(ENGINE_FLAG_RUNNING);
   if (options & 1) engineSaveState();
-  audioSetBackground(true);
+  audioEnterBackground();
   enginePlatformPause();
 }
 
 void engineUnPause() {
   engineLog("Resuming engine\n");
-  audioSetBackground(false);
+  audioExitBackground();
   engineSetFlag(ENGINE_FLAG_RUNNING);
   enginePlatformUnPause();
   engineHandleEvent(ENGINE_EVENT_RESUMED, 0);

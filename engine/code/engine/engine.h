@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <tinyxml.h>
@@ -29,6 +30,7 @@
 #include "engine/debug.h"
 
 class serialiseBuffer;
+struct vec4;
 
 typedef bool (*engineCallback)(void* user);
 
@@ -197,7 +199,10 @@ float engineGetDaysSinceTimeStamp(const engineTimeStamp* stamp);
 void engineSerialiseTimeStamp(engineTimeStamp* stamp, serialiseBuffer* buffer);
 
 // ---- settings file, display modes, window kind, paths -----------------------
-extern const int ENGINE_ASPECT_RATIOS[3][2];
+#define ENGINE_NUM_ASPECT_RATIOS 3
+// The largest window side the settings file may ask for; anything above is ignored.
+#define ENGINE_MAX_CONFIG_SIZE 16384
+extern const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2];
 void engineLoadConfig();
 void engineSaveConfig();
 const char* engineGetConfigFileName();
@@ -243,4 +248,19 @@ void engineShowCursor(bool show);
 void engineClipCursor(bool clip);
 void engineSetCursorPosition(int x, int y);
 void engineShowMessageBox(const char* caption, const char* text);
+// Cancel stops the program through the normal tear-down (see enginePlatformShowMessageAsk).
 void engineShowMessageBoxOkCancel(const char* caption, const char* text);
+
+// ---- platform queries with fixed answers here -------------------------------
+bool engineIsLowMemoryDevice();
+bool engineCanAdvance();
+bool engineCanDrawSystemText();
+void engineFontDrawSystemText(float x, float y, const char* text, float size, const vec4& colour);
+bool engineShouldSwapButtons();
+int engineGetUserLanguage();
+bool engineReadUrl(const char* url, std::string* result);
+void engineSyncPageFlag(bool flag);
+const char* engineGetProductName();
+const char* engineGetProductVersion();
+bool engineIsScoreSubmitBlocked();
+int engineGetSystemVariant();

@@ -1,22 +1,62 @@
 // The platform layer: what the engine asks of the operating system. The
-// enginePlatform* functions hold the platform logic; the few calls that really
-// touch the system go through a back end, so a headless back end (fake clock,
+// enginePlatform* functions hold the platform logic (window kinds, mode lists,
+// the message handling, the main loop); the few calls that really touch the
+// system go through a back end, so a headless back end (fake clock, fake display,
 // scripted input, no window) can stand in for SDL in tests.
 #pragma once
 
 #include <cstdint>
 
-// The thin back end under the platform functions.
+// A rectangle in screen pixels: left and top inclusive, right and bottom exclusive.
+struct platformRect {
+  int32_t left, top, right, bottom;
+};
+
+// The display that holds the window (the primary display before there is one).
+struct platformDisplayInfo {
+  platformRect monitor;  // the whole display
+  platformRect work;     // the part offered to windows (panels and task bars excluded)
+};
+
+// The messages the back ends hand to enginePlatformWindowProc.
+enum {
+  PLATFORM_MSG_MOVE = 1,      // the window moved
+  PLATFORM_MSG_SIZE = 2,      // a = client width, b = client height
+  PLATFORM_MSG_KILLFOCUS = 3, // the window lost the keyboard focus
+  PLATFORM_MSG_CLOSE = 4,     // the user (or a SIGTERM) asked the window to close
+  PLATFORM_MSG_KEYDOWN = 5,   // a = PLATFORM_KEY_* (auto-repeats included)
+};
+enum { PLATFORM_KEY_ESCAPE = 27 };
+
+// The thin back end under the platform functions. Window sizes are client sizes;
+// positions are the client area's top-left corner in screen pixels.
 struct platformBackend {
   const char* name;
   bool (*init)();                       // bring up the system library; false: unusable
   void (*shutdown)();
   uint32_t (*getTimeMs)();              // monotonic milliseconds, wraps at 2^32
   uint32_t (*getTickCount)();           // for time stamps
-  bool (*pumpMessages)();               // handle pending messages; false once the quit message arrived
+  void (*pumpMessages)();               // hand every pending message to enginePlatformWindowProc
+  void (*pollInput)();                  // keyboard, captured mouse and pads, once per frame
   void (*swapBuffers)();
   void (*showMessageBox)(const char* caption, const char* text);
   bool (*showMessageAsk)(const char* caption, const char* text);  // true: OK
+  // Display and window.
+  bool (*getDisplayInfo)(platformDisplayInfo* info);
+  void (*getWindowFrame)(platformRect* frame);  // border thickness on each side (0 without a window manager)
+  bool (*createWindow)(const char* title, int x, int y, int width, int height);  // hidden, windowed
+  void (*destroyWindow)();
+  void (*showWindow)();
+  void (*setWindowIcon)(const uint8_t* rgba, int width, int height);
+  void (*setWindowFullscreen)(bool fullscreen, const platformRect& monitor);
+  bool (*isWindowFullscreen)();
+  void (*setWindowClientRect)(int x, int y, int width, int height, bool move);
+  bool (*getWindowClientRect)(platformRect* client);
+  // Cursor and shell.
+  void (*showCursor)(bool show);
+  void (*clipCursor)(bool clip);
+  void (*warpCursor)(int x, int y);
+  bool (*openUrl)(const char* url);
 };
 
 const platformBackend* platformGetHeadlessBackend();
@@ -24,21 +64,55 @@ const platformBackend* platformGetSdlBackend();
 void enginePlatformUseBackend(const platformBackend* backend);
 const platformBackend* enginePlatformGetBackend();
 
-// The platform's global record.
+// The platform's global record, filled by the entry point and the configuration.
 struct platformGlobals {
   const platformBackend* backend;
   void* instance;
   const char* iconPath;
+  int32_t iconResourceId;
+  bool backendStarted;
   bool quitMessage;
   int exitCode;
 };
 extern platformGlobals g_platform;
 
+// ---- set-up and tear-down ---------------------------------------------------------
 void enginePlatformInit();
 bool enginePlatformSetupHW();
+bool enginePlatformSetupWindow();
+bool enginePlatformCreateWindow(bool fullscreen);
 void enginePlatformUnSetupHW();
+bool enginePlatformSetupInputs();
+void enginePlatformUnSetupInput();
+// The crash handler: on a fatal signal it writes a last line to the log, closes the
+// log so nothing is lost, and lets the signal take its course.
+bool enginePlatformSetupCrashReport();
+void enginePlatformUnSetupCrashReport();
+
+// ---- window and modes ---------------------------------------------------------------
+void enginePlatformReadMonitorInfo();
+void enginePlatformRefreshVideoModes();
+void enginePlatformUpdateWindowMode(bool fullscreen);
+void enginePlatformResizeWindow(bool fullscreen);
+void enginePlatformUpdateWindowSize();
+void enginePlatformUpdateIsWindowed();
+bool enginePlatformIsWindowed();
+int enginePlatformGetSystemSizeX(bool monitor);
+int enginePlatformGetSystemSizeY(bool monitor);
+// The window rectangle the layer keeps to place the window when it becomes windowed again.
+platformRect enginePlatformGetSavedWindowRect();
+// Reads a window icon file: an ICO whose 256 x 256 image is stored as PNG. Returns
+// RGBA pixels to release with free(), or null.
+uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height);
+// The SDL window (SDL_Window*) for the render layer's context; null headless or before creation.
+void* enginePlatformGetSdlWindow();
+
+// ---- frame ------------------------------------------------------------------------
 int enginePlatformMainLoop();
-void enginePlatformTick();
+// The window procedure: how a message from the system changes the engine.
+void enginePlatformWindowProc(int message, int a, int b);
+bool enginePlatformTick();
+void enginePlatformTickInput();
 void enginePlatformSwapBuffers();
 void enginePlatformAdvanceTime();
 uint32_t enginePlatformGetTimeMs();
@@ -46,8 +120,36 @@ uint32_t enginePlatformGetTickCount();
 void enginePlatformPause();
 void enginePlatformUnPause();
 void enginePlatformDoIdle();
+
+// ---- services -------------------------------------------------------------------
+void enginePlatformShowCursor(bool show);
+void enginePlatformUpdateMouseCursor();
+void enginePlatformClipCursor(bool clip);
+void enginePlatformSetCursorPosition(int x, int y);
 void enginePlatformShowMessageBox(const char* caption, const char* text);
+// OK returns true. Cancel asks the engine to quit, so the frame loop ends through the
+// normal tear-down (progress and settings saved), and returns false.
 bool enginePlatformShowMessageAsk(const char* caption, const char* text);
+bool enginePlatformCreateDirectory(const char* path);
+const char* enginePlatformMakeAssetPath(const char* folder, const char* file);
+// Opens http:// and https:// links in the browser; anything else is refused.
+bool enginePlatformOpenUrl(const char* url);
+// The updater program is not part of this build: always false.
+bool enginePlatformCheckForUpdates();
+
+// ---- file wrappers ------------------------------------------------------------------
+#include <cstdio>
+FILE* platformFileOpen(const char* path, const char* mode);
+void platformFileClose(FILE* stream);
+bool platformFileRead(void* buffer, size_t size, size_t count, FILE* stream);
+bool platformFileWrite(const void* buffer, size_t size, size_t count, FILE* stream);
+int platformFileSeek(FILE* stream, long offset, int origin);
+long platformFileTell(FILE* stream);
+void platformFileRewind(FILE* stream);
+bool platformFileEof(FILE* stream);
+int platformFilePutc(int character, FILE* stream);
+bool platformFilePreallocate(FILE* stream, long length);
+
 
 // ---- headless back end controls (tests) ------------------------------------
 void platformHeadlessSetTimeMs(uint32_t ms);
@@ -59,6 +161,22 @@ void platformHeadlessSetFrameLimit(int frames);
 int platformHeadlessGetFramesRun();
 int platformHeadlessGetSwapCount();
 const char* platformHeadlessGetLastMessageBox();
+// The answer of the next OK/Cancel boxes (true: OK, the default).
+void platformHeadlessSetMessageAskAnswer(bool ok);
+// The fake display (default 1920 x 1080, work area the same) and window frame (default none).
+void platformHeadlessSetDisplay(const platformRect& monitor, const platformRect& work);
+void platformHeadlessSetFrame(const platformRect& frame);
+// Queues a message for the next pump (as if the system had sent it).
+void platformHeadlessPostMessage(int message, int a, int b);
+// The fake window: whether it exists, is shown and is fullscreen, and its client rectangle.
+bool platformHeadlessHasWindow();
+bool platformHeadlessIsWindowShown();
+bool platformHeadlessIsFullscreen();
+platformRect platformHeadlessGetWindowRect();
+const char* platformHeadlessGetWindowTitle();
+bool platformHeadlessIsCursorShown();
+bool platformHeadlessIsCursorClipped();
+const char* platformHeadlessGetLastUrl();
 void platformHeadlessReset();
 
 // ---- input feeding ------------------------------------------------------------
@@ -68,3 +186,5 @@ void platformHeadlessReset();
 union SDL_Event;
 void platformSdlInputHandleEvent(const SDL_Event* event);
 void platformSdlInputPoll();
+// The headless back end's per-frame input step (scripted keys, pointer and pads).
+void platformHeadlessInputPoll();

@@ -1,22 +1,41 @@
-// The headless back end: a fake clock the tests set, no window, message boxes on
-// stderr, and a main loop that ends after a set number of frames.
+// The headless back end: a fake clock the tests set, a fake display of a chosen
+// size, a window that is only a record of what was asked of it, message boxes on
+// stderr (never blocking), and a main loop that ends after a set number of frames.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
-struct platformHeadlessState {
-  uint32_t timeMs;
-  uint32_t frameMs;
-  int frameLimit;
-  int framesRun;
-  int swapCount;
-  std::string lastMessageBox;
+struct platformHeadlessMessage {
+  int message, a, b;
 };
 
-static platformHeadlessState s_headless = {0, 16, 0, 0, 0, {}};
+struct platformHeadlessState {
+  uint32_t timeMs = 0;
+  uint32_t frameMs = 16;
+  int frameLimit = 0;
+  int framesRun = 0;
+  int swapCount = 0;
+  std::string lastMessageBox;
+  bool askAnswer = true;
+  platformRect monitor = {0, 0, 1920, 1080};
+  platformRect work = {0, 0, 1920, 1080};
+  platformRect frame = {0, 0, 0, 0};
+  std::vector<platformHeadlessMessage> queue;
+  bool hasWindow = false;
+  bool windowShown = false;
+  bool fullscreen = false;
+  platformRect client = {0, 0, 0, 0};
+  std::string title;
+  bool cursorShown = true;
+  bool cursorClipped = false;
+  std::string lastUrl;
+};
 
-void platformHeadlessReset() { s_headless = platformHeadlessState{0, 16, 0, 0, 0, {}}; }
+static platformHeadlessState s_headless;
+
+void platformHeadlessReset() { s_headless = platformHeadlessState(); }
 void platformHeadlessSetTimeMs(uint32_t ms) { s_headless.timeMs = ms; }
 void platformHeadlessAdvanceMs(uint32_t ms) { s_headless.timeMs += ms; }
 void platformHeadlessSetFrameMs(uint32_t ms) { s_headless.frameMs = ms; }
@@ -24,19 +43,59 @@ void platformHeadlessSetFrameLimit(int frames) { s_headless.frameLimit = frames;
 int platformHeadlessGetFramesRun() { return s_headless.framesRun; }
 int platformHeadlessGetSwapCount() { return s_headless.swapCount; }
 const char* platformHeadlessGetLastMessageBox() { return s_headless.lastMessageBox.c_str(); }
+void platformHeadlessSetMessageAskAnswer(bool ok) { s_headless.askAnswer = ok; }
+
+void platformHeadlessSetDisplay(const platformRect& monitor, const platformRect& work) {
+  s_headless.monitor = monitor;
+  s_headless.work = work;
+}
+
+void platformHeadlessSetFrame(const platformRect& frame) { s_headless.frame = frame; }
+
+void platformHeadlessPostMessage(int message, int a, int b) { s_headless.queue.push_back({message, a, b}); }
+
+bool platformHeadlessHasWindow() { return s_headless.hasWindow; }
+bool platformHeadlessIsWindowShown() { return s_headless.windowShown; }
+bool platformHeadlessIsFullscreen() { return s_headless.fullscreen; }
+platformRect platformHeadlessGetWindowRect() { return s_headless.client; }
+const char* platformHeadlessGetWindowTitle() { return s_headless.title.c_str(); }
+bool platformHeadlessIsCursorShown() { return s_headless.cursorShown; }
+bool platformHeadlessIsCursorClipped() { return s_headless.cursorClipped; }
+const char* platformHeadlessGetLastUrl() { return s_headless.lastUrl.c_str(); }
 
 static bool headlessInit() { return true; }
-static void headlessShutdown() {}
+
+static void headlessShutdown() {
+  s_headless.hasWindow = false;
+  s_headless.windowShown = false;
+}
+
 static uint32_t headlessGetTimeMs() { return s_headless.timeMs; }
 static uint32_t headlessGetTickCount() { return s_headless.timeMs; }
 
-static bool headlessPumpMessages() {
-  if (s_headless.framesRun > 0) s_headless.timeMs += s_headless.frameMs;
-  if (s_headless.frameLimit > 0 && s_headless.framesRun >= s_headless.frameLimit) return false;
-  s_headless.framesRun++;
-  return true;
+// Like a real system, a size change of the window is reported back as a message.
+static void headlessSetClient(const platformRect& client) {
+  bool resized = client.right - client.left != s_headless.client.right - s_headless.client.left ||
+                 client.bottom - client.top != s_headless.client.bottom - s_headless.client.top;
+  bool moved = client.left != s_headless.client.left || client.top != s_headless.client.top;
+  s_headless.client = client;
+  if (resized) platformHeadlessPostMessage(PLATFORM_MSG_SIZE, client.right - client.left, client.bottom - client.top);
+  if (moved) platformHeadlessPostMessage(PLATFORM_MSG_MOVE, 0, 0);
 }
 
+static void headlessPumpMessages() {
+  if (s_headless.framesRun > 0) s_headless.timeMs += s_headless.frameMs;
+  std::vector<platformHeadlessMessage> messages;
+  messages.swap(s_headless.queue);
+  for (const platformHeadlessMessage& m : messages) enginePlatformWindowProc(m.message, m.a, m.b);
+  if (s_headless.frameLimit > 0 && s_headless.framesRun >= s_headless.frameLimit) {
+    enginePlatformWindowProc(PLATFORM_MSG_CLOSE, 0, 0);
+    return;
+  }
+  s_headless.framesRun++;
+}
+
+static void headlessPollInput() { platformHeadlessInputPoll(); }
 static void headlessSwapBuffers() { s_headless.swapCount++; }
 
 static void headlessShowMessageBox(const char* caption, const char* text) {
@@ -46,13 +105,91 @@ static void headlessShowMessageBox(const char* caption, const char* text) {
 
 static bool headlessShowMessageAsk(const char* caption, const char* text) {
   headlessShowMessageBox(caption, text);
+  return s_headless.askAnswer;
+}
+
+static bool headlessGetDisplayInfo(platformDisplayInfo* info) {
+  info->monitor = s_headless.monitor;
+  info->work = s_headless.work;
+  return true;
+}
+
+static void headlessGetWindowFrame(platformRect* frame) {
+  *frame = s_headless.fullscreen ? platformRect{0, 0, 0, 0} : s_headless.frame;
+}
+
+static bool headlessCreateWindow(const char* title, int x, int y, int width, int height) {
+  s_headless.hasWindow = true;
+  s_headless.windowShown = false;
+  s_headless.fullscreen = false;
+  s_headless.title = title;
+  s_headless.client = {x, y, x + width, y + height};
+  return true;
+}
+
+static void headlessDestroyWindow() {
+  s_headless.hasWindow = false;
+  s_headless.windowShown = false;
+}
+
+static void headlessShowWindow() { s_headless.windowShown = true; }
+static void headlessSetWindowIcon(const uint8_t*, int, int) {}
+
+static void headlessSetWindowFullscreen(bool fullscreen, const platformRect& area) {
+  s_headless.fullscreen = fullscreen;
+  if (fullscreen) headlessSetClient(area);
+}
+
+static bool headlessIsWindowFullscreen() { return s_headless.fullscreen; }
+
+static void headlessSetWindowClientRect(int x, int y, int width, int height, bool move) {
+  platformRect client = s_headless.client;
+  if (move) client = {x, y, x, y};
+  client.right = client.left + width;
+  client.bottom = client.top + height;
+  headlessSetClient(client);
+}
+
+static bool headlessGetWindowClientRect(platformRect* client) {
+  if (!s_headless.hasWindow) return false;
+  *client = s_headless.client;
+  return true;
+}
+
+static void headlessShowCursor(bool show) { s_headless.cursorShown = show; }
+static void headlessClipCursor(bool clip) { s_headless.cursorClipped = clip; }
+static void headlessWarpCursor(int, int) {}
+
+static bool headlessOpenUrl(const char* url) {
+  s_headless.lastUrl = url;
   return true;
 }
 
 static const platformBackend s_headlessBackend = {
-    "headless",        headlessInit,         headlessShutdown,       headlessGetTimeMs,
-    headlessGetTickCount, headlessPumpMessages, headlessSwapBuffers, headlessShowMessageBox,
+    "headless",
+    headlessInit,
+    headlessShutdown,
+    headlessGetTimeMs,
+    headlessGetTickCount,
+    headlessPumpMessages,
+    headlessPollInput,
+    headlessSwapBuffers,
+    headlessShowMessageBox,
     headlessShowMessageAsk,
+    headlessGetDisplayInfo,
+    headlessGetWindowFrame,
+    headlessCreateWindow,
+    headlessDestroyWindow,
+    headlessShowWindow,
+    headlessSetWindowIcon,
+    headlessSetWindowFullscreen,
+    headlessIsWindowFullscreen,
+    headlessSetWindowClientRect,
+    headlessGetWindowClientRect,
+    headlessShowCursor,
+    headlessClipCursor,
+    headlessWarpCursor,
+    headlessOpenUrl,
 };
 
 const platformBackend* platformGetHeadlessBackend() { return &s_headlessBackend; }

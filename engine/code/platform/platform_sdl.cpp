@@ -1,39 +1,88 @@
-// The SDL2 back end.
+// The SDL2 back end: the window, the display, the event pump, the clock, the cursor,
+// message boxes and links.
 #include <SDL.h>
 
 #include <cstdio>
 #include <ctime>
 
+#include "engine/engine.h"
 #include "platform/platform.h"
+
+struct platformSdlState {
+  SDL_Window* window;
+  bool fullscreen;  // the window is the borderless kind over the display
+};
+
+static platformSdlState s_sdl;
 
 static bool sdlInit() {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return false;
   }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    engineLog("No video: %s\n", SDL_GetError());
+    return false;
+  }
+  // The menu key, screen saver and the like are the desktop's business; SDL already
+  // keeps the screen saver off while the game runs.
   return true;
 }
 
-static void sdlShutdown() { SDL_Quit(); }
+static void sdlShutdown() {
+  if (s_sdl.window) SDL_DestroyWindow(s_sdl.window);
+  s_sdl = platformSdlState();
+  SDL_Quit();
+}
+
 static uint32_t sdlGetTimeMs() { return SDL_GetTicks(); }
 // Wall-clock seconds: a stamp stays meaningful across restarts of the machine.
 static uint32_t sdlGetTickCount() { return (uint32_t)time(nullptr); }
 
-static bool sdlPumpMessages() {
+static void sdlPumpMessages() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT) return false;
+  while (!g_platform.quitMessage && SDL_PollEvent(&event)) {
+    platformSdlInputHandleEvent(&event);
+    switch (event.type) {
+      case SDL_QUIT:  // also what SIGTERM and SIGINT become
+        enginePlatformWindowProc(PLATFORM_MSG_CLOSE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_MOVED: enginePlatformWindowProc(PLATFORM_MSG_MOVE, 0, 0); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            enginePlatformWindowProc(PLATFORM_MSG_SIZE, event.window.data1, event.window.data2);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: enginePlatformWindowProc(PLATFORM_MSG_KILLFOCUS, 0, 0); break;
+          case SDL_WINDOWEVENT_CLOSE: enginePlatformWindowProc(PLATFORM_MSG_CLOSE, 0, 0); break;
+          default: break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+          enginePlatformWindowProc(PLATFORM_MSG_KEYDOWN, PLATFORM_KEY_ESCAPE, 0);
+        }
+        break;
+      default:
+        break;
+    }
   }
-  return true;
 }
 
-static void sdlSwapBuffers() {}
+static void sdlPollInput() { platformSdlInputPoll(); }
 
-static bool sdlHasDisplay() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_getenv("DISPLAY") != nullptr; }
+static void sdlSwapBuffers() {
+  if (s_sdl.window && SDL_GL_GetCurrentContext()) SDL_GL_SwapWindow(s_sdl.window);
+}
+
+static bool sdlHasDisplay() {
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_getenv("DISPLAY") != nullptr ||
+         SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
 
 static void sdlShowMessageBox(const char* caption, const char* text) {
   fprintf(stderr, "%s: %s\n", caption, text);
-  if (sdlHasDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, nullptr);
+  if (sdlHasDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, s_sdl.window);
 }
 
 static bool sdlShowMessageAsk(const char* caption, const char* text) {
@@ -43,15 +92,158 @@ static bool sdlShowMessageAsk(const char* caption, const char* text) {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
   };
-  const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, nullptr, caption, text, 2, buttons, nullptr};
+  const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, s_sdl.window, caption, text, 2, buttons, nullptr};
   int pressed = 1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0) return true;
   return pressed == 1;
 }
 
+// ---- display and window -------------------------------------------------------
+
+static platformRect sdlRect(const SDL_Rect& r) { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
+
+static bool sdlGetDisplayInfo(platformDisplayInfo* info) {
+  int index = s_sdl.window ? SDL_GetWindowDisplayIndex(s_sdl.window) : 0;
+  if (index < 0) index = 0;
+  SDL_Rect bounds, usable;
+  if (SDL_GetDisplayBounds(index, &bounds) != 0) return false;
+  if (SDL_GetDisplayUsableBounds(index, &usable) != 0) usable = bounds;
+  info->monitor = sdlRect(bounds);
+  info->work = sdlRect(usable);
+  return true;
+}
+
+static void sdlGetWindowFrame(platformRect* frame) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  *frame = {0, 0, 0, 0};
+  if (s_sdl.window && !s_sdl.fullscreen && SDL_GetWindowBordersSize(s_sdl.window, &top, &left, &bottom, &right) == 0) {
+    *frame = {left, top, right, bottom};
+  }
+}
+
+static bool sdlCreateWindow(const char* title, int x, int y, int width, int height) {
+  // The visual is chosen when the window is made, so the frame buffer's shape is
+  // asked for here; the render layer makes the context itself.
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  s_sdl.window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!s_sdl.window) {
+    engineLog("SDL_CreateWindow: %s\n", SDL_GetError());
+    return false;
+  }
+  s_sdl.fullscreen = false;
+  return true;
+}
+
+static void sdlDestroyWindow() {
+  if (s_sdl.window) SDL_DestroyWindow(s_sdl.window);
+  s_sdl.window = nullptr;
+  s_sdl.fullscreen = false;
+}
+
+static void sdlShowWindow() {
+  if (!s_sdl.window) return;
+  SDL_ShowWindow(s_sdl.window);
+  SDL_RaiseWindow(s_sdl.window);
+}
+
+static void sdlSetWindowIcon(const uint8_t* rgba, int width, int height) {
+  if (!s_sdl.window) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom((void*)rgba, width, height, 32, width * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(s_sdl.window, surface);
+  SDL_FreeSurface(surface);
+}
+
+// The fullscreen kind is a borderless window kept above the others and placed over
+// the display, as the original does. SDL's desktop-fullscreen mode would leave the
+// job to the window manager, and without one (a bare X server) nothing happens.
+static void sdlSetWindowFullscreen(bool fullscreen, const platformRect& area) {
+  if (!s_sdl.window) return;
+  s_sdl.fullscreen = fullscreen;
+  if (fullscreen) {
+    SDL_SetWindowBordered(s_sdl.window, SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(s_sdl.window, SDL_TRUE);
+    SDL_SetWindowPosition(s_sdl.window, area.left, area.top);
+    SDL_SetWindowSize(s_sdl.window, area.right - area.left, area.bottom - area.top);
+  } else {
+    SDL_SetWindowAlwaysOnTop(s_sdl.window, SDL_FALSE);
+    SDL_SetWindowBordered(s_sdl.window, SDL_TRUE);
+  }
+}
+
+static bool sdlIsWindowFullscreen() { return s_sdl.window && s_sdl.fullscreen; }
+
+static void sdlSetWindowClientRect(int x, int y, int width, int height, bool move) {
+  if (!s_sdl.window) return;
+  SDL_SetWindowSize(s_sdl.window, width, height);
+  if (move) SDL_SetWindowPosition(s_sdl.window, x, y);
+}
+
+static bool sdlGetWindowClientRect(platformRect* client) {
+  if (!s_sdl.window) return false;
+  int x, y, w, h;
+  SDL_GetWindowPosition(s_sdl.window, &x, &y);
+  SDL_GetWindowSize(s_sdl.window, &w, &h);
+  *client = {x, y, x + w, y + h};
+  return true;
+}
+
+// ---- cursor and shell ----------------------------------------------------------
+
+static void sdlShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+static void sdlClipCursor(bool clip) {
+  if (!s_sdl.window) return;
+  if (clip) {
+    int w, h;
+    SDL_GetWindowSize(s_sdl.window, &w, &h);
+    SDL_Rect rect = {0, 0, w, h};
+    SDL_SetWindowMouseRect(s_sdl.window, &rect);
+  } else {
+    SDL_SetWindowMouseRect(s_sdl.window, nullptr);
+  }
+}
+
+static void sdlWarpCursor(int x, int y) {
+  if (s_sdl.window) SDL_WarpMouseInWindow(s_sdl.window, x, y);
+}
+
+static bool sdlOpenUrl(const char* url) { return SDL_OpenURL(url) == 0; }
+
 static const platformBackend s_sdlBackend = {
-    "sdl", sdlInit, sdlShutdown, sdlGetTimeMs, sdlGetTickCount, sdlPumpMessages, sdlSwapBuffers,
-    sdlShowMessageBox, sdlShowMessageAsk,
+    "sdl",
+    sdlInit,
+    sdlShutdown,
+    sdlGetTimeMs,
+    sdlGetTickCount,
+    sdlPumpMessages,
+    sdlPollInput,
+    sdlSwapBuffers,
+    sdlShowMessageBox,
+    sdlShowMessageAsk,
+    sdlGetDisplayInfo,
+    sdlGetWindowFrame,
+    sdlCreateWindow,
+    sdlDestroyWindow,
+    sdlShowWindow,
+    sdlSetWindowIcon,
+    sdlSetWindowFullscreen,
+    sdlIsWindowFullscreen,
+    sdlSetWindowClientRect,
+    sdlGetWindowClientRect,
+    sdlShowCursor,
+    sdlClipCursor,
+    sdlWarpCursor,
+    sdlOpenUrl,
 };
 
 const platformBackend* platformGetSdlBackend() { return &s_sdlBackend; }
+
+void* enginePlatformGetSdlWindow() { return s_sdl.window; }

@@ -1,0 +1,16 @@
+// Colours of units 0 and 1 together, shaped by the alpha of unit 0 (a picture seen
+// through a mask whose colour is usually white).
+uniform sampler2D tex0;
+uniform sampler2D tex1;
+
+in vec4 vColour;
+in vec2 vTexcoord0;
+in vec2 vTexcoord1;
+
+out vec4 fragColour;
+
+void main() {
+  vec4 mask = texture(tex0, vTexcoord0);
+  vec4 picture = texture(tex1, vTexcoord1);
+  fragColour = vec4(vColour.rgb * mask.rgb * picture.rgb, vColour.a * mask.a);
+}

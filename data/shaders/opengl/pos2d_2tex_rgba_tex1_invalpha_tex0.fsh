@@ -1,0 +1,15 @@
+// Unit 1 shown where unit 0 is transparent: the board's surround cut by its mask.
+uniform sampler2D tex0;
+uniform sampler2D tex1;
+
+in vec4 vColour;
+in vec2 vTexcoord0;
+in vec2 vTexcoord1;
+
+out vec4 fragColour;
+
+void main() {
+  vec4 mask = texture(tex0, vTexcoord0);
+  vec4 picture = texture(tex1, vTexcoord1);
+  fragColour = vec4(vColour.rgb * picture.rgb, vColour.a * picture.a * (1.0 - mask.a));
+}

@@ -1,0 +1,11 @@
+// The 3-D sprite: texel times vertex colour.
+uniform sampler2D tex0;
+
+in vec4 vColour;
+in vec2 vTexcoord0;
+
+out vec4 fragColour;
+
+void main() {
+  fragColour = vColour * texture(tex0, vTexcoord0);
+}

@@ -1,0 +1,135 @@
+#include "audio/audiodevice.h"
+
+#include "engine/debug.h"
+
+static audioDeviceState s_audioDevice;
+static const audioDeviceBackend* s_audioDeviceNextBackend = nullptr;
+
+// Whatever the module computes (fades, caller volumes above 1, table volumes of
+// 2.0), the device only ever hears 0..1.
+static float audioDeviceClampVolume(float volume) {
+  if (!(volume > 0.0f)) return 0.0f;  // also catches NaN
+  return volume > 1.0f ? 1.0f : volume;
+}
+
+static bool audioDeviceValidRecord(int record) { return record >= 0 && record < AUDIO_DEVICE_MAX_PLAYING; }
+
+void audioDeviceUseBackend(const audioDeviceBackend* backend) { s_audioDeviceNextBackend = backend; }
+
+const audioDeviceBackend* audioDeviceGetBackend() {
+  return s_audioDeviceNextBackend ? s_audioDeviceNextBackend : audioGetMixerBackend();
+}
+
+bool audioDeviceSetup() {
+  if (s_audioDevice.backend) audioDeviceUnSetup();
+  s_audioDevice = audioDeviceState();
+  const audioDeviceBackend* backend = audioDeviceGetBackend();
+  if (!backend->setup()) {
+    engineLog("Could not startup irrKlang sound engine\n");
+    return false;
+  }
+  s_audioDevice.backend = backend;
+  return true;
+}
+
+void audioDeviceUnSetup() {
+  if (!s_audioDevice.backend) return;
+  for (int slot = 0; slot < AUDIO_DEVICE_MAX_MUSIC; slot++) audioDeviceUnloadMusic(slot);
+  for (int slot = 0; slot < AUDIO_DEVICE_MAX_SOUNDS; slot++) audioDeviceUnloadSound(slot);
+  s_audioDevice.backend->unSetup();
+  s_audioDevice = audioDeviceState();
+}
+
+// Reads the whole file and hands it to the back end; on success the data is taken
+// over from the file layer and kept in *kept until the source is destroyed.
+static bool audioDeviceLoad(const char* path, memBlock* kept, bool (*create)(int, const void*, int), int slot) {
+  fileHandle* handle = fileLoad(path);
+  if (!handle) return false;
+  if (!create(slot, fileGetData(handle), handle->fileLength)) {
+    fileClose(handle);
+    return false;
+  }
+  *kept = fileTakeDataRef(handle);
+  fileClose(handle);
+  return true;
+}
+
+bool audioDeviceLoadSound(int slot, const char* path) {
+  if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_SOUNDS || s_audioDevice.soundCreated[slot])
+    return false;
+  engineLog("Loading sound %d %s\n", slot, path);
+  if (!audioDeviceLoad(path, &s_audioDevice.soundData[slot], s_audioDevice.backend->createSound, slot)) return false;
+  engineLog("Load success\n");
+  s_audioDevice.soundCreated[slot] = true;
+  return true;
+}
+
+bool audioDeviceLoadMusic(int slot, const char* path) {
+  if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_MUSIC || s_audioDevice.musicCreated[slot])
+    return false;
+  if (!audioDeviceLoad(path, &s_audioDevice.musicData[slot], s_audioDevice.backend->createMusic, slot)) return false;
+  s_audioDevice.musicCreated[slot] = true;
+  return true;
+}
+
+void audioDeviceUnloadSound(int slot) {
+  if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_SOUNDS || !s_audioDevice.soundCreated[slot])
+    return;
+  engineLog("Unloading sound %d\n", slot);
+  // The back end stops every record still playing the source before it goes.
+  s_audioDevice.backend->destroySound(slot);
+  memFreeBlock(&s_audioDevice.soundData[slot]);
+  s_audioDevice.soundCreated[slot] = false;
+}
+
+void audioDeviceUnloadMusic(int slot) {
+  if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_MUSIC || !s_audioDevice.musicCreated[slot])
+    return;
+  if (s_audioDevice.musicPlaying && s_audioDevice.musicSlot == slot) audioDeviceStopMusic();
+  s_audioDevice.backend->destroyMusic(slot);
+  memFreeBlock(&s_audioDevice.musicData[slot]);
+  s_audioDevice.musicCreated[slot] = false;
+}
+
+int audioDevicePlaySound(int slot, bool loop, float volume) {
+  if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_SOUNDS || !s_audioDevice.soundCreated[slot])
+    return -1;
+  int record = s_audioDevice.backend->playSound(slot, loop, audioDeviceClampVolume(volume));
+  return audioDeviceValidRecord(record) ? record : -1;
+}
+
+void audioDeviceStopSound(int record) {
+  if (s_audioDevice.backend && audioDeviceValidRecord(record)) s_audioDevice.backend->stopSound(record);
+}
+
+void audioDeviceVolumeSound(int record, float volume) {
+  if (s_audioDevice.backend && audioDeviceValidRecord(record))
+    s_audioDevice.backend->volumeSound(record, audioDeviceClampVolume(volume));
+}
+
+bool audioDevicePlayMusic(int slot, bool loop, float volume) {
+  if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_MUSIC || !s_audioDevice.musicCreated[slot])
+    return false;
+  // One music stream: a new track replaces whatever still plays.
+  if (s_audioDevice.musicPlaying) audioDeviceStopMusic();
+  s_audioDevice.musicPlaying = s_audioDevice.backend->playMusic(slot, loop, audioDeviceClampVolume(volume));
+  s_audioDevice.musicSlot = slot;
+  return s_audioDevice.musicPlaying;
+}
+
+void audioDeviceStopMusic() {
+  if (!s_audioDevice.backend || !s_audioDevice.musicPlaying) return;
+  s_audioDevice.backend->stopMusic();
+  s_audioDevice.musicPlaying = false;
+}
+
+void audioDeviceVolumeMusic(float volume) {
+  if (s_audioDevice.backend && s_audioDevice.musicPlaying)
+    s_audioDevice.backend->volumeMusic(audioDeviceClampVolume(volume));
+}
+
+bool audioDeviceWantsBackgroundStop() { return true; }
+
+void audioDeviceTick() {
+  if (s_audioDevice.backend) s_audioDevice.backend->tick();
+}

@@ -1,0 +1,141 @@
+// Texture slots: registration of definitions, load and unload requests, and the
+// loading of one texture (variant choice, decode, 16-bit packing, upload).
+#pragma once
+
+#include <cstdint>
+
+#include "util/vector.h"
+
+#define RL_MAX_TEXTURES 600
+#define RL_MAX_TEXTURE_UNITS 4
+#define RL_TEXTURE_FILE_NAME_SIZE 256
+
+// rlTexture::internalFlags
+enum : uint32_t {
+  RL_TFINT_LOADED = 0x01,
+  RL_TFINT_GL_TEXTURE = 0x02,
+  RL_TFINT_LOAD_REQUESTED = 0x04,
+  RL_TFINT_UNLOAD_REQUESTED = 0x08,
+  RL_TFINT_MIPMAPS = 0x10,
+};
+
+// rlTextureDef::loadFlags
+enum {
+  RL_TDF_JPEG = 0x0001,
+  RL_TDF_MIPMAPS = 0x0004,
+  RL_TDF_JPEG_ALT = 0x0008,
+  RL_TDF_NEVER_LOAD = 0x0010,
+  RL_TDF_PNG = 0x0020,
+  RL_TDF_VARIANT_PLAIN = 0x0040,
+  RL_TDF_VARIANT_HD = 0x0080,
+  RL_TDF_VARIANT_HD2 = 0x0100,
+  RL_TDF_MARK_LOADED_WITHOUT_VARIANT = 0x0200,
+  RL_TDF_16BIT = 0x0400,
+  RL_TDF_LOWMEM_PLAIN = 0x0800,
+  RL_TDF_LOWMEM_16BIT = 0x1000,
+  RL_TDF_LOWMEM_NO_MIPMAPS = 0x2000,
+  RL_TDF_16BIT_5551 = 0x4000,
+  RL_TDF_TOP_VARIANT_IS_HD = 0x8000,
+};
+
+// Flags of rlLoadTexture itself.
+enum { RL_LOAD_FORCE_PLAIN = 0x40 };
+
+// GL pixel formats and types, by value, so that this module needs no GL header.
+enum {
+  RL_GL_UNSIGNED_BYTE = 0x1401,
+  RL_GL_RGB = 0x1907,
+  RL_GL_RGBA = 0x1908,
+  RL_GL_UNSIGNED_SHORT_4_4_4_4 = 0x8033,
+  RL_GL_UNSIGNED_SHORT_5_5_5_1 = 0x8034,
+  RL_GL_UNSIGNED_SHORT_5_6_5 = 0x8363,
+};
+
+struct rlTextureDef {
+  int group;
+  const char* folder;
+  const char* name;
+  int loadFlags;
+  int requireMask;
+
+  bool compare(const rlTextureDef* other) const;
+  bool compare(const rlTextureDef& other) const { return compare(&other); }
+};
+
+struct rlTexture {
+  uint32_t internalFlags;
+  int id;
+  int instanceCount;
+  const rlTextureDef* textureDef;
+  const char* fileName;  // points into fileNameStore (or null before the first load)
+  int width, height;
+  unsigned int glTexture;
+  uint8_t* pixels;
+  int glFormat;
+  int glType;
+  int wrapMode;
+  int filterMode;
+  // The name is built in a rotating format buffer; the slot keeps its own copy.
+  char fileNameStore[RL_TEXTURE_FILE_NAME_SIZE];
+  // A slot marked loaded without a file is reported once, not on every bind.
+  bool missingDataReported;
+};
+
+struct rlTextureRegion {
+  vec4 uvRect;
+  int tag;
+  void set(const vec4& uv, int inTag);
+};
+
+// ---- registration -------------------------------------------------------------
+void rlTextureInit();
+void rlRegisterInstanceOfTextureID(int id, const rlTextureDef* def);
+void rlDeregisterInstanceOfTexture(rlTexture* slot);
+int rlFindFreeTextureID();
+int rlReserveTextureID(const rlTextureDef* def);
+void rlSetTextureDef(rlTextureDef* def, int group, const char* folder, const char* name, int loadFlags);
+
+// ---- requests -----------------------------------------------------------------
+void rlRequestTextureLoad(rlTexture* slot);
+void rlRequestTextureLoadID(int id);
+void rlRequestTextureUnload(rlTexture* slot);
+void rlRequestTextureUnloadID(int id);
+void rlRequestTextureLoadsByGroup(int group, int wanted, int anyMaskA, int anyMaskB, int allMask);
+
+// ---- loading and unloading ------------------------------------------------------
+bool rlLoadNextTextureInGroup(int group);
+bool rlAreTexturesLoaded(int group);
+bool rlLoadTexture(rlTexture* slot, int loadFlags);
+bool rlLoadTextureID(int id, int loadFlags);
+bool rlLoadTextureFile(rlTexture* slot, const char* name);
+void rlHandleTextureUnloads();
+void rlUnloadTexture(rlTexture* slot);
+void rlUnloadTextureID(int id);
+void rlUnloadTextures();
+bool rlReloadTextures();
+void rlLostTextures();
+void rlRecreateTextures();
+
+// The file name suffix the device loads for a definition: "", "_HD" or "_HD2";
+// null when the device has no variant and the definition asks to be marked loaded
+// without a file. deviceType as engineGetTargetDeviceType.
+const char* rlGetTextureVariantSuffix(const rlTextureDef* def, int loadFlags, int deviceType, bool lowMemory);
+
+// ---- queries ------------------------------------------------------------------
+rlTexture* rlGetTexture(int id);
+bool rlTextureIsLoaded(const rlTexture* slot);
+bool rlTextureIDIsLoaded(int id);
+int rlTextureWidth(int id);
+int rlTextureHeight(int id);
+bool rlTextureHasMipmaps(const rlTexture* slot);
+const char* rlGetTextureExtension(int i);
+
+// ---- decode and upload (rltexturegl.cpp) ----------------------------------------
+bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name);
+bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* data, int size, const char* path);
+void rlConvertTextureGL(rlTexture* slot, uint8_t* data, int width, int height, int channels);
+void rlFreeTexturePixels(rlTexture* slot, const uint8_t* decoded);
+bool rlCreateTextureGL(rlTexture* slot);
+void rlDeleteTextureGL(rlTexture* slot);
+bool rlTextureWants16Bit(const rlTexture* slot);
+bool rlTextureWantsMipmaps(const rlTexture* slot);

@@ -1,0 +1,147 @@
+// Reading, decoding, converting and uploading one texture. The decode and 16-bit
+// packing are plain CPU work; only rlCreateTextureGL and rlDeleteTextureGL talk to
+// GL (the recorder stands in for them in tests).
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "file/file.h"
+#include "render/rl.h"
+#include "render/rlgl.h"
+#include "render/rlshadergl.h"
+#include "render/rltexture.h"
+
+static bool rlIsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
+  const int f = slot->textureDef->loadFlags;
+  const bool jpeg = (f & (RL_TDF_JPEG | RL_TDF_JPEG_ALT)) && !(f & RL_TDF_PNG);
+  // Kept in a string: the format buffers rotate.
+  const std::string path = engineMakeAssetPathExt(folder, name, jpeg ? ".jpg" : ".png");
+  engineLog("Loading texture %s\n", path.c_str());
+  fileHandle* file = fileLoad(path.c_str());
+  if (!file) {
+    engineLog("Failed to load %s\n", path.c_str());
+    return false;
+  }
+  // The loaded size counts the terminating zero.
+  const int size = fileGetDataSize(file) - 1;
+  const bool ok =
+      rlLoadTextureFromMemory(slot, reinterpret_cast<const uint8_t*>(fileGetData(file)), size, path.c_str());
+  fileClose(file);
+  return ok;
+}
+
+// Grey and grey-alpha images are widened to RGBA; the GL formats of the slot only
+// cover RGB and RGBA.
+static uint8_t* rlWidenGrey(const uint8_t* data, int width, int height, int channels) {
+  uint8_t* out = static_cast<uint8_t*>(malloc((size_t)width * height * 4));
+  if (!out) return nullptr;
+  for (int i = 0; i < width * height; i++) {
+    const uint8_t g = data[i * channels];
+    out[i * 4 + 0] = out[i * 4 + 1] = out[i * 4 + 2] = g;
+    out[i * 4 + 3] = channels == 2 ? data[i * channels + 1] : 255;
+  }
+  return out;
+}
+
+bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* bytes, int size, const char* path) {
+  int width = 0, height = 0, channels = 0;
+  uint8_t* data = size > 0 ? stbi_load_from_memory(bytes, size, &width, &height, &channels, 0) : nullptr;
+  if (!data) {
+    engineLog("stbi_load failed\n");
+    return false;
+  }
+  if (channels < 3) {
+    uint8_t* wide = rlWidenGrey(data, width, height, channels);
+    stbi_image_free(data);
+    if (!wide) return false;
+    data = wide;
+    channels = 4;
+  }
+  // A data error, not a programming one: the load is refused and the caller
+  // decides what happens next.
+  if (!rlIsPowerOfTwo(width) || !rlIsPowerOfTwo(height)) {
+    engineLog("Error: Not power of 2! %s\n", path);
+    stbi_image_free(data);
+    return false;
+  }
+  rlConvertTextureGL(slot, data, width, height, channels);
+  const bool created = g_rl.backend->createTexture(slot);
+  rlFreeTexturePixels(slot, data);
+  stbi_image_free(data);
+  return created;
+}
+
+void rlConvertTextureGL(rlTexture* slot, uint8_t* data, int width, int height, int channels) {
+  slot->width = width;
+  slot->height = height;
+  slot->glFormat = channels == 3 ? RL_GL_RGB : RL_GL_RGBA;
+  slot->glType = RL_GL_UNSIGNED_BYTE;
+  slot->pixels = data;
+  if (!rlTextureWants16Bit(slot) || (channels != 3 && channels != 4)) return;
+  const int count = width * height;
+  uint16_t* packed = static_cast<uint16_t*>(memAlloc(MEM_CATEGORY_TEXTURE, count * 2, "texture16"));
+  // Without the buffer the 8-bit pixels are uploaded as they are.
+  if (!packed) return;
+  const bool is5551 = (slot->textureDef->loadFlags & RL_TDF_16BIT_5551) != 0;
+  for (int i = 0; i < count; i++) {
+    const uint8_t* p = data + i * channels;
+    const unsigned r = p[0], g = p[1], b = p[2];
+    if (channels == 4) {
+      const unsigned a = p[3];
+      packed[i] = is5551 ? (uint16_t)(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | (a >> 7))
+                         : (uint16_t)(((r >> 4) << 12) | ((g >> 4) << 8) | ((b >> 4) << 4) | (a >> 4));
+    } else {
+      packed[i] = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    }
+  }
+  slot->glType = channels == 3 ? RL_GL_UNSIGNED_SHORT_5_6_5
+                               : (is5551 ? RL_GL_UNSIGNED_SHORT_5_5_5_1 : RL_GL_UNSIGNED_SHORT_4_4_4_4);
+  slot->pixels = reinterpret_cast<uint8_t*>(packed);
+}
+
+void rlFreeTexturePixels(rlTexture* slot, const uint8_t* decoded) {
+  if (slot->pixels && slot->pixels != decoded) memFree(slot->pixels);
+  slot->pixels = nullptr;
+}
+
+// =============================================================================
+// GL
+// =============================================================================
+
+bool rlCreateTextureGL(rlTexture* slot) {
+  const bool mipmaps = rlTextureWantsMipmaps(slot);
+  rlGetShaderManager()->selectProgram(-1);
+  // Unit 0 is where the new texture ends up bound; making it active first keeps
+  // the other units' bindings as the layer remembers them.
+  rlActiveTextureGL(0);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  if (!rlIsShaderPath()) glEnable(GL_TEXTURE_2D);
+  glTexImage2D(GL_TEXTURE_2D, 0, slot->glFormat, slot->width, slot->height, 0, slot->glFormat, slot->glType,
+               slot->pixels);
+  slot->glTexture = name;
+  if (mipmaps && glGenerateMipmap) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    slot->internalFlags |= RL_TFINT_MIPMAPS;
+  }
+  slot->internalFlags |= RL_TFINT_GL_TEXTURE;
+  rlSetupTexture(slot);
+  return true;
+}
+
+void rlDeleteTextureGL(rlTexture* slot) {
+  if (!(slot->internalFlags & RL_TFINT_GL_TEXTURE)) return;
+  glDeleteTextures(1, &slot->glTexture);
+  slot->glTexture = 0;
+  slot->internalFlags &= ~(RL_TFINT_GL_TEXTURE | RL_TFINT_MIPMAPS);
+}

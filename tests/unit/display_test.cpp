@@ -1,0 +1,417 @@
+// The settings file, the mode lists, the mode-to-screen chain and the window-mode
+// switch, on the headless back end's fake display.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "input/input.h"
+#include "input/inputdevice.h"
+#include "platform/platform.h"
+#include "testsupport.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+std::vector<bool> g_backSeen;
+std::vector<bool> g_returnSeen;
+bool g_setupResult = true;
+
+bool cbSetup(void*) { return g_setupResult; }
+bool cbUpdate(void*) {
+  g_backSeen.push_back(engineCheckFlag(ENGINE_FLAG_BACK));
+  g_returnSeen.push_back(inputIsNewKeyPressed(INPUT_KEY_RETURN));
+  return true;
+}
+bool cbResize(void*) { g_calls.push_back("resize"); return true; }
+bool cbSave(void*) { g_calls.push_back("save"); return true; }
+bool cbUnsetup(void*) { g_calls.push_back("unsetup"); return true; }
+bool cbEvent(void* user) {
+  g_calls.push_back("event " + std::to_string(static_cast<engineEvent*>(user)->type));
+  return true;
+}
+
+void configureTestApp() {
+  engineInit_setAppName("Display Test");
+  engineInit_setShortName("displaytest");
+  engineInit_setPreferredOrientation(ENGINE_ORIENTATION_LANDSCAPE);
+  engineInit_setCallback(ENGINE_CB_SETUP, cbSetup);
+  engineInit_setCallback(ENGINE_CB_UPDATE, cbUpdate);
+  engineInit_setCallback(ENGINE_CB_RESIZE, cbResize);
+  engineInit_setCallback(ENGINE_CB_SAVE, cbSave);
+  engineInit_setCallback(ENGINE_CB_UNSETUP, cbUnsetup);
+  engineInit_setCallback(ENGINE_CB_EVENT, cbEvent);
+}
+
+std::string readConfig() {
+  std::string text;
+  testReadFile("config.txt", &text);
+  return text;
+}
+
+std::string modeListText(bool fullscreen) {
+  std::string text;
+  for (int i = 0; i < engineGetNumVideoModes(fullscreen); i++) {
+    engineResolution mode = engineGetVideoMode(fullscreen, i);
+    text += (i ? " " : "") + std::to_string(mode.width) + "x" + std::to_string(mode.height);
+  }
+  return text;
+}
+
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_backSeen.clear();
+    g_returnSeen.clear();
+    g_setupResult = true;
+    remove("config.txt");
+    platformHeadlessReset();
+    platformHeadlessInputReset();
+    enginePlatformUseBackend(platformGetHeadlessBackend());
+    engineInit(nullptr);
+    configureTestApp();
+  }
+  void TearDown() override {
+    engineUnSetup();
+    remove("config.txt");
+  }
+  // One pass of the main loop without its end: messages, size re-apply, one frame.
+  void frame() {
+    enginePlatformGetBackend()->pumpMessages();
+    if (engineCheckFlag(ENGINE_FLAG_WINDOW_MODE)) {
+      engineClearFlag(ENGINE_FLAG_WINDOW_MODE);
+      enginePlatformUpdateWindowSize();
+    }
+    engineDoUpdateAndRender();
+  }
+};
+
+// ---- settings file ------------------------------------------------------------
+
+struct ConfigCase {
+  const char* name;
+  const char* text;  // null: no file
+  bool fullscreen;
+  int width, height, aspect;
+  bool logged;
+};
+
+TEST_F(Display, ReadsTheSettingsFileAndSurvivesHostileOnes) {
+  const ConfigCase cases[] = {
+      {"missing", nullptr, false, 0, 0, 0, false},
+      {"normal",
+       "<settings fullscreen=\"true\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" aspectRatioHeight=\"10\" />",
+       true, 1280, 720, 1, false},
+      {"upper-case TRUE, 4:3", "<settings fullscreen=\"xTRUE\" aspectRatioWidth=\"4\" aspectRatioHeight=\"3\"/>", true, 0,
+       0, 2, false},
+      {"unknown ratio", "<settings fullscreen=\"yes\" aspectRatioWidth=\"5\" aspectRatioHeight=\"4\"/>", false, 0, 0, 0,
+       false},
+      {"empty file", "", false, 0, 0, 0, false},
+      {"not XML", "fullscreen=true width=1280", false, 0, 0, 0, true},
+      {"truncated XML", "<settings fullscreen=\"true\" width=\"12", false, 0, 0, 0, true},
+      {"no settings element", "<options fullscreen=\"true\"/>", false, 0, 0, 0, true},
+      {"huge width", "<settings width=\"99999999999\" height=\"720\"/>", false, 0, 0, 0, true},
+      {"beyond the limit", "<settings width=\"100000\" height=\"720\"/>", false, 0, 0, 0, true},
+      {"negative size", "<settings width=\"-1280\" height=\"-720\"/>", false, 0, 0, 0, true},
+      {"not a number", "<settings width=\"wide\" height=\"720\"/>", false, 0, 0, 0, true},
+      {"trailing junk", "<settings width=\"1280px\" height=\"720\"/>", false, 0, 0, 0, true},
+      {"width only", "<settings width=\"1280\"/>", false, 0, 0, 0, false},
+  };
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove("config.txt");
+    if (c.text) {
+      ASSERT_TRUE(testWriteFile("config.txt", c.text));
+    }
+    logCapture log;
+    engineLoadConfig();
+    EXPECT_EQ(g_engine.configFullscreen, c.fullscreen);
+    EXPECT_EQ(g_engine.configWidth, c.width);
+    EXPECT_EQ(g_engine.configHeight, c.height);
+    EXPECT_EQ(g_engine.aspectRatioIndex, c.aspect);
+    EXPECT_EQ(log.contains("Settings file"), c.logged) << log.text();
+  }
+}
+
+TEST_F(Display, HostileSettingsStartWithTheDefaultWindow) {
+  ASSERT_TRUE(testWriteFile("config.txt", "<settings fullscreen=\"true\" width=\"-5\" height=\"4294967297\"/>"));
+  ASSERT_TRUE(engineSetup());
+  // Fullscreen is honoured; the unusable size is not.
+  EXPECT_TRUE(platformHeadlessIsFullscreen());
+  EXPECT_EQ(engineGetScreenSizeX(), 1920);
+  EXPECT_EQ(engineGetScreenSizeY(), 1080);
+}
+
+TEST_F(Display, WritesTheSettingsFileExactly) {
+  ASSERT_TRUE(testWriteFile("config.txt", "<settings width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" "
+                                          "aspectRatioHeight=\"10\"/>"));
+  ASSERT_TRUE(engineSetup());
+  engineUnSetup();
+  EXPECT_EQ(readConfig(),
+            "<settings fullscreen=\"false\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" "
+            "aspectRatioHeight=\"10\" />\n");
+  FILE* temp = fopen("config.txt.tmp", "r");
+  EXPECT_EQ(temp, nullptr) << "the temporary file is renamed over the real one";
+  if (temp) fclose(temp);
+  // Written once per run: a second tear-down leaves it alone.
+  remove("config.txt");
+  engineUnSetup();
+  EXPECT_EQ(readConfig(), "");
+}
+
+// ---- mode lists -----------------------------------------------------------------
+
+struct ModeListCase {
+  const char* name;
+  platformRect monitor, work, frame;  // frame: left, top, right, bottom
+  const char* windowed;
+  int bestWindowed;
+};
+
+TEST_F(Display, BuildsTheModeListsFromTheDisplay) {
+  const ModeListCase cases[] = {
+      {"bare 1920x1080", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 0, 0},
+       "896x504 1024x576 1152x648 1280x720 1408x792 1536x864 1664x936 1792x1008 1920x1080", 8},
+      {"task bar and frame", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {0, 23, 3, 3},
+       "896x504 1024x576 1152x648 1280x720 1408x792 1536x864 1664x936 1792x1008 1917x1014", 8},
+      // 1280x720 would fit the work area but not with its frame around it.
+      {"framed window must fit", {0, 0, 1366, 768}, {0, 0, 1366, 728}, {2, 30, 2, 2},
+       "896x504 1024x576 1152x648 1362x696", 3},
+      {"narrow", {0, 0, 850, 600}, {0, 0, 850, 600}, {0, 0, 0, 0}, "768x432 850x600", 1},
+      {"second display", {1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, {0, 0, 0, 0},
+       "896x504 1024x576 1152x648 1280x720 1280x1024", 4},
+      {"at most 19", {0, 0, 5120, 2880}, {0, 0, 5120, 2880}, {0, 0, 0, 0},
+       "2816x1584 2944x1656 3072x1728 3200x1800 3328x1872 3456x1944 3584x2016 3712x2088 3840x2160 3968x2232 "
+       "4096x2304 4224x2376 4352x2448 4480x2520 4608x2592 4736x2664 4864x2736 4992x2808 5120x2880",
+       18},
+  };
+  for (const ModeListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platformHeadlessSetDisplay(c.monitor, c.work);
+    platformHeadlessSetFrame(c.frame);
+    engineInit(nullptr);
+    configureTestApp();
+    ASSERT_TRUE(engineSetup());
+    // The frame is measured once the window exists; the next frame re-reads it.
+    frame();
+    EXPECT_EQ(modeListText(false), c.windowed);
+    EXPECT_EQ(modeListText(true),
+              std::to_string(c.monitor.right - c.monitor.left) + "x" + std::to_string(c.monitor.bottom - c.monitor.top));
+    EXPECT_EQ(engineChooseBestVideoMode(false), c.bestWindowed);
+    engineUnSetup();
+  }
+}
+
+TEST_F(Display, PicksModesForRequestedSizes) {
+  ASSERT_TRUE(engineSetup());
+  struct {
+    int width, height, index;
+  } cases[] = {
+      {1280, 720, 3},   // exact
+      {1300, 700, 4},   // the smallest that holds it: 1408x792
+      {1, 1, 0},        // everything holds it; the closest is the smallest
+      {5000, 5000, 0},  // nothing holds it
+      {1920, 1080, 8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(engineGetResolutionIndex(false, c.width, c.height), c.index) << c.width << "x" << c.height;
+  }
+  EXPECT_EQ(engineGetVideoMode(false, -1).width, 0);
+  EXPECT_EQ(engineGetVideoMode(false, 9).width, 0);
+  engineSetVideoMode(false, 3);
+  engineSetVideoMode(false, 99);  // past the end: no change
+  EXPECT_EQ(g_engine.currentWindowedMode.width, 1280);
+  engineSetVideoMode(false, -4);  // negative: the first
+  EXPECT_EQ(g_engine.currentWindowedMode.width, 896);
+}
+
+// ---- screen, logical size and rotation ------------------------------------------
+
+struct LogicalCase {
+  int orientation, width, height;
+  float logicalWidth, logicalHeight;
+  int rotationType;
+  float referenceWidth;
+  int target;
+};
+
+TEST_F(Display, TurnsAScreenSizeIntoLayoutSizeAndRotation) {
+  const LogicalCase cases[] = {
+      {2, 1920, 1080, 1920, 1080, 0, 480, ENGINE_DEVICE_PC},
+      {2, 720, 1280, 1280, 720, 3, 480, ENGINE_DEVICE_PC},  // landscape game in a tall window
+      {3, 1280, 720, 1280, 720, 2, 480, ENGINE_DEVICE_PC},
+      {1, 720, 1279, 720, 1279, 0, 320, ENGINE_DEVICE_PHONE},
+      {1, 1024, 768, 768, 1024, 1, 320, ENGINE_DEVICE_PHONE},
+      {0, 1279, 720, 1279, 720, 0, 480, ENGINE_DEVICE_PHONE},
+  };
+  for (const LogicalCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.orientation) + ": " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    g_engine.preferredOrientation = c.orientation;
+    engineSetScreenResolution(c.width, c.height);
+    EXPECT_EQ(g_engine.logicalWidth, c.logicalWidth);
+    EXPECT_EQ(g_engine.logicalHeight, c.logicalHeight);
+    EXPECT_EQ(engineGetRenderRotationType(), c.rotationType);
+    EXPECT_EQ(g_engine.referenceWidth, c.referenceWidth);
+    EXPECT_EQ(engineGetTargetDeviceType(), c.target);
+    EXPECT_FLOAT_EQ(g_engine.pixelScaleX * g_engine.logicalScaleX, 1.0f);
+  }
+}
+
+// ---- the window and its two kinds ----------------------------------------------------
+
+TEST_F(Display, OpensTheWindowTheSettingsAskFor) {
+  struct {
+    const char* config;
+    bool fullscreen;
+    platformRect rect;
+  } cases[] = {
+      {nullptr, false, {0, 0, 1920, 1080}},
+      {"<settings fullscreen=\"false\" width=\"1280\" height=\"720\"/>", false, {320, 180, 1600, 900}},
+      {"<settings fullscreen=\"false\" width=\"1000\" height=\"600\"/>", false, {384, 216, 1536, 864}},
+      {"<settings fullscreen=\"true\"/>", true, {0, 0, 1920, 1080}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config ? c.config : "no settings file");
+    remove("config.txt");
+    if (c.config) {
+      ASSERT_TRUE(testWriteFile("config.txt", c.config));
+    }
+    platformHeadlessReset();
+    engineInit(nullptr);
+    configureTestApp();
+    ASSERT_TRUE(engineSetup());
+    EXPECT_TRUE(platformHeadlessIsWindowShown());
+    EXPECT_STREQ(platformHeadlessGetWindowTitle(), "Display Test");
+    EXPECT_EQ(platformHeadlessIsFullscreen(), c.fullscreen);
+    EXPECT_EQ(engineIsFullscreen(), c.fullscreen);
+    platformRect r = platformHeadlessGetWindowRect();
+    EXPECT_EQ(r.left, c.rect.left);
+    EXPECT_EQ(r.top, c.rect.top);
+    EXPECT_EQ(r.right, c.rect.right);
+    EXPECT_EQ(r.bottom, c.rect.bottom);
+    engineUnSetup();
+  }
+}
+
+TEST_F(Display, SwitchesKindsAndKeepsTheExactWindowedSize) {
+  ASSERT_TRUE(testWriteFile("config.txt", "<settings width=\"1152\" height=\"648\"/>"));
+  ASSERT_TRUE(engineSetup());
+  frame();
+  EXPECT_EQ(engineGetTargetDeviceType(), ENGINE_DEVICE_PHONE);
+  EXPECT_EQ(engineGetPlatformDeviceType(), ENGINE_DEVICE_TABLET);
+  g_calls.clear();
+
+  logCapture log;
+  engineSwitchToFullscreen(true);
+  EXPECT_TRUE(platformHeadlessIsFullscreen());
+  EXPECT_TRUE(log.contains("Changing to fullscreen\n"));
+  EXPECT_EQ(engineGetScreenSizeX(), 1920);
+  EXPECT_EQ(engineGetPlatformDeviceType(), ENGINE_DEVICE_PC);
+  // The art class changed with the size: the game is told, after the resize.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"resize", "event 5"}));
+  for (int i = 0; i < 3; i++) frame();
+
+  engineSwitchToFullscreen(false);
+  EXPECT_TRUE(log.contains("Changing to windowed\n"));
+  for (int i = 0; i < 3; i++) frame();  // the size messages and the re-apply come back
+  EXPECT_FALSE(platformHeadlessIsFullscreen());
+  platformRect r = platformHeadlessGetWindowRect();
+  EXPECT_EQ(r.right - r.left, 1152);
+  EXPECT_EQ(r.bottom - r.top, 648);
+  EXPECT_EQ(r.left, 384);  // back where it was before
+  EXPECT_EQ(engineGetScreenSizeX(), 1152);
+  EXPECT_EQ(engineGetScreenSizeY(), 648);
+  engineUnSetup();
+  EXPECT_EQ(readConfig(),
+            "<settings fullscreen=\"false\" width=\"1152\" height=\"648\" aspectRatioWidth=\"16\" "
+            "aspectRatioHeight=\"9\" />\n");
+}
+
+TEST_F(Display, AWindowPushedOffTheDisplayComesBack) {
+  ASSERT_TRUE(testWriteFile("config.txt", "<settings width=\"1280\" height=\"720\"/>"));
+  ASSERT_TRUE(engineSetup());
+  frame();
+  // The player dragged the window half off the right edge, far from the centre.
+  enginePlatformGetBackend()->setWindowClientRect(1500, 100, 1280, 720, true);
+  frame();
+  engineSwitchToFullscreen(false);
+  platformRect r = platformHeadlessGetWindowRect();
+  EXPECT_EQ(r.right, 1920);  // moved left by the excess, not re-centred
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right - r.left, 1280);
+}
+
+TEST_F(Display, AltEnterSwitchesOnceAndSwallowsTheReturn) {
+  ASSERT_TRUE(testWriteFile("config.txt", "<settings width=\"1280\" height=\"720\"/>"));
+  ASSERT_TRUE(engineSetup());
+  frame();
+  logCapture log;
+  platformHeadlessKeyDown(INPUT_KEY_LEFT_ALT);
+  platformHeadlessKeyDown(INPUT_KEY_RETURN);
+  for (int i = 0; i < 5; i++) frame();  // both held: one switch only
+  EXPECT_TRUE(platformHeadlessIsFullscreen());
+  platformHeadlessKeyUp(INPUT_KEY_RETURN);
+  frame();
+  platformHeadlessKeyDown(INPUT_KEY_RETURN);
+  platformHeadlessKeyUp(INPUT_KEY_LEFT_ALT);
+  platformHeadlessKeyDown(INPUT_KEY_RIGHT_ALT);
+  frame();
+  EXPECT_FALSE(platformHeadlessIsFullscreen());
+  size_t count = 0;
+  for (size_t at = log.text().find("Alt-Enter detected"); at != std::string::npos;
+       at = log.text().find("Alt-Enter detected", at + 1)) {
+    count++;
+  }
+  EXPECT_EQ(count, 2u);
+  for (bool seen : g_returnSeen) EXPECT_FALSE(seen) << "the game saw the Return of an Alt-Enter";
+}
+
+TEST_F(Display, EscapeIsBackInExactlyOneUpdate) {
+  ASSERT_TRUE(engineSetup());
+  frame();
+  g_backSeen.clear();
+  platformHeadlessPostMessage(PLATFORM_MSG_KEYDOWN, PLATFORM_KEY_ESCAPE, 0);
+  for (int i = 0; i < 4; i++) frame();
+  EXPECT_EQ(g_backSeen, (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(Display, ClosingTheWindowTearsDownOnceAndExitsWithZero) {
+  platformHeadlessPostMessage(PLATFORM_MSG_CLOSE, 0, 0);
+  platformHeadlessPostMessage(PLATFORM_MSG_CLOSE, 0, 0);
+  logCapture log;
+  EXPECT_EQ(engineRunMain(configureTestApp), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"save", "unsetup"}));
+  EXPECT_FALSE(platformHeadlessHasWindow());
+  EXPECT_NE(readConfig().find("width=\"1920\""), std::string::npos);
+  EXPECT_EQ(log.text().find("EngineUnSetup\n"), log.text().rfind("EngineUnSetup\n"));
+}
+
+TEST_F(Display, ASetupFailureNeverShowsTheWindow) {
+  g_setupResult = false;
+  logCapture log;
+  EXPECT_EQ(engineRunMain(configureTestApp), 1);
+  EXPECT_STREQ(platformHeadlessGetLastMessageBox(), "Error: Error initializing.");
+  EXPECT_FALSE(platformHeadlessIsWindowShown());
+  EXPECT_FALSE(log.contains("App setup done"));
+}
+
+TEST_F(Display, CancelStopsThroughTheNormalTearDown) {
+  platformHeadlessSetMessageAskAnswer(false);
+  platformHeadlessSetFrameLimit(50);
+  EXPECT_EQ(engineRunMain([] {
+              configureTestApp();
+              engineInit_setCallback(ENGINE_CB_UPDATE, [](void*) {
+                engineShowMessageBoxOkCancel("Question", "Go on?");
+                return true;
+              });
+            }),
+            1);
+  EXPECT_LT(platformHeadlessGetFramesRun(), 3);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"save", "unsetup"}));
+  EXPECT_NE(readConfig(), "");
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Platform services on the headless back end: the window icon reader, links, the
+// cursor, the clock and the crash handler.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "testsupport.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+std::string makePng(int width, int height) {
+  std::vector<uint8_t> pixels((size_t)width * height * 4, 0x80);
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) { static_cast<std::string*>(context)->append((char*)data, size); },
+      &out, width, height, 4, pixels.data(), width * 4);
+  return out;
+}
+
+void put16(std::string* s, int v) {
+  s->push_back((char)(v & 0xff));
+  s->push_back((char)((v >> 8) & 0xff));
+}
+void put32(std::string* s, uint32_t v) {
+  put16(s, (int)(v & 0xffff));
+  put16(s, (int)(v >> 16));
+}
+
+// An icon file with one entry: its size byte, and the image bytes at the offset given.
+std::string makeIco(int sizeByte, const std::string& image, uint32_t offset = 22, uint32_t length = 0) {
+  std::string ico;
+  put16(&ico, 0);
+  put16(&ico, 1);
+  put16(&ico, 1);
+  ico.push_back((char)sizeByte);
+  ico.push_back((char)sizeByte);
+  ico.push_back(0);
+  ico.push_back(0);
+  put16(&ico, 1);
+  put16(&ico, 32);
+  put32(&ico, length ? length : (uint32_t)image.size());
+  put32(&ico, offset);
+  return ico + image;
+}
+
+TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
+  const std::string png = makePng(16, 8);
+  struct {
+    const char* name;
+    std::string bytes;
+    int width;  // 0: refused
+  } cases[] = {
+      {"256 entry holding a PNG", makeIco(0, png), 16},
+      {"not an icon", png, 0},
+      {"empty", "", 0},
+      {"header only", makeIco(0, "").substr(0, 6), 0},
+      {"image past the end", makeIco(0, png, 22, (uint32_t)png.size() + 100), 0},
+      {"offset past the end", makeIco(0, png, 0x7fffffff), 0},
+      {"huge length wrapping around", makeIco(0, png, 22, 0xffffffffu), 0},
+      {"bitmap instead of PNG", makeIco(0, std::string(64, '\x28')), 0},
+      {"corrupt PNG", makeIco(0, png.substr(0, 40)), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testWriteFile("icon.ico", c.bytes));
+    int width = -1, height = -1;
+    logCapture log;
+    uint8_t* pixels = enginePlatformLoadIcon("icon.ico", &width, &height);
+    if (c.width) {
+      ASSERT_NE(pixels, nullptr);
+      EXPECT_EQ(width, c.width);
+      EXPECT_EQ(height, 8);
+      EXPECT_EQ(pixels[0], 0x80);
+    } else {
+      EXPECT_EQ(pixels, nullptr);
+      EXPECT_TRUE(log.contains("Window icon")) << log.text();
+    }
+    free(pixels);
+  }
+  EXPECT_EQ(enginePlatformLoadIcon("no-such-icon.ico", nullptr, nullptr), nullptr);
+}
+
+class Platform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platformHeadlessReset();
+    enginePlatformUseBackend(platformGetHeadlessBackend());
+    engineInit(nullptr);
+    engineInit_setShortName("platformtest");
+    ASSERT_TRUE(engineSetup());
+  }
+  void TearDown() override { engineUnSetup(); }
+};
+
+TEST_F(Platform, OpensOnlyWebLinks) {
+  struct {
+    const char* url;
+    bool opened;
+  } cases[] = {
+      {"https://example.org/store", true},
+      {"http://example.org", true},
+      {"file:///etc/passwd", false},
+      {"wyUpdate.exe", false},
+      {"javascript:alert(1)", false},
+      {"HTTPS://example.org", false},
+      {"https://example.org/a b", false},
+      {"https://example.org/\n--flag", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    platformHeadlessReset();
+    EXPECT_EQ(enginePlatformOpenUrl(c.url), c.opened) << c.url;
+    EXPECT_EQ(std::string(platformHeadlessGetLastUrl()), c.opened ? c.url : "") << c.url;
+  }
+  EXPECT_FALSE(enginePlatformOpenUrl(nullptr));
+  EXPECT_FALSE(enginePlatformCheckForUpdates());
+}
+
+TEST_F(Platform, OnlyCursorChangesCountAndLosingFocusFreesIt) {
+  engineShowCursor(false);
+  engineShowCursor(false);
+  EXPECT_FALSE(platformHeadlessIsCursorShown());
+  EXPECT_TRUE(g_engine.cursorHidden);
+  engineShowCursor(true);
+  EXPECT_TRUE(platformHeadlessIsCursorShown());
+
+  engineShowCursor(false);
+  engineClipCursor(true);
+  EXPECT_TRUE(platformHeadlessIsCursorClipped());
+  enginePlatformWindowProc(PLATFORM_MSG_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(platformHeadlessIsCursorClipped());
+  EXPECT_TRUE(platformHeadlessIsCursorShown());
+  EXPECT_FALSE(g_engine.cursorHidden);
+}
+
+TEST_F(Platform, FrameTimeSurvivesTheClockWrapping) {
+  platformHeadlessSetTimeMs(0xFFFFFFF0u);
+  engineResetTimers();
+  platformHeadlessAdvanceMs(0x20);  // wraps past zero
+  enginePlatformAdvanceTime();
+  EXPECT_FLOAT_EQ(g_engine.frameDelta, 0.032f);
+}
+
+TEST_F(Platform, DirectoriesAndAssetPaths) {
+  EXPECT_TRUE(engineCreateDirectory("savegame"));
+  EXPECT_TRUE(engineCreateDirectory("savegame"));  // already there: still fine
+  EXPECT_STREQ(engineMakeAssetPath("textures", "hero.png"), "assets/textures/hero.png");
+  EXPECT_STREQ(engineMakeAssetPathExt("audio", "drop", ".ogg"), "assets/audio/drop.ogg");
+  EXPECT_STREQ(engineMakeSavePath("vedevIzaro0_0.sav"), "vedevIzaro0_0.sav");
+}
+
+// ---- crash handler ------------------------------------------------------------------
+
+using PlatformDeathTest = Platform;
+
+std::string readLog() {
+  std::string text;
+  testReadFile("platformtest.log", &text);
+  return text;
+}
+
+TEST_F(PlatformDeathTest, AFatalSignalLeavesACompleteLog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        engineLog("last words\n");
+        raise(SIGABRT);
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  std::string log = readLog();
+  EXPECT_NE(log.find("last words\nFatal signal SIGABRT, the program stops\n"), std::string::npos) << log;
+}
+
+TEST_F(PlatformDeathTest, AFailedAssertionEndsTheLogWithItsReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ENGINE_ASSERT_MSG(1 + 1 == 3, "arithmetic is broken"), ::testing::KilledBySignal(SIGTRAP), "");
+  std::string log = readLog();
+  EXPECT_NE(log.find("ASSERT FAILED: assert(1 + 1 == 3)\narithmetic is broken\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("*\nFatal signal SIGTRAP, the program stops\n"), std::string::npos) << log;
+}
+
+TEST_F(Platform, TearDownPutsTheSignalHandlersBack) {
+  struct sigaction before;
+  engineUnSetup();
+  sigaction(SIGSEGV, nullptr, &before);
+  enginePlatformSetupCrashReport();
+  enginePlatformUnSetupCrashReport();
+  struct sigaction after;
+  sigaction(SIGSEGV, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
+}
+
+}  // namespace

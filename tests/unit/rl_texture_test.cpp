@@ -1,0 +1,338 @@
+// Texture slots on the recording back end: the variant a device loads, requests
+// and unloads with reference counts, group masks, decoding and 16-bit packing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "engine/engine.h"
+#include "render/rl.h"
+#include "render/rlrecord.h"
+#include "testsupport.h"
+
+namespace {
+
+void appendBytes(void* context, void* data, int size) {
+  std::string* out = static_cast<std::string*>(context);
+  out->append(static_cast<const char*>(data), (size_t)size);
+}
+
+// A PNG of one colour, in memory.
+std::string makePng(int width, int height, int channels, const std::vector<uint8_t>& pixel) {
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < width * height; i++) pixels.insert(pixels.end(), pixel.begin(), pixel.begin() + channels);
+  std::string out;
+  stbi_write_png_to_func(appendBytes, &out, width, height, channels, pixels.data(), width * channels);
+  return out;
+}
+
+void writeAsset(const std::string& folder, const std::string& file, const std::string& data) {
+  mkdir("assets", 0755);
+  mkdir(("assets/" + folder).c_str(), 0755);
+  ASSERT_TRUE(testWriteFile("assets/" + folder + "/" + file, data));
+}
+
+class TextureSlots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_engine.flags = ENGINE_FLAGS_INITIAL;
+    engineSetTargetDeviceType(ENGINE_DEVICE_PC);
+    rlRecordSetContextResult(true, true);
+    rlRecordSetInitResult(true);
+    rlRecordSetCapture(true);
+    rlRecordSetDrawsOnly(false);
+    rlUseBackend(rlGetRecordBackend());
+    rlInit();
+    ASSERT_TRUE(rlSetup());
+    rlRecordClear();
+  }
+  void TearDown() override {
+    rlUnloadTextures();
+    rlUnSetup();
+    rlUseBackend(nullptr);
+  }
+};
+
+// ---- which file a device loads --------------------------------------------------
+
+TEST(TextureVariant, ChosenByFlagsAndDevice) {
+  const char* NONE = nullptr;
+  struct Case {
+    int flags, loadFlags, device;
+    const char* suffix;
+  } cases[] = {
+      // flags                     load  device                  file
+      {0x0040, 0, ENGINE_DEVICE_PC, ""},
+      {0x0040, 0, ENGINE_DEVICE_PHONE, ""},
+      {0x0080, 0, ENGINE_DEVICE_PC, "_HD"},
+      {0x0080, 0, ENGINE_DEVICE_PHONE, "_HD"},
+      {0x0100, 0, ENGINE_DEVICE_PC, "_HD2"},
+      {0x0100, 0, ENGINE_DEVICE_PHONE, "_HD2"},
+      {0x00C0, 0, ENGINE_DEVICE_PC, "_HD"},
+      {0x00C0, 0x40, ENGINE_DEVICE_PC, ""},
+      {0x00C0, 0, ENGINE_DEVICE_PHONE, "_HD"},
+      {0x0140, 0, ENGINE_DEVICE_PC, "_HD2"},
+      {0x0140, 0, ENGINE_DEVICE_PHONE, ""},
+      {0x0180, 0, ENGINE_DEVICE_PC, "_HD2"},
+      {0x0180, 0, ENGINE_DEVICE_PHONE, "_HD"},
+      {0x01C0, 0, ENGINE_DEVICE_PC, "_HD2"},
+      {0x01C0, 0, ENGINE_DEVICE_TABLET, "_HD"},
+      {0x01C0, 0x40, ENGINE_DEVICE_PC, ""},
+      {0x8080, 0, ENGINE_DEVICE_PC, "_HD"},
+      {0x8080, 0, ENGINE_DEVICE_PHONE, "_HD"},
+      {0x80C0, 0, ENGINE_DEVICE_PC, "_HD"},
+      {0x80C0, 0, ENGINE_DEVICE_PHONE, ""},
+      {0x0000, 0, ENGINE_DEVICE_PC, ""},
+      {0x0200, 0, ENGINE_DEVICE_PHONE, NONE},
+      {0x0300, 0, ENGINE_DEVICE_PHONE, NONE},
+      {0x0300, 0, ENGINE_DEVICE_PC, "_HD2"},
+      {0x0240, 0, ENGINE_DEVICE_TV, NONE},
+      {0x0240, 0, 0, ""},
+      {0x0280, 0, 0, NONE},
+      {0x0240, 0x40, ENGINE_DEVICE_TV, NONE},
+      {0x0040, 0, ENGINE_DEVICE_TV, ""},
+      {0x0080, 0, ENGINE_DEVICE_TV, "_HD"},
+  };
+  for (const Case& c : cases) {
+    const rlTextureDef def = {0, "f", "n", c.flags, 0};
+    const char* got = rlGetTextureVariantSuffix(&def, c.loadFlags, c.device, false);
+    SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << c.flags << " load 0x" << c.loadFlags << std::dec
+                                    << " device " << c.device);
+    if (!c.suffix) {
+      EXPECT_EQ(got, nullptr);
+    } else {
+      ASSERT_NE(got, nullptr);
+      EXPECT_STREQ(got, c.suffix);
+    }
+  }
+}
+
+TEST(TextureVariant, LowMemoryDevicesFallBackToPlain) {
+  const rlTextureDef def = {0, "f", "n", 0x08C0, 0};
+  EXPECT_STREQ(rlGetTextureVariantSuffix(&def, 0, ENGINE_DEVICE_PC, true), "");
+  EXPECT_STREQ(rlGetTextureVariantSuffix(&def, 0, ENGINE_DEVICE_PC, false), "_HD");
+}
+
+// ---- registration and requests ----------------------------------------------------
+
+TEST_F(TextureSlots, ReferenceCountsKeepASharedSlotLoaded) {
+  static const rlTextureDef def = {0, "tex", "shared", 0x40, 0};
+  rlRegisterInstanceOfTextureID(7, &def);
+  rlRegisterInstanceOfTextureID(7, &def);
+  rlTexture* slot = rlGetTexture(7);
+  EXPECT_EQ(slot->instanceCount, 2);
+  slot->internalFlags |= RL_TFINT_LOADED;
+  rlDeregisterInstanceOfTexture(slot);
+  EXPECT_TRUE(rlTextureIsLoaded(slot));
+  rlDeregisterInstanceOfTexture(slot);
+  EXPECT_FALSE(rlTextureIsLoaded(slot));
+  EXPECT_EQ(slot->textureDef, nullptr);
+  EXPECT_EQ(rlFindFreeTextureID(), 0);
+}
+
+TEST_F(TextureSlots, ReserveSharesEqualDefinitions) {
+  static const rlTextureDef pageA = {1, "font", "main_0", 0x1060, 0};
+  static const rlTextureDef pageA2 = {1, "font", "main_0", 0x1060, 0};  // equal by content
+  static const rlTextureDef pageB = {1, "font", "main_1", 0x1060, 0};
+  const int a = rlReserveTextureID(&pageA);
+  EXPECT_EQ(rlReserveTextureID(&pageA2), a);
+  EXPECT_NE(rlReserveTextureID(&pageB), a);
+  EXPECT_EQ(rlGetTexture(a)->instanceCount, 2);
+}
+
+TEST_F(TextureSlots, RegistrationErrorsStop) {
+  static const rlTextureDef a = {0, "tex", "a", 0x40, 0};
+  static const rlTextureDef b = {0, "tex", "b", 0x40, 0};
+  EXPECT_DEATH(rlRegisterInstanceOfTextureID(600, &a), "Texture ID 600 is not within maximum \\(600\\)");
+  EXPECT_DEATH(
+      {
+        rlRegisterInstanceOfTextureID(3, &a);
+        rlRegisterInstanceOfTextureID(3, &b);
+      },
+      "Texture ID 3 already registered to a different def");
+  EXPECT_EQ(rlGetTexture(600), nullptr);
+  EXPECT_EQ(rlGetTexture(-1), nullptr);
+  EXPECT_EQ(rlTextureWidth(600), 0);
+}
+
+TEST_F(TextureSlots, LoadAndUnloadRequestsCancelEachOther) {
+  static const rlTextureDef def = {0, "tex", "a", 0x40, 0};
+  rlRegisterInstanceOfTextureID(1, &def);
+  rlTexture* slot = rlGetTexture(1);
+  rlRequestTextureLoad(slot);
+  EXPECT_TRUE(slot->internalFlags & RL_TFINT_LOAD_REQUESTED);
+  rlRequestTextureUnload(slot);
+  EXPECT_FALSE(slot->internalFlags & (RL_TFINT_LOAD_REQUESTED | RL_TFINT_UNLOAD_REQUESTED))
+      << "an unload request on an unloaded slot only cancels the load";
+
+  slot->internalFlags |= RL_TFINT_LOADED;
+  rlRequestTextureLoad(slot);
+  EXPECT_FALSE(slot->internalFlags & RL_TFINT_LOAD_REQUESTED) << "a loaded slot is not read again";
+  rlRequestTextureUnload(slot);
+  rlRequestTextureLoad(slot);
+  rlHandleTextureUnloads();
+  EXPECT_TRUE(rlTextureIsLoaded(slot)) << "the load request cancelled the pending unload";
+  rlRequestTextureUnloadID(1);
+  rlHandleTextureUnloads();
+  EXPECT_FALSE(rlTextureIsLoaded(slot));
+}
+
+TEST_F(TextureSlots, GroupRequestsTestTheThreeMasks) {
+  struct Case {
+    int group, requireMask;
+    bool requested;
+  } cases[] = {
+      {0, 0x0000, true},   // names no bit of any mask
+      {1, 0x0000, false},  // another group
+      {0, 0x0001, true},   // one of mask A, wanted
+      {0, 0x0002, false},  // one of mask A, not wanted
+      {0, 0x0003, true},   // any of mask A is enough
+      {0, 0x0100, true},   // mask B, wanted
+      {0, 0x0200, false},  // mask B, not wanted
+      {0, 0x1000, true},   // all of mask C: wanted
+      {0, 0x3000, false},  // all of mask C: 0x2000 missing
+  };
+  const int wanted = 0x0001 | 0x0100 | 0x1000;
+  static rlTextureDef defs[9];
+  for (int i = 0; i < 9; i++) {
+    defs[i] = {cases[i].group, "tex", "t", 0x40, cases[i].requireMask};
+    rlRegisterInstanceOfTextureID(i, &defs[i]);
+  }
+  rlGetTexture(0)->internalFlags |= RL_TFINT_LOADED;
+  rlRequestTextureLoadsByGroup(0, wanted, 0x000F, 0x0F00, 0xF000);
+  for (int i = 0; i < 9; i++) {
+    const bool requested = (rlGetTexture(i)->internalFlags & RL_TFINT_LOAD_REQUESTED) != 0;
+    EXPECT_EQ(requested, cases[i].requested && i != 0) << "row " << i;
+  }
+}
+
+// ---- loading ----------------------------------------------------------------------
+
+TEST_F(TextureSlots, LoadsTheVariantFileAndKeepsItsName) {
+  writeAsset("tex", "hero_HD.png", makePng(4, 2, 4, {255, 0, 0, 255}));
+  static const rlTextureDef def = {0, "tex", "hero", 0x00C4, 0};
+  rlRegisterInstanceOfTextureID(5, &def);
+  rlRequestTextureLoadID(5);
+  EXPECT_FALSE(rlAreTexturesLoaded(0));
+  EXPECT_TRUE(rlLoadNextTextureInGroup(0));
+  EXPECT_TRUE(rlAreTexturesLoaded(0));
+  rlTexture* slot = rlGetTexture(5);
+  EXPECT_TRUE(rlTextureIsLoaded(slot));
+  EXPECT_EQ(rlTextureWidth(5), 4);
+  EXPECT_EQ(rlTextureHeight(5), 2);
+  EXPECT_TRUE(rlTextureHasMipmaps(slot));
+  EXPECT_EQ(slot->pixels, nullptr) << "no pixel copy outlives the upload";
+  EXPECT_EQ(g_rl.boundTextureIds[0], 5) << "a new texture is bound on unit 0";
+  EXPECT_EQ(slot->wrapMode, 0);
+  EXPECT_EQ(slot->filterMode, 1);
+  // The name is the slot's own, not a format buffer that gets reused.
+  for (int i = 0; i < 20; i++) engineFormat("overwrite %d", i);
+  EXPECT_STREQ(slot->fileName, "hero_HD");
+  EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 1);
+}
+
+TEST_F(TextureSlots, FailedLoadsAreReportedToTheCaller) {
+  logCapture log;
+  writeAsset("bad", "notpng.png", "this is not an image");
+  writeAsset("bad", "odd.png", makePng(3, 2, 4, {0, 0, 0, 255}));
+  static const rlTextureDef missing = {0, "bad", "missing", 0x40, 0};
+  static const rlTextureDef broken = {0, "bad", "notpng", 0x40, 0};
+  static const rlTextureDef odd = {0, "bad", "odd", 0x40, 0};
+  const rlTextureDef* defs[3] = {&missing, &broken, &odd};
+  const char* lines[3] = {"Failed to load assets/bad/missing.png", "stbi_load failed",
+                          "Error: Not power of 2! assets/bad/odd.png"};
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(lines[i]);
+    rlRegisterInstanceOfTextureID(20 + i, defs[i]);
+    log.clear();
+    EXPECT_FALSE(rlLoadTextureID(20 + i, 0));
+    EXPECT_FALSE(rlTextureIDIsLoaded(20 + i));
+    EXPECT_TRUE(log.contains(lines[i])) << log.text();
+  }
+  EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 0);
+}
+
+TEST_F(TextureSlots, FlagsThatLoadNoFile) {
+  static const rlTextureDef never = {0, "tex", "never", 0x0050, 0};
+  static const rlTextureDef noVariant = {0, "tex", "phoneonly", 0x0240, 0};
+  rlRegisterInstanceOfTextureID(30, &never);
+  rlRegisterInstanceOfTextureID(31, &noVariant);
+  rlRequestTextureLoadID(30);
+  EXPECT_TRUE(rlLoadNextTextureInGroup(0));
+  EXPECT_FALSE(rlTextureIDIsLoaded(30));
+  EXPECT_TRUE(rlAreTexturesLoaded(0)) << "a never-load slot does not hold its group up";
+  engineSetTargetDeviceType(ENGINE_DEVICE_TV);
+  EXPECT_TRUE(rlLoadTextureID(31, 0));
+  EXPECT_TRUE(rlTextureIDIsLoaded(31));
+  EXPECT_FALSE(rlGetTexture(31)->internalFlags & RL_TFINT_GL_TEXTURE);
+  EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 0);
+}
+
+TEST_F(TextureSlots, UnloadForgetsTheBindingSoAReloadBindsAgain) {
+  writeAsset("tex", "again.png", makePng(2, 2, 3, {1, 2, 3}));
+  static const rlTextureDef def = {0, "tex", "again", 0x40, 0};
+  rlRegisterInstanceOfTextureID(9, &def);
+  ASSERT_TRUE(rlLoadTextureID(9, 0));
+  rlSetTexture(1, rlGetTexture(9));
+  rlUnloadTextureID(9);
+  EXPECT_EQ(g_rl.boundTextureIds[1], -1);
+  ASSERT_TRUE(rlLoadTextureID(9, 0));
+  rlRecordClear();
+  rlSetTexture(1, rlGetTexture(9));
+  EXPECT_EQ(rlRecordCountKind(RL_REC_BIND), 1);
+}
+
+TEST_F(TextureSlots, GreyImagesBecomeRgba) {
+  static const rlTextureDef def = {0, "tex", "grey", 0x40, 0};
+  rlRegisterInstanceOfTextureID(2, &def);
+  const std::string png = makePng(2, 2, 1, {128});
+  ASSERT_TRUE(rlLoadTextureFromMemory(rlGetTexture(2), (const uint8_t*)png.data(), (int)png.size(), "grey"));
+  EXPECT_EQ(rlGetTexture(2)->glFormat, RL_GL_RGBA);
+}
+
+// ---- 16-bit packing ---------------------------------------------------------------
+
+TEST(TexturePacking, SixteenBitLayouts) {
+  struct Case {
+    int flags, channels;
+    std::vector<uint8_t> pixel;
+    uint16_t packed;
+    int glType;
+  } cases[] = {
+      {0x0400, 4, {255, 255, 255, 255}, 0xFFFF, RL_GL_UNSIGNED_SHORT_4_4_4_4},
+      {0x0400, 4, {255, 0, 0, 255}, 0xF00F, RL_GL_UNSIGNED_SHORT_4_4_4_4},
+      {0x0400, 4, {0x12, 0x34, 0x56, 0x78}, 0x1357, RL_GL_UNSIGNED_SHORT_4_4_4_4},
+      {0x4400, 4, {255, 0, 0, 255}, 0xF801, RL_GL_UNSIGNED_SHORT_5_5_5_1},
+      {0x4400, 4, {0, 255, 0, 127}, 0x07C0, RL_GL_UNSIGNED_SHORT_5_5_5_1},
+      {0x0400, 3, {255, 0, 0}, 0xF800, RL_GL_UNSIGNED_SHORT_5_6_5},
+      {0x0400, 3, {0, 255, 0}, 0x07E0, RL_GL_UNSIGNED_SHORT_5_6_5},
+      {0x0400, 3, {0, 0, 255}, 0x001F, RL_GL_UNSIGNED_SHORT_5_6_5},
+  };
+  for (const Case& c : cases) {
+    const rlTextureDef def = {0, "f", "n", c.flags, 0};
+    rlTexture slot{};
+    slot.textureDef = &def;
+    std::vector<uint8_t> data(c.pixel);
+    rlConvertTextureGL(&slot, data.data(), 1, 1, c.channels);
+    EXPECT_EQ(slot.glType, c.glType);
+    EXPECT_EQ(*reinterpret_cast<const uint16_t*>(slot.pixels), c.packed) << std::hex << c.packed;
+    rlFreeTexturePixels(&slot, data.data());
+  }
+  // Without the flag the decoded bytes are used as they are.
+  const rlTextureDef plain = {0, "f", "n", 0x40, 0};
+  rlTexture slot{};
+  slot.textureDef = &plain;
+  uint8_t rgb[3] = {1, 2, 3};
+  rlConvertTextureGL(&slot, rgb, 1, 1, 3);
+  EXPECT_EQ(slot.pixels, rgb);
+  EXPECT_EQ(slot.glFormat, RL_GL_RGB);
+  EXPECT_EQ(slot.glType, RL_GL_UNSIGNED_BYTE);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The SDL glue without a display: the scancode table, SDL events handed to the
+// hook, and virtual SDL game controllers in their slots.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "input/input.h"
+#include "input/inputdevice.h"
+#include "input/touch.h"
+#include "platform/platform.h"
+
+namespace {
+
+class SdlInputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_Quit(); }
+
+  void SetUp() override {
+    enginePlatformCloseInputDevice();
+    enginePlatformUseBackend(platformGetSdlBackend());
+    g_engine.logicalWidth = 800;
+    g_engine.logicalHeight = 480;
+    g_engine.logicalScaleX = g_engine.logicalScaleY = 1;
+    g_engine.renderRotationType = 0;
+    g_engine.totalTime = 0;
+    g_engine.frameDelta = 0;
+    inputInit();
+    inputSetup();
+    touchClear();
+  }
+  void TearDown() override {
+    for (SDL_Joystick* j : m_joysticks) SDL_JoystickClose(j);
+    for (int i = SDL_NumJoysticks() - 1; i >= 0; i--) {
+      if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+    }
+    pumpEvents();
+    enginePlatformCloseInputDevice();
+    enginePlatformUseBackend(platformGetHeadlessBackend());
+  }
+
+  // What the SDL back end does each pass: every event to the hook, then one
+  // frame. The end-of-frame step runs at the start of the next call, so a test
+  // reads the one-frame flags as the game's update does.
+  static void pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) platformSdlInputHandleEvent(&event);
+  }
+  void frame(float dt = 1.0f / 60.0f) {
+    if (m_framesRun++ > 0) touchTrackVelocity();
+    pumpEvents();
+    g_engine.frameDelta = dt;
+    g_engine.totalTime += dt;
+    enginePushDeltaSecs(dt);
+    platformSdlInputPoll();
+    touchUpdate();
+    inputUpdate();
+    enginePopDeltaSecs();
+  }
+
+  SDL_Joystick* attachVirtualPad() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Test pad";
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return nullptr;
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    if (joystick) m_joysticks.push_back(joystick);
+    return joystick;
+  }
+
+  std::vector<SDL_Joystick*> m_joysticks;
+  int m_framesRun = 0;
+};
+
+TEST(SdlScancodes, EveryNamedKeyAndTheExtendedKeysHaveTheirCodes) {
+  const struct {
+    SDL_Scancode scancode;
+    int key;
+  } cases[] = {
+      {SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_RETURN, 28},   {SDL_SCANCODE_A, 30},        {SDL_SCANCODE_S, 31},
+      {SDL_SCANCODE_LALT, 56},     {SDL_SCANCODE_SPACE, 57},    {SDL_SCANCODE_F11, 87},      {SDL_SCANCODE_F12, 88},
+      {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157},  {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_RALT, 184},
+      {SDL_SCANCODE_PAUSE, 197},   {SDL_SCANCODE_HOME, 199},    {SDL_SCANCODE_UP, 200},      {SDL_SCANCODE_PAGEUP, 201},
+      {SDL_SCANCODE_LEFT, 203},    {SDL_SCANCODE_RIGHT, 205},   {SDL_SCANCODE_END, 207},     {SDL_SCANCODE_DOWN, 208},
+      {SDL_SCANCODE_PAGEDOWN, 209}, {SDL_SCANCODE_INSERT, 210}, {SDL_SCANCODE_DELETE, 211},  {SDL_SCANCODE_LGUI, 219},
+      {SDL_SCANCODE_RGUI, 220},    {SDL_SCANCODE_UNKNOWN, 0},   {SDL_SCANCODE_F24, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platformSdlScancodeToKey(c.scancode), c.key) << c.scancode;
+
+  // Every key the controls page can name is reachable from some SDL key, except
+  // the colon key of Japanese keyboards, which SDL has no scancode for.
+  for (int key = 1; key < 256; key++) {
+    if (!inputGetTextForKey(key)[0] || key == 146) continue;
+    bool found = false;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES && !found; sc++) found = platformSdlScancodeToKey(sc) == key;
+    EXPECT_TRUE(found) << key << " " << inputGetTextForKey(key);
+  }
+}
+
+TEST_F(SdlInputTest, MouseEventsBecomePointerEvents) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = 50;
+  event.button.y = 60;
+  SDL_PushEvent(&event);
+  frame();
+  EXPECT_TRUE(touchWasPressed());
+  EXPECT_TRUE(inputIsNewKeyPressed(INPUT_KEY_MOUSE_LEFT));
+  EXPECT_EQ(touchGetPosition()->x, 50);
+
+  SDL_zero(event);
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = 150;
+  event.motion.y = 60;
+  SDL_PushEvent(&event);
+  SDL_zero(event);
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = 150;
+  event.button.y = 60;
+  SDL_PushEvent(&event);
+  frame();
+  EXPECT_TRUE(touchIsReleased());
+  EXPECT_EQ(touchGetPosition()->x, 150);
+  EXPECT_NEAR(touchGetMaxDragLength(), 100, 1e-4);
+
+  SDL_PushEvent(&event);  // a second release without a press is ignored
+  SDL_zero(event);
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_RIGHT;
+  SDL_PushEvent(&event);
+  frame();
+  EXPECT_FALSE(touchIsReleased());
+  EXPECT_TRUE(touchIsAltClick());
+  EXPECT_TRUE(inputIsNewKeyPressed(INPUT_KEY_MOUSE_RIGHT));
+}
+
+TEST_F(SdlInputTest, AKeyTappedBetweenTwoFramesIsDownForOneFrame) {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = SDL_SCANCODE_KP_ENTER;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  SDL_PushEvent(&event);
+  frame();
+  EXPECT_TRUE(inputIsNewKeyPressed(INPUT_KEY_NUMPAD_ENTER));
+  frame();
+  EXPECT_TRUE(inputIsKeyReleased(INPUT_KEY_NUMPAD_ENTER));
+}
+
+TEST_F(SdlInputTest, AVirtualControllerDrivesKeysAndActions) {
+  SDL_Joystick* pad = attachVirtualPad();
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  inputAddActionBind(15, INPUT_DEVICE_GAMEPAD, INPUT_PAD_A, -1, 0);
+  inputAddActionBind(8, INPUT_DEVICE_GAMEPAD, INPUT_PAD_DPAD_UP, -1, 0);
+  inputSetAnalogAsDpad(0, true, -1);
+  frame();
+  ASSERT_TRUE(g_platformInput.padConnected[0]);
+
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  frame();
+  EXPECT_TRUE(inputIsKeyPressed(257 + INPUT_PAD_A));
+  EXPECT_TRUE(inputIsNewActionPressed(15));
+  EXPECT_EQ(inputGetLastDevice(), INPUT_DEVICE_GAMEPAD);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+
+  // SDL's stick y points down: pushed up is negative.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  frame();
+  EXPECT_NEAR(inputGetController(0)->stick[0].y, -1.0f, 1e-6);
+  EXPECT_TRUE(inputIsNewActionPressed(8));
+  EXPECT_FALSE(inputIsActionPressed(15));
+  EXPECT_TRUE(inputIsKeyPressed(257 + INPUT_PAD_RIGHT_SHOULDER));
+}
+
+TEST_F(SdlInputTest, ControllersTakeSlotsInConnectionOrderAndOnlySlotZeroPlays) {
+  SDL_Joystick* first = attachVirtualPad();
+  ASSERT_NE(first, nullptr) << SDL_GetError();
+  frame();
+  SDL_Joystick* second = attachVirtualPad();  // plugged in while running
+  ASSERT_NE(second, nullptr);
+  frame();
+  EXPECT_TRUE(g_platformInput.padConnected[0]);
+  EXPECT_TRUE(g_platformInput.padConnected[1]);
+
+  SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_START, 1);
+  frame();
+  EXPECT_FALSE(inputIsKeyPressed(257 + INPUT_PAD_START));
+  SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_START, 1);
+  frame();
+  EXPECT_TRUE(inputIsKeyPressed(257 + INPUT_PAD_START));
+
+  // Unplugging the first pad frees slot 0; the second keeps its slot.
+  SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_START, 0);
+  int firstIndex = -1;
+  for (int i = 0; i < SDL_NumJoysticks(); i++) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(first)) firstIndex = i;
+  }
+  ASSERT_GE(firstIndex, 0);
+  SDL_JoystickDetachVirtual(firstIndex);
+  frame();
+  frame();
+  EXPECT_FALSE(g_platformInput.padConnected[0]);
+  EXPECT_TRUE(g_platformInput.padConnected[1]);
+  EXPECT_FALSE(inputIsKeyPressed(257 + INPUT_PAD_START));
+}
+
+}  // namespace
