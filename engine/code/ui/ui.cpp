@@ -1,6 +1,7 @@
 #include "ui/ui.h"
 
 #include "engine/engine.h"
+#include "engine/debug.h"
 
 void uiInit() {}
 bool uiSetup() { return true; }
@@ -15,3 +16,16 @@ void subtitleInit() { s_subtitleClock = 0; }
 void subtitleSetup() { s_subtitleClock = 0; }
 void subtitleTick() { s_subtitleClock += engineGetBaseDeltaSecs(); }
 void subtitleUnSetup() {}
+
+static CFont* s_uiFonts[FONTSTYLE_NUM];
+
+bool uiRegisterFont(int fontStyle, CFont* font) {
+  ENGINE_ASSERT(fontStyle>=0 && fontStyle<FONTSTYLE_NUM);
+  s_uiFonts[fontStyle] = font;
+  return true;
+}
+
+CFont* uiGetFont(int fontStyle) {
+  ENGINE_ASSERT(fontStyle>=0 && fontStyle<FONTSTYLE_NUM);
+  return s_uiFonts[fontStyle];
+}

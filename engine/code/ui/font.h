@@ -1,0 +1,208 @@
+// Bitmap fonts: the ".fnt" text description and its page images, glyph lookup,
+// inline icons ("^" and two digits), and the layout and drawing of text with
+// optional mirror and shadow passes. The free functions at the end (fontPrint and
+// the rest) are what most callers use.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "render/rltexture.h"
+#include "util/vector.h"
+
+#define MAX_FONT_TEXTURE_PAGES 20
+#define MAX_CONTROL_CODES 100
+#define FONT_NUM_DIRECT_CHARS 384
+
+// CFont::flags, and the pass flags handed to the line layout.
+enum : uint32_t {
+  FONT_FLAG_MEASURE_ONLY = 0x1,  // pass flag: lay out, draw nothing
+  FONT_FLAG_SHADOW = 0x2,
+  FONT_FLAG_MIRROR = 0x4,
+  FONT_FLAG_NATIVE_TEXT = 0x8,
+  FONT_FLAG_ICON_COLOURS = 0x10,
+  FONT_FLAG_CULL = 0x40,
+};
+
+enum { FONT_ENCODING_BYTE = 0, FONT_ENCODING_UTF8 = 1, FONT_ENCODING_UTF16 = 2 };
+
+// The code a byte sequence that is not valid in the font's encoding decodes to:
+// outside Unicode, so no font has a glyph for it and it draws the default glyph.
+#define FONT_CHAR_UNDECODABLE 0x110000
+
+// One glyph.
+struct SCharDescr {
+  int16_t x, y;
+  int16_t width, height;
+  int16_t xoffset, yoffset;
+  int16_t xadvance;
+  int16_t page;
+  int32_t chnl;
+};
+
+// One inline-icon slot.
+struct SControlCode {
+  bool used;
+  int32_t textureId;
+  float uMin, vMin, uMax, vMax;
+  float width, height;  // fractions of lineHeight
+  vec4 colour;
+  vec4 glowColour;
+};
+
+// One page image. A page that no "page" line declared has an empty name and is
+// never registered or loaded.
+struct SFontPage {
+  std::string name;
+  rlTextureDef textureDef;
+  rlTexture* texture;
+};
+
+class CFont {
+ public:
+  float lineSpacing;
+  float yOffset;
+  float lineHeight;
+  float base;
+  float scaleW, scaleH;
+  SCharDescr defaultChar;
+  float textScale;
+  float glyphScale;
+  float iconScale;
+  int32_t hAlign;
+  int32_t vAlign;
+  uint32_t flags;
+  vec4 shadowColour;
+  vec4 colour;
+  vec4 mirrorSettings;
+  vec2 shadowOffset;
+  vec4 drawColour;
+  int32_t encoding;
+  SControlCode controlCodes[MAX_CONTROL_CODES];
+  SCharDescr* chars[FONT_NUM_DIRECT_CHARS];
+  std::map<int32_t, SCharDescr*> charMap;
+  int32_t numPages;
+  SFontPage pages[MAX_FONT_TEXTURE_PAGES];
+
+  CFont();
+  ~CFont();
+  CFont(const CFont&) = delete;
+  CFont& operator=(const CFont&) = delete;
+
+  // ---- files and pages (font.cpp, first half) ----
+  int Load(const char* folder, const char* fileName);
+  bool RegisterTextures();
+  bool LoadTextures();
+  bool IsLoaded() const;
+  void UnloadPages();
+  void UnregisterAll();
+  SCharDescr* GetChar(int id) const;
+  float GetFontHeight() const { return lineHeight; }
+  void SetControlCodeToTextureUV(int index, int textureId, float uMin, float vMin, float uMax, float vMax, float width,
+                                 float height, const vec4& colour);
+  void SetControlCodeToTexture(int index, int textureId, float width, float height, const vec4& colour);
+  void SetControlCodeGlow(int index, const vec4& colour);
+  void ClearControlCodes();
+  void SetLineSpacing(float value) { lineSpacing = value; }
+  float GetLineSpacing() const { return lineSpacing; }
+  void SetYOffset(float value) { yOffset = value; }
+  void SetTextScale(float value) { textScale = value; }
+  void SetTextEncoding(int value) { encoding = value; }
+
+  // ---- layout and drawing (font.cpp, second half) ----
+  void SetHeight(float size);
+  void HorizontalAlign(int a);
+  void VerticalAlign(int a);
+  void SetAlign(int h, int v);
+  void SetColour(const vec4& c) { colour = c; }
+  void EnableShadow(const vec4& c);
+  void DisableShadow();
+  void EnableMirror(const vec4& settings);
+  void DisableMirror();
+  void UseIconColours(bool on);
+  void UseNativeText(bool on);
+  float GetHeight() const { return lineHeight * glyphScale; }
+  int GetTextLength(const char* text) const;
+  int GetTextChar(const char* text, int pos, int* next) const;
+  int FindNextChar(const char* text, int from, int end, int code) const;
+  int FindWordBreak(const char* text, int from, int end) const;
+  float GetTextWidth(const char* text, int len) const;
+  void GetTextBounds(float width, const char* text, float* w, float* h);
+  int WriteBox(float x, float y, float width, const char* text, int len, int hAlign, uint32_t passFlags,
+               float* maxWidth, float* height);
+  int WriteLines(float x, float y, const char* text, int len, int hAlign, uint32_t passFlags, float* maxWidth,
+                 float* height);
+  void RenderBox(float x, float y, float width, const char* text, int len);
+  void Render(float x, float y, const char* text);
+  void InternalRender(float x, float y, const char* text, int len, uint32_t passFlags);
+  std::string PruneToWidth(const char* text, float width);
+  bool ReplaceMissingChars(const char* text, char replacement, char* out, int outLen) const;
+  bool ValidateText(const char* text) const;
+
+  // The width one character adds to a line (0 for an unbound icon).
+  float GetCharWidth(int code) const;
+
+ private:
+  void DeleteGlyphs();
+  void EmitLine(float x, float y, const char* text, int start, int end, float lineWidth, int align,
+                uint32_t passFlags);
+};
+
+// ---- loaders ------------------------------------------------------------------
+class CFontLoader {
+ public:
+  CFont* font;
+  const char* folder;
+  const char* fileName;
+  int32_t outline;
+
+  CFontLoader(CFont* inFont, const char* inFolder, const char* inFileName);
+  virtual ~CFontLoader();
+  virtual int Load(FILE* file) = 0;
+  virtual int LoadFromMemory(const char* data, int length) = 0;
+
+ protected:
+  void LoadPage(int id, const char* name);
+  void AddChar(int id, int x, int y, int w, int h, int xoffset, int yoffset, int xadvance, int page, int chnl);
+  // Drops glyphs whose page no "page" line declared, so drawing never reaches an
+  // empty page record.
+  void DropGlyphsWithoutPage();
+};
+
+class CFontLoaderTextFormat : public CFontLoader {
+ public:
+  CFontLoaderTextFormat(CFont* inFont, const char* inFolder, const char* inFileName);
+  ~CFontLoaderTextFormat() override;
+  int Load(FILE* file) override;
+  int LoadFromMemory(const char* data, int length) override;
+
+ private:
+  void InterpretLine(const std::string& line);
+};
+
+// The page name a "file" value names, or "" when the value cannot be used: quotes
+// and the extension are dropped, and a name that could leave the font's folder is
+// refused.
+std::string fontPageNameFromFileValue(const std::string& value);
+
+// ---- free functions -------------------------------------------------------------
+bool fontIsLoaded(const CFont* font);
+void fontSetHeight(CFont* font, float size);
+void fontSetAlign(CFont* font, int h, int v);
+void fontSetColour(CFont* font, const vec4& colour);
+void fontShadowOn(CFont* font, const vec4& colour);
+void fontShadowOff(CFont* font);
+void fontMirrorOn(CFont* font, const vec4& settings);
+void fontMirrorOff(CFont* font);
+float fontHeight(CFont* font);
+void fontMeasure(CFont* font, float width, const char* text, float* w, float* h);
+float fontWrappedWidth(CFont* font, float width, const char* text);
+float fontTextWidth(CFont* font, const char* text);
+void fontPrintAt(CFont* font, float x, float y, const char* text);
+void fontPrint(CFont* font, float x, float y, const char* text, const vec4& colour);
+void fontPrintShadowed(CFont* font, float x, float y, const char* text, const vec4& colour, const vec4& shadowColour);
+void fontPrintWrapped(CFont* font, float x, float y, float width, const char* text);
+void fontPrintWrappedShadowed(CFont* font, float x, float y, float width, const char* text, const vec4& colour,
+                              const vec4& shadowColour);
