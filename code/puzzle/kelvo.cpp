@@ -1,6 +1,7 @@
 #include "puzzle/kelvo.h"
 
 #include "engine/engine.h"
+#include "file/file.h"
 
 void kelvoConfigureApp() {
   engineInit_setAppName("Jubix Kelvo");
@@ -18,7 +19,11 @@ void kelvoConfigureApp() {
   engineInit_setWindowIcon("./resources/vedevizaro.ico");
 }
 
-bool kelvoAppInit(void*) { return true; }
+bool kelvoAppInit(void*) {
+  // Every data file after this point comes from the packed archive when it holds it.
+  fileAddSearchPath("resources/vedevizaro.dat");
+  return true;
+}
 bool kelvoAppSetup(void*) { return true; }
 bool kelvoAppUnsetup(void*) { return true; }
 bool kelvoTick(void*) { return true; }

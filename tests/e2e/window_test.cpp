@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "file/file.h"
 #include "platform/platform.h"
 #include "testsupport.h"
 
@@ -371,6 +372,7 @@ TEST_F(GameWindow, EscapeIsBackInExactlyOneUpdate) {
   engineInit_setAppName("Escape Test");
   engineInit_setShortName("escapetest");
   engineInit_setCallback(ENGINE_CB_UPDATE, recordBack);
+  fileAddSearchPath("resources/vedevizaro.dat");  // the shaders, as the game mounts them
   ASSERT_TRUE(engineSetup());
   auto pass = [] {
     enginePlatformGetBackend()->pumpMessages();

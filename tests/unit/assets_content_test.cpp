@@ -1,0 +1,328 @@
+// The generated fonts and sounds and the authored string table, checked the way
+// the game reads them: fonts through the engine's font reader, sounds decoded as
+// Ogg Vorbis, strings through the string table loader and its format check.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <tinyxml.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "puzzle/kelvoAudioTables.h"
+#include "puzzle/kelvoContent.h"
+#include "puzzle/kelvoFontTables.h"
+#include "puzzle/kelvoMap.h"
+#include "testsupport.h"
+#include "ui/font.h"
+#include "util/str_util.h"
+
+namespace {
+
+// The content pack this edition plays.
+const int EDITION_PACK = 5;
+// The highest string id any screen of the game asks for (the credits' last line).
+const int HIGHEST_STRING_ID = 1384;
+
+std::string treeFile(const std::string& relative) { return testBinaryPath("assets-tree/assets/" + relative); }
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+struct loadedFont {
+  std::string text;
+  CFont font;
+};
+
+// Reads a generated .fnt with the engine's text-format reader.
+bool loadFont(const char* file, loadedFont* out) {
+  if (!testReadFile(treeFile(std::string("font/") + file), &out->text)) return false;
+  CFontLoaderTextFormat loader(&out->font, "font", file);
+  loader.LoadFromMemory(out->text.data(), (int)out->text.size());
+  out->font.SetTextEncoding(1);
+  return true;
+}
+
+int countGlyphs(const CFont& font) {
+  int n = (int)font.charMap.size();
+  for (const SCharDescr* c : font.chars) n += c != nullptr;
+  return n;
+}
+
+TEST(AssetsFonts, MainFontsLoadWithTheirPages) {
+  for (const kelvoMainFontFile& row : g_mainFontFiles) {
+    SCOPED_TRACE(row.file);
+    loadedFont f;
+    ASSERT_TRUE(loadFont(row.file, &f));
+
+    // A blank line stops the reader: every char line of the file must arrive.
+    int charLines = 0;
+    for (size_t at = f.text.find("\nchar id="); at != std::string::npos; at = f.text.find("\nchar id=", at + 1))
+      if (f.text.compare(at + 9, 2, "-1") != 0) charLines++;
+    EXPECT_EQ(countGlyphs(f.font), charLines);
+
+    // "main_90.fnt" has lines 90 texels apart; the game sets its spacing from it.
+    int size = atoi(strrchr(row.file, '_') + 1);
+    EXPECT_EQ((int)f.font.lineHeight, size);
+    EXPECT_GT(f.font.base, 0.0f);
+    EXPECT_LT(f.font.base, f.font.lineHeight);
+    EXPECT_GT(f.font.defaultChar.width, 0) << "characters the font lacks would vanish";
+    ASSERT_NE(f.font.GetChar(' '), nullptr);
+    EXPECT_GT(f.font.GetChar(' ')->xadvance, 0);
+
+    int w = (int)f.font.scaleW, h = (int)f.font.scaleH;
+    EXPECT_TRUE(isPowerOfTwo(w) && isPowerOfTwo(h)) << w << " x " << h;
+    ASSERT_GE(f.font.numPages, 1);
+    for (int p = 0; p < f.font.numPages; p++) {
+      SCOPED_TRACE(f.font.pages[p].name);
+      ASSERT_FALSE(f.font.pages[p].name.empty()) << "page ids must run without gaps";
+      int pw = 0, ph = 0, channels = 0;
+      unsigned char* rgba = stbi_load(treeFile("font/" + f.font.pages[p].name + ".png").c_str(), &pw, &ph, &channels, 4);
+      ASSERT_NE(rgba, nullptr);
+      EXPECT_EQ(channels, 4);
+      EXPECT_EQ(pw, w);
+      EXPECT_EQ(ph, h);
+      // White everywhere, coverage in alpha: tinting multiplies by the texel.
+      bool white = true;
+      for (int i = 0; i < pw * ph && white; i++) white = rgba[i * 4] == 255 && rgba[i * 4 + 1] == 255 && rgba[i * 4 + 2] == 255;
+      EXPECT_TRUE(white);
+      stbi_image_free(rgba);
+    }
+
+    // Glyphs are sampled half a texel right of and below their rectangle, so
+    // each needs a free texel on those sides inside its page.
+    auto checkGlyph = [&](int id, const SCharDescr& c) {
+      if (c.width == 0) return;
+      EXPECT_TRUE(c.page >= 0 && c.page < f.font.numPages) << "glyph " << id;
+      EXPECT_TRUE(c.x >= 0 && c.y >= 0 && c.x + c.width + 1 <= w && c.y + c.height + 1 <= h) << "glyph " << id;
+    };
+    checkGlyph(-1, f.font.defaultChar);
+    for (int id = 0; id < FONT_NUM_DIRECT_CHARS; id++) {
+      if (f.font.chars[id]) checkGlyph(id, *f.font.chars[id]);
+    }
+    for (const auto& entry : f.font.charMap) checkGlyph(entry.first, *entry.second);
+  }
+}
+
+TEST(AssetsFonts, EveryStringPrintsWithRealGlyphs) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  for (const kelvoMainFontFile& row : g_mainFontFiles) {
+    SCOPED_TRACE(row.file);
+    loadedFont f;
+    ASSERT_TRUE(loadFont(row.file, &f));
+    for (int id = 1; id < g_stringTableNum; id++) {
+      // Walked the way drawing walks it: icon codes come back negative, and a
+      // line feed breaks the line instead of drawing a glyph.
+      const char* text = strGetEnglish(id);
+      int len = f.font.GetTextLength(text), pos = 0;
+      while (pos < len) {
+        int next = pos + 1;
+        int code = f.font.GetTextChar(text, pos, &next);
+        pos = next;
+        if (code >= 0 && code != '\n') {
+          EXPECT_NE(f.font.GetChar(code), nullptr) << "U+" << std::hex << code << " in string " << std::dec << id;
+        }
+      }
+    }
+  }
+  strUnSetup();
+}
+
+// ---------------------------------------------------------------------------
+// Sounds and music
+
+struct memoryStream {
+  const std::string* data;
+  size_t pos;
+};
+
+size_t memRead(void* dst, size_t size, size_t count, void* src) {
+  memoryStream* m = (memoryStream*)src;
+  size_t n = std::min(size * count, m->data->size() - m->pos);
+  memcpy(dst, m->data->data() + m->pos, n);
+  m->pos += n;
+  return size ? n / size : 0;
+}
+
+// Decodes a whole Ogg Vorbis file; false when it is not one.
+bool decodeOgg(const std::string& path, double* seconds, int* channels, long* rate) {
+  std::string data;
+  if (!testReadFile(path, &data)) return false;
+  memoryStream m = {&data, 0};
+  ov_callbacks callbacks = {memRead, nullptr, nullptr, nullptr};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&m, &vf, nullptr, 0, callbacks) != 0) return false;
+  vorbis_info* info = ov_info(&vf, -1);
+  *channels = info->channels;
+  *rate = info->rate;
+  char buffer[8192];
+  long bytes = 0, n;
+  int section = 0;
+  while ((n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section)) > 0) bytes += n;
+  ov_clear(&vf);
+  if (n < 0) return false;
+  *seconds = (double)bytes / (2.0 * *channels * *rate);
+  return true;
+}
+
+TEST(AssetsAudio, EverySoundAndTrackThisEditionLoadsDecodes) {
+  const int packBit = g_contentPacks[EDITION_PACK].contentBit;
+  int sounds = 0;
+  for (const kelvoSoundDef& def : g_soundDefs) {
+    if (!(def.packMask & packBit) || !(def.flags & KELVO_SOUND_EFFECT)) continue;
+    std::string folder = def.subfolder[0] ? std::string("audio/") + def.subfolder + "/" : std::string("audio/");
+    SCOPED_TRACE(def.name);
+    double seconds = 0;
+    int channels = 0;
+    long rate = 0;
+    ASSERT_TRUE(decodeOgg(treeFile(folder + def.name + ".ogg"), &seconds, &channels, &rate));
+    EXPECT_TRUE(channels == 1 || channels == 2);
+    EXPECT_TRUE(rate == 22050 || rate == 44100);
+    EXPECT_GT(seconds, 0.02);
+    EXPECT_LT(seconds, 3.0) << "effects stay short";
+    sounds++;
+  }
+  EXPECT_EQ(sounds, 38);
+
+  // The title music and every track a stage of the pack selects.
+  std::set<int> tracks = {0};
+  const kelvoContentPack& pack = g_contentPacks[EDITION_PACK];
+  for (int tier = pack.firstTier; tier <= pack.lastTier; tier++)
+    for (int k = 0; k < g_tiers[tier].numStages; k++) tracks.insert(g_stages[g_tiers[tier].stages[k]].musicTrack);
+  tracks.erase(-1);
+  EXPECT_EQ(tracks, (std::set<int>{0, 3, 8, 9}));
+  for (int track : tracks) {
+    SCOPED_TRACE(g_musicTracks[track].name);
+    double seconds = 0;
+    int channels = 0;
+    long rate = 0;
+    ASSERT_TRUE(decodeOgg(treeFile(std::string("audio/") + g_musicTracks[track].name + ".ogg"), &seconds, &channels,
+                          &rate));
+    EXPECT_GE(seconds, 20.0);
+    EXPECT_LE(seconds, 40.0);
+  }
+}
+
+TEST(AssetsAudio, NonOggFileIsRejected) {
+  std::string dir = testMakeTempDir("notogg");
+  ASSERT_TRUE(testWriteFile(dir + "/fake.ogg", "RIFF....WAVEfmt "));
+  double seconds;
+  int channels;
+  long rate;
+  EXPECT_FALSE(decodeOgg(dir + "/fake.ogg", &seconds, &channels, &rate));
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+
+// Every text the game formats, with the values its callers pass (one letter
+// per value: d int, f double, s text). Every other text must hold no
+// conversion at all, so a table that drifts from its callers shows here.
+struct formatCase {
+  const char* conversions;
+  std::vector<int> ids;
+};
+
+const formatCase FORMAT_CASES[] = {
+    // moves, best score, par, prices, coin amounts
+    {"d", {39, 40, 41, 635, 636, 657, 666, 668, 915, 916, 919, 920}},
+    // profile name, chapter pack name, key or pad prompt, one objective icon
+    {"s", {106, 1318, 703, 1169, 1333, 1035, 1037}},
+    {"ss", {1036, 1038, 1040}},
+    {"sss", {1041}},
+    // coin offer: item title, amount
+    {"sd", {656}},
+    // share texts: edition, chapter, score, link, tag / edition, chapter, link, tag
+    {"ssdss", {905}},
+    {"ssss", {906}},
+    // award targets: int counters
+    {"d",
+     {135, 137, 139, 141, 143, 145, 147, 149, 151, 173, 175, 177, 179, 187, 189, 191, 193, 195, 205, 207, 209, 211,
+      213, 229, 231, 233, 235, 249, 251, 253, 255, 257, 259, 261, 265, 273, 277, 279, 281, 1048, 1049, 1057, 1061,
+      1063, 1065, 1067, 1069, 1073, 1075, 1079, 1083, 1085, 1236}},
+    // award targets: float counters (seconds)
+    {"f", {181, 197, 199, 201}},
+};
+
+TEST(AssetsStrings, TableReachesTheHighestIdInOrder) {
+  TiXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFile(testSourcePath("data/strings/strings.xml").c_str())) << doc.ErrorDesc();
+  TiXmlElement* table = doc.FirstChildElement("stringtable");
+  ASSERT_NE(table, nullptr);
+  // The position is the id; the id attribute is there so a misplaced entry
+  // cannot go unnoticed.
+  int position = 0;
+  for (TiXmlElement* e = table->FirstChildElement(); e; e = e->NextSiblingElement(), position++) {
+    EXPECT_STREQ(e->Value(), "stringentry");
+    int id = -1;
+    EXPECT_EQ(e->QueryIntAttribute("id", &id), TIXML_SUCCESS);
+    ASSERT_EQ(id, position);
+  }
+  EXPECT_GT(position, HIGHEST_STRING_ID);
+}
+
+TEST(AssetsStrings, EveryIdTheGameShowsHasEnglishText) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  ASSERT_GT(g_stringTableNum, HIGHEST_STRING_ID);
+  for (int id = 1; id < g_stringTableNum; id++) EXPECT_STRNE(strGetEnglish(id), "") << "string " << id;
+
+  // The names and clues of the edition's own levels and chapters, taken from
+  // the game's tables, must be real texts rather than fillers.
+  std::set<int> content = {g_editions[KELVO_NUM_EDITIONS - 1].titleStrId};
+  const kelvoContentPack& pack = g_contentPacks[EDITION_PACK];
+  for (int tier = pack.firstTier; tier <= pack.lastTier; tier++) {
+    content.insert(g_tiers[tier].nameStrId);
+    for (int k = 0; k < g_tiers[tier].numStages; k++) {
+      for (int level : g_stages[g_tiers[tier].stages[k]].levels) {
+        content.insert(g_levelMaps[level].getNameStrId());
+        content.insert(g_levelMaps[level].getClueStrId());
+      }
+    }
+  }
+  for (int id : content) {
+    ASSERT_LT(id, g_stringTableNum);
+    EXPECT_GT(strlen(strGetEnglish(id)), 3u) << "string " << id;
+  }
+  strUnSetup();
+}
+
+TEST(AssetsStrings, FormatTextsTakeExactlyTheirCallersValues) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  std::set<int> formats;
+  for (const formatCase& c : FORMAT_CASES) {
+    for (int id : c.ids) {
+      ASSERT_LT(id, g_stringTableNum);
+      EXPECT_TRUE(strCheckFormat(strGetEnglish(id), c.conversions))
+          << "string " << id << " \"" << strGetEnglish(id) << "\" should take " << c.conversions;
+      formats.insert(id);
+    }
+  }
+  for (int id = 1; id < g_stringTableNum; id++) {
+    if (formats.count(id)) continue;
+    EXPECT_TRUE(strCheckFormat(strGetEnglish(id), "")) << "string " << id << " \"" << strGetEnglish(id) << "\"";
+  }
+  strUnSetup();
+}
+
+TEST(AssetsStrings, StoreSettingsKeepServicesOff) {
+  TiXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFile(testSourcePath("data/store/store.xml").c_str())) << doc.ErrorDesc();
+  TiXmlElement* store = doc.FirstChildElement("store");
+  ASSERT_NE(store, nullptr);
+  // No store, advert or partner service exists on this platform.
+  const char* const offSwitches[] = {"storeLinks", "makerLinks", "allowRating", "adverts",
+                                     "purchasingEnabled", "allowLanguageSelectAsian", "checkForUpdates"};
+  for (const char* name : offSwitches) {
+    const char* value = store->Attribute(name);
+    ASSERT_NE(value, nullptr) << name;
+    EXPECT_EQ(strstr(value, "true"), nullptr) << name;
+    EXPECT_EQ(strstr(value, "TRUE"), nullptr) << name;
+  }
+  EXPECT_STREQ(store->Attribute("defaultLanguage"), "english");
+}
+
+}  // namespace

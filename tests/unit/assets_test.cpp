@@ -1,0 +1,208 @@
+// The generated textures, window icon and archive, checked against the game's
+// own tables the way the game reads them: every row this edition can request,
+// under the name each device class asks for, decodes, is a power of two and
+// has the channels its load flags expect.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "file/archive.h"
+#include "puzzle/kelvoPackVisuals.h"
+#include "puzzle/kelvoSprites.h"
+#include "puzzle/kelvoTextures.h"
+#include "testsupport.h"
+#include "ui/uiAtlas.h"
+
+namespace {
+
+// This edition's wanted bits, plus the making-of and Korean bits that the
+// store settings may switch on.
+const int EDITION_WANTED = 0x42001;
+const int SWITCHABLE_WANTED = KELVO_TEXMASK_MAKING_OF | KELVO_TEXMASK_KOREAN;
+
+bool requested(int mask, int wanted) {
+  if ((mask & KELVO_TEXMASK_PACKS) && !(mask & KELVO_TEXMASK_PACKS & wanted)) return false;
+  if ((mask & KELVO_TEXMASK_PLATFORMS) && !(mask & KELVO_TEXMASK_PLATFORMS & wanted)) return false;
+  return (mask & KELVO_TEXMASK_FEATURES & wanted) == (mask & KELVO_TEXMASK_FEATURES);
+}
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// The path exactly as the game builds it: "assets/" + folder + "/" + file.
+std::string gamePath(int id, int device) {
+  const rlTextureDef& def = g_textureDefs[id];
+  const char* suffix = rlGetTextureVariantSuffix(&def, 0, device, false);
+  if (!suffix) return "";
+  const bool jpeg = (def.loadFlags & (RL_TDF_JPEG | RL_TDF_JPEG_ALT)) && !(def.loadFlags & RL_TDF_PNG);
+  return std::string("assets/") + def.folder + "/" + def.name + suffix + (jpeg ? ".jpg" : ".png");
+}
+
+std::string treePath(const std::string& gameRelative) { return testBinaryPath("assets-tree/" + gameRelative); }
+
+struct decoded {
+  int w = 0, h = 0, channels = 0;
+  std::vector<unsigned char> rgba;
+};
+
+bool decode(const std::string& path, decoded* out) {
+  unsigned char* px = stbi_load(path.c_str(), &out->w, &out->h, &out->channels, 4);
+  if (!px) return false;
+  out->rgba.assign(px, px + (size_t)out->w * out->h * 4);
+  stbi_image_free(px);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The tables the art follows
+
+TEST(AssetTables, TextureTableMatchesTheEditionInventory) {
+  std::map<int, int> groups;
+  int loadedAtStart = 0;
+  for (const rlTextureDef& def : g_textureDefs) {
+    groups[def.group]++;
+    if (def.group != 5 && requested(def.requireMask, EDITION_WANTED)) loadedAtStart++;
+  }
+  EXPECT_EQ(groups, (std::map<int, int>{{0, 1}, {1, 18}, {2, 119}, {4, 241}, {5, 191}}));
+  EXPECT_EQ(loadedAtStart, 175);
+  // never-wanted bits keep a row out even when its pack is owned
+  EXPECT_FALSE(requested(0x4000 | 0x40000, EDITION_WANTED | SWITCHABLE_WANTED));
+  EXPECT_TRUE(requested(0x50000, EDITION_WANTED));
+  EXPECT_FALSE(requested(0x100, EDITION_WANTED));
+}
+
+TEST(AssetTables, EverySpriteLiesInsideItsSheet) {
+  for (int s = 0; s < KELVO_NUM_SPRITES; s++) {
+    SCOPED_TRACE(s);
+    const kelvoSpriteDef& d = kelvoSpriteDefs[s];
+    ASSERT_GE(d.sheet, 0);
+    ASSERT_LT(d.sheet, KELVO_NUM_SPRITE_SHEETS);
+    const kelvoSpriteSheet& sheet = kelvoSpriteSheets[d.sheet];
+    EXPECT_GE(d.cellX, 0);
+    EXPECT_GE(d.cellY, 0);
+    EXPECT_LE(d.cellX + d.cellsWide, (int)sheet.columns);
+    EXPECT_LE(d.cellY + d.cellsHigh, (int)sheet.rows);
+  }
+  // wall blocks step three columns per frame and wrap every five frames: the
+  // highest wall frame a stage uses must still be on the sheet
+  for (int s = 14; s <= 16; s++) {
+    const kelvoSpriteDef& d = kelvoSpriteDefs[s];
+    const int frame = 39;
+    EXPECT_LT(d.cellX + 3 * (frame % 5), (int)kelvoSpriteSheets[1].columns) << s;
+    EXPECT_LT(d.cellY + frame / 5, (int)kelvoSpriteSheets[1].rows) << s;
+  }
+}
+
+TEST(AssetTables, InterfaceCellsAndPackTexturesAreInRange) {
+  for (const vec4& c : g_uiAtlasCells) {
+    EXPECT_TRUE(c.x >= 0 && c.x < c.z && c.z <= 1) << c.x << " " << c.z;
+    EXPECT_TRUE(c.y >= 0 && c.y < c.w && c.w <= 1) << c.y << " " << c.w;
+  }
+  for (const kelvoPackVisuals& row : g_packVisuals)
+    for (int t : row.textures) EXPECT_TRUE(t == -1 || (t >= 0 && t < KELVO_NUM_TEXTURE_DEFS)) << t;
+}
+
+// ---------------------------------------------------------------------------
+// The generated tree
+
+TEST(AssetTextures, EveryRequestableRowDecodesInEveryVariant) {
+  const int devices[2] = {ENGINE_DEVICE_PC, ENGINE_DEVICE_PHONE};
+  int checked = 0;
+  for (int id = 0; id < KELVO_NUM_TEXTURE_DEFS; id++) {
+    const rlTextureDef& def = g_textureDefs[id];
+    if (!requested(def.requireMask, EDITION_WANTED | SWITCHABLE_WANTED)) continue;
+    for (int device : devices) {
+      const std::string rel = gamePath(id, device);
+      if (rel.empty()) continue;
+      SCOPED_TRACE(rel);
+      int w = 0, h = 0, channels = 0;
+      ASSERT_TRUE(stbi_info(treePath(rel).c_str(), &w, &h, &channels)) << "missing or undecodable";
+      EXPECT_TRUE(isPowerOfTwo(w) && isPowerOfTwo(h)) << w << " x " << h;
+      const bool jpeg = rel.compare(rel.size() - 4, 4, ".jpg") == 0;
+      EXPECT_EQ(channels, jpeg ? 3 : 4);
+      checked++;
+    }
+  }
+  EXPECT_GE(checked, 175);
+}
+
+TEST(AssetTextures, SolidFillsAreExact) {
+  struct fillCase {
+    int id;
+    unsigned char rgba[4];
+  };
+  const fillCase cases[] = {{0, {255, 255, 255, 255}}, {1, {0, 0, 0, 0}}};
+  for (const fillCase& c : cases) {
+    decoded img;
+    ASSERT_TRUE(decode(treePath(gamePath(c.id, ENGINE_DEVICE_PC)), &img)) << c.id;
+    for (size_t i = 0; i < img.rgba.size(); i += 4)
+      ASSERT_EQ(0, memcmp(&img.rgba[i], c.rgba, 4)) << "texture " << c.id << " pixel " << i / 4;
+  }
+}
+
+TEST(AssetTextures, TransparentEdgesCarryNeighbourColour) {
+  // Filtering mixes a visible texel with its invisible neighbour: an invisible
+  // texel left black would draw a dark fringe round every sprite.
+  const int ids[] = {32, 38, 164, 175};
+  for (int id : ids) {
+    decoded img;
+    ASSERT_TRUE(decode(treePath(gamePath(id, ENGINE_DEVICE_PC)), &img)) << id;
+    int edges = 0, far = 0;
+    for (int y = 0; y < img.h; y++) {
+      for (int x = 0; x + 1 < img.w; x++) {
+        const unsigned char* p = &img.rgba[((size_t)y * img.w + x) * 4];
+        const unsigned char* q = p + 4;
+        if ((p[3] == 0) == (q[3] == 0)) continue;
+        const unsigned char* hidden = p[3] == 0 ? p : q;
+        const unsigned char* shown = p[3] == 0 ? q : p;
+        edges++;
+        if (abs(hidden[0] - shown[0]) + abs(hidden[1] - shown[1]) + abs(hidden[2] - shown[2]) > 120) far++;
+      }
+    }
+    EXPECT_GT(edges, 0) << id;
+    EXPECT_LE(far * 10, edges) << "texture " << id << ": " << far << " of " << edges << " edge texels unbled";
+  }
+}
+
+TEST(AssetPackage, IconHoldsA256PixelPng) {
+  std::string ico;
+  ASSERT_TRUE(testReadFile(testBinaryPath("game/resources/vedevizaro.ico"), &ico));
+  ASSERT_GT(ico.size(), 22u);
+  const unsigned char* b = (const unsigned char*)ico.data();
+  EXPECT_EQ(b[2] | b[3] << 8, 1);  // an icon
+  EXPECT_EQ(b[4] | b[5] << 8, 1);  // one image
+  EXPECT_EQ(b[6], 0);              // 0 means 256 wide
+  EXPECT_EQ(b[7], 0);
+  const uint32_t size = b[14] | b[15] << 8 | b[16] << 16 | (uint32_t)b[17] << 24;
+  const uint32_t offset = b[18] | b[19] << 8 | b[20] << 16 | (uint32_t)b[21] << 24;
+  ASSERT_EQ((size_t)offset + size, ico.size());
+  int w = 0, h = 0, channels = 0;
+  unsigned char* px = stbi_load_from_memory(b + offset, (int)size, &w, &h, &channels, 4);
+  ASSERT_NE(px, nullptr);
+  stbi_image_free(px);
+  EXPECT_EQ(w, 256);
+  EXPECT_EQ(h, 256);
+}
+
+TEST(AssetPackage, ArchiveHoldsEveryTextureOfTheTree) {
+  std::vector<archiveEntry> entries;
+  std::string error;
+  ASSERT_TRUE(archiveReadFile(testBinaryPath("game/resources/vedevizaro.dat").c_str(), &entries, &error)) << error;
+  std::set<std::string> names;
+  for (const archiveEntry& e : entries) names.insert(e.name);
+  for (int id = 0; id < KELVO_NUM_TEXTURE_DEFS; id++) {
+    if (!requested(g_textureDefs[id].requireMask, EDITION_WANTED)) continue;
+    std::string rel = gamePath(id, ENGINE_DEVICE_PC);
+    // the archive stores paths with the doubled slashes collapsed
+    for (size_t p; (p = rel.find("//")) != std::string::npos;) rel.erase(p, 1);
+    EXPECT_TRUE(names.count(rel)) << rel;
+  }
+}
+
+}  // namespace

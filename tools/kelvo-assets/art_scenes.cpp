@@ -1,0 +1,436 @@
+// kelvo-assets: full pictures. Splash, loading screen, logos, backdrop layers,
+// the stage window, stage paintings, chapter boxes and trays, banners and the
+// other large pieces. Pictures that the game stretches to another aspect are
+// drawn in that aspect's design space and scaled to the power-of-two size.
+#include <cmath>
+#include <cstdio>
+
+#include "art.h"
+
+static const double KELVO_CHAPTER_ART[4] = {0.021484375, 0.14257813, 0.9814453, 0.90234375};
+
+// Palette of each of the eight stage paintings: sky top, sky bottom, hills, accent.
+static const uint32_t STAGE_PALETTES[8][4] = {
+    {0x0f2233, 0x1f5a6b, 0x2b8197, 0xffc94a}, {0x2a1f4d, 0x7a5f8f, 0xb07cff, 0xff8fc7},
+    {0x10302a, 0x2f7a62, 0x63c98a, 0xfff07a}, {0x3a1f2a, 0xb0606a, 0xff8fc7, 0x7ff0c0},
+    {0x0c1a3a, 0x2f4f9a, 0x6fe3ff, 0xffffff}, {0x3a2a14, 0xb08a4a, 0xc9b48a, 0xff5d5d},
+    {0x14283a, 0x4f7f9f, 0xcfefff, 0x9b6cff}, {0x2a1430, 0x6a2f5f, 0xffc94a, 0x6fe3ff},
+};
+
+static void scSky(cairo_t* cr, double w, double h, artColour top, artColour bottom) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
+  cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_set_source(cr, p);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+static void scStars(cairo_t* cr, double w, double h, int n, uint32_t seed) {
+  for (int i = 0; i < n; i++) {
+    double x = artNoise(seed, i) * w, y = artNoise(seed, i, 1) * h, r = 0.6 + artNoise(seed, i, 2) * 1.8;
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.3 + artNoise(seed, i, 3) * 0.6);
+    cairo_fill(cr);
+  }
+}
+
+static void scHills(cairo_t* cr, double w, double h, double base, double amp, artColour c, uint32_t seed) {
+  cairo_move_to(cr, 0, h);
+  const int n = 24;
+  for (int i = 0; i <= n; i++) {
+    double x = w * i / n;
+    double y = base - amp * (0.55 * std::sin(i * 0.55 + seed) + 0.3 * std::sin(i * 1.3 + seed * 2) +
+                             0.15 * artNoise(seed, i));
+    cairo_line_to(cr, x, y);
+  }
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - amp, h, 0);
+}
+
+static void scBokeh(cairo_t* cr, double w, double h, int n, artColour c, uint32_t seed) {
+  for (int i = 0; i < n; i++) {
+    double x = artNoise(seed, i, 5) * w, y = artNoise(seed, i, 6) * h, r = h * (0.02 + artNoise(seed, i, 7) * 0.06);
+    artGlow(cr, x, y, r, artAlpha(c, 0.25 + 0.3 * artNoise(seed, i, 8)));
+  }
+}
+
+static void scSprite(cairo_t* cr, int sprite, double x, double y, double s, int frame = 0) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, s, s);
+  artDrawSprite(cr, sprite, frame);
+  cairo_restore(cr);
+}
+
+static void scLandscape(cairo_t* cr, double w, double h, int stage, bool figures) {
+  const uint32_t* pal = STAGE_PALETTES[stage % 8];
+  scSky(cr, w, h, artHex(pal[0]), artHex(pal[1]));
+  scStars(cr, w, h * 0.6, 60, stage + 11);
+  artGlow(cr, w * (0.2 + 0.6 * artNoise(stage, 1)), h * 0.22, h * 0.35, artAlpha(artHex(pal[3]), 0.55));
+  cairo_arc(cr, w * (0.2 + 0.6 * artNoise(stage, 1)), h * 0.22, h * 0.08, 0, 2 * M_PI);
+  artSet(cr, artShade(artHex(pal[3]), 0.5));
+  cairo_fill(cr);
+  scHills(cr, w, h, h * 0.62, h * 0.18, artShade(artHex(pal[2]), -0.35), stage * 3 + 1);
+  scHills(cr, w, h, h * 0.76, h * 0.12, artShade(artHex(pal[2]), -0.1), stage * 3 + 2);
+  scBokeh(cr, w, h * 0.7, 14, artHex(pal[3]), stage + 40);
+  if (figures) {
+    double s = h * 0.2;
+    scSprite(cr, 28, w * 0.44, h * 0.66, s);
+    scSprite(cr, 17, w * 0.6, h * 0.7, s * 0.7);
+    scSprite(cr, 169 + stage % 3, w * 0.28, h * 0.72, s * 0.7);
+    scSprite(cr, 49, w * 0.72, h * 0.6, s * 0.8, stage * 5);
+  }
+}
+
+static void scDesaturate(cairo_t* cr) {
+  cairo_surface_t* s = cairo_get_target(cr);
+  cairo_surface_flush(s);
+  unsigned char* d = cairo_image_surface_get_data(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; y++) {
+    uint32_t* row = (uint32_t*)(d + (size_t)y * stride);
+    for (int x = 0; x < w; x++) {
+      uint32_t p = row[x];
+      uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      uint32_t l = (r * 77 + g * 150 + b * 29) >> 8;
+      l = (l * 3 + 0x30) / 4;  // a touch lighter and flatter, like faded paint
+      row[x] = (p & 0xff000000u) | (l << 16) | (l << 8) | l;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+}
+
+static void scLogoCompany(cairo_t* cr, double w, double h) {
+  double s = h;
+  artDropPath(cr, w * 0.5, s * 0.42, s * 0.14);
+  artFillBall(cr, ART_AQUA, w * 0.5, s * 0.42, s * 0.18, s * 0.012);
+  artGlint(cr, w * 0.47, s * 0.38, s * 0.035);
+  artTitle(cr, "vedev izaro", w * 0.5, s * 0.84, s * 0.2, ART_WHITE, ART_NIGHT);
+}
+
+static void scLogoGame(cairo_t* cr, double w, double h) {
+  artGlow(cr, w * 0.5, h * 0.5, h * 0.6, artAlpha(ART_AQUA, 0.35));
+  artTitle(cr, "Jubix", w * 0.5, h * 0.48, h * 0.36, ART_GOLD, ART_NIGHT);
+  artTitle(cr, "KELVO", w * 0.5, h * 0.86, h * 0.26, ART_AQUA, ART_NIGHT);
+  scSprite(cr, 169, w * 0.04, h * 0.1, h * 0.3);
+  scSprite(cr, 170, w * 0.8, h * 0.06, h * 0.26);
+  scSprite(cr, 171, w * 0.84, h * 0.58, h * 0.3);
+  scSprite(cr, 28, w * 0.06, h * 0.56, h * 0.36);
+}
+
+static void scBanner(cairo_t* cr, double w, double h, int stars, bool mask) {
+  // a ribbon with folded tails and a row of stars
+  artColour ribbon = mask ? ART_WHITE : (stars == 1 ? ART_TEAL : stars == 2 ? artHex(0x6b58b8) : artHex(0xc0504a));
+  for (int s = -1; s <= 1; s += 2) {
+    double x = s < 0 ? w * 0.02 : w * 0.98;
+    cairo_move_to(cr, x, h * 0.3);
+    cairo_line_to(cr, w * 0.5 + s * w * 0.36, h * 0.3);
+    cairo_line_to(cr, w * 0.5 + s * w * 0.36, h * 0.86);
+    cairo_line_to(cr, x, h * 0.86);
+    cairo_line_to(cr, x + s * -w * 0.05, h * 0.58);
+    cairo_close_path(cr);
+    if (mask) {
+      artSet(cr, ART_WHITE);
+      cairo_fill(cr);
+    } else {
+      artFillShaded(cr, artShade(ribbon, -0.3), h * 0.3, h * 0.86, h * 0.02);
+    }
+  }
+  artRoundRectPath(cr, w * 0.1, h * 0.14, w * 0.8, h * 0.62, h * 0.12);
+  if (mask) {
+    artSet(cr, ART_WHITE);
+    cairo_fill(cr);
+    return;
+  }
+  artFillShaded(cr, ribbon, h * 0.14, h * 0.76, h * 0.025);
+  artRoundRectPath(cr, w * 0.12, h * 0.2, w * 0.76, h * 0.5, h * 0.1);
+  cairo_set_line_width(cr, h * 0.02);
+  artSet(cr, artAlpha(ART_GOLD, 0.9));
+  cairo_stroke(cr);
+  for (int i = 0; i < stars; i++) {
+    double x = w * 0.5 + (i - (stars - 1) / 2.0) * h * 0.42;
+    artStarPath(cr, x, h * 0.45, h * 0.2, h * 0.09, 5, 0);
+    artFillShaded(cr, ART_GOLD, h * 0.25, h * 0.65, h * 0.015);
+  }
+}
+
+static void scWindow(cairo_t* cr, double w, double h, bool closed) {
+  // stone frame around a clear inner window where the four panes sit
+  const double ix0 = w * 0.192, ix1 = w * 0.812, iy0 = h * 0.292, iy1 = h * 0.708;
+  const double ox0 = w * 0.03, ox1 = w * 0.97, oy0 = h * 0.15, oy1 = h * 0.85;
+  artShadow(cr, w * 0.5, oy1, w * 0.48, h * 0.04, 0.35);
+  artRoundRectPath(cr, ox0, oy0, ox1 - ox0, oy1 - oy0, w * 0.06);
+  cairo_new_sub_path(cr);
+  cairo_rectangle(cr, ix1, iy0, ix0 - ix1, iy1 - iy0);  // reversed: a hole
+  artFillShaded(cr, ART_STONE, oy0, oy1, w * 0.008);
+  // inner gold trim and a carved band
+  cairo_rectangle(cr, ix0 - w * 0.012, iy0 - w * 0.012, ix1 - ix0 + w * 0.024, iy1 - iy0 + w * 0.024);
+  cairo_set_line_width(cr, w * 0.012);
+  artSet(cr, ART_GOLD);
+  cairo_stroke(cr);
+  artRoundRectPath(cr, ox0 + w * 0.04, oy0 + h * 0.04, ox1 - ox0 - w * 0.08, oy1 - oy0 - h * 0.08, w * 0.04);
+  cairo_set_line_width(cr, w * 0.006);
+  artSet(cr, artAlpha(artShade(ART_STONE, 0.35), 0.8));
+  cairo_stroke(cr);
+  for (int i = 0; i < 4; i++) {
+    double cx = i % 2 ? ox1 - w * 0.07 : ox0 + w * 0.07, cy = i / 2 ? oy1 - h * 0.07 : oy0 + h * 0.07;
+    artStarPath(cr, cx, cy, w * 0.03, w * 0.012, 4, 0);
+    artFillShaded(cr, ART_GOLD, cy - w * 0.03, cy + w * 0.03, w * 0.003);
+  }
+  // keystone on top
+  artRoundRectPath(cr, w * 0.44, oy0 - h * 0.04, w * 0.12, h * 0.1, w * 0.02);
+  artFillShaded(cr, ART_SAND, oy0 - h * 0.04, oy0 + h * 0.06, w * 0.006);
+  if (closed) {
+    cairo_arc(cr, w * 0.5, oy0 + h * 0.01, w * 0.03, 0, 2 * M_PI);
+    artFillBall(cr, ART_GOLD, w * 0.5, oy0 + h * 0.01, w * 0.03, w * 0.004);
+  } else {
+    cairo_arc(cr, w * 0.5, oy0 + h * 0.01, w * 0.025, 0, 2 * M_PI);
+    artFillBall(cr, ART_AQUA, w * 0.5, oy0 + h * 0.01, w * 0.025, w * 0.004);
+  }
+}
+
+static void scCardFrame(cairo_t* cr, double w, double h, double* x0, double* y0, double* x1, double* y1) {
+  *x0 = KELVO_CHAPTER_ART[0] * w;
+  *y0 = KELVO_CHAPTER_ART[1] * h;
+  *x1 = KELVO_CHAPTER_ART[2] * w;
+  *y1 = KELVO_CHAPTER_ART[3] * h;
+  (void)cr;
+}
+
+static void scChapterBox(cairo_t* cr, double w, double h, int chapter) {
+  double x0, y0, x1, y1;
+  scCardFrame(cr, w, h, &x0, &y0, &x1, &y1);
+  cairo_save(cr);
+  artRoundRectPath(cr, x0, y0, x1 - x0, y1 - y0, h * 0.06);
+  cairo_clip(cr);
+  cairo_translate(cr, x0, y0);
+  scLandscape(cr, x1 - x0, y1 - y0, chapter ? 3 : 1, true);
+  cairo_restore(cr);
+  artRoundRectPath(cr, x0 + 4, y0 + 4, x1 - x0 - 8, y1 - y0 - 8, h * 0.06);
+  cairo_set_line_width(cr, h * 0.025);
+  artSet(cr, ART_GOLD);
+  cairo_stroke(cr);
+  artTitle(cr, chapter ? "II" : "I", x0 + (x1 - x0) * 0.12, y0 + (y1 - y0) * 0.28, h * 0.16, ART_WHITE, ART_NIGHT);
+}
+
+static void scChapterTray(cairo_t* cr, double w, double h, int chapter) {
+  double x0, y0, x1, y1;
+  scCardFrame(cr, w, h, &x0, &y0, &x1, &y1);
+  artRoundRectPath(cr, x0, y0, x1 - x0, y1 - y0, h * 0.06);
+  artFillShaded(cr, chapter ? artHex(0x5a3f6a) : artHex(0x3a6f7a), y0, y1, h * 0.01);
+  for (int i = 0; i < 4; i++) {
+    double cw = (x1 - x0 - h * 0.1) / 4;
+    double cx = x0 + h * 0.05 + i * cw;
+    artRoundRectPath(cr, cx + h * 0.02, y0 + h * 0.06, cw - h * 0.04, y1 - y0 - h * 0.12, h * 0.04);
+    artFillShaded(cr, artShade(chapter ? artHex(0x5a3f6a) : artHex(0x3a6f7a), -0.35), y1, y0, h * 0.006);
+  }
+}
+
+static void scSelectAtlas(cairo_t* cr, double w, double h, int chapter) {
+  for (int half = 0; half < 2; half++) {
+    for (int i = 0; i < 4; i++) {
+      double x = w * 0.25 * i, y = h * 0.5 * half, cw = w * 0.25, ch = h * 0.5;
+      cairo_save(cr);
+      artRoundRectPath(cr, x + 8, y + 8, cw - 16, ch - 16, 20);
+      cairo_clip_preserve(cr);
+      cairo_translate(cr, x + 8, y + 8);
+      scLandscape(cr, cw - 16, ch - 16, chapter * 4 + i, false);
+      scSprite(cr, 17, (cw - 16) * 0.3, (ch - 16) * 0.35, (ch - 16) * 0.4);
+      cairo_restore(cr);
+      artRoundRectPath(cr, x + 8, y + 8, cw - 16, ch - 16, 20);
+      cairo_set_line_width(cr, half ? 10 : 5);
+      artSet(cr, half ? artShade(ART_GOLD, 0.3) : artAlpha(ART_WHITE, 0.7));
+      cairo_stroke(cr);
+      char t[8];
+      snprintf(t, sizeof(t), "%d", chapter * 4 + i + 1);
+      artTitle(cr, t, x + cw * 0.5, y + ch * 0.88, ch * 0.18, ART_WHITE, ART_NIGHT);
+    }
+  }
+}
+
+static void scBackdrop(cairo_t* cr, double w, double h, int piece) {
+  // pieces join side by side into one night landscape
+  scSky(cr, w, h, ART_NIGHT, ART_TEAL);
+  scStars(cr, w, h * 0.6, 80, 200 + piece);
+  scHills(cr, w, h, h * 0.6, h * 0.12, artShade(ART_DEEP, -0.2), 300 + piece);
+  scHills(cr, w, h, h * 0.78, h * 0.08, ART_DEEP, 310 + piece);
+  scBokeh(cr, w, h * 0.8, 10, ART_AQUA, 320 + piece);
+  if (piece == 0) {
+    artGlow(cr, w * 0.75, h * 0.25, h * 0.3, artAlpha(ART_LEMON, 0.5));
+    cairo_arc(cr, w * 0.75, h * 0.25, h * 0.08, 0, 2 * M_PI);
+    artSet(cr, artHex(0xfff6d0));
+    cairo_fill(cr);
+  }
+  // a row of sand-stone ruins along the ground
+  for (int i = 0; i < 3; i++) {
+    double x = w * (0.1 + 0.3 * i + 0.1 * artNoise(piece, i)), bh = h * (0.1 + 0.1 * artNoise(piece, i, 1));
+    artBlock(cr, x, h * 0.86 - bh, w * 0.08, bh, w * 0.01, artShade(ART_SAND, -0.45), w * 0.003);
+  }
+  cairo_rectangle(cr, 0, h * 0.86, w, h * 0.14);
+  artFillShaded(cr, artShade(ART_TEAL, -0.45), h * 0.86, h, 0);
+}
+
+bool artDrawScene(cairo_t* cr, int id, int w, int h) {
+  switch (id) {
+    case 2:
+      scSky(cr, w, h, ART_NIGHT, ART_TEAL);
+      scBokeh(cr, w, h, 24, ART_AQUA, 2);
+      cairo_save(cr);
+      cairo_translate(cr, w * 0.25, h * 0.2);
+      scLogoCompany(cr, w * 0.5, h * 0.6);
+      cairo_restore(cr);
+      return true;
+    case 3:
+      scLandscape(cr, w, h, 0, true);
+      return true;
+    case 6: scLogoCompany(cr, w, h); return true;
+    case 11: scLogoGame(cr, w, h); return true;
+    case 14:
+      scSky(cr, w, h, artHex(0x202830), artHex(0x101418));
+      artRoundRectPath(cr, w * 0.4, h * 0.25, w * 0.2, h * 0.5, h * 0.05);
+      artFillShaded(cr, ART_WHITE, h * 0.25, h * 0.75, 3);
+      artText(cr, "ALL", w * 0.5, h * 0.56, h * 0.14, ART_INK);
+      return true;
+    case 19: {
+      // dark at the very edges, clear inside the strips the game draws
+      for (int side = 0; side < 4; side++) {
+        cairo_pattern_t* p;
+        if (side == 0) p = cairo_pattern_create_linear(0, 0, 0, h * 0.12);
+        else if (side == 1) p = cairo_pattern_create_linear(0, h, 0, h * 0.88);
+        else if (side == 2) p = cairo_pattern_create_linear(0, 0, w * 0.06, 0);
+        else p = cairo_pattern_create_linear(w, 0, w * 0.94, 0);
+        cairo_pattern_add_color_stop_rgba(p, 0, 0.02, 0.04, 0.08, 0.75);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0.02, 0.04, 0.08, 0);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+      }
+      return true;
+    }
+    case 95: case 96: case 97: case 98: scBackdrop(cr, w, h, id - 94); return true;
+    case 99: scBackdrop(cr, w, h, 0); return true;
+    case 100: case 101: scWindow(cr, w, h, id == 100); return true;
+    case 216: case 217: return false;
+    case 218: case 219: scBanner(cr, w, h, 1, id == 219); return true;
+    case 222: case 223: scBanner(cr, w, h, 2, id == 223); return true;
+    case 226: case 227: scBanner(cr, w, h, 3, id == 227); return true;
+    case 231: {
+      cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+      cairo_pattern_add_color_stop_rgba(p, 0, ART_TEAL.r, ART_TEAL.g, ART_TEAL.b, 0.95);
+      cairo_pattern_add_color_stop_rgba(p, 1, ART_NIGHT.r, ART_NIGHT.g, ART_NIGHT.b, 0.95);
+      cairo_rectangle(cr, 0, 0, w, h * 0.94);
+      cairo_set_source(cr, p);
+      cairo_fill(cr);
+      cairo_pattern_destroy(p);
+      cairo_rectangle(cr, 0, h * 0.9, w, h * 0.04);
+      artSet(cr, ART_GOLD);
+      cairo_fill(cr);
+      cairo_rectangle(cr, 0, h * 0.94, w, h * 0.06);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+      cairo_fill(cr);
+      return true;
+    }
+    case 244: {
+      cairo_pattern_t* p = cairo_pattern_create_radial(w / 2.0, h / 2.0, w * 0.1, w / 2.0, h / 2.0, w * 0.7);
+      cairo_pattern_add_color_stop_rgba(p, 0, 0.06, 0.13, 0.2, 0.2);
+      cairo_pattern_add_color_stop_rgba(p, 1, 0.02, 0.05, 0.1, 0.85);
+      cairo_rectangle(cr, 0, 0, w, h);
+      cairo_set_source(cr, p);
+      cairo_fill(cr);
+      cairo_pattern_destroy(p);
+      return true;
+    }
+    case 249: case 250: case 251: case 252: {
+      double s = w;
+      if (id == 252) {
+        artRoundRectPath(cr, s * 0.06, s * 0.06, s * 0.88, s * 0.88, s * 0.12);
+        cairo_set_line_width(cr, s * 0.05);
+        artSet(cr, artShade(ART_GOLD, 0.3));
+        cairo_stroke(cr);
+        return true;
+      }
+      artRoundRectPath(cr, s * 0.08, s * 0.08, s * 0.84, s * 0.84, s * 0.1);
+      artFillShaded(cr, id == 249 ? artHex(0x8a93a6) : artHex(0xf4ead2), s * 0.08, s * 0.92, s * 0.012);
+      if (id == 249) {
+        for (int i = 0; i < 40; i++) {
+          cairo_arc(cr, s * (0.15 + 0.7 * artNoise(id, i)), s * (0.15 + 0.7 * artNoise(id, i, 1)),
+                    s * 0.02 * (1 + artNoise(id, i, 2)), 0, 2 * M_PI);
+          cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
+          cairo_fill(cr);
+        }
+        artTitle(cr, "?", s * 0.5, s * 0.66, s * 0.4, ART_GOLD, ART_NIGHT);
+      } else if (id == 251) {
+        artGlow(cr, s * 0.5, s * 0.5, s * 0.4, artAlpha(ART_LEMON, 0.6));
+      }
+      return true;
+    }
+    case 310: scBanner(cr, w, h, 3, false); return true;
+    case 318:
+      artRoundRectPath(cr, 6, 6, w - 12, h - 12, h * 0.4);
+      artFillShaded(cr, artHex(0x2b8197), 6, h - 6, 3);
+      artRoundRectPath(cr, 6, 6, w - 12, h - 12, h * 0.4);
+      cairo_set_line_width(cr, 4);
+      artSet(cr, ART_GOLD);
+      cairo_stroke(cr);
+      return true;
+    case 116: case 117: case 118: case 119: case 120: case 121: case 122: case 123: case 124:
+      scLandscape(cr, w, h, id - 116, true);
+      return true;
+    case 509: {
+      // chapter screen pieces: a name strip and a status disc
+      artRoundRectPath(cr, w * 0.05, h * 0.05, w * 0.9, h * 0.2, h * 0.05);
+      artFillShaded(cr, ART_TEAL, h * 0.05, h * 0.25, 3);
+      cairo_arc(cr, w * 0.3, h * 0.6, h * 0.2, 0, 2 * M_PI);
+      artFillBall(cr, ART_GOLD, w * 0.3, h * 0.6, h * 0.2, 3);
+      cairo_arc(cr, w * 0.7, h * 0.6, h * 0.2, 0, 2 * M_PI);
+      artFillBall(cr, ART_MINT, w * 0.7, h * 0.6, h * 0.2, 3);
+      return true;
+    }
+    case 510: case 511: {
+      artRoundRectPath(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.88, h * 0.12);
+      cairo_set_line_width(cr, h * 0.06);
+      artSet(cr, artAlpha(ART_GOLD, 0.45));
+      cairo_stroke_preserve(cr);
+      cairo_set_line_width(cr, h * 0.025);
+      artSet(cr, artShade(ART_GOLD, 0.4));
+      cairo_stroke(cr);
+      return true;
+    }
+    case 512: case 513: {
+      double x0, y0, x1, y1;
+      scCardFrame(cr, w, h, &x0, &y0, &x1, &y1);
+      artRoundRectPath(cr, x0, y0, x1 - x0, y1 - y0, h * 0.06);
+      artSet(cr, ART_WHITE);
+      cairo_fill(cr);
+      return true;
+    }
+    case 543: scChapterTray(cr, w, h, 0); return true;
+    case 546: scChapterTray(cr, w, h, 1); return true;
+    case 544: scChapterBox(cr, w, h, 0); return true;
+    case 547: scChapterBox(cr, w, h, 1); return true;
+    case 545: scSelectAtlas(cr, w, h, 0); return true;
+    case 548: scSelectAtlas(cr, w, h, 1); return true;
+    case 550:
+      artRoundRectPath(cr, 6, 6, w - 12, h - 12, h * 0.12);
+      artFillShaded(cr, artHex(0x6b58b8), 6, h - 6, 3);
+      for (int i = 0; i < 3; i++) scSprite(cr, 41, w * (0.15 + 0.12 * i), h * 0.3, h * 0.45);
+      scSprite(cr, 49, w * 0.6, h * 0.2, h * 0.6, 3);
+      return true;
+    default: break;
+  }
+  if (id >= 493 && id <= 508) {
+    const int stage = (id - 493) / 2;
+    scLandscape(cr, w, h, stage, true);
+    char t[16];
+    snprintf(t, sizeof(t), "%d", stage + 1);
+    artTitle(cr, t, w * 0.08, h * 0.2, h * 0.14, ART_WHITE, ART_NIGHT);
+    if ((id - 493) % 2 == 1) scDesaturate(cr);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,389 @@
+// kelvo-assets: the three main bitmap fonts.
+//
+// Glyphs are rendered with FreeType from Comfortaa Bold (OFL), with DejaVu Sans
+// Bold standing in for any character Comfortaa lacks, and packed into RGBA
+// pages: white colour everywhere, glyph coverage in alpha, so that tinting by
+// vertex colour works and bilinear filtering never darkens an edge. The glyph
+// set is every character the string table uses plus printable ASCII and
+// Latin-1, so a new translation rarely needs a regenerated font.
+//
+// The description files use the text form the font loader reads: one line per
+// record, key=value pairs, no blank line anywhere (a blank line ends reading).
+#include "assets.h"
+
+#include "puzzle/kelvoFontTables.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Settings
+
+static const char* const FONTS_PRIMARY_FILES[] = {
+    "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+    "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf",
+};
+static const char* const FONTS_FALLBACK_FILES[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+static const char* const FONTS_STRINGS_PATH = "data/strings/strings.xml";
+
+// The renderer samples at (x + 0.5, y + 0.5), half a texel right of and below
+// each glyph's rectangle, so every glyph keeps this much empty space around it.
+static const int FONTS_GLYPH_SPACING = 2;
+static const int FONTS_MAX_PAGE_SIZE = 1024;
+static const int FONTS_MAX_PAGES = 20;
+// Characters the interface may print that never appear in the string table:
+// key names on key caps, digits, the icon caret.
+static const unsigned FONTS_BASE_RANGES[][2] = {
+    {0x20, 0x7e},     // printable ASCII
+    {0xa0, 0xff},     // Latin-1 supplement
+    {0x152, 0x153},   // OE ligatures
+    {0x2013, 0x2014}, // dashes
+    {0x2018, 0x201e}, // quotes
+    {0x2022, 0x2022}, // bullet
+    {0x2026, 0x2026}, // ellipsis
+    {0x20ac, 0x20ac}, // euro
+    {0x2122, 0x2122}, // trade mark
+    {0x2190, 0x2193}, // arrows
+};
+
+// ---------------------------------------------------------------------------
+// Character set
+
+// Appends the code points of a UTF-8 text; malformed bytes are skipped rather
+// than guessed at, since the font only needs characters that can be printed.
+static void fontsCollectUtf8(const std::string& text, std::set<unsigned>* out) {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = (unsigned char)text[i];
+    unsigned cp = 0;
+    int extra = 0;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xe0) == 0xc0) {
+      cp = c & 0x1f;
+      extra = 1;
+    } else if ((c & 0xf0) == 0xe0) {
+      cp = c & 0x0f;
+      extra = 2;
+    } else if ((c & 0xf8) == 0xf0) {
+      cp = c & 0x07;
+      extra = 3;
+    } else {
+      i++;
+      continue;
+    }
+    if (i + extra >= text.size()) break;  // truncated sequence at the end
+    bool ok = true;
+    for (int k = 1; k <= extra; k++) {
+      unsigned char d = (unsigned char)text[i + k];
+      if ((d & 0xc0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    if (!ok) {
+      i++;
+      continue;
+    }
+    i += extra + 1;
+    if (cp >= 0x20 && cp != 0x7f) out->insert(cp);
+  }
+}
+
+// Every character of every language in the string table.
+static bool fontsCollectStringChars(const std::string& path, std::set<unsigned>* out) {
+  TiXmlDocument doc;
+  if (!doc.LoadFile(path.c_str())) {
+    fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
+    return false;
+  }
+  TiXmlElement* table = doc.FirstChildElement("stringtable");
+  if (!table) {
+    fprintf(stderr, "kelvo-assets: %s has no stringtable\n", path.c_str());
+    return false;
+  }
+  for (TiXmlElement* entry = table->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
+    for (TiXmlElement* lang = entry->FirstChildElement(); lang; lang = lang->NextSiblingElement()) {
+      if (lang->GetText()) fontsCollectUtf8(lang->GetText(), out);
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Glyph rendering
+
+struct fontsGlyph {
+  int id = 0;
+  int width = 0, height = 0;  // bitmap size in texels
+  int xoffset = 0, yoffset = 0, xadvance = 0;
+  std::vector<unsigned char> coverage;  // width * height
+  int page = 0, x = 0, y = 0;           // placement
+};
+
+struct fontsFace {
+  FT_Face face;
+  bool ok;
+};
+
+static bool fontsOpenFace(FT_Library lib, const char* const* files, int count, fontsFace* out) {
+  for (int i = 0; i < count; i++) {
+    if (FT_New_Face(lib, files[i], 0, &out->face) == 0) {
+      out->ok = true;
+      return true;
+    }
+  }
+  out->ok = false;
+  return false;
+}
+
+// Sets a face's pixel size so that its ascender-to-descender span is
+// lineHeight pixels, making "main_90" a font whose lines are 90 texels apart.
+static void fontsSizeFace(FT_Face face, int lineHeight) {
+  int span = face->ascender - face->descender;
+  if (span <= 0) span = face->units_per_EM;
+  FT_UInt px = (FT_UInt)std::max(1L, lround((double)lineHeight * face->units_per_EM / span));
+  FT_Set_Pixel_Sizes(face, 0, px);
+}
+
+static bool fontsRenderGlyph(FT_Face face, FT_UInt index, int id, int base, fontsGlyph* g) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0) return false;
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+  FT_Bitmap& bm = face->glyph->bitmap;
+  g->id = id;
+  g->width = (int)bm.width;
+  g->height = (int)bm.rows;
+  g->xoffset = face->glyph->bitmap_left;
+  g->yoffset = base - face->glyph->bitmap_top;
+  g->xadvance = (int)lround(face->glyph->advance.x / 64.0);
+  g->coverage.assign((size_t)g->width * g->height, 0);
+  for (int y = 0; y < g->height; y++) {
+    const unsigned char* row = bm.buffer + (ptrdiff_t)y * bm.pitch;
+    memcpy(&g->coverage[(size_t)y * g->width], row, (size_t)g->width);
+  }
+  // A glyph that covers nothing (space) needs no room on a page.
+  bool any = false;
+  for (unsigned char c : g->coverage) any = any || c;
+  if (!any) {
+    g->width = g->height = 0;
+    g->coverage.clear();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Page packing
+
+// Shelf packing, tallest glyphs first; returns the number of pages used, or 0
+// when a glyph is larger than a page.
+static int fontsPack(std::vector<fontsGlyph*>& order, int pageW, int pageH, int maxPages) {
+  int page = 0, penX = FONTS_GLYPH_SPACING, penY = FONTS_GLYPH_SPACING, shelfH = 0;
+  for (fontsGlyph* g : order) {
+    if (g->width == 0) {
+      g->page = g->x = g->y = 0;
+      continue;
+    }
+    int w = g->width + FONTS_GLYPH_SPACING, h = g->height + FONTS_GLYPH_SPACING;
+    if (w + FONTS_GLYPH_SPACING > pageW || h + FONTS_GLYPH_SPACING > pageH) return 0;
+    if (penX + w > pageW) {
+      penX = FONTS_GLYPH_SPACING;
+      penY += shelfH;
+      shelfH = 0;
+    }
+    if (penY + h > pageH) {
+      if (++page >= maxPages) return 0;
+      penX = penY = FONTS_GLYPH_SPACING;
+      shelfH = 0;
+    }
+    g->page = page;
+    g->x = penX;
+    g->y = penY;
+    penX += w;
+    shelfH = std::max(shelfH, h);
+  }
+  return page + 1;
+}
+
+// ---------------------------------------------------------------------------
+// One font
+
+// name is the file name without ".fnt"; size is its line height.
+static bool fontsWriteOne(const std::string& assetsDir, const std::string& name, int size, FT_Face primary,
+                          FT_Face fallback, const std::set<unsigned>& chars) {
+  fontsSizeFace(primary, size);
+  if (fallback) fontsSizeFace(fallback, size);
+  int base = (int)lround(primary->size->metrics.ascender / 64.0);
+
+  std::vector<fontsGlyph> glyphs;
+  glyphs.reserve(chars.size() + 1);
+  for (unsigned cp : chars) {
+    FT_Face face = primary;
+    FT_UInt index = FT_Get_Char_Index(primary, cp);
+    if (index == 0 && fallback) {
+      face = fallback;
+      index = FT_Get_Char_Index(fallback, cp);
+    }
+    if (index == 0) {
+      // Left to the default glyph, which the loader draws for anything missing.
+      fprintf(stderr, "kelvo-assets: no glyph for U+%04X in %s\n", cp, name.c_str());
+      continue;
+    }
+    fontsGlyph g;
+    if (!fontsRenderGlyph(face, index, (int)cp, base, &g)) {
+      fprintf(stderr, "kelvo-assets: cannot render U+%04X\n", cp);
+      return false;
+    }
+    glyphs.push_back(g);
+  }
+
+  std::vector<fontsGlyph*> order;
+  for (fontsGlyph& g : glyphs) order.push_back(&g);
+  std::stable_sort(order.begin(), order.end(), [](const fontsGlyph* a, const fontsGlyph* b) {
+    if (a->height != b->height) return a->height > b->height;
+    return a->id < b->id;
+  });
+
+  // The smallest power-of-two page (wider than tall when not square) that
+  // holds every glyph; only when even the largest page is too small do the
+  // glyphs spread over several pages.
+  int pageW = 64, pageH = 64, pages = 0;
+  for (;;) {
+    pages = fontsPack(order, pageW, pageH, 1);
+    if (pages) break;
+    if (pageW == FONTS_MAX_PAGE_SIZE && pageH == FONTS_MAX_PAGE_SIZE) break;
+    if (pageW <= pageH) pageW *= 2;
+    else pageH *= 2;
+  }
+  if (!pages) pages = fontsPack(order, pageW, pageH, FONTS_MAX_PAGES);
+  if (!pages) {
+    fprintf(stderr, "kelvo-assets: %s does not fit in %d pages\n", name.c_str(), FONTS_MAX_PAGES);
+    return false;
+  }
+
+  for (int p = 0; p < pages; p++) {
+    std::vector<unsigned char> rgba((size_t)pageW * pageH * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+    for (const fontsGlyph& g : glyphs) {
+      if (g.page != p || g.width == 0) continue;
+      for (int y = 0; y < g.height; y++) {
+        for (int x = 0; x < g.width; x++) {
+          rgba[((size_t)(g.y + y) * pageW + g.x + x) * 4 + 3] = g.coverage[(size_t)y * g.width + x];
+        }
+      }
+    }
+    std::string path = assetsDir + "/font/" + name + "_" + std::to_string(p) + ".png";
+    if (!assetsWritePng(path, pageW, pageH, rgba.data())) return false;
+  }
+
+  // The default glyph is the question mark, so a missing character shows as
+  // one instead of vanishing.
+  const fontsGlyph* question = nullptr;
+  for (const fontsGlyph& g : glyphs) {
+    if (g.id == '?') question = &g;
+  }
+  if (!question) {
+    fprintf(stderr, "kelvo-assets: %s has no question mark\n", name.c_str());
+    return false;
+  }
+
+  std::string text;
+  char line[512];
+  snprintf(line, sizeof line,
+           "info face=\"Comfortaa\" size=%d bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+           "padding=0,0,0,0 spacing=%d,%d outline=0\n",
+           size, FONTS_GLYPH_SPACING, FONTS_GLYPH_SPACING);
+  text += line;
+  snprintf(line, sizeof line, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%d packed=0\n", size, base,
+           pageW, pageH, pages);
+  text += line;
+  for (int p = 0; p < pages; p++) {
+    snprintf(line, sizeof line, "page id=%d file=\"%s_%d.png\"\n", p, name.c_str(), p);
+    text += line;
+  }
+  snprintf(line, sizeof line, "chars count=%d\n", (int)glyphs.size() + 1);
+  text += line;
+  auto charLine = [&](int id, const fontsGlyph& g) {
+    snprintf(line, sizeof line,
+             "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=%d chnl=15\n", id, g.x,
+             g.y, g.width, g.height, g.xoffset, g.yoffset, g.xadvance, g.page);
+    text += line;
+  };
+  charLine(-1, *question);
+  for (const fontsGlyph& g : glyphs) charLine(g.id, g);
+  text += "kernings count=0\n";
+
+  std::string path = assetsDir + "/font/" + name + ".fnt";
+  if (!assetsMakeParentDirs(path)) return false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) {
+    fprintf(stderr, "kelvo-assets: cannot write %s\n", path.c_str());
+    return false;
+  }
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = (fclose(f) == 0) && ok;
+  if (!ok) fprintf(stderr, "kelvo-assets: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+bool assetsWriteFonts(const std::string& assetsDir) {
+  std::set<unsigned> chars;
+  for (const auto& range : FONTS_BASE_RANGES) {
+    for (unsigned cp = range[0]; cp <= range[1]; cp++) chars.insert(cp);
+  }
+  // The authored table (the tool runs from the repository root), else a copy
+  // already placed in the tree.
+  std::string strings = FONTS_STRINGS_PATH;
+  if (FILE* probe = fopen(strings.c_str(), "rb")) fclose(probe);
+  else strings = assetsDir + "/" + FONTS_STRINGS_PATH;
+  if (!fontsCollectStringChars(strings, &chars)) return false;
+
+  FT_Library lib;
+  if (FT_Init_FreeType(&lib) != 0) {
+    fprintf(stderr, "kelvo-assets: FreeType does not start\n");
+    return false;
+  }
+  fontsFace primary, fallback;
+  if (!fontsOpenFace(lib, FONTS_PRIMARY_FILES, 2, &primary)) {
+    fprintf(stderr, "kelvo-assets: Comfortaa not found (package fonts-comfortaa)\n");
+    FT_Done_FreeType(lib);
+    return false;
+  }
+  if (!fontsOpenFace(lib, FONTS_FALLBACK_FILES, 2, &fallback)) {
+    fprintf(stderr, "kelvo-assets: DejaVu Sans not found (package fonts-dejavu-core)\n");
+  }
+  bool ok = true;
+  // Each main font file is named by its line height: "main_90.fnt" has lines
+  // 90 texels apart.
+  for (int i = 0; i < KELVO_NUM_MAIN_FONT_FILES && ok; i++) {
+    std::string name = g_mainFontFiles[i].file;
+    size_t dot = name.rfind('.'), bar = name.rfind('_');
+    if (dot != std::string::npos) name.resize(dot);
+    int size = bar == std::string::npos ? 0 : atoi(name.c_str() + bar + 1);
+    if (size < 8 || size > 256) {
+      fprintf(stderr, "kelvo-assets: no line height in the font name %s\n", g_mainFontFiles[i].file);
+      ok = false;
+      break;
+    }
+    ok = fontsWriteOne(assetsDir, name, size, primary.face, fallback.ok ? fallback.face : nullptr, chars);
+  }
+  if (fallback.ok) FT_Done_Face(fallback.face);
+  FT_Done_Face(primary.face);
+  FT_Done_FreeType(lib);
+  return ok;
+}
