@@ -2,17 +2,29 @@
 //
 //   kelvo-levels dump FILE   one line per map record of FILE, in order; exits 0
 //                            only when every record was accepted
+//   kelvo-levels play FILE INDEX MOVES...
+//                            sets up record INDEX (from 0) of FILE as the first
+//                            level of this edition's first stage (no level
+//                            flags, jewels on), plays the moves, each
+//                            SLOT:DIR with DIR one of U, R, D, L, at a fixed
+//                            1/60 s until the board settles after each, prints
+//                            the game after each move and ends with
+//                            "result: complete|failed|playing moves N"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "puzzle/kelvoGameRun.h"
 #include "puzzle/kelvoMap.h"
+#include "puzzle/kelvoServices.h"
+#include "puzzle/kelvoState.h"
 #include "puzzle/kelvoTiles.h"
 
 static int usage() {
-  fprintf(stderr, "usage: kelvo-levels dump FILE\n");
+  fprintf(stderr, "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n");
   return 2;
 }
 
@@ -24,15 +36,21 @@ static bool atEnd(std::istream& stream) {
   return c == std::char_traits<char>::eof() || c == 0;
 }
 
-static int dump(const char* path) {
+static bool readWhole(const char* path, std::string* data) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     fprintf(stderr, "kelvo-levels: cannot open %s\n", path);
-    return 1;
+    return false;
   }
   std::stringstream text;
   text << file.rdbuf();
-  std::string data = text.str();
+  *data = text.str();
+  return true;
+}
+
+static int dump(const char* path) {
+  std::string data;
+  if (!readWhole(path, &data)) return 1;
   memstreambuf buffer(data.data(), data.size());
   std::istream stream(&buffer);
 
@@ -58,7 +76,74 @@ static int dump(const char* path) {
   return 0;
 }
 
+// The played record takes the place of the first level of this edition's
+// first stage, so it plays as one of its levels would (jewels included).
+#define LEVELS_PLAY_LEVEL 381
+#define LEVELS_PLAY_STAGE 88
+#define LEVELS_PLAY_TIER 29
+#define LEVELS_PLAY_DT (1.0f / 60.0f)
+
+static int play(const char* path, const char* indexText, int numMoves, char** moves) {
+  std::string data;
+  if (!readWhole(path, &data)) return 1;
+  char* end = nullptr;
+  long index = strtol(indexText, &end, 10);
+  if (!end || *end || index < 0) {
+    fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+    return 2;
+  }
+  int heroSlots[256], directions[256];
+  if (numMoves > 256) {
+    fprintf(stderr, "kelvo-levels: at most 256 moves\n");
+    return 2;
+  }
+  for (int i = 0; i < numMoves; ++i) {
+    if (!kelvoRunParseMove(moves[i], &heroSlots[i], &directions[i])) {
+      fprintf(stderr, "kelvo-levels: bad move \"%s\" (want SLOT:DIR, DIR one of U R D L)\n", moves[i]);
+      return 2;
+    }
+  }
+  memstreambuf buffer(data.data(), data.size());
+  std::istream stream(&buffer);
+  kelvoMap& map = g_levelMaps[LEVELS_PLAY_LEVEL];
+  map.allocTiles();
+  for (long i = 0; i <= index; ++i) {
+    const char* reason = nullptr;
+    if (atEnd(stream)) {
+      fprintf(stderr, "kelvo-levels: %s has only %ld records\n", path, i);
+      return 1;
+    }
+    map.reset();
+    if (!map.loadMapFromStream(stream, &reason)) {
+      printf("%ld: rejected: %s\n", i, reason ? reason : "unknown");
+      return 1;
+    }
+  }
+  map.flags = 0;
+  map.linkedLevel = -1;
+  map.countCrystals();
+  kelvoServicesReset();
+  kelvoInitState();
+  g_currentProfile->currentTier = LEVELS_PLAY_TIER;
+  g_currentProfile->currentStage = LEVELS_PLAY_STAGE;
+  g_currentProfile->currentLevel = LEVELS_PLAY_LEVEL;
+  kelvoGame* game = &g_playGame;
+  if (!kelvoRunStartLevel(game, LEVELS_PLAY_LEVEL, LEVELS_PLAY_STAGE, LEVELS_PLAY_DT)) {
+    fprintf(stderr, "kelvo-levels: the level cannot be played\n");
+    return 1;
+  }
+  printf("start\n%s", kelvoRunDescribe(game).c_str());
+  for (int i = 0; i < numMoves; ++i) {
+    kelvoRunMove(game, heroSlots[i], directions[i], LEVELS_PLAY_DT);
+    printf("move %d %s\n%s", i + 1, moves[i], kelvoRunDescribe(game).c_str());
+  }
+  const char* result = game->isComplete() ? "complete" : game->hasFailed() ? "failed" : "playing";
+  printf("result: %s moves %d\n", result, game->getNumMoves());
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "dump") == 0) return dump(argv[2]);
+  if (argc >= 4 && strcmp(argv[1], "play") == 0) return play(argv[2], argv[3], argc - 4, argv + 4);
   return usage();
 }

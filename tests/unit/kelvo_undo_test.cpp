@@ -1,0 +1,152 @@
+// The undo ring: whole copies of the level state, so an undo brings back the
+// board, the objects, the drops, the jewel and the move count together.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "puzzle/kelvoGame.h"
+#include "puzzle/kelvoGameRun.h"
+#include "puzzle/kelvoServices.h"
+#include "puzzle/kelvoState.h"
+#include "puzzle/kelvoTiles.h"
+#include "puzzle/kelvoUndo.h"
+
+namespace {
+
+const int LEVEL = 381;
+const int STAGE = 88;
+const float DT = 1.0f / 60.0f;
+
+// Every move of the script below changes something: drops, ice, the jewel,
+// a pushed block.
+const char* UNDO_LEVEL = R"(5 8 7 2
+0
+14 14 14 14 14 14 14 14
+14 49  0 23  0  0  0 14
+14 14  0  0 23  0  0 14
+14  0 71  0  0  0 75 14
+14  0  0  0  0  0  0 14
+14 23  0  0  0  0 23 14
+14 14 14 14 14 14 14 14
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 111 0
+0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0
+)";
+
+// What the rules care about in a level state.
+struct levelView {
+  std::vector<int> cells;
+  std::vector<int> objects;
+  int numMoves, pickups, jewelState, heroesInPlay, listed, state;
+
+  bool operator==(const levelView& o) const {
+    return cells == o.cells && objects == o.objects && numMoves == o.numMoves && pickups == o.pickups &&
+           jewelState == o.jewelState && heroesInPlay == o.heroesInPlay && listed == o.listed && state == o.state;
+  }
+};
+
+levelView viewOf(const kelvoGame& g) {
+  levelView v;
+  const kelvoMap* map = g.getMap();
+  for (int layer = 0; layer < map->getNumLayers(); ++layer) {
+    for (int y = 0; y < map->getHeight(); ++y) {
+      for (int x = 0; x < map->getWidth(); ++x) {
+        v.cells.push_back(map->getTile(x, y, layer));
+        // Crack and bomb stages are rules; the other kinds only animate.
+        if (layer == 0) v.cells.push_back(g.cellAnimKind[y][x] >= 12 && g.cellAnimKind[y][x] <= 18 ? g.cellAnimKind[y][x] : 0);
+      }
+    }
+  }
+  for (int i = 0; i < g.numMovableObjs; ++i) {
+    const kelvoMovableObj& o = g.movableObjs[i];
+    v.objects.insert(v.objects.end(), {o.type, o.active, o.flags, o.x, o.y, o.layer, o.moving});
+  }
+  v.numMoves = g.numMoves;
+  v.pickups = g.pickupsCollected;
+  v.jewelState = g.jewelState;
+  v.heroesInPlay = g.heroesInPlay;
+  v.listed = g.getPlayedMoves().getNumMoves();
+  v.state = g.state;
+  return v;
+}
+
+class KelvoUndo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kelvoServicesReset();
+    kelvoInitState();
+    g_currentProfile->currentStage = STAGE;
+    g_currentProfile->currentLevel = LEVEL;
+  }
+  kelvoGame* game = &g_playGame;
+};
+
+TEST_F(KelvoUndo, FiveUndosAfterSixMovesBringBackTheFirstMove) {
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, UNDO_LEVEL, 0));
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  const int script[6] = {KELVO_MOVE_RIGHT, KELVO_MOVE_DOWN, KELVO_MOVE_DOWN,
+                         KELVO_MOVE_LEFT,  KELVO_MOVE_UP,   KELVO_MOVE_RIGHT};
+  levelView afterFirst;
+  for (int i = 0; i < 6; ++i) {
+    kelvoRunMove(game, 0, script[i], DT);
+    if (i == 0) afterFirst = viewOf(*game);
+  }
+  // The script did what it is meant to: three drops, the ice, the jewel and
+  // the block all changed after the first move.
+  ASSERT_EQ(game->numMoves, 6);
+  ASSERT_EQ(game->pickupsCollected, 3);
+  ASSERT_EQ(game->getMap()->getTile(6, 3, 0), 0);
+  ASSERT_GE(game->jewelState, 10);
+  ASSERT_EQ(game->movableObjs[0].x, 6) << "the pushed block";
+  ASSERT_EQ(game->state, KELVOGAME_STATE_PLAYING);
+
+  EXPECT_EQ(g_undoStack.getCount(), KELVO_UNDO_DEPTH);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(g_undoStack.canUndo());
+    g_undoStack.undo();
+  }
+  EXPECT_TRUE(viewOf(*game) == afterFirst);
+  EXPECT_EQ(game->numMoves, 1);
+  EXPECT_EQ(game->getMap()->getTile(6, 3, 0), KELVOOBJ_ICE);
+  EXPECT_EQ(game->getMap()->getTile(6, 4, 1), KELVOOBJ_JEWEL_2);
+  EXPECT_EQ(game->jewelState, 1);
+
+  // A sixth undo has nothing left to undo.
+  EXPECT_FALSE(g_undoStack.canUndo());
+  g_undoStack.undo();
+  EXPECT_TRUE(viewOf(*game) == afterFirst);
+
+  // Play goes on from the restored state as from the original one.
+  kelvoRunMove(game, 0, KELVO_MOVE_DOWN, DT);
+  EXPECT_EQ(game->numMoves, 2);
+  EXPECT_EQ(game->movableObjs[1].y, 2) << "the ice stops the hero again";
+}
+
+TEST_F(KelvoUndo, AMoveIntoDeathIsRecordedAndUndone) {
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, "5 5 3 1 0\n14 14 14 14 14\n14 49 24 23 14\n14 14 14 14 14\n", 0));
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  const levelView before = viewOf(*game);
+  kelvoRunMove(game, 0, KELVO_MOVE_RIGHT, DT);
+  ASSERT_EQ(game->state, KELVOGAME_STATE_FAILED);
+  ASSERT_EQ(game->numMoves, 1);
+  ASSERT_TRUE(g_undoStack.canUndo());
+  g_undoStack.undo();
+  EXPECT_TRUE(viewOf(*game) == before);
+  EXPECT_EQ(game->heroesInPlay, 1);
+  EXPECT_FALSE(game->failed);
+  EXPECT_EQ(game->getMessageId(), 0);
+}
+
+TEST_F(KelvoUndo, ABlockedMoveLeavesNothingToUndo) {
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, "5 5 3 1 0\n14 14 14 14 14\n14 49 0 23 14\n14 14 14 14 14\n", 0));
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  kelvoRunMove(game, 0, KELVO_MOVE_LEFT, DT);
+  EXPECT_EQ(g_undoStack.getCount(), 0);
+  EXPECT_FALSE(g_undoStack.canUndo());
+}
+
+}  // namespace
