@@ -25,6 +25,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mdtables import TableError, fmt_float, numbers, section, split_row, table_after  # noqa: E402
+
 NUM_TEXTURES = 570
 NUM_SOUNDS = 80
 NUM_MUSIC = 13
@@ -44,36 +47,13 @@ def fail(msg):
 # ---------------------------------------------------------------------------
 # markdown helpers
 
-def section(lines, title):
-    start = None
-    for i, line in enumerate(lines):
-        if line.startswith("# ") and line.rstrip().endswith(": " + title):
-            start = i + 1
-            break
-    if start is None:
-        fail("section not found: " + title)
-    end = len(lines)
-    for i in range(start, len(lines)):
-        if lines[i].startswith("# "):
-            end = i
-            break
-    return lines[start:end]
 
 
-def split_row(line):
-    return [c.strip() for c in line.strip().strip("|").split("|")]
 
 
-def table_after(lines, header_start):
-    for i, line in enumerate(lines):
-        if line.startswith(header_start):
-            rows = []
-            for row in lines[i + 2:]:
-                if not row.startswith("|"):
-                    break
-                rows.append(split_row(row))
-            return rows
-    fail("table not found: " + header_start)
+
+
+
 
 
 def line_with(lines, text):
@@ -83,15 +63,10 @@ def line_with(lines, text):
     fail("line not found: " + text)
 
 
-def numbers(text):
-    return [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", text)]
 
 
-def fmt_float(v):
-    s = repr(float(v))
-    if "e" in s:
-        fail("unexpected float " + s)
-    return s + "f"
+
+
 
 
 def c_str(s):
@@ -448,4 +423,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except TableError as e:
+        fail(str(e))

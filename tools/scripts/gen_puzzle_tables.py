@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mdtables import TableError, fmt_float, numbers, section, split_row, table_after  # noqa: E402
+
 NUM_TILES = 146
 NUM_LEVELS = 411
 
@@ -28,54 +31,23 @@ def fail(msg):
 # ---------------------------------------------------------------------------
 # markdown helpers
 
-def section(lines, title):
-    """Lines of the level-1 section whose heading ends with ': <title>'."""
-    start = None
-    for i, line in enumerate(lines):
-        if line.startswith("# ") and line.rstrip().endswith(": " + title):
-            start = i + 1
-            break
-    if start is None:
-        fail("section not found: " + title)
-    end = len(lines)
-    for i in range(start, len(lines)):
-        if lines[i].startswith("# "):
-            end = i
-            break
-    return lines[start:end]
 
 
-def split_row(line):
-    cells = line.strip().strip("|").split("|")
-    return [c.strip() for c in cells]
 
 
-def table_after(lines, header_start):
-    """Rows of the markdown table whose header row begins with header_start."""
-    for i, line in enumerate(lines):
-        if line.startswith(header_start):
-            rows = []
-            for row in lines[i + 2:]:
-                if not row.startswith("|"):
-                    break
-                rows.append(split_row(row))
-            return rows
-    fail("table not found: " + header_start)
+
+
+
 
 
 def ints(text):
     return [int(v, 0) for v in re.findall(r"-?(?:0x[0-9a-fA-F]+|\d+)", text)]
 
 
-def numbers(text):
-    return [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", text)]
 
 
-def fmt_float(v):
-    s = repr(float(v))
-    if "e" in s:
-        fail("unexpected float " + s)
-    return s + "f"
+
+
 
 
 # ---------------------------------------------------------------------------
@@ -423,4 +395,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except TableError as e:
+        fail(str(e))
