@@ -15,6 +15,8 @@
 #include "puzzle/kelvoRules.h"
 #include "util/vector.h"
 
+struct rlContext;
+
 #define KELVOGAME_MAX_OBJS 20
 #define KELVOGAME_MAX_HERO_SLOTS 4
 #define KELVOGAME_MAX_TAVRINS 2
@@ -315,7 +317,7 @@ class kelvoGame {
   bool ghostCatch(kelvoMovableObj* ghost);
   void addGhostBudget(float amount);
 
-  // ---- tile behaviours (kelvoRules.cpp) ------------------------------------
+  // ---- tile behaviours (kelvoConveyors, kelvoSwitches, kelvoSweets, ... ) --
   // Sweets are matched (findMatches) when a sweets object comes to rest, after
   // ice is smashed and after a conveyor shift, never on a mere arrival: a
   // line a sliding object only passes through is not a match. A pushed chain
@@ -350,10 +352,91 @@ class kelvoGame {
   void spawnSparkle(float x, float y, float radius, bool onEdge, float lifetime, const vec4& colour, float size);
   void flashBeamTargets(bool shatter);
   void breakBlock(kelvoMovableObj* mover, int x, int y);
+  kelvoConveyorCell* getConveyorCell(int x, int y);
+  vec2 getConveyorOffset(int x, int y) const;
+  bool isConveyorFromEdge(int x, int y) const;
+  bool countMatchRun(kelvoMovableObj* obj, int dx, int dy, int* count, bool mark);
+  void collectTavrin(kelvoTavrinPickup* pickup);
+  void renderTavrins(float alpha);
+  void getTavrinRect(vec4* out, const kelvoTavrinPickup* pickup) const;
+  void spawnTavrinDust(const vec2& position, float alpha);
+  int getLightEmitterKind(const kelvoMovableObj* obj) const;
+  static int getBeamColour(int code);
+  // Null outside the board's grids.
+  kelvoLightCell* getLightCell(int x, int y);
+  kelvoLightCorner* getLightCorner(int x, int y);
+  float getCellColourLight(int x, int y, int colour) const;
+  float getCellLightMax(int x, int y) const;
+  void clearLight(bool count);
+  float traceBeam(int x0, int y0, int dx, int dy, int colour, float v, float reach, int source);
+  void addBeamLight(int x, int y, int kind, int colour, float v, float d, int dx, int dy);
+  void addCellLight(int x, int y, int kind, int colour, float v);
+  bool updateBeamTargets(float dt);
+  static float lightFalloff(float d, float r);
+  // Sprite atlas lookups shared by the board view, the effects and the keepsakes.
+  int getAtlasTexture(int atlas, bool lowDetail) const;
+  int getSpriteUV(int sprite, int frame, float* uMin, float* vMin, float* uMax, float* vMax, bool lowDetail) const;
+  bool hasTinyCells() const;
 
   // ---- board view (game view) ----------------------------------------------
   void resetMotes();
   void tickMotes();
+  // ==== board renderer (kelvoBoard*.cpp; names and constants in kelvoBoard.h)
+  void render(int backgroundTexture, int extraTexture, const vec3& blockFrames, const vec4& screenRect,
+              const vec4& backgroundUV, float headerLine, bool clipToBoard, int mode);
+  // geometry and quads
+  void layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, float x1, float y1);
+  vec4 getCellRect(int x, int y, vec4* out, int flags) const;
+  void getLerpedCellRect(float ax, float ay, float bx, float by, float t, float eLeft, float eTop, float eRight,
+                         float eBottom, float* x0, float* y0, float* x1, float* y1, int flags) const;
+  void lerpedCellRect(float ax, float ay, float bx, float by, float t, float e, vec4* out, int flags) const;
+  void lerpedCellRectEdges(float ax, float ay, float bx, float by, float t, float eLeft, float eTop, float eRight,
+                           float eBottom, vec4* out, int flags) const;
+  void getTexelSize(int texture, float* u, float* v) const;
+  int getSpriteUVRect(int sprite, int frame, vec4* out, bool lowDetail) const;
+  void addSpriteQuad(rlContext* ctx, int sprite, int frame, int cellX, int cellY, float scale, float alpha,
+                     bool rotate, float angle, int flags, float aTL = 1.0f, float aTR = 1.0f, float aBL = 1.0f,
+                     float aBR = 1.0f);
+  void addQuad(rlContext* ctx, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+               bool rotate, float angle, const vec4& tint, float alpha, float aTL, float aTR, float aBL, float aBR,
+               float pivotX, float pivotY);
+  // tiles and movable objects
+  void renderTiles(int layer, float alpha, int pass);
+  float getLanternLevel(int x, int y, int layer) const;
+  void renderLanterns(int layer, float alpha);
+  void renderPortals(int layer, float alpha);
+  void renderJewel(int layer, float alpha);
+  void renderMovableObj(kelvoMovableObj* obj, int layer, float clipX0, float clipY0, float clipX1, float clipY1,
+                        float alpha, int pass);
+  void renderLightHalo(const kelvoMovableObj* obj, const vec4& rect, float alpha, float size);
+  void renderEmitterMotes(const kelvoMovableObj* obj, const vec4& rect, float alpha);
+  void renderJubixMotes(const kelvoMovableObj* obj, const vec4& rect, float alpha);
+  void renderMotes(const kelvoMovableObj* obj, const vec4& rect, float alpha, float sizeFactor, const vec4& colour);
+  void renderGoldGlow(int cellX, int cellY, float timer, float angle, float radius);
+  void renderJubixGlow(const kelvoMovableObj* obj);
+  static void respawnMote(int index);
+  // light, dark cells, dressing, ghost paths and prompts
+  void renderLight(int layer, float alpha, bool glowPass);
+  void renderDarkEdges(float alpha);
+  void renderDressing(int pass, int style, float alpha);
+  vec2 getDressingSway(int x, int y) const;
+  void renderGhostPaths(float alpha);
+  void renderHeroArrival();
+  void renderHeroSwitchHint();
+  void renderHints();
+  static void getBorderTrim(int tile, float* left, float* top, float* right, float* bottom);
+  static void trimRect(float left, float top, float right, float bottom, float* x0, float* y0, float* x1, float* y1);
+  // floor
+  void renderBackground(int texture, float u0, float v0, float u1, float v1, float alpha, bool overlay, bool dark,
+                        const vec4& colour, int passes);
+  void renderSurround(float alpha, int pass);
+  int getSurroundStyle() const;
+  void renderBlocks(const vec3& blockFrames);
+  bool isBlockCell(int x, int y, bool fromEdge) const;
+  void renderCracks(int layer, float alpha, const vec3& blockFrames);
+  // Fade of the hero-switch prompt, grown while it shows.
+  float heroSwitchPromptFade{};
+  // ==== end of board renderer
 
   // ---- the record, in declared order ---------------------------------------
   int levelId{};
@@ -440,6 +523,9 @@ class kelvoGame {
 
  private:
   bool arrive(kelvoMovableObj* obj, int index);
+  bool findConveyorLine(int x, int y, int dx, int dy, int* cellsX, int* cellsY, int* count) const;
+  void shiftConveyorLine(int x, int y, int dx, int dy);
+  void conveyObjects(int fromX, int fromY, int toX, int toY, int dx, int dy);
   bool travelBounded(kelvoMovableObj* obj);
 };
 

@@ -36,6 +36,14 @@ bool kelvoRunIsSettled(const kelvoGame* game) {
     return false;
   }
   if (game->exitTimer > 0.0f) return false;
+  // A conveyor that was used shifts its line on the next update.
+  if (game->hasConveyors) {
+    for (const auto& row : game->conveyors) {
+      for (const kelvoConveyorCell& cell : row) {
+        if (cell.triggered) return false;
+      }
+    }
+  }
   for (int i = 0; i < game->numMovableObjs; ++i) {
     const kelvoMovableObj& o = game->movableObjs[i];
     if (!o.active || (o.flags & KELVOOBJFLAG_OUT)) continue;

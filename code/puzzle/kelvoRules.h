@@ -3,7 +3,8 @@
 // keepsakes, dark levels and light, effect spawners, the game input and the
 // debug solver. The level state (kelvoGame) embeds the records below; the
 // behaviours themselves are kelvoGame operations declared in kelvoGame.h and
-// defined in kelvoRules.cpp.
+// defined in one source per family (kelvoConveyors, kelvoSwitches,
+// kelvoSweets, kelvoGhosts, kelvoKeepsakes, kelvoLight, kelvoEffects).
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@ kelvoServiceLog g_kelvoServiceLog;
 
 void kelvoServicesReset() {
   memset(&g_kelvoServiceLog, 0, sizeof(g_kelvoServiceLog));
-  g_kelvoServiceLog.currentPage = KELVOGAME_PAGE_LEVEL;
 }
 
 // ---- game view --------------------------------------------------------------
@@ -27,9 +26,7 @@ void kelvoStartSubtitles(int) { ++g_kelvoServiceLog.subtitles; }
 float kelvoGetStageCameraClock() { return 0.0f; }
 void kelvoSetStageHeaderTarget(float target) { g_kelvoServiceLog.stageHeaderTarget = target; }
 void kelvoSetupCameraPresets() {}
-
-void kelvoGame::resetMotes() {}
-void kelvoGame::tickMotes() {}
+int kelvoGetSceneState() { return g_kelvoServiceLog.sceneState; }
 
 // ---- particles --------------------------------------------------------------
 
@@ -39,10 +36,6 @@ void kelvoFxClearAll() { ++g_kelvoServiceLog.particleClears; }
 
 // ---- interface --------------------------------------------------------------
 
-int uiGetCurrentPage() { return g_kelvoServiceLog.currentPage; }
-void uiEnterPageRestore(int page) { g_kelvoServiceLog.currentPage = page; }
-void uiEnterWithoutTransition(int page, int) { g_kelvoServiceLog.currentPage = page; }
-void uiSetTransitionTime(float) {}
 float kelvoUiGetScale() { return 1.0f; }
 bool kelvoUiIsLevelPageButtonHighlighted() { return false; }
 vec4 kelvoUiGetLevelPageButtonRect() { return vec4(); }

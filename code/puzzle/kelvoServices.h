@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "ui/ui.h"
 #include "util/vector.h"
 
 #define KELVO_SERVICE_MAX_SOUNDS 128
@@ -34,10 +35,10 @@ struct kelvoServiceLog {
   int storyAdvances;
   float stageHeaderTarget;
   // Answers the stand-ins give; tests set them.
-  int currentPage;
   float headerHeight;
   bool offerHint;
   bool storyLevelActive;
+  int sceneState;  // the stage camera's scene state (0 none)
 };
 
 extern kelvoServiceLog g_kelvoServiceLog;
@@ -58,6 +59,7 @@ void kelvoStartSubtitles(int script);
 float kelvoGetStageCameraClock();
 void kelvoSetStageHeaderTarget(float target);
 void kelvoSetupCameraPresets();
+int kelvoGetSceneState();
 
 // ---- particles (the rules' emitter calls) -----------------------------------
 // A single sprite burst at a point in board pixels.
@@ -68,10 +70,6 @@ void kelvoFxRing(int texture, float x, float y, const vec4& colour, float radius
 void kelvoFxClearAll();
 
 // ---- interface --------------------------------------------------------------
-int uiGetCurrentPage();
-void uiEnterPageRestore(int page);
-void uiEnterWithoutTransition(int page, int slot);
-void uiSetTransitionTime(float seconds);
 float kelvoUiGetScale();
 bool kelvoUiIsLevelPageButtonHighlighted();
 vec4 kelvoUiGetLevelPageButtonRect();

@@ -17,6 +17,7 @@
 #include "puzzle/kelvoServices.h"
 #include "puzzle/kelvoState.h"
 #include "testsupport.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ const float DT = 1.0f / 60.0f;
 
 std::vector<std::string> s_events;
 void recordEvent(const char* name) { s_events.push_back(name); }
+
+// A page table of empty pages, so the toolkit can enter the pages the
+// progression asks for; tests start on the in-level page.
+const int TEST_NUM_PAGES = 64;
+uiPageDef s_pages[TEST_NUM_PAGES];
 
 // Tests change table rows to build their cases; every test gets the real
 // tables back.
@@ -34,6 +40,10 @@ class Progress : public ::testing::Test {
     memcpy(m_stages, g_stages, sizeof(g_stages));
     m_variant = g_engine.systemVariant;
     kelvoServicesReset();
+    uiInit();
+    uiSetup();
+    uiRegisterPages(s_pages, TEST_NUM_PAGES);
+    uiEnterPage(KELVOGAME_PAGE_LEVEL, false);
     kelvoInitState();
     s_events.clear();
     kelvoSetLevelEventHook(recordEvent);
@@ -404,7 +414,7 @@ TEST_F(Progress, ContentQueries) {
   profile().currentTier = 0;
   kelvoSwitchToOtherPack();
   EXPECT_EQ(kelvoGetCurrentContentPack(), 1);
-  EXPECT_EQ(g_kelvoServiceLog.currentPage, 7);
+  EXPECT_EQ(uiGetCurrentPage(), 7);
   EXPECT_TRUE(profile().profileFlags & KELVO_PACK_SWITCHED_BIT);
 
   // Stage 13's purchase prompt is not offered while pack 1 is owned, and no
@@ -462,7 +472,7 @@ TEST_F(Completion, BestResultsAreReplacedOnlyByBetterOnes) {
   EXPECT_EQ(g_kelvoState.resultTokensAwarded, 0);
   EXPECT_EQ(s_events, (std::vector<std::string>{"GAME_LEVEL_FINISHED_FT"}));
   EXPECT_TRUE(g_kelvoState.saveRequested);
-  EXPECT_EQ(g_kelvoServiceLog.currentPage, KELVO_PAGE_LEVEL_COMPLETE);
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVEL_COMPLETE);
 
   s_events.clear();
   play(88, 0, true);
