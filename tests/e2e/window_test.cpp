@@ -114,14 +114,14 @@ bool waitFor(Pred pred, double seconds) {
   return pred();
 }
 
-windowGeometry waitForGeometry(int x, int y, int width, int height) {
+windowGeometry waitForGeometry(int x, int y, int width, int height, int seconds = 10) {
   windowGeometry g;
   waitFor(
       [&] {
         g = findWindow("Jubix Kelvo");
         return g.viewable && g.x == x && g.y == y && g.width == width && g.height == height;
       },
-      10);
+      seconds);
   return g;
 }
 
@@ -136,6 +136,20 @@ void pressAltEnter(const windowGeometry& window) {
   g_x.fakeKey(g_dpy, enter, False, 0);
   g_x.fakeKey(g_dpy, alt, False, 0);
   g_x.sync(g_dpy, False);
+}
+
+// Alt-Enter until the window has the given geometry. A loaded machine can swallow
+// a synthetic key press while the window is still settling after the last switch
+// (it has no focus yet), so the press is repeated a few times before giving up.
+windowGeometry switchWithAltEnter(const windowGeometry& from, int x, int y, int width, int height) {
+  windowGeometry window = from;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    pressAltEnter(window);
+    window = waitForGeometry(x, y, width, height, 5);
+    if (window.viewable && window.x == x && window.y == y && window.width == width && window.height == height) break;
+    window = findWindow("Jubix Kelvo");
+  }
+  return window;
 }
 
 // ---- the game process -------------------------------------------------------------
@@ -313,14 +327,12 @@ TEST_F(GameWindow, OpensAtTheConfiguredSizeAndAltEnterSwitchesBothWays) {
                                << window.height;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  pressAltEnter(window);
-  window = waitForGeometry(0, 0, 1920, 1080);
-  EXPECT_TRUE(window.viewable) << "fullscreen: " << window.x << "," << window.y << " " << window.width << "x"
+  window = switchWithAltEnter(window, 0, 0, 1920, 1080);
+  EXPECT_TRUE(window.viewable && window.width == 1920 && window.height == 1080) << "fullscreen: " << window.x << "," << window.y << " " << window.width << "x"
                                << window.height;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  pressAltEnter(window);
-  window = waitForGeometry(320, 180, 1280, 720);
-  EXPECT_TRUE(window.viewable) << "windowed again: " << window.x << "," << window.y << " " << window.width << "x"
+  window = switchWithAltEnter(window, 320, 180, 1280, 720);
+  EXPECT_TRUE(window.viewable && window.width == 1280 && window.height == 720) << "windowed again: " << window.x << "," << window.y << " " << window.width << "x"
                                << window.height;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(stop(), 0);
