@@ -5,6 +5,7 @@
 #include "puzzle/kelvoProgress.h"
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoServices.h"
+#include "util/serialise.h"
 #include "util/str_util.h"
 
 #define AWARD_PAGE_LEVEL 1
@@ -285,4 +286,45 @@ void awardUpdateJewelAwards() {
   int hiddenTotal = 0;
   const int hiddenFound = kelvoCountCurrentPackSecretJewels(&hiddenTotal);
   if (hiddenFound == hiddenTotal && hiddenTotal > 0) awardUnlock(102);
+}
+
+// ===========================================================================
+// Recount and save
+// ===========================================================================
+
+void awardRecount() {
+  const kelvoContentPack* pack = kelvoGetCurrentContentPackInfo();
+  if (!g_currentProfile || !pack || !(pack->flags & AWARD_PACK_FLAG_RECOUNT)) return;
+  awardUpdatePearlCounters();
+  awardUpdatePackAwards();
+  awardSetCounterFloat(19, g_currentProfile->playTime);
+  awardSetCounterFloat(20, g_currentProfile->playTime);
+  awardSetCounterFloat(21, g_currentProfile->playTime);
+  awardUpdatePackAwards();
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
+    if (awardIsAvailable(i)) awardCheckComplete(i);
+  }
+}
+
+void awardSerialise(kelvoProfile* profile, serialiseBuffer* buffer, serialiseBuffer* other) {
+  int count = AWARD_OLD_SAVE_COUNT;
+  if (g_kelvoState.saveVersion > AWARD_OLD_SAVE_VERSION) {
+    count = KELVO_NUM_AWARDS;
+    buffer->serialiseInt(&count, "numAwards");
+  }
+  // A stored count is only a bound for the children looked for; the states
+  // beyond the profile's room are never touched.
+  if (count < 0) count = 0;
+  if (count > KELVO_NUM_AWARDS) count = KELVO_NUM_AWARDS;
+  for (int i = 0; i < count; ++i) {
+    if (!buffer->serialisePushChild(engineFormat("award%d", i), other)) continue;
+    awardState& a = profile->awards[i];
+    buffer->serialiseBool(&a.complete, "complete", other, SERIALISE_MERGE_HIGHER);
+    buffer->serialiseInt(&a.counterInt, "counterInt", other, SERIALISE_MERGE_HIGHER);
+    buffer->serialiseFloat(&a.counterFloat, "counterFloat", other, SERIALISE_MERGE_HIGHER);
+    buffer->serialiseFloat(&a.displayTime, "displayTime");
+    if (buffer->isLoading()) a.displayTime = 0.0f;
+    buffer->serialiseBool(&a.counterSet, "counterSet", other, SERIALISE_MERGE_HIGHER);
+    buffer->serialisePopChild(other);
+  }
 }

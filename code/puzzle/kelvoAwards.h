@@ -8,8 +8,15 @@
 
 #include "puzzle/kelvoState.h"
 
+class serialiseBuffer;
+
 #define AWARD_TOAST_TIME 5.0f
 #define AWARD_SUBMIT_DELAY 3.0f
+// Saves up to this state version held the first awards only.
+#define AWARD_OLD_SAVE_VERSION 7
+#define AWARD_OLD_SAVE_COUNT 34
+// Content-pack flag of the packs whose awards are derived from the results.
+#define AWARD_PACK_FLAG_RECOUNT 0x80
 
 // The numbers an award is judged by.
 struct awardRule {
@@ -36,3 +43,10 @@ void awardCheckComplete(int award);
 void awardUpdatePearlCounters();
 void awardUpdatePackAwards();
 void awardUpdateJewelAwards();
+
+// Derives the computed awards from the current profile and tests every award;
+// does nothing for packs without derived awards.
+void awardRecount();
+// Reads, writes or merges the award states of one profile; the count stored is
+// taken only as far as the profile has room.
+void awardSerialise(kelvoProfile* profile, serialiseBuffer* buffer, serialiseBuffer* other);

@@ -14,19 +14,6 @@ void kelvoServicesReset() {
 
 // ---- game view --------------------------------------------------------------
 
-void kelvoCameraShake(float, float, float, float, float, vec2) { ++g_kelvoServiceLog.cameraShakes; }
-void kelvoCameraPulse(float, float, int) { ++g_kelvoServiceLog.cameraPulses; }
-void kelvoDropletsSplash(int, float, float, float, float, int, const vec4&, const vec4&, const vec4&) {
-  ++g_kelvoServiceLog.dropletSplashes;
-}
-void kelvoDropletsClearBursts() { ++g_kelvoServiceLog.dropletClears; }
-float kelvoHudHeaderHeight() { return g_kelvoServiceLog.headerHeight; }
-bool kelvoHudShouldOfferHint() { return g_kelvoServiceLog.offerHint; }
-void kelvoStartSubtitles(int) { ++g_kelvoServiceLog.subtitles; }
-float kelvoGetStageCameraClock() { return 0.0f; }
-void kelvoSetStageHeaderTarget(float target) { g_kelvoServiceLog.stageHeaderTarget = target; }
-void kelvoSetupCameraPresets() {}
-int kelvoGetSceneState() { return g_kelvoServiceLog.sceneState; }
 
 // ---- particles --------------------------------------------------------------
 
@@ -47,13 +34,7 @@ void kelvoPlayGameSound(int sound, float volume) {
   g_kelvoServiceLog.lastSound = sound;
   g_kelvoServiceLog.lastSoundVolume = volume;
 }
-void kelvoPlayVoiceOver(int) { ++g_kelvoServiceLog.voiceOvers; }
-void kelvoLoadMusicTrack(int) { ++g_kelvoServiceLog.musicChanges; }
 void kelvoFadeToMusicTrack(int, bool, float, float, float) { ++g_kelvoServiceLog.musicChanges; }
-bool kelvoHasStoreLink(int) { return false; }
-bool kelvoCanRate(int) { return false; }
-bool kelvoIsSecondTitleReleased() { return false; }
-void newsFeedReset() {}
 
 kelvoLeaderboardCache g_leaderboardCache;
 

@@ -11,6 +11,13 @@
 
 #include <cstdint>
 
+#include "puzzle/kelvoDroplets.h"  // droplet splashes the rules start
+#include "puzzle/kelvoMenuDraw.h"  // subtitles the rules start
+#include "puzzle/kelvoNews.h"
+#include "puzzle/kelvoSound.h"
+#include "puzzle/kelvoStoreSettings.h"
+#include "puzzle/kelvoCamera.h"  // camera shakes, pulses, scene state
+#include "puzzle/kelvoHeader.h"  // header height, hint offer
 #include "ui/ui.h"
 #include "util/vector.h"
 
@@ -21,15 +28,12 @@
 struct kelvoServiceLog {
   int cameraShakes;
   int cameraPulses;
-  int dropletSplashes;
-  int dropletClears;
   int bursts;  // particle bursts of every kind started
   int particleClears;
   int sounds[KELVO_SERVICE_MAX_SOUNDS];  // plays per sound id
   int lastSound;
   float lastSoundVolume;
   int voiceOvers;
-  int subtitles;
   int musicChanges;
   int scoresSubmitted;
   int storyAdvances;
@@ -47,19 +51,6 @@ extern kelvoServiceLog g_kelvoServiceLog;
 void kelvoServicesReset();
 
 // ---- game view --------------------------------------------------------------
-void kelvoCameraShake(float duration, float amplitudeX, float amplitudeY, float frequencyX, float frequencyY,
-                      vec2 direction);
-void kelvoCameraPulse(float duration, float amplitude, int shape);
-void kelvoDropletsSplash(int ownerSlot, float x, float y, float angle, float spread, int texture,
-                         const vec4& colour0, const vec4& colour1, const vec4& colour2);
-void kelvoDropletsClearBursts();
-float kelvoHudHeaderHeight();
-bool kelvoHudShouldOfferHint();
-void kelvoStartSubtitles(int script);
-float kelvoGetStageCameraClock();
-void kelvoSetStageHeaderTarget(float target);
-void kelvoSetupCameraPresets();
-int kelvoGetSceneState();
 
 // ---- particles (the rules' emitter calls) -----------------------------------
 // A single sprite burst at a point in board pixels.
@@ -78,15 +69,7 @@ vec4 kelvoUiGetLevelPageButtonRect();
 // (The game state, the profiles, awards and the progression have their own
 // modules: kelvoState.h, kelvoAwards.h, kelvoProgress.h, kelvoQueries.h.)
 void kelvoPlayGameSound(int sound, float volume);
-void kelvoPlayVoiceOver(int voice);
-void kelvoLoadMusicTrack(int track);
 void kelvoFadeToMusicTrack(int track, bool loop, float fadeOut, float delay, float fadeIn);
-// Store links and the news feed: no store settings are read yet, so there is
-// no link of any kind and nothing is released.
-bool kelvoHasStoreLink(int linkKind);
-bool kelvoCanRate(int linkKind);
-bool kelvoIsSecondTitleReleased();
-void newsFeedReset();
 
 // Leaderboards: no online service is signed in, so nothing is submitted.
 struct kelvoLeaderboardDef {

@@ -64,11 +64,18 @@ static void stateClearProfile(kelvoProfile* profile) {
     profile->levelRetries[i] = 0;
     profile->levelsCompleted[i] = 0;
     profile->levelScore[i] = 0;
+    profile->levelDrops[i] = 0;
     profile->hintsUnlocked[i] = -1;
     profile->jewelCollected[i] = 0;
     profile->levelUnlocked[i] = 0;
     profile->showJewelUnlocked[i] = 0;
+    profile->showPortalUnlocked[i] = 0;
+    profile->clueRevealed[i] = 0;
     profile->replays[i].clear();
+  }
+  for (int p = 0; p < KELVO_NUM_CONTENT_PACKS; ++p) {
+    profile->pearls[p] = 0;
+    profile->overallDrops[p] = 0;
   }
   for (int& s : profile->sceneryUncovered) s = 0;
   profile->hintTokens = KELVO_NEW_PROFILE_TOKENS;
@@ -80,6 +87,7 @@ static void stateClearProfile(kelvoProfile* profile) {
   profile->altView = false;
   for (int& s : profile->stageUnlocked) s = 0;
   for (int& t : profile->tierUnlocked) t = 0;
+  for (int& t : profile->tierRubbed) t = 0;
   for (int& t : profile->tierImproved) t = 0;
 }
 
@@ -102,6 +110,14 @@ void kelvoSetProfileDefaults() {
   g_currentProfile->subtitlesOn = true;
 }
 
+void kelvoSetDefaultVolumes() {
+  kelvoState& s = g_kelvoState;
+  s.musicOn = s.soundOn = s.voiceOn = true;
+  s.musicVolume = s.soundVolume = s.voiceVolume = KELVO_DEFAULT_VOLUME;
+}
+
+void kelvoSetDefaultControls() { g_kelvoState.enableRearTouchpad = false; }
+
 void kelvoSetCurrentProfile(int index) {
   if (index < 0 || index >= KELVO_NUM_PROFILES) index = 0;
   g_kelvoState.currentProfile = index;
@@ -110,8 +126,32 @@ void kelvoSetCurrentProfile(int index) {
 
 void kelvoInitState() {
   kelvoState& s = g_kelvoState;
+  s.saveVersion = KELVO_SAVE_VERSION;
   s.contentFlags = 0;
   kelvoEnableEditionPack();
+  kelvoSetDefaultVolumes();
+  kelvoSetDefaultControls();
+  s.padsDisabled = false;
+  s.submenuFromGame = false;
+  s.levelResetTimer = 0.0f;
+  s.profileBadgeTimer = 5.0f;
+  s.mainMenuTimer = 3.0f;
+  s.noticeState = 0;
+  s.paintingsStage = -1;
+  for (bool& owned : s.purchases) owned = false;
+  s.cloudRequestId = 0;
+  s.cloudPreferred = true;
+  s.cloudSynced = false;
+  s.newerVersionSeen = false;
+  s.cloudRetryTimer = 0.0f;
+  s.cloudWritten = false;
+  s.newerLocalSaveSeen = false;
+  s.achievementsCompensated = false;
+  s.scoresSubmitted = false;
+  s.controllerDialogShown = false;
+  s.disableZelvioAdvert = false;
+  s.skipZelvioAdvertNextTime = false;
+  s.timesZelvioAdvertDisplayed = 0;
   s.currentLevelTime = 0.0f;
   s.reviewDone = false;
   for (uint8_t& option : s.hostOptions) option = 0;

@@ -1,8 +1,7 @@
-// The game-state record and the three player profiles: what the puzzle rules,
-// the progression and the game input read and write of the application's
-// state, by the names their save keys give them. The save and load of the
-// record, and the members only the screens use, belong to the application
-// and join the record as those parts are built.
+// The game-state record and the three player profiles: all persistent and
+// most transient state of the game, in one global record. Saved members are
+// named by their save keys (kelvoSave.h writes and reads them). The fonts, the
+// stage camera and the header keep their own records beside this one.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +19,14 @@
 #define KELVO_EDITION_PACK 5
 #define KELVO_EDITION_CONTENT_BIT 0x80
 #define KELVO_NEW_PROFILE_TOKENS 10
+#define KELVO_NUM_STORE_ITEMS 17
+#define KELVO_NUM_STORE_EDITIONS 6
+#define KELVO_NUM_STORE_LINK_SLOTS 4
+#define KELVO_STORE_TEXT_LENGTH 512
+#define KELVO_DEFAULT_VOLUME 0.5f
+// The version saves are written with; a stored state of a higher version is
+// never read.
+#define KELVO_SAVE_VERSION 18
 
 // Host option bytes (kelvoState::hostOptions).
 enum {
@@ -71,6 +78,7 @@ struct kelvoProfile {
   int levelRetries[KELVO_NUM_LEVELS];
   int levelsCompleted[KELVO_NUM_LEVELS];  // 0 not finished, 1 finished, 2 perfect
   int levelScore[KELVO_NUM_LEVELS];  // fewest moves, 0 none
+  int levelDrops[KELVO_NUM_LEVELS];  // kept and saved only
   int hintsUnlocked[KELVO_NUM_LEVELS];  // highest hint bought, -1 none
   int jewelCollected[KELVO_NUM_LEVELS];
   int hintTokens;
@@ -78,6 +86,8 @@ struct kelvoProfile {
   bool hintTokensCount;
   int hintTokensAdditions;
   int hintTokensSubtractions;
+  int pearls[KELVO_NUM_CONTENT_PACKS];  // derived from the results after reading
+  int overallDrops[KELVO_NUM_CONTENT_PACKS];
   bool tutorialOn, hintsOn, narrativeOn, subtitlesOn;
   awardState awards[KELVO_NUM_AWARDS];
   bool altView;
@@ -85,26 +95,79 @@ struct kelvoProfile {
   int levelUnlocked[KELVO_NUM_LEVELS];
   int tierUnlocked[KELVO_NUM_TIERS];
   int showJewelUnlocked[KELVO_NUM_LEVELS];
+  int showPortalUnlocked[KELVO_NUM_LEVELS];
+  int clueRevealed[KELVO_NUM_LEVELS];
   int sceneryUncovered[KELVO_NUM_SCENERY];
+  int tierRubbed[KELVO_NUM_TIERS];
   int tierImproved[KELVO_NUM_TIERS];
   kelvoMoveList replays[KELVO_NUM_LEVELS];
 };
 
 struct kelvoState {
+  int saveVersion;  // of the state last read or written
   int contentFlags;  // owned content pack bits
   int currentPack;  // the edition's own pack
   bool initialised;
+  bool checkForUpdates;
+  int loadingStage, loadingSubState;
+  float loadingFade;
   kelvoProfile profiles[KELVO_NUM_PROFILES];
   int currentProfile;
+  bool musicOn, soundOn, voiceOn;
+  float musicVolume, soundVolume, voiceVolume;
+  bool enableRearTouchpad;
+  bool padsDisabled;  // not saved
   float currentLevelTime;
   bool reviewDone;
   uint8_t hostOptions[KELVO_NUM_HOST_OPTIONS];
   bool disableCrossPromotion;
   bool makingOf;
   float packSwitchPulseTimer;
+  float newsFeedTimer;
+  int newsFeedMessage;
+  bool submenuFromGame;  // a menu was opened from a level
+  bool languagePageAtStart;
+  float levelResetTimer;
+  int firstPage;  // page opened when loading ends
+  float profileBadgeTimer;
+  float mainMenuTimer;
+  int noticeState;
   int timesHeroSwitchedViaKeys;
+  bool reloadPending;
+  int reloadCountdown;
   bool saveRequested, saveNow;
+  float appClock, cameraClock;
+  float altViewFade;
+  float ambientTimer;
+  // Switches and texts of the store settings file.
+  bool adverts, allowRating, storeLinks, makerLinks;
+  char storeLinkTable[KELVO_NUM_STORE_EDITIONS][KELVO_NUM_STORE_LINK_SLOTS][KELVO_STORE_TEXT_LENGTH];
+  char twitterLink[KELVO_STORE_TEXT_LENGTH], musicLink[KELVO_STORE_TEXT_LENGTH];
+  char onlineService[KELVO_STORE_TEXT_LENGTH];
+  bool kelvo1_released, kelvo2_released, purchasingEnabled;
+  int defaultLanguage;
+  bool allowLanguageSelectEuropean, allowLanguageSelectAsian;
+  bool allowLanguageSelect;  // either of the two above
+  bool stageViewVisible;
   kelvoMouseDrag mouseDrag;
+  bool purchases[KELVO_NUM_STORE_ITEMS];  // owned store items
+  int paintingsStage;  // -1 none
+  // Cloud copies; never enabled in this build.
+  int cloudRequestId;
+  bool cloudPreferred;
+  bool cloudSynced;
+  bool newerVersionSeen;  // blocks cloud loads and writes
+  float cloudRetryTimer;
+  bool cloudWritten;
+  // A local save of a newer version was found at start: it is never
+  // overwritten, so saving stays off for the run.
+  bool newerLocalSaveSeen;
+  bool achievementsCompensated;
+  bool scoresSubmitted;
+  bool controllerDialogShown;
+  bool disableZelvioAdvert, skipZelvioAdvertNextTime;
+  int timesZelvioAdvertDisplayed;
+  int languageAtInit;
   // Results of the newest level completion, for the pages that show them.
   int resultPearlsBefore;
   bool resultNextStageWasLocked;
@@ -126,6 +189,9 @@ void kelvoInitState();
 // Resets the current profile to a new one; its four options keep their values.
 void kelvoResetProfile();
 void kelvoSetProfileDefaults();
+// Audio switches on, every volume at its default.
+void kelvoSetDefaultVolumes();
+void kelvoSetDefaultControls();
 // Makes a profile current. The index may come from a save, so anything outside
 // 0..2 selects profile 0.
 void kelvoSetCurrentProfile(int index);

@@ -310,13 +310,14 @@ TEST_F(GameWindow, StartsBesideItselfAndEndsCleanlyOnSigterm) {
   std::string log = file("vedevIzaro.log");
   EXPECT_EQ(log.rfind("Log created by Jubix Kelvo on: ", 0), 0u) << log;
   size_t at = 0;
+  // Tear-down saves the game after "EngineUnSetup", then closes the log.
   for (const char* line : {"\n\n", "Setting screen resolution 1920 1080\n", "Engine SetupSubsystems done\n",
-                           "App setup done\n", "EngineSetupHW done\n", "EngineUnSetup\n"}) {
+                           "App setup done\n", "EngineSetupHW done\n", "EngineUnSetup\n", "Saving state to "}) {
     size_t found = log.find(line, at);
     ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
     at = found + strlen(line);
   }
-  EXPECT_EQ(at, log.size()) << "the log ends with the tear-down";
+  EXPECT_EQ(log.find("EngineSetupHW done\n", at), std::string::npos) << "one run in the log";
 }
 
 TEST_F(GameWindow, OpensAtTheConfiguredSizeAndAltEnterSwitchesBothWays) {

@@ -185,16 +185,17 @@ TEST_P(BoardLayout, PlacesTheGridOnTheBaseGrid) {
   EXPECT_NEAR((r.y + r.w) * 0.5f, centre.y, 1e-3f);
 }
 
-// 480 x 320: cell 26, origin (19, 5). 1920 x 1080 on a PC: cell 106 shrunk to 95.4,
-// the board centred in the 10 % margin (96, 54) plus the origin (59, 10) x 0.9.
+// 480 x 320: cell 26, origin (19, 5). 1920 x 1080 on a PC: below the 151-unit
+// header cell 92 shrunk to 82.8, the board centred in the 10 % margin (96, 54)
+// plus the origin (178, 80) x 0.9.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BoardLayout,
     ::testing::Values(layoutCase{480, 320, ENGINE_DEVICE_TABLET, 17, 10, 26, 19, 5},
                       layoutCase{480, 320, ENGINE_DEVICE_TABLET, 16, 9, 26, 32, 18},
                       layoutCase{480, 320, ENGINE_DEVICE_TABLET, 18, 11, 26, 6, -8},
                       layoutCase{480, 320, ENGINE_DEVICE_TABLET, 19, 12, 26, -7, -21},
-                      layoutCase{1920, 1080, ENGINE_DEVICE_PC, 17, 10, 95.4f, 96 + 53.1f, 54 + 9.0f},
-                      layoutCase{1920, 1080, ENGINE_DEVICE_PC, 19, 12, 95.4f, 96 + 53.1f - 95.4f, 54 + 9.0f - 95.4f}));
+                      layoutCase{1920, 1080, ENGINE_DEVICE_PC, 17, 10, 82.8f, 96 + 160.2f, 54 + 72.0f},
+                      layoutCase{1920, 1080, ENGINE_DEVICE_PC, 19, 12, 82.8f, 96 + 160.2f - 82.8f, 54 + 72.0f - 82.8f}));
 
 TEST_F(KelvoBoard, BaseCellAndSpriteOnTheReferenceScreen) {
   game->displayMode = 0;

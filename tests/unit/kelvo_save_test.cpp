@@ -6,10 +6,23 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include <tinyxml.h>
+
+#include "engine/engine.h"
 #include "online/storage.h"
+#include "puzzle/kelvoMap.h"
+#include "puzzle/kelvoQueries.h"
+#include "puzzle/kelvoSave.h"
+#include "puzzle/kelvoState.h"
 #include "testsupport.h"
+#include "ui/ui.h"
 #include "util/serialise.h"
 
 namespace {
@@ -100,6 +113,534 @@ TEST_F(KelvoSaveTool, BadInputIsRefused) {
   }
   struct stat st;
   EXPECT_NE(stat((dir + "/x.sav").c_str(), &st), 0);
+}
+
+
+// ===========================================================================
+// The game's save files
+// ===========================================================================
+
+const int SAVE_TEST_NUM_PAGES = 64;
+uiPageDef s_savePages[SAVE_TEST_NUM_PAGES];
+
+const char* const SAVE_SLOT_FILE = "./savegame/vedevIzaro.slot";
+std::string slotPath(int slot) { return "./savegame/vedevIzaro18_" + std::to_string(slot) + ".sav"; }
+
+class KelvoSaveGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all("savegame");
+    m_shortName = g_engine.shortName;
+    g_engine.shortName = "vedevIzaro";
+    localStorageGetManager()->setup(4);
+    uiInit();
+    uiSetup();
+    uiRegisterPages(s_savePages, SAVE_TEST_NUM_PAGES);
+    uiEnterPage(7, false);
+    kelvoInitState();
+  }
+  void TearDown() override {
+    localStorageGetManager()->unSetup();
+    g_engine.shortName = m_shortName;
+    for (kelvoMap& map : g_levelMaps) map.par = 0;
+  }
+
+  // A state with every saved kind of value away from its default, kept to
+  // what a load keeps as it is (results agree with scores, tokens with their
+  // counts), so that saving what was loaded gives the same text.
+  static void fillState(unsigned seed) {
+    unsigned x = seed;
+    auto next = [&x](int range) {
+      x = x * 214013u + 2531011u;
+      return (int)((x >> 16) & 0x7fff) % range;
+    };
+    kelvoState& s = g_kelvoState;
+    for (int i = 0; i < KELVO_NUM_PROFILES; ++i) {
+      kelvoProfile& p = s.profiles[i];
+      p.currentTier = next(KELVO_NUM_TIERS);
+      p.currentStage = next(KELVO_NUM_STAGES);
+      p.currentLevel = next(KELVO_NUM_LEVELS);
+      p.currentPane = next(4);
+      p.tierScrolledTo = next(20);
+      p.complete = next(2);
+      p.playTime = (float)next(10000) / 4.0f;
+      for (int l = 0; l < KELVO_NUM_LEVELS; ++l) {
+        p.levelPlayTime[l] = (float)next(1000) / 8.0f;
+        p.levelRetries[l] = next(50);
+        p.levelScore[l] = next(3) ? next(90) : 0;
+        p.levelsCompleted[l] = p.levelScore[l] ? 1 + next(2) : 0;
+        p.levelDrops[l] = next(5);
+        p.hintsUnlocked[l] = next(5) - 1;
+        p.jewelCollected[l] = next(2);
+        p.levelUnlocked[l] = next(2);
+        p.showJewelUnlocked[l] = next(2);
+        p.showPortalUnlocked[l] = next(2);
+        p.clueRevealed[l] = next(2);
+      }
+      p.levelScore[1] = 0;
+      p.levelsCompleted[1] = 0;
+      p.hintTokensAdditions = 100 + next(500);
+      p.hintTokensSubtractions = next(100);
+      p.hintTokens = p.hintTokensAdditions - p.hintTokensSubtractions;
+      p.hintTokensShown = p.hintTokens;
+      for (int& d : p.overallDrops) d = next(100);
+      p.tutorialOn = next(2);
+      p.hintsOn = next(2);
+      p.narrativeOn = next(2);
+      p.subtitlesOn = next(2);
+      p.profileFlags = next(0x7fff) << 4;
+      for (awardState& a : p.awards) {
+        a.complete = next(2);
+        a.counterInt = next(300);
+        a.counterFloat = (float)next(400) / 2.0f;
+        a.counterSet = next(2);
+      }
+      for (int& v : p.stageUnlocked) v = next(2);
+      for (int& v : p.tierUnlocked) v = next(2);
+      for (int& v : p.sceneryUncovered) v = next(2);
+      for (int& v : p.tierRubbed) v = next(2);
+      for (int& v : p.tierImproved) v = next(2);
+      for (int l = 0; l < 40; ++l) {
+        kelvoMoveList& r = p.replays[next(KELVO_NUM_LEVELS)];
+        int n = 1 + next(30);
+        r.allocate(n);
+        for (int m = 0; m < n; ++m) r.set(m, next(4), next(4), (float)next(100) / 4.0f);
+        r.setNumMoves(n);
+      }
+    }
+    s.contentFlags = 0x80 | 0x3;
+    // The current profile stays in this edition's pack, whose awards are not
+    // derived before a save, so both saves see the same award states.
+    s.profiles[2].currentTier = kelvoGetContentPackInfo(KELVO_EDITION_PACK)->firstTier;
+    kelvoSetCurrentProfile(2);
+    s.musicOn = false;
+    s.musicVolume = 0.25f;
+    s.soundVolume = 0.75f;
+    s.voiceOn = false;
+    s.voiceVolume = 0.125f;
+    s.currentLevelTime = 12.5f;
+    s.reviewDone = true;
+    s.cloudPreferred = false;
+    s.achievementsCompensated = true;
+    s.skipZelvioAdvertNextTime = true;
+    s.timesZelvioAdvertDisplayed = 4;
+    s.timesHeroSwitchedViaKeys = 9;
+    for (int i = 0; i < KELVO_NUM_STORE_ITEMS; ++i) s.purchases[i] = next(2);
+  }
+
+  // The keyed text of a save file, without its checksum; "" when unreadable.
+  static std::string decode(const std::string& path) {
+    serialiseBuffer* b = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+    std::string text;
+    if (b->loadFromFile(path.c_str())) text = b->data;
+    g_serialiseBufferPool.freeBuffer(b);
+    size_t end = text.rfind('\n');
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+  }
+
+  // The text with the one value that changes between saves taken out.
+  static std::string withoutTimeStamp(std::string text) {
+    size_t at = text.find(" timeStampWin=\"");
+    if (at != std::string::npos) text.erase(at, text.find('"', at + 15) + 1 - at);
+    return text;
+  }
+
+  static std::string readSlotFile() {
+    std::string text;
+    return testReadFile(SAVE_SLOT_FILE, &text) ? text : "<none>";
+  }
+
+  // Writes a save file the way the game does, with the given writer.
+  static void writeSave(const std::string& path, const std::function<void(serialiseBuffer*)>& write) {
+    std::filesystem::create_directories("savegame");
+    serialiseBuffer* b = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+    ASSERT_TRUE(b->begin(SERIALISE_ACTION_SAVE));
+    write(b);
+    ASSERT_TRUE(b->end());
+    ASSERT_TRUE(b->saveToFile(path.c_str()));
+    g_serialiseBufferPool.freeBuffer(b);
+  }
+
+  const char* m_shortName = nullptr;
+};
+
+TEST_F(KelvoSaveGame, FullStateRoundTripsToTheSameText) {
+  fillState(7);
+  ASSERT_TRUE(kelvoSaveState());
+  std::string first = decode(slotPath(1));
+  ASSERT_FALSE(first.empty());
+
+  kelvoInitState();
+  ASSERT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_kelvoState.currentProfile, 2);
+  EXPECT_EQ(g_currentProfile, &g_kelvoState.profiles[2]);
+  EXPECT_FLOAT_EQ(g_kelvoState.voiceVolume, 0.125f);
+  EXPECT_EQ(g_kelvoState.timesZelvioAdvertDisplayed, 4);
+
+  ASSERT_TRUE(kelvoSaveState());
+  EXPECT_EQ(withoutTimeStamp(decode(slotPath(0))), withoutTimeStamp(first));
+}
+
+TEST_F(KelvoSaveGame, KeysComeInTheStoredOrder) {
+  g_currentProfile->replays[5].allocate(2);
+  g_currentProfile->replays[5].set(0, 1, 0, 0.5f);
+  g_currentProfile->replays[5].set(1, 2, 1, 1.0f);
+  g_currentProfile->replays[5].setNumMoves(2);
+  ASSERT_TRUE(kelvoSaveState());
+  TiXmlDocument doc;
+  doc.Parse(decode(slotPath(1)).c_str());
+  ASSERT_FALSE(doc.Error());
+  TiXmlElement* root = doc.RootElement();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->Value(), "serialise");
+
+  auto attributes = [](TiXmlElement* e) {
+    std::vector<std::string> names;
+    for (TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
+    return names;
+  };
+  auto children = [](TiXmlElement* e) {
+    std::vector<std::string> names;
+    for (TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) names.push_back(c->Value());
+    return names;
+  };
+
+  const std::vector<std::string> rootKeys = {
+      "saveVersion", "numProfiles", "contentFlags", "info", "language", "sparei1", "sparef1", "sparef2",
+      "sparef3", "sparef4", "timeStampWin", "currentProfile", "musicOn", "musicVolume", "soundOn", "soundVolume",
+      "voiceOn", "voiceVolume", "currentLevelTime", "reviewDone", "unlock", "cloudPreferred",
+      "enableRearTouchpad", "achievementsCompensated", "disableZelvioAdvert", "skipZelvioAdvertNextTime",
+      "timesZelvioAdvertDisplayed", "timesHeroSwitchedViaKeys"};
+  EXPECT_EQ(attributes(root), rootKeys);
+  EXPECT_EQ(children(root), (std::vector<std::string>{"profile", "profile", "profile", "purchases"}));
+  EXPECT_STREQ(root->Attribute("saveVersion"), "18");
+
+  TiXmlElement* profile = root->FirstChildElement("profile");
+  const std::vector<std::string> profileKeys = {
+      "currentTier", "currentStage", "currentLevel", "currentPane", "tierScrolledTo", "complete", "playTime",
+      "numLevels", "hintTokens", "hintTokensCount", "hintTokensAdditions", "hintTokensSubtractions",
+      "numContentPacks", "overallDrops0", "overallDrops1", "overallDrops2", "overallDrops3", "overallDrops4",
+      "overallDrops5", "tutorialOn", "hintsOn", "narrativeOn", "profileFlags", "sparef1", "numAwards",
+      "subtitlesOn", "numStages", "numTiers", "numScenery"};
+  EXPECT_EQ(attributes(profile), profileKeys);
+  std::vector<std::string> profileChildren = {"levelPlayTime", "levelRetries", "levelsCompleted", "levelScore",
+                                              "levelDrops", "hintsUnlocked", "jewelCollected"};
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) profileChildren.push_back("award" + std::to_string(i));
+  for (const char* key : {"stageUnlocked", "levelUnlocked", "tierUnlocked", "showJewelUnlocked",
+                          "showPortalUnlocked", "clueRevealed", "sceneryUncovered", "tierRubbed", "tierImproved"}) {
+    profileChildren.push_back(key);
+  }
+  profileChildren.push_back("replay5");
+  EXPECT_EQ(children(profile), profileChildren);
+  EXPECT_EQ(attributes(profile->FirstChildElement("award0")),
+            (std::vector<std::string>{"complete", "counterInt", "counterFloat", "displayTime", "counterSet"}));
+  EXPECT_STREQ(profile->FirstChildElement("levelScore")->Attribute("array_size"), "411");
+
+  TiXmlElement* purchases = root->FirstChildElement("purchases");
+  std::vector<std::string> items = attributes(purchases);
+  ASSERT_EQ(items.size(), 17u);
+  EXPECT_EQ(items[0], "org.kelvo.jubix.coin_50");
+  EXPECT_EQ(items[16], "org.kelvo.jubix.chapterpack_9");
+}
+
+TEST_F(KelvoSaveGame, SlotsAlternateFromTheStoredSlot) {
+  struct Case {
+    const char* slotFile;  // nullptr: none
+    int firstSlot;
+  };
+  const Case cases[] = {{nullptr, 1}, {"0 ", 1}, {"1 ", 0}, {"2 ", 1}, {"-1 ", 1}, {"junk", 1}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    if (c.slotFile) {
+      std::filesystem::create_directories("savegame");
+      ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, c.slotFile));
+    }
+    EXPECT_EQ(kelvoReadSaveSlot(), c.firstSlot == 1 ? 0 : 1) << (c.slotFile ? c.slotFile : "none");
+    ASSERT_TRUE(kelvoSaveState());
+    EXPECT_TRUE(std::filesystem::exists(slotPath(c.firstSlot)));
+    EXPECT_EQ(readSlotFile(), std::to_string(c.firstSlot) + " ");
+    ASSERT_TRUE(kelvoSaveState());
+    EXPECT_TRUE(std::filesystem::exists(slotPath(1 - c.firstSlot)));
+    EXPECT_EQ(readSlotFile(), std::to_string(1 - c.firstSlot) + " ");
+  }
+}
+
+TEST_F(KelvoSaveGame, FailedSaveLeavesTheSlotFile) {
+  ASSERT_TRUE(kelvoSaveState());  // slot 1
+  ASSERT_EQ(readSlotFile(), "1 ");
+  // Slot 0 cannot be replaced: a directory stands where the file would go.
+  std::filesystem::create_directories(slotPath(0) + "/x");
+  g_currentProfile->hintTokens = 55;
+  EXPECT_FALSE(kelvoSaveState());
+  EXPECT_EQ(readSlotFile(), "1 ");
+  EXPECT_FALSE(g_kelvoState.saveRequested);
+
+  // Nothing written before initialisation; it is not a failure.
+  g_kelvoState.initialised = false;
+  std::filesystem::remove_all("savegame");
+  EXPECT_TRUE(kelvoSaveState());
+  EXPECT_FALSE(std::filesystem::exists("savegame"));
+}
+
+TEST_F(KelvoSaveGame, DamagedNewestSaveFallsBackToTheOtherSlot) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string*)> damage;
+  };
+  const Case cases[] = {
+      {"truncated", [](std::string* t) { t->resize(t->size() / 2); }},
+      {"empty", [](std::string* t) { t->clear(); }},
+      {"one character changed", [](std::string* t) { (*t)[t->size() / 3] = (*t)[t->size() / 3] == 'A' ? 'B' : 'A'; }},
+      {"not base64", [](std::string* t) { *t = "<serialise saveVersion=\"18\" />"; }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    kelvoInitState();
+    g_currentProfile->hintTokens = 30;
+    g_currentProfile->hintTokensAdditions = 30;
+    ASSERT_TRUE(kelvoSaveState());  // slot 1: 30 tokens
+    g_currentProfile->hintTokensAdditions = 40;
+    ASSERT_TRUE(kelvoSaveState());  // slot 0, the newest: 40 tokens
+    std::string text;
+    ASSERT_TRUE(testReadFile(slotPath(0), &text));
+    c.damage(&text);
+    ASSERT_TRUE(testWriteFile(slotPath(0), text));
+
+    kelvoInitState();
+    EXPECT_TRUE(kelvoLoadState()) << c.name;
+    EXPECT_EQ(g_currentProfile->hintTokens, 30) << c.name;
+  }
+}
+
+TEST_F(KelvoSaveGame, BothSlotsBadReadsTheOlderFileThenDefaults) {
+  std::filesystem::create_directories("savegame");
+  ASSERT_TRUE(testWriteFile(slotPath(0), "garbage"));
+  ASSERT_TRUE(testWriteFile(slotPath(1), ""));
+  EXPECT_FALSE(kelvoLoadState());
+  EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS);
+  EXPECT_TRUE(g_kelvoState.musicOn);
+
+  // A version-16 file of the older unkeyed form: empty level arrays, no awards.
+  auto profileTokens = [](int tokens) {
+    std::string t = "0 0 0 0 0 1 10.00000 411 ";
+    for (int i = 0; i < 7; ++i) t += "0 ";  // level arrays, counts of 0
+    t += std::to_string(tokens) + " 6 1 2 3 4 5 6 0 1 1 256 0.00000 0 ";
+    return t;
+  };
+  std::string legacy = "16 3 128 0 0 0.00000 0.00000 0.00000 0.00000 123 " + profileTokens(7) +
+                       profileTokens(8) + profileTokens(9) + "1 0 0.25000 1 0.50000 3.00000 1 0 0 7 1 4 ";
+  ASSERT_TRUE(testWriteFile("./savegame/kelvuSave.txt", legacy));
+  EXPECT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_kelvoState.currentProfile, 1);
+  EXPECT_EQ(g_currentProfile->hintTokens, 8);
+  EXPECT_EQ(g_currentProfile->hintTokensAdditions, 8);
+  EXPECT_EQ(g_currentProfile->hintTokensSubtractions, 0);
+  EXPECT_EQ(g_currentProfile->profileFlags, 256);
+  EXPECT_EQ(g_currentProfile->overallDrops[5], 6);
+  EXPECT_FALSE(g_kelvoState.musicOn);
+  EXPECT_FLOAT_EQ(g_kelvoState.musicVolume, 0.25f);
+  EXPECT_TRUE(g_kelvoState.voiceOn);  // not in this version: the default stays
+  EXPECT_EQ(g_kelvoState.timesHeroSwitchedViaKeys, 4);
+  EXPECT_FALSE(g_kelvoState.submenuFromGame);
+
+  // An unkeyed file claiming a keyed version is refused, not half read.
+  kelvoInitState();
+  ASSERT_TRUE(testWriteFile("./savegame/kelvuSave.txt", "18 3 128 0 0 "));
+  EXPECT_FALSE(kelvoLoadState());
+}
+
+TEST_F(KelvoSaveGame, HostileCountsAndIndicesAreHeldToTheTables) {
+  writeSave(slotPath(0), [](serialiseBuffer* b) {
+    int v = 18, profiles = 3, current = 5, tier = 999, stage = -4, level = 5000, pane = 9;
+    b->serialiseInt(&v, "saveVersion");
+    b->serialiseInt(&profiles, "numProfiles");
+    b->serialisePushChild("profile");
+    b->serialiseInt(&tier, "currentTier");
+    b->serialiseInt(&stage, "currentStage");
+    b->serialiseInt(&level, "currentLevel");
+    b->serialiseInt(&pane, "currentPane");
+    int numLevels = 100000, states[3] = {7, -3, 2}, hints[3] = {99, -9, 1}, scores[3] = {5, -2, 0}, n = 3;
+    b->serialiseInt(&numLevels, "numLevels");
+    b->serialiseIntArray(&n, states, 3, "levelsCompleted");
+    b->serialiseIntArray(&n, scores, 3, "levelScore");
+    b->serialiseIntArray(&n, hints, 3, "hintsUnlocked");
+    bool counted = true;
+    int additions = INT32_MIN + 5, subtractions = INT32_MAX;
+    b->serialiseBool(&counted, "hintTokensCount");
+    b->serialiseInt(&additions, "hintTokensAdditions");
+    b->serialiseInt(&subtractions, "hintTokensSubtractions");
+    int packs = 100, drops = 7, awards = 5000;
+    b->serialiseInt(&packs, "numContentPacks");
+    for (int i = 0; i < 100; ++i) b->serialiseInt(&drops, engineFormat("overallDrops%d", i));
+    b->serialiseInt(&awards, "numAwards");
+    int stages = 100000, tiers = -7;
+    b->serialiseInt(&stages, "numStages");
+    b->serialiseInt(&tiers, "numTiers");
+    b->serialisePushChild("replay0");
+    int moves = 200;
+    b->serialiseInt(&moves, "numMoves");
+    b->serialisePopChild();
+    b->serialisePopChild();
+    b->serialiseInt(&current, "currentProfile");
+    float volume = 40.0f;
+    b->serialiseFloat(&volume, "musicVolume");
+  });
+  ASSERT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_kelvoState.currentProfile, 0);
+  kelvoProfile& p = g_kelvoState.profiles[0];
+  EXPECT_GE(p.currentTier, 0);
+  EXPECT_LT(p.currentTier, KELVO_NUM_TIERS);
+  EXPECT_GE(p.currentStage, 0);
+  EXPECT_LT(p.currentStage, KELVO_NUM_STAGES);
+  EXPECT_EQ(p.currentLevel, 0);
+  EXPECT_EQ(p.currentPane, 3);
+  EXPECT_EQ(p.levelsCompleted[0], 2);
+  EXPECT_EQ(p.levelsCompleted[1], 0);  // score below 0 is none
+  EXPECT_EQ(p.hintsUnlocked[0], 3);
+  EXPECT_EQ(p.hintsUnlocked[1], -1);
+  EXPECT_EQ(p.hintTokens, 0);
+  for (int d : p.overallDrops) EXPECT_EQ(d, 7);
+  EXPECT_EQ(p.replays[0].getNumMoves(), 0);
+  EXPECT_FLOAT_EQ(g_kelvoState.musicVolume, 1.0f);
+}
+
+TEST_F(KelvoSaveGame, ReadTimeRepairs) {
+  // (stored state, score, par) -> state after reading
+  struct Case {
+    int state, score, par, expected;
+  };
+  const Case cases[] = {
+      {2, 12, 10, 1},  // perfect above par
+      {2, 0, 10, 0},   // no score, no result
+      {1, 10, 10, 2},  // at par is perfect
+      {1, 11, 10, 1},
+      {2, 9, 10, 2},
+      {2, 15, 0, 2},   // par unknown: left as stored
+      {1, 0, 0, 0},
+  };
+  kelvoProfile& p = *g_currentProfile;
+  const int first = 100;
+  for (int i = 0; i < (int)(sizeof(cases) / sizeof(cases[0])); ++i) {
+    p.levelsCompleted[first + i] = cases[i].state;
+    p.levelScore[first + i] = cases[i].score;
+    g_levelMaps[first + i].par = cases[i].par;
+  }
+  kelvoFixLevelCompletion(&p);
+  for (int i = 0; i < (int)(sizeof(cases) / sizeof(cases[0])); ++i) {
+    EXPECT_EQ(p.levelsCompleted[first + i], cases[i].expected) << "case " << i;
+  }
+
+  // Level 1 gains its par as a score only once it has a result.
+  g_levelMaps[1].par = 6;
+  p.levelsCompleted[1] = 0;
+  p.levelScore[1] = 0;
+  ASSERT_TRUE(kelvoSaveState());
+  kelvoInitState();
+  ASSERT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_currentProfile->levelScore[1], 0);
+  EXPECT_EQ(g_currentProfile->levelsCompleted[first], 1);
+  EXPECT_EQ(g_currentProfile->levelsCompleted[first + 2], 2);
+}
+
+TEST_F(KelvoSaveGame, MissingOrNewerVersionIsNotRead) {
+  // No version: unreadable, so the other slot is read.
+  writeSave(slotPath(0), [](serialiseBuffer* b) {
+    int current = 2;
+    b->serialiseInt(&current, "currentProfile");
+  });
+  g_currentProfile->hintTokensAdditions = 21;
+  writeSave(slotPath(1), [](serialiseBuffer* b) { kelvoSerialiseState(b, nullptr, nullptr); });
+  kelvoInitState();
+  EXPECT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_currentProfile->hintTokens, 21);
+  EXPECT_EQ(g_kelvoState.currentProfile, 0);
+
+  // A newer program's save: defaults, and it is never written over.
+  writeSave(slotPath(0), [](serialiseBuffer* b) {
+    int v = 19, current = 2;
+    b->serialiseInt(&v, "saveVersion");
+    b->serialiseInt(&current, "currentProfile");
+  });
+  std::string before;
+  ASSERT_TRUE(testReadFile(slotPath(0), &before));
+  kelvoInitState();
+  EXPECT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_kelvoState.currentProfile, 0);
+  EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS);
+  EXPECT_FALSE(kelvoSaveState());
+  EXPECT_FALSE(kelvoSaveState());
+  std::string after;
+  ASSERT_TRUE(testReadFile(slotPath(0), &after));
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(KelvoSaveGame, AutosaveWaitsForACalmFrame) {
+  struct Case {
+    int page;
+    bool now;
+    bool writes;
+  };
+  const Case cases[] = {{1, false, false}, {12, false, false}, {7, false, true}, {1, true, true}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    uiEnterPage(c.page, false);
+    kelvoRequestSave(c.now);
+    kelvoAutosaveTick();
+    EXPECT_EQ(std::filesystem::exists(slotPath(1)), c.writes) << "page " << c.page;
+    EXPECT_EQ(g_kelvoState.saveRequested, !c.writes) << "page " << c.page;
+    g_kelvoState.saveRequested = g_kelvoState.saveNow = false;
+  }
+  // Nothing requested, nothing written.
+  std::filesystem::remove_all("savegame");
+  uiEnterPage(7, false);
+  kelvoAutosaveTick();
+  EXPECT_FALSE(std::filesystem::exists("savegame"));
+}
+
+TEST_F(KelvoSaveGame, CloudCopyMergesKeyByKey) {
+  // The cloud copy: more tokens earned, level 3 solved in 12, level 4 in 20,
+  // item 2 owned, flag 0x10.
+  kelvoProfile& p = *g_currentProfile;
+  p.hintTokensAdditions = 50;
+  p.levelScore[3] = 12;
+  p.levelsCompleted[3] = 1;
+  p.levelScore[4] = 20;
+  p.levelsCompleted[4] = 1;
+  p.profileFlags = 0x10;
+  g_kelvoState.purchases[2] = true;
+  ASSERT_TRUE(kelvoSaveState());
+  std::string cloud;
+  ASSERT_TRUE(testReadFile(slotPath(1), &cloud));
+
+  // The local state: fewer tokens, level 3 unsolved, level 4 in 15, flag 0x1.
+  kelvoInitState();
+  g_currentProfile->hintTokensAdditions = 30;
+  g_currentProfile->levelScore[4] = 15;
+  g_currentProfile->levelsCompleted[4] = 1;
+  g_currentProfile->profileFlags = 0x1;
+  g_kelvoState.purchases[5] = true;
+  int result = 0;
+  EXPECT_TRUE(kelvoMergeCloudBuffer(cloud.c_str(), &result));
+  EXPECT_EQ(g_currentProfile->hintTokens, 50);
+  EXPECT_EQ(g_currentProfile->levelScore[3], 12);  // a score beats none
+  EXPECT_EQ(g_currentProfile->levelScore[4], 15);  // fewer moves win
+  EXPECT_EQ(g_currentProfile->profileFlags, 0x11);
+  EXPECT_TRUE(g_kelvoState.purchases[2]);
+  EXPECT_TRUE(g_kelvoState.purchases[5]);
+  EXPECT_NE(result & SERIALISE_MERGED_OTHER, 0);
+
+  // A copy from a newer program is not merged and blocks further cloud use.
+  writeSave(slotPath(0), [](serialiseBuffer* b) {
+    int v = 19, tokens = 999;
+    b->serialiseInt(&v, "saveVersion");
+    b->serialisePushChild("profile");
+    b->serialiseInt(&tokens, "hintTokensAdditions");
+    b->serialisePopChild();
+  });
+  ASSERT_TRUE(testReadFile(slotPath(0), &cloud));
+  EXPECT_TRUE(kelvoMergeCloudBuffer(cloud.c_str(), &result));
+  EXPECT_TRUE(g_kelvoState.newerVersionSeen);
+  EXPECT_EQ(g_currentProfile->hintTokens, 50);
 }
 
 }  // namespace

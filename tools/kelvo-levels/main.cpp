@@ -1,4 +1,4 @@
-// kelvo-levels: inspects level map files.
+// kelvo-levels: reads, plays, solves and checks level map files.
 //
 //   kelvo-levels dump FILE   one line per map record of FILE, in order; exits 0
 //                            only when every record was accepted
@@ -10,6 +10,16 @@
 //                            1/60 s until the board settles after each, prints
 //                            the game after each move and ends with
 //                            "result: complete|failed|playing moves N"
+//   kelvo-levels solve FILE INDEX
+//                            breadth-first search of record INDEX of FILE,
+//                            played as the edition level of that place in the
+//                            file; prints "optimal N", the moves as SLOT:DIR,
+//                            a record header (N, moves, slots) and the fewest
+//                            moves that collect the jewel
+//   kelvo-levels verify FILE every record is accepted; its stored solution
+//                            replays to complete with its own move count at
+//                            60 Hz and 30 Hz and no shorter solution exists;
+//                            exits 0 only when all pass
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +30,14 @@
 #include "puzzle/kelvoGameRun.h"
 #include "puzzle/kelvoMap.h"
 #include "puzzle/kelvoServices.h"
+#include "puzzle/kelvoSolver.h"
 #include "puzzle/kelvoState.h"
 #include "puzzle/kelvoTiles.h"
 
 static int usage() {
-  fprintf(stderr, "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n");
+  fprintf(stderr,
+          "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
+          "       kelvo-levels solve FILE INDEX\n       kelvo-levels verify FILE\n");
   return 2;
 }
 
@@ -142,7 +155,98 @@ static int play(const char* path, const char* indexText, int numMoves, char** mo
   return 0;
 }
 
+// Searches are bounded so a runaway level ends with an answer.
+#define LEVELS_MAX_DEPTH 60
+#define LEVELS_MAX_STATES 400000
+
+static const char* dirName(int direction) {
+  static const char* NAMES[4] = {"U", "R", "D", "L"};
+  return direction >= 0 && direction < 4 ? NAMES[direction] : "?";
+}
+
+// Loads FILE into the edition's levels; false (with a message) when any record
+// is rejected.
+static bool loadEdition(const char* path, int* numRecords) {
+  std::string data;
+  if (!readWhole(path, &data)) return false;
+  int rejected = -1;
+  const char* reason = nullptr;
+  *numRecords = kelvoParLoadEditionFile(data, &rejected, &reason);
+  if (rejected >= 0) {
+    printf("%d: rejected: %s\n", rejected, reason ? reason : "unknown");
+    return false;
+  }
+  return true;
+}
+
+static int solve(const char* path, const char* indexText) {
+  char* end = nullptr;
+  long index = strtol(indexText, &end, 10);
+  int numRecords = 0;
+  if (!end || *end || index < 0) {
+    fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+    return 2;
+  }
+  if (!loadEdition(path, &numRecords)) return 1;
+  if (index >= numRecords) {
+    fprintf(stderr, "kelvo-levels: %s has only %d records\n", path, numRecords);
+    return 1;
+  }
+  int levels[64], stages[64];
+  kelvoParEditionLevels(levels, stages, 64);
+  kelvoGame* game = &g_playGame;
+  if (!kelvoParStartLevel(game, levels[index], stages[index], KELVO_PAR_DT_60)) {
+    fprintf(stderr, "kelvo-levels: the level cannot be played\n");
+    return 1;
+  }
+  const kelvoGame start = *game;
+  kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES);
+  if (!result.solved) {
+    printf("unsolved (%d states%s)\n", result.numStates, result.exhausted ? ", state limit reached" : "");
+    return 1;
+  }
+  printf("optimal %zu (%d states)\nmoves", result.moves.size(), result.numStates);
+  for (const kelvoParMove& m : result.moves) printf(" %d:%s", m.heroSlot, dirName(m.direction));
+  printf("\nrecord\n%zu\n", result.moves.size());
+  for (size_t i = 0; i < result.moves.size(); ++i) printf("%s%d", i ? " " : "", result.moves[i].direction);
+  printf("\n");
+  for (size_t i = 0; i < result.moves.size(); ++i) printf("%s%d", i ? " " : "", result.moves[i].heroSlot);
+  printf("\n");
+  kelvoParResult jewel = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES, true);
+  if (jewel.solved) {
+    printf("jewel %zu", jewel.moves.size());
+    for (const kelvoParMove& m : jewel.moves) printf(" %d:%s", m.heroSlot, dirName(m.direction));
+    printf("\n");
+  } else {
+    printf("jewel unreachable\n");
+  }
+  return 0;
+}
+
+static int verify(const char* path) {
+  int numRecords = 0;
+  if (!loadEdition(path, &numRecords)) return 1;
+  int levels[64], stages[64];
+  const int expected = kelvoParEditionLevels(levels, stages, 64);
+  int failures = 0;
+  if (numRecords != expected) {
+    printf("%d records, want %d\n", numRecords, expected);
+    ++failures;
+  }
+  for (int i = 0; i < numRecords; ++i) {
+    std::string why;
+    const bool ok = kelvoParVerifyLevel(levels[i], stages[i], true, LEVELS_MAX_STATES, &why);
+    printf("%d: level %d par %d %s%s\n", i, levels[i], g_levelMaps[levels[i]].getPar(), ok ? "ok" : "FAILED: ",
+           why.c_str());
+    if (!ok) ++failures;
+  }
+  printf("%d records checked, %d failures\n", numRecords, failures);
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "solve") == 0) return solve(argv[2], argv[3]);
+  if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
   if (argc == 3 && strcmp(argv[1], "dump") == 0) return dump(argv[2]);
   if (argc >= 4 && strcmp(argv[1], "play") == 0) return play(argv[2], argv[3], argc - 4, argv + 4);
   return usage();

@@ -1,0 +1,126 @@
+// The stage view: the five game objects (the stage's four panes and the one
+// full-screen game), the current game and its stack, the world layout of the
+// stage window, and the flows that open a stage, start, restart and leave a
+// pane's level. Drawing the view is in kelvoStageDraw.cpp.
+#pragma once
+
+#include "util/vector.h"
+
+class kelvoGame;
+struct rubReveal;
+struct uiButton;
+
+// ---- stage window layout (world units, y down; shifted by the pack offset) ----
+#define KELVO_STAGE_INNER_X0 1124.0f
+#define KELVO_STAGE_INNER_Y0 64.0f
+#define KELVO_STAGE_INNER_X1 1276.0f
+#define KELVO_STAGE_INNER_Y1 164.0f
+#define KELVO_STAGE_OUTER_X0 1077.0f
+#define KELVO_STAGE_OUTER_Y0 24.0f
+#define KELVO_STAGE_OUTER_X1 1322.0f
+#define KELVO_STAGE_OUTER_Y1 204.0f
+#define KELVO_STAGE_OUTER_CX 1200.0f
+#define KELVO_STAGE_OUTER_CY 115.0f
+#define KELVO_STAGE_INNER_CX 1200.0f
+#define KELVO_STAGE_INNER_CY 114.0f
+#define KELVO_STAGE_PANE_W 66.0f
+#define KELVO_STAGE_PANE_H 37.125f
+#define KELVO_STAGE_PANE_MARGIN 5.0f
+#define KELVO_STAGE_HOME_X 1199.5f
+#define KELVO_STAGE_HOME_Y 114.0f
+#define KELVO_STAGE_HOME_ZOOM 1.5f
+#define KELVO_STAGE_PLAYED_HALF_W 264.0f
+#define KELVO_STAGE_PLAYED_HALF_H 148.5f
+#define KELVO_STAGE_WIPE_TIME 0.45f
+#define KELVO_STAGE_GAME_STACK_SIZE 64
+#define KELVO_STAGE_NUM_PANES 4
+#define KELVO_STAGE_PLAY_SLOT 4
+// Host option byte that makes every stage open with its intro.
+#define KELVO_HOST_OPTION_FORCE_STAGE_INTRO 6
+
+// Pending unlocks of the two dialogs (kinds are numbered differently).
+struct kelvoPendingKeyUnlock {
+  int kind;  // 0 stage, 1 level, 2 chapter
+  int index;
+};
+struct kelvoPendingCoinUnlock {
+  int kind;  // 0 stage, 1 chapter, 2 level
+  int index;
+  int price;
+};
+
+struct kelvoStageState {
+  kelvoGame* gameStack[KELVO_STAGE_GAME_STACK_SIZE];
+  int gameStackDepth;
+  float levelTitleTimer;
+  float restartWipeTimer;
+  bool keepStagePanes;
+  bool firstStartLanguage;
+  bool viewModeOn;  // nothing sets it in this edition
+  float viewModeFade;
+  kelvoPendingKeyUnlock pendingKey;
+  kelvoPendingCoinUnlock pendingCoin;
+};
+
+extern kelvoStageState g_kelvoStage;
+
+void kelvoStageReset();
+
+// ---- game slots -------------------------------------------------------------
+// kelvoGetGame, kelvoGetCurrentGame and kelvoSetCurrentGame live with the game.
+void kelvoSelectGame(int i);
+void kelvoPushCurrentGame();
+void kelvoPushAndSelectGame(int i);
+void kelvoPopCurrentGame();
+
+// ---- stage set-up and flows --------------------------------------------------
+void kelvoSetCurrentStage(int stage);
+void kelvoSetupStagePanes();
+void kelvoSetupSinglePane(int i);
+void kelvoChooseStartPane();
+void kelvoOpenStage(int stage);
+void kelvoStartPaneLevel();
+void kelvoPlayPaneLevel(bool slow);
+void kelvoRestartCurrentLevel();
+void kelvoPlayStageIntro();
+
+// ---- layout and small helpers --------------------------------------------------
+vec2 kelvoGetPaneLayoutPoint(int pane, int corner);
+vec4 kelvoGetPaneRect(int pane);  // the pane's board rect, world units, no offset
+vec4 kelvoGetPaneQuadrant(int pane);
+vec4 kelvoGetOuterQuadrant(int pane);
+vec2 kelvoGetPaneSign(int pane);
+vec4 kelvoGetHeaderButtonRect();
+vec4 kelvoGetHeaderButtonTouchRect();
+int kelvoGetHintPrice(int type);
+int kelvoDeviceStringId(int textId);
+
+// ---- stage view drawing (kelvoStageDraw.cpp) --------------------------------------
+void kelvoRenderStageView(int pass);
+bool kelvoIsPaneVisible(int pane, int mode);
+void kelvoDrawStageViewOverlay();
+void kelvoDrawPlayedLevel();
+void kelvoDrawStageGodRays(float alpha);
+void kelvoDrawGodRays(const vec4& clip, const vec2& origin, float alpha);
+void kelvoTickViewModeFade();
+// The window rect on screen, false when it lies wholly off screen.
+bool kelvoGetStageWindowRect(vec4* out);
+
+// ---- what pages and neighbouring modules provide (placeholders in
+// kelvoPageHooks.cpp until their owners define them) -----------------------------
+int kelvoChapterCardOfTier(int tier);
+int kelvoFirstTierOfChapterPage(int page);
+void kelvoLeaderboardShowMode(int page);
+void kelvoRequestLeaderboardPage(int page);
+bool kelvoStoryLevelShown();
+bool kelvoIsLevelPlayPage();
+const float* kelvoGetRayPhases();  // four phases
+float awardGetToastTime();
+const char* awardGetToastText();
+int awardGetToastAward();  // -1 none
+vec4 awardGetToastIconUV();
+bool kelvoStoreIsOwned(int item);
+bool kelvoStoreCanPurchase(int item);
+bool kelvoStoreCanBuyCoins();
+bool kelvoStoreHasOffers();
+bool kelvoStoreDrawCoinPrice(uiButton* b);

@@ -1,0 +1,378 @@
+// The game application: store settings, the texture want rules, font choice,
+// the news feed, default bindings, the sound preload and voice-over lines, and
+// a headless start of the whole game on the generated archive.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/audiodevice.h"
+#include "engine/engine.h"
+#include "file/file.h"
+#include "input/input.h"
+#include "input/inputdevice.h"
+#include "platform/platform.h"
+#include "puzzle/kelvo.h"
+#include "puzzle/kelvoAudioTables.h"
+#include "puzzle/kelvoBindings.h"
+#include "puzzle/kelvoFonts.h"
+#include "puzzle/kelvoInput.h"
+#include "puzzle/kelvoLoading.h"
+#include "puzzle/kelvoMap.h"
+#include "puzzle/kelvoNews.h"
+#include "puzzle/kelvoQueries.h"
+#include "puzzle/kelvoSound.h"
+#include "puzzle/kelvoState.h"
+#include "puzzle/kelvoStoreSettings.h"
+#include "puzzle/kelvoTextures.h"
+#include "testsupport.h"
+#include "util/str_util.h"
+
+namespace {
+
+// ---- store settings -----------------------------------------------------------
+
+class StoreSettings : public ::testing::Test {
+ protected:
+  void SetUp() override { kelvoClearStoreSettings(); }
+};
+
+TEST_F(StoreSettings, MissingFileLeavesTheSafeDefaults) {
+  logCapture log;
+  EXPECT_FALSE(kelvoLoadStoreSettings());
+  const kelvoState& s = g_kelvoState;
+  EXPECT_FALSE(s.storeLinks);
+  EXPECT_FALSE(s.adverts);
+  EXPECT_FALSE(s.purchasingEnabled);
+  EXPECT_TRUE(s.allowLanguageSelect);
+  EXPECT_TRUE(s.kelvo1_released);
+  EXPECT_EQ(s.defaultLanguage, 0);
+  for (int target = 0; target < 4; ++target) EXPECT_FALSE(kelvoHasStoreLink(target)) << target;
+}
+
+TEST_F(StoreSettings, LinksAreTheFormatWithTheProductId) {
+  logCapture log;
+  ASSERT_TRUE(kelvoParseStoreSettings(
+      "<store storeLinks=\"true\" url=\"https://shop.example/app/%s?x=%d\" urlWeb=\"https://web.example/%s\" "
+      "kelvo1=\"one\" kelvo1Web=\"oneweb\" kelvo2_released=\"false\" allowRating=\"true\"/>",
+      "store.xml"));
+  // Only the "%s" is replaced; other conversions stay as text.
+  EXPECT_STREQ(kelvoGetStoreLinkOf(0, 0), "https://shop.example/app/one?x=%d");
+  EXPECT_STREQ(kelvoGetStoreLinkOf(0, 3), "https://web.example/oneweb");
+  // "kelvo2" is absent: the format with an empty id.
+  EXPECT_STREQ(kelvoGetStoreLinkOf(1, 0), "https://shop.example/app/?x=%d");
+  EXPECT_TRUE(log.contains("Store link added https://shop.example/app/one?x=%d\n"));
+  // The second title's links wait for its release; the running edition has none.
+  EXPECT_FALSE(kelvoHasStoreLink(KELVO_LINK_TARGET_SECOND_TITLE));
+  EXPECT_FALSE(kelvoHasStoreLink(0));
+  EXPECT_FALSE(kelvoCanRate(0));
+  EXPECT_TRUE(kelvoHasStoreLinkOf(0, 0));
+  EXPECT_TRUE(kelvoCanRateEdition(0, 0));
+}
+
+TEST_F(StoreSettings, AttributeCases) {
+  struct row {
+    const char* xml;
+    bool parsed;
+    int defaultLanguage;
+    bool languageSelect;
+    bool secondTitleLink;
+  };
+  const row rows[] = {
+      {"<store defaultLanguage=\"german\"/>", true, 2, true, false},
+      {"<store defaultLanguage=\"klingon\"/>", true, 0, true, false},
+      {"<store allowLanguageSelectEuropean=\"false\" allowLanguageSelectAsian=\"no\"/>", true, 0, false, false},
+      {"<store storeLinks=\"TRUE\" kelvo2_released=\"true\" url=\"https://s.example/%s\" kelvo2=\"two\"/>", true, 0,
+       true, true},
+      // Only web addresses make a link.
+      {"<store storeLinks=\"true\" kelvo2_released=\"true\" url=\"file:///bin/sh %s\" kelvo2=\"two\"/>", true, 0,
+       true, false},
+      {"<other/>", true, 0, true, false},
+      // A broken file is not applied at all.
+      {"<store defaultLanguage=\"german\" storeLinks=\"true\"", false, 0, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.xml);
+    logCapture log;
+    kelvoClearStoreSettings();
+    EXPECT_EQ(kelvoParseStoreSettings(r.xml, "store.xml"), r.parsed);
+    EXPECT_EQ(g_kelvoState.defaultLanguage, r.defaultLanguage);
+    EXPECT_EQ(g_kelvoState.allowLanguageSelect, r.languageSelect);
+    EXPECT_EQ(kelvoHasStoreLink(KELVO_LINK_TARGET_SECOND_TITLE), r.secondTitleLink);
+    EXPECT_EQ(kelvoIsSecondTitleReleased(), r.secondTitleLink || strstr(r.xml, "file:") != nullptr);
+  }
+}
+
+TEST_F(StoreSettings, LongTextsAreCut) {
+  logCapture log;
+  std::string id(2000, 'x');
+  std::string xml = "<store storeLinks=\"true\" makerLinks=\"true\" url=\"https://a.example/%s\" kelvo1=\"" + id +
+                    "\" musicLink=\"" + id + "\"/>";
+  ASSERT_TRUE(kelvoParseStoreSettings(xml.c_str(), "store.xml"));
+  EXPECT_EQ(strlen(kelvoGetStoreLinkOf(0, 0)), (size_t)KELVO_STORE_TEXT_LENGTH - 1);
+  EXPECT_EQ(strlen(kelvoGetMusicLink()), (size_t)KELVO_STORE_TEXT_LENGTH - 1);
+  EXPECT_STRNE(kelvoGetTwitterLink(), "");  // the default social page
+}
+
+// ---- texture want rules -------------------------------------------------------
+
+TEST(TextureWants, GroupRequestRule) {
+  g_kelvoState.contentFlags = 0;
+  kelvoEnableEditionPack();
+  g_kelvoState.makingOf = false;
+  g_kelvoState.defaultLanguage = 0;
+  const int wanted = kelvoGetTextureWantMask();
+  EXPECT_EQ(wanted, 0x42001);
+  struct row {
+    int mask;
+    bool requested;
+  };
+  const row rows[] = {{0x40400, true}, {0x86, false}, {0x2800, true}, {0x1, true},
+                      {0x8 | 0x1, false}, {0x10 | 0x1, false}, {0x4000 | 0x2000, false}, {0x100, false}};
+  for (const row& r : rows) EXPECT_EQ(kelvoIsTextureMaskWanted(r.mask, wanted), r.requested) << std::hex << r.mask;
+  g_kelvoState.makingOf = true;
+  g_kelvoState.defaultLanguage = 8;
+  EXPECT_EQ(kelvoGetTextureWantMask(), 0x42001 | 0x100 | 0x200);
+  g_kelvoState.makingOf = false;
+  g_kelvoState.defaultLanguage = 0;
+}
+
+// ---- fonts ----------------------------------------------------------------------
+
+TEST(Fonts, MainFontBySize) {
+  struct row {
+    int w, h;
+    const char* file;
+  };
+  const row rows[] = {{1280, 720, "main_90.fnt"}, {720, 1280, "main_90.fnt"}, {1279, 639, "main_60.fnt"},
+                      {640, 480, "main_60.fnt"},  {639, 400, "main_30.fnt"}};
+  for (const row& r : rows) EXPECT_STREQ(kelvoGetMainFontFile(r.w, r.h), r.file) << r.w << "x" << r.h;
+  ASSERT_NE(kelvoGetLanguageFont(8), nullptr);
+  EXPECT_STREQ(kelvoGetLanguageFont(8)->file, "korean_36.fnt");
+  EXPECT_EQ(kelvoGetLanguageFont(0), nullptr);
+}
+
+// ---- news feed ------------------------------------------------------------------
+
+TEST(NewsFeed, FadesAndAdvances) {
+  const newsFeed two = {4.0f, 0.5f, 1.0f, 2, {1, 2}};
+  newsFeedReset();
+  struct row {
+    float t;
+    float fade;
+  };
+  const row rows[] = {{0.0f, 0.0f}, {0.25f, 0.5f}, {2.0f, 1.0f}, {3.75f, 0.5f}, {4.0f, 0.0f}, {4.9f, 0.0f}};
+  for (const row& r : rows) {
+    g_kelvoState.newsFeedTimer = r.t;
+    EXPECT_NEAR(newsFeedGetFade(&two), r.fade, 1e-4f) << r.t;
+  }
+  // Ticks of 0.1 s: message 1 starts once 5 s have passed.
+  newsFeedReset();
+  enginePushDeltaSecs(0.1f);
+  for (int i = 0; i < 50; ++i) newsFeedTick(&two);
+  EXPECT_EQ(g_kelvoState.newsFeedMessage, 0);
+  newsFeedTick(&two);
+  EXPECT_EQ(g_kelvoState.newsFeedMessage, 1);
+  for (int i = 0; i < 51; ++i) newsFeedTick(&two);
+  EXPECT_EQ(g_kelvoState.newsFeedMessage, 0);  // wraps
+
+  // One message: always shown, never advances; the empty feed does nothing.
+  const newsFeed& one = g_newsFeeds[5];
+  const newsFeed& none = g_newsFeeds[4];
+  newsFeedReset();
+  for (int i = 0; i < 200; ++i) {
+    newsFeedTick(&one);
+    newsFeedTick(&none);
+  }
+  EXPECT_EQ(g_kelvoState.newsFeedMessage, 0);
+  EXPECT_FLOAT_EQ(newsFeedGetFade(&one), 1.0f);
+  EXPECT_FLOAT_EQ(newsFeedGetFade(&none), 0.0f);
+  enginePopDeltaSecs();
+}
+
+// ---- bindings ---------------------------------------------------------------------
+
+class Bindings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    enginePlatformUseBackend(platformGetHeadlessBackend());
+    platformHeadlessInputReset();
+    inputInit();
+    inputSetup();
+  }
+  void press(int key) {
+    inputSetKeyPressed(INPUT_DEVICE_KEYBOARD, key, 0, 1.0f);
+    inputUpdate();
+  }
+  std::vector<int> pressedActions() {
+    std::vector<int> out;
+    for (int a = 0; a < KELVO_NUM_GAME_ACTIONS; ++a) {
+      if (inputIsActionPressed(a)) out.push_back(a);
+    }
+    return out;
+  }
+};
+
+TEST_F(Bindings, KeysPressTheirActions) {
+  struct row {
+    int key;
+    std::vector<int> actions;
+  };
+  const row rows[] = {
+      {28, {0, 12, 15}},  // Return: accept, next hero, and the toolkit's action 0 through forwarding
+      {31, {3, 9, 19}},   // S: down (and the toolkit's down) and action 19
+      {1, {1, 16}},       // Escape
+      {19, {17}},         // R
+  };
+  for (int round = 0; round < 2; ++round) {  // binding twice leaves the same bindings
+    kelvoBindDefaultKeys();
+    for (const row& r : rows) {
+      SetUp();
+      kelvoBindDefaultKeys();
+      press(r.key);
+      EXPECT_EQ(pressedActions(), r.actions) << "key " << r.key;
+    }
+  }
+}
+
+// ---- sounds -------------------------------------------------------------------------
+
+class Sounds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memInit();
+    ASSERT_TRUE(fileInit(nullptr));
+    fileSetup();
+    mkdir("assets", 0755);
+    mkdir("assets/audio", 0755);
+    mkdir("assets/audio/voiceover", 0755);
+    for (int i = 0; i < 80; ++i) {
+      std::string folder = g_soundDefs[i].subfolder[0] ? "assets/audio/voiceover/" : "assets/audio/";
+      ASSERT_TRUE(testWriteFile(folder + g_soundDefs[i].name + ".ogg", "OggS fake"));
+    }
+    for (int i = 0; i < KELVO_NUM_MUSIC_TRACKS; ++i)
+      ASSERT_TRUE(testWriteFile(std::string("assets/audio/") + g_musicTracks[i].name + ".ogg", "OggS fake"));
+    audioDeviceUseBackend(audioGetFakeBackend());
+    audioFakeReset();
+    audioInit();
+    ASSERT_TRUE(audioSetup());
+  }
+  void TearDown() override {
+    audioUnSetup();
+    audioDeviceUseBackend(nullptr);
+    fileUnSetup();
+  }
+};
+
+TEST_F(Sounds, PreloadFollowsTheOwnedPacks) {
+  logCapture log;
+  g_kelvoState.contentFlags = 0x80;
+  kelvoPreloadSounds();
+  EXPECT_TRUE(audioIsSoundLoaded(2));
+  EXPECT_TRUE(audioIsSoundLoaded(79));
+  EXPECT_FALSE(audioIsSoundLoaded(5));   // stage_complete: not this pack's
+  EXPECT_FALSE(audioIsSoundLoaded(68));  // ambience: pack 4 only
+  EXPECT_FALSE(audioIsSoundLoaded(25));  // voice-over lines never preload
+  int loaded = 0;
+  for (int i = 0; i < KELVO_NUM_SOUNDS; ++i) loaded += audioIsSoundLoaded(i);
+  EXPECT_EQ(loaded, 38);
+}
+
+TEST_F(Sounds, OneVoiceOverLineAtATime) {
+  logCapture log;
+  kelvoPlayVoiceOver(26);
+  EXPECT_TRUE(audioIsSoundLoaded(26));
+  kelvoPlayVoiceOver(27);
+  EXPECT_FALSE(audioIsSoundLoaded(26));
+  EXPECT_TRUE(audioIsSoundLoaded(27));
+  log.clear();
+  kelvoPlayVoiceOver(27);
+  EXPECT_FALSE(log.contains("Loaded KT_VO_Chapter1"));  // not reloaded
+  kelvoPlayVoiceOver(80);                                // outside the table: nothing
+  kelvoPlayVoiceOver(-1);
+  EXPECT_TRUE(audioIsSoundLoaded(27));
+}
+
+// ---- the whole game, headless --------------------------------------------------------
+
+struct startRecord {
+  std::vector<int> stagesSeen;
+  int framesAtStage6 = -1;
+  int frames = 0;
+  bool readyAtStage0 = true;
+  std::string commonOn;
+  int mapsLoaded = 0;
+  bool storeRead = false;
+  int contentFlags = 0;
+};
+startRecord g_start;
+
+bool startInit(void* user) {
+  bool ok = kelvoAppInit(user);
+  fileAddSearchPath(testBinaryPath("game/resources/vedevizaro.dat").c_str());
+  return ok;
+}
+
+bool startSetup(void* user) {
+  if (g_kelvoState.loadingStage == 0 && kelvoIsReady(nullptr)) g_start.readyAtStage0 = true;
+  else g_start.readyAtStage0 = false;
+  return kelvoAppSetup(user);
+}
+
+bool startTick(void* user) {
+  bool ok = kelvoTick(user);
+  ++g_start.frames;
+  int stage = g_kelvoState.loadingStage;
+  if (g_start.stagesSeen.empty() || g_start.stagesSeen.back() != stage) g_start.stagesSeen.push_back(stage);
+  if (stage == KELVO_LOADING_DONE && g_start.framesAtStage6 < 0) {
+    g_start.framesAtStage6 = g_start.frames;
+    g_start.commonOn = strGetCommon(0);
+    for (int id = 0; id < KELVO_NUM_LEVELS; ++id) g_start.mapsLoaded += g_mapLibrary.isLoaded(id);
+    g_start.contentFlags = g_kelvoState.contentFlags;
+    engineWantQuit(true);
+  }
+  return ok;
+}
+
+void configureStart() {
+  kelvoConfigureApp();
+  engineInit_setCallback(ENGINE_CB_INIT, startInit);
+  engineInit_setCallback(ENGINE_CB_SETUP, startSetup);
+  engineInit_setCallback(ENGINE_CB_UPDATE, startTick);
+}
+
+TEST(GameStart, LoadsEveryStageOnTheGeneratedArchive) {
+  struct stat st;
+  ASSERT_EQ(stat(testBinaryPath("game/resources/vedevizaro.dat").c_str(), &st), 0) << "build the assets first";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The level file is read from the archive, or beside the game when the
+  // archive does not carry it.
+  std::string levels;
+  if (testReadFile(testSourcePath("data/levels/levels_jubix.txt"), &levels)) {
+    mkdir("assets", 0755);
+    testWriteFile("assets/levels_jubix.txt", levels);
+  }
+  logCapture log;
+  platformHeadlessReset();
+  enginePlatformUseBackend(platformGetHeadlessBackend());
+  platformHeadlessSetFrameMs(16);
+  platformHeadlessSetFrameLimit(2000);
+  int code = engineRunMain(configureStart);
+  EXPECT_EQ(code, 0) << log.text().substr(0, 4000);
+  EXPECT_FALSE(g_start.readyAtStage0);
+  EXPECT_EQ(g_start.stagesSeen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  ASSERT_GT(g_start.framesAtStage6, 0) << log.text().substr(0, 4000);
+  EXPECT_FALSE(g_start.commonOn.empty());
+  EXPECT_EQ(g_start.mapsLoaded, 32) << log.text().substr(0, 3000);
+  EXPECT_EQ(g_start.contentFlags & KELVO_EDITION_CONTENT_BIT, KELVO_EDITION_CONTENT_BIT);
+  EXPECT_TRUE(log.contains("Game initialised\n"));
+  EXPECT_TRUE(log.contains("Loading stage 6\n"));
+  EXPECT_TRUE(log.contains("Loaded collect_drop\n"));
+  // Stage 4's fades take at least 0.75 s of 16 ms frames before its first load.
+  EXPECT_GT(g_start.framesAtStage6, 45);
+}
+
+}  // namespace

@@ -1,0 +1,505 @@
+// The stage view, its camera, the in-level header and the unlock dialogs,
+// headless: layout numbers, camera easing and effect rings, the message
+// timing, the hint offer and the profile writes of the unlock dialogs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "puzzle/kelvoCamera.h"
+#include "puzzle/kelvoContent.h"
+#include "puzzle/kelvoGame.h"
+#include "puzzle/kelvoHeader.h"
+#include "puzzle/kelvoProgress.h"
+#include "puzzle/kelvoQueries.h"
+#include "puzzle/kelvoStage.h"
+#include "puzzle/kelvoState.h"
+#include "puzzle/kelvoUnlock.h"
+#include "render/rl.h"
+#include "render/rlrecord.h"
+#include "ui/ui.h"
+#include "ui/uibutton.h"
+
+namespace {
+
+const float DT = 1.0f / 60.0f;
+
+class KelvoStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen(480, 320, ENGINE_DEVICE_TABLET);
+    kelvoInitState();
+    kelvoCameraReset();
+    kelvoStageReset();
+    kelvoHudReset();
+    g_kelvoHud.lastToastAward = -1;
+    g_kelvoHud.levelRestarts = 0;
+    g_kelvoHud.hintOfferTime = 0;
+    uiInit();
+    uiSetup();
+  }
+  void TearDown() override {
+    uiUnSetup();
+    uiInit();
+  }
+
+  static void screen(float w, float h, int device) {
+    g_engine.logicalWidth = w;
+    g_engine.logicalHeight = h;
+    g_engine.referenceWidth = w >= h ? 480.0f : 320.0f;
+    g_engine.referenceHeight = w >= h ? 320.0f : 480.0f;
+    g_engine.platformDeviceType = device;
+    g_engine.targetDeviceType = device;
+  }
+
+  // One frame of the message step with a base time step of DT.
+  static void messageFrames(int id, float duration, float seconds) {
+    const int n = (int)lroundf(seconds / DT);
+    for (int i = 0; i < n; ++i) {
+      enginePushDeltaSecs(DT);
+      kelvoHudSetMessage(id, duration, 1.0f);
+      enginePopDeltaSecs();
+    }
+  }
+};
+
+// =============================================================================
+// Header
+// =============================================================================
+
+TEST_F(KelvoStage, HeaderHeightAndScaleFollowTheDeviceClass) {
+  struct Case {
+    float w, h;
+    int device;
+    bool hidden;
+    float height, scale;
+  } cases[] = {
+      {480, 320, ENGINE_DEVICE_PHONE, false, 50, 1.0f},
+      {1920, 1080, ENGINE_DEVICE_PC, false, 151, 151.0f / 50.0f * 0.8f},
+      {1280, 720, ENGINE_DEVICE_TABLET, false, 84, 84.0f / 50.0f},
+      {1920, 1080, ENGINE_DEVICE_PC, true, 0, 1.0f},
+  };
+  for (const Case& c : cases) {
+    screen(c.w, c.h, c.device);
+    g_kelvoState.hostOptions[KELVO_HOST_OPTION_FIXED_HEADER] = c.hidden;
+    EXPECT_FLOAT_EQ(kelvoHudHeaderHeight(), c.height) << c.w << "x" << c.h;
+    EXPECT_NEAR(kelvoHudScale(), c.scale, 1e-4f) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(KelvoStage, AMessageIsTakenAfterActiveTimeAndReplacedOnlyAfterItFades) {
+  messageFrames(130, 1.5f, 1.2f);
+  EXPECT_EQ(g_kelvoHud.messageId, 0);  // wanted, but not yet for 1.25 s
+  messageFrames(130, 1.5f, 0.1f);
+  EXPECT_EQ(g_kelvoHud.messageId, 130);
+  // Another message is asked for: the first one holds for its duration,
+  // then fades out, and only then is the new one taken.
+  messageFrames(131, 1.5f, 1.0f);
+  EXPECT_EQ(g_kelvoHud.messageId, 130);
+  messageFrames(131, 1.5f, 1.0f);
+  EXPECT_GT(g_kelvoHud.barFade, 0.0f);
+  EXPECT_EQ(g_kelvoHud.messageId, 130);
+  messageFrames(131, 1.5f, 1.0f);
+  EXPECT_EQ(g_kelvoHud.messageId, 131);
+}
+
+TEST_F(KelvoStage, CustomTextIsCopiedBounded) {
+  std::string longText(1000, 'x');
+  kelvoHudSetCustomText(longText.c_str(), 3.0f);
+  EXPECT_EQ(strlen(g_kelvoHud.customText), (size_t)KELVO_HUD_CUSTOM_TEXT_SIZE - 1);
+  g_kelvoHud.messageId = KELVO_HUD_MESSAGE_CUSTOM;
+  EXPECT_EQ(kelvoHudGetMessageText(), std::string(KELVO_HUD_CUSTOM_TEXT_SIZE - 1, 'x'));
+}
+
+TEST_F(KelvoStage, MovesTextDropsTheParFromAHundredMoves) {
+  EXPECT_STREQ(kelvoHudMovesText(99, false), "99");
+  EXPECT_STREQ(kelvoHudMovesText(100, false), "99+");
+  EXPECT_STREQ(kelvoHudMovesText(5000, false), "99+");
+}
+
+TEST_F(KelvoStage, HintOfferComesOnTheFourthAndEighthRestartOnly) {
+  kelvoProfile* p = g_currentProfile;
+  p->tutorialOn = true;
+  const int tier = p->currentTier;
+  ASSERT_TRUE(kelvoIsValidTier(tier));
+  const int savedFlags = g_tiers[tier].flags;
+  g_tiers[tier].flags |= 4;
+  p->currentLevel = 10;
+  p->levelsCompleted[10] = 0;
+  p->hintsUnlocked[10] = -1;
+  for (int restarts = 0; restarts <= 9; ++restarts) {
+    g_kelvoHud.levelRestarts = restarts;
+    EXPECT_EQ(kelvoHudHintOfferDue(), restarts == 4 || restarts == 8) << restarts;
+  }
+  g_kelvoHud.levelRestarts = 4;
+  g_kelvoHud.hintOfferTime = 15.0f;
+  EXPECT_FALSE(kelvoHudHintOfferDue());
+  g_kelvoHud.hintOfferTime = 0;
+  p->hintsUnlocked[10] = 0;
+  EXPECT_FALSE(kelvoHudHintOfferDue());
+  g_tiers[tier].flags = savedFlags;
+}
+
+// =============================================================================
+// Stage layout and game slots
+// =============================================================================
+
+TEST_F(KelvoStage, PaneRectsAndQuadrantsMatchTheWindowLayout) {
+  const vec4 panes[4] = {vec4(1129, 69, 1195, 106.125f), vec4(1205, 69, 1271, 106.125f),
+                         vec4(1129, 121.875f, 1195, 159), vec4(1205, 121.875f, 1271, 159)};
+  const vec2 corners[4][2] = {{vec2(1124, 64), vec2(1200, 114)},
+                              {vec2(1200, 64), vec2(1276, 114)},
+                              {vec2(1124, 114), vec2(1200, 164)},
+                              {vec2(1200, 114), vec2(1276, 164)}};
+  for (int i = 0; i < 4; ++i) {
+    const vec4 r = kelvoGetPaneRect(i);
+    EXPECT_FLOAT_EQ(r.x, panes[i].x);
+    EXPECT_FLOAT_EQ(r.y, panes[i].y);
+    EXPECT_FLOAT_EQ(r.z, panes[i].z);
+    EXPECT_FLOAT_EQ(r.w, panes[i].w);
+    for (int c = 0; c < 2; ++c) {
+      const vec2 p = kelvoGetPaneLayoutPoint(i, c);
+      EXPECT_FLOAT_EQ(p.x, corners[i][c].x);
+      EXPECT_FLOAT_EQ(p.y, corners[i][c].y);
+    }
+  }
+  // Out of range: a point inside the window, never a read past the table.
+  const vec2 bad = kelvoGetPaneLayoutPoint(7, 3);
+  EXPECT_FLOAT_EQ(bad.x, KELVO_STAGE_INNER_CX);
+}
+
+TEST_F(KelvoStage, GameStackRestoresAndBadSlotsKeepTheCurrentGame) {
+  kelvoSelectGame(2);
+  ASSERT_EQ(kelvoGetCurrentGame(), kelvoGetGame(2));
+  kelvoPushAndSelectGame(4);
+  EXPECT_EQ(kelvoGetCurrentGame(), &g_playGame);
+  kelvoPushAndSelectGame(0);
+  kelvoPopCurrentGame();
+  EXPECT_EQ(kelvoGetCurrentGame(), &g_playGame);
+  kelvoPopCurrentGame();
+  EXPECT_EQ(kelvoGetCurrentGame(), kelvoGetGame(2));
+  kelvoPopCurrentGame();  // empty: logged, nothing changes
+  EXPECT_EQ(kelvoGetCurrentGame(), kelvoGetGame(2));
+  kelvoSelectGame(5);
+  kelvoSelectGame(-1);
+  EXPECT_EQ(kelvoGetCurrentGame(), kelvoGetGame(2));
+}
+
+TEST_F(KelvoStage, StartPaneIsTheFirstFinishedUnlockedPane) {
+  kelvoProfile* p = g_currentProfile;
+  g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 1;
+  const int stage = p->currentStage;
+  struct Case {
+    int finished[4];
+    int pane;
+  } cases[] = {{{0, 0, 0, 0}, 0}, {{1, 1, 0, 0}, 0}, {{0, 0, 2, 0}, 2}, {{0, 0, 0, 1}, 3}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) p->levelsCompleted[kelvoGetStageLevel(stage, i)] = c.finished[i];
+    p->currentPane = 1;
+    kelvoChooseStartPane();
+    EXPECT_EQ(p->currentPane, c.pane);
+  }
+}
+
+TEST_F(KelvoStage, DeviceStringIdFollowsTheLastInputDevice) {
+  EXPECT_EQ(kelvoDeviceStringId(283), 283);
+}
+
+// =============================================================================
+// Camera
+// =============================================================================
+
+TEST_F(KelvoStage, StageToScreenCentresTheCameraBelowTheHeaderAndRounds) {
+  g_kelvoCamera.current = vec3(100, 50, 1.0f);
+  g_kelvoCamera.breathingOffset = 0;
+  g_kelvoHud.headerCurrent = 40;
+  float sx, sy;
+  kelvoStageToScreen(100, 50, &sx, &sy);
+  EXPECT_FLOAT_EQ(sx, 240);
+  EXPECT_FLOAT_EQ(sy, 180);  // (320 - 40) / 2 + 40
+  kelvoStageToScreen(100.0f + 1.0f / 3.0f, 50, &sx, &sy);
+  EXPECT_FLOAT_EQ(sx, 240.33f);
+}
+
+TEST_F(KelvoStage, LevelTargetZoomFillsTheScreenWithThePane) {
+  screen(1280, 720, ENGINE_DEVICE_TABLET);
+  g_currentProfile->currentPane = 0;
+  vec3 o;
+  kelvoGetPackWorldOffset(&o);
+  kelvoSetLevelCameraTarget();
+  EXPECT_NEAR(g_kelvoCamera.target.z, 480.0f / 66.0f * (320.0f / 480.0f) * (1280.0f / 720.0f) + o.z, 1e-3f);
+  EXPECT_FLOAT_EQ(g_kelvoCamera.target.x, 1162.0f + o.x);
+  EXPECT_FLOAT_EQ(g_kelvoHud.headerTarget, kelvoHudHeaderHeight());
+}
+
+TEST_F(KelvoStage, AZeroTransitionEndsTheZoomInAtOnce) {
+  // No page transition is running: the fade is 1.
+  g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL_ZOOMIN;
+  g_kelvoCamera.start = vec3(0, 0, 1);
+  g_kelvoCamera.target = vec3(10, 20, 3);
+  enginePushDeltaSecs(DT);
+  kelvoCameraTick();
+  enginePopDeltaSecs();
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_LEVEL);
+  EXPECT_FLOAT_EQ(g_kelvoCamera.current.x, 10);
+  EXPECT_FLOAT_EQ(g_kelvoCamera.settled.z, 3);
+}
+
+TEST_F(KelvoStage, BreathingZoomsFurtherOnlyAboveTheWideAspect) {
+  struct Case {
+    float w;
+    bool extra;
+  } cases[] = {{1.78f * 720, false}, {1.79f * 720, true}};
+  for (const Case& c : cases) {
+    screen(c.w, 720, ENGINE_DEVICE_TABLET);
+    kelvoCameraReset();
+    enginePushDeltaSecs(0);
+    kelvoCameraTick();
+    enginePopDeltaSecs();
+    // At clock 0 the cosine term gives 0.1 x amount.
+    EXPECT_NEAR(g_kelvoCamera.breathingOffset, c.extra ? 0.15f : 0.1f, 1e-5f) << c.w;
+  }
+}
+
+TEST_F(KelvoStage, AFourthShakeOverwritesTheOldestAndShakesRunOnlyInLevelScene) {
+  for (int i = 0; i < 4; ++i) kelvoCameraShake(1.0f + i, 1, 1, 2, 2, vec2(1, 0));
+  EXPECT_FLOAT_EQ(g_kelvoCamera.shakes[0].duration, 4.0f);
+  EXPECT_FLOAT_EQ(g_kelvoCamera.shakes[1].duration, 2.0f);
+  g_kelvoCamera.sceneState = KELVO_SCENE_STAGE_ENTER;
+  enginePushDeltaSecs(0.1f);
+  kelvoCameraEffectsTick();
+  EXPECT_FLOAT_EQ(g_kelvoCamera.shakes[0].remaining, 4.0f);
+  g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL;
+  kelvoCameraEffectsTick();
+  enginePopDeltaSecs();
+  EXPECT_NEAR(g_kelvoCamera.shakes[0].remaining, 3.9f, 1e-5f);
+  EXPECT_NE(g_kelvoCamera.shakeOffset.x, 0.0f);
+}
+
+TEST_F(KelvoStage, PulsesStartFullOrHalfByShape) {
+  g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL;
+  kelvoCameraPulse(1.0f, 0.2f, 0);
+  kelvoCameraPulse(1.0f, 0.2f, 1);
+  enginePushDeltaSecs(1e-6f);
+  kelvoCameraEffectsTick();
+  enginePopDeltaSecs();
+  EXPECT_NEAR(g_kelvoCamera.pulses[0].offset, 0.2f, 1e-4f);
+  EXPECT_NEAR(g_kelvoCamera.pulses[1].offset, 0.1f, 1e-4f);
+}
+
+// =============================================================================
+// Unlock dialogs
+// =============================================================================
+
+class KelvoUnlock : public KelvoStage {
+ protected:
+  uiButton pressed(int id) {
+    uiButton b;
+    b.id = id;
+    return b;
+  }
+};
+
+TEST_F(KelvoUnlock, KeyDialogWritesTheUnlockOfEachKind) {
+  kelvoProfile* p = g_currentProfile;
+  const int tier = 3;
+  const int firstStage = kelvoGetTierStage(tier, 0);
+  ASSERT_GE(firstStage, 0);
+  struct Case {
+    int kind, index;
+    int* flag;
+  } cases[] = {{0, 7, &p->stageUnlocked[7]}, {1, 42, &p->levelUnlocked[42]}, {2, tier, &p->tierUnlocked[tier]}};
+  for (const Case& c : cases) {
+    *c.flag = 0;
+    g_kelvoStage.pendingKey = {c.kind, c.index};
+    uiButton yes = pressed(1);
+    EXPECT_TRUE(kelvoUnlockWithKeyConfirmed(&yes));
+    EXPECT_EQ(*c.flag, 1) << c.kind;
+  }
+  EXPECT_EQ(p->stageUnlocked[firstStage], 1);  // a chapter opens its first stage
+  EXPECT_TRUE(kelvoIsNewUnlock(0, tier));
+  EXPECT_TRUE(g_kelvoState.saveRequested);
+}
+
+TEST_F(KelvoUnlock, CancelAndBadIndicesWriteNothing) {
+  kelvoProfile* p = g_currentProfile;
+  g_kelvoStage.pendingKey = {0, 5};
+  uiButton no = pressed(2);
+  kelvoUnlockWithKeyConfirmed(&no);
+  kelvoUnlockWithKeyConfirmed(nullptr);
+  EXPECT_EQ(p->stageUnlocked[5], 0);
+  // Out-of-range pending records: logged, no write past the arrays.
+  const int cases[][2] = {{0, KELVO_NUM_STAGES}, {1, -1}, {2, KELVO_NUM_TIERS}, {1, KELVO_NUM_LEVELS}};
+  for (const auto& c : cases) {
+    g_kelvoStage.pendingKey = {c[0], c[1]};
+    uiButton yes = pressed(1);
+    EXPECT_TRUE(kelvoUnlockWithKeyConfirmed(&yes));
+  }
+}
+
+TEST_F(KelvoUnlock, CoinDialogSpendsTokensOrRefusesWhenShort) {
+  kelvoProfile* p = g_currentProfile;
+  const int stage = p->currentStage;
+  const int price = kelvoGetLevelUnlockPrice(stage);
+  ASSERT_GE(price, 2);
+  g_kelvoStage.pendingCoin = {2, 42, price};
+  p->hintTokens = price;
+  uiButton yes = pressed(1);
+  kelvoUnlockWithCoinsConfirmed(&yes);
+  EXPECT_EQ(p->levelUnlocked[42], 1);
+  EXPECT_EQ(p->hintTokens, 0);
+  EXPECT_EQ(p->hintTokensShown, 0);
+
+  // Short of tokens with no coins on sale: refused, the counter pulses.
+  g_kelvoStage.pendingCoin = {0, 9, price};
+  p->hintTokens = price - 1;
+  kelvoUnlockWithCoinsConfirmed(&yes);
+  EXPECT_EQ(p->stageUnlocked[9], 0);
+  EXPECT_EQ(p->hintTokens, price - 1);
+  EXPECT_FLOAT_EQ(g_kelvoHud.tokenPulse, 0.5f);
+}
+
+TEST_F(KelvoUnlock, LevelCoinPriceIsHalfTheCurrentStagePrice) {
+  g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0;
+  kelvoShowUnlockWithCoinsDialog(2, 123);
+  EXPECT_EQ(g_kelvoStage.pendingCoin.price, kelvoGetLevelUnlockPrice(g_currentProfile->currentStage));
+  EXPECT_EQ(g_kelvoStage.pendingCoin.index, 123);
+  uiPopupClose();
+}
+
+// =============================================================================
+// Stage view drawing
+// =============================================================================
+
+class KelvoStageDraw : public KelvoStage {
+ protected:
+  void SetUp() override {
+    KelvoStage::SetUp();
+    rlRecordSetContextResult(true, depth);
+    rlRecordSetInitResult(true);
+    rlRecordSetCapture(false);
+    rlUseBackend(rlGetRecordBackend());
+    rlInit();
+    ASSERT_TRUE(rlSetup());
+    rlGetDefaultRenderTarget()->setPixelSize(480, 320);
+    rlBeginFrame();
+    rlBeginRender();
+    rlRecordClear();
+  }
+  void TearDown() override {
+    rlUnSetup();
+    rlUseBackend(nullptr);
+    KelvoStage::TearDown();
+  }
+  bool depth = true;
+};
+
+TEST_F(KelvoStageDraw, PaneVisibilityBySceneDepthAndBoardAlpha) {
+  struct Case {
+    int scene;
+    float alpha;
+    int pane, mode;
+    bool visible;
+  } cases[] = {
+      {KELVO_SCENE_STAGE_ENTER, 1.0f, 2, 0, true},   {KELVO_SCENE_STAGE_ENTER, 1.0f, 2, 2, false},
+      {KELVO_SCENE_STAGE_ENTER, 0.45f, 2, 0, false}, {KELVO_SCENE_STAGE_ENTER, 0.45f, 2, 2, true},
+      {KELVO_SCENE_LEVEL, 1.0f, 1, 1, true},         {KELVO_SCENE_LEVEL, 1.0f, 0, 1, false},
+      {KELVO_SCENE_LEVEL_ZOOMIN_SLOW, 1.0f, 0, 1, true}, {KELVO_SCENE_LEVEL_ZOOMIN_SLOW, 1.0f, 2, 1, false},
+  };
+  g_currentProfile->currentPane = 1;
+  for (const Case& c : cases) {
+    g_kelvoCamera.sceneState = c.scene;
+    kelvoGetGame(c.pane)->setBoardAlpha(c.alpha);
+    EXPECT_EQ(kelvoIsPaneVisible(c.pane, c.mode), c.visible)
+        << "scene " << c.scene << " alpha " << c.alpha << " pane " << c.pane << " mode " << c.mode;
+  }
+}
+
+TEST_F(KelvoStageDraw, AWindowOffScreenDrawsNothing) {
+  g_kelvoCamera.current = vec3(0, 0, 1.5f);  // far from the window
+  g_kelvoState.paintingsStage = g_currentProfile->currentStage;
+  rlRecordClear();
+  kelvoRenderStageView(0);
+  kelvoRenderStageView(1);
+  kelvoDrawStageViewOverlay();
+  rlFlushBatch();
+  EXPECT_EQ(rlRecordCountKind(RL_REC_DRAW), 0);
+  EXPECT_EQ(rlRecordCountKind(RL_REC_SCISSOR), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// =============================================================================
+// Stage flows (blank pages stand in for the page table)
+// =============================================================================
+
+uiPageDef g_blankPages[64];
+
+class KelvoStageFlow : public KelvoStage {
+ protected:
+  void SetUp() override {
+    KelvoStage::SetUp();
+    for (uiPageDef& d : g_blankPages) d = uiPageDef{0, -1, nullptr, 0, nullptr, nullptr, nullptr, 1.0f};
+    uiRegisterPages(g_blankPages, 64);
+    uiRegisterCallback(UI_HOOK_PAGE_CHANGE, kelvoOnPageChange);
+    g_mapLibrary.allocAll();
+    kelvoSetupStagePanes();
+  }
+  void TearDown() override {
+    g_mapLibrary.freeAll();
+    KelvoStage::TearDown();
+  }
+};
+
+TEST_F(KelvoStageFlow, SetupLeavesPaneThreeCurrentAndTheStackAsItWas) {
+  const int depth = g_kelvoStage.gameStackDepth;
+  kelvoSetupStagePanes();
+  EXPECT_EQ(kelvoGetCurrentGame(), kelvoGetGame(3));
+  EXPECT_EQ(g_kelvoStage.gameStackDepth, depth);
+}
+
+TEST_F(KelvoStageFlow, AStageWithoutPlayTimeOrWithTheHostOptionOpensWithTheIntro) {
+  kelvoProfile* p = g_currentProfile;
+  const int stage = 4;
+  for (int i = 0; i < 4; ++i) p->levelPlayTime[kelvoGetStageLevel(stage, i)] = 0;
+  p->levelsCompleted[kelvoGetStageLevel(stage, 0)] = 1;  // finished does not count, play time does
+  kelvoOpenStage(stage);
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STAGE_INTRO);
+  EXPECT_EQ(uiGetCurrentPage(), 1);
+  EXPECT_FLOAT_EQ(g_kelvoStage.levelTitleTimer, 5.5f);
+
+  // Once played, only the host option brings the intro back.
+  p->levelPlayTime[kelvoGetStageLevel(stage, 2)] = 3.0f;
+  EXPECT_TRUE(kelvoStageHasPlayTime(stage));
+  g_kelvoCamera.sceneState = KELVO_SCENE_NONE;
+  g_kelvoState.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO] = 1;
+  kelvoOpenStage(stage);
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STAGE_INTRO);
+}
+
+TEST_F(KelvoStageFlow, RestartUsesAQuickTransitionAndStartsTheWipe) {
+  kelvoRestartCurrentLevel();
+  EXPECT_EQ(uiGetCurrentPage(), 1);
+  EXPECT_FLOAT_EQ(uiGetPage()->transitionEnd, 0.25f);
+  EXPECT_FLOAT_EQ(g_kelvoStage.restartWipeTimer, KELVO_STAGE_WIPE_TIME);
+  kelvoLeaveLevel();
+  EXPECT_FLOAT_EQ(uiGetPage()->transitionEnd, 1.5f);
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_LEVEL_LEAVE);
+}
+
+TEST_F(KelvoStageFlow, PageElevenKeepsTheSceneAndPageNineLeavesTheCameraTarget) {
+  g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL_LEAVE;
+  uiEnterPage(11, false);
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_LEVEL_LEAVE);
+  EXPECT_FLOAT_EQ(g_kelvoHud.headerTarget, kelvoHudHeaderHeight());
+  g_kelvoCamera.target = vec3(1, 2, 3);
+  uiEnterPage(9, false);
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_NONE);
+  EXPECT_FLOAT_EQ(g_kelvoCamera.target.z, 3);
+}
+
+}  // namespace
