@@ -29,7 +29,7 @@ struct kelvoTextIcon {
   int frame;
   float width;
   float height;
-  bool innerPart;  // only the part 0.1..0.9 of the sprite's UV rectangle
+  bool innerPart;  // only the 0.1..0.9 portion of the sprite's UV rectangle
 };
 
 extern const kelvoMainFontFile g_mainFontFiles[KELVO_NUM_MAIN_FONT_FILES];
