@@ -19,6 +19,7 @@
 #include "puzzle/kelvoServices.h"
 #include "puzzle/kelvoState.h"
 #include "puzzle/kelvoTiles.h"
+#include "boardcheck.h"
 #include "testsupport.h"
 
 namespace {
@@ -257,36 +258,7 @@ const std::vector<scenario>& scenarios() {
 
 void checkToken(const kelvoGame& game, const std::string& token) {
   SCOPED_TRACE(token);
-  int a = 0, b = 0, c = 0, d = 0;
-  char text[32] = {0};
-  if (sscanf(token.c_str(), "p%d=%d,%d", &a, &b, &c) == 3) {
-    ASSERT_LT(a, game.numMovableObjs);
-    EXPECT_EQ(game.movableObjs[a].x, b);
-    EXPECT_EQ(game.movableObjs[a].y, c);
-  } else if (sscanf(token.c_str(), "o%d=%d,%d", &a, &b, &c) == 3) {
-    ASSERT_LT(a, game.numMovableObjs);
-    const kelvoMovableObj& o = game.movableObjs[a];
-    EXPECT_EQ(o.x, b);
-    EXPECT_EQ(o.y, c);
-    EXPECT_TRUE(o.active);
-    EXPECT_FALSE(o.flags & KELVOOBJFLAG_OUT);
-  } else if (sscanf(token.c_str(), "o%d=%31s", &a, text) == 2) {
-    ASSERT_LT(a, game.numMovableObjs);
-    const kelvoMovableObj& o = game.movableObjs[a];
-    if (std::string(text) == "out") EXPECT_TRUE(o.flags & KELVOOBJFLAG_OUT);
-    else if (std::string(text) == "gone") EXPECT_FALSE(o.active);
-    else ADD_FAILURE() << "unknown object check";
-  } else if (sscanf(token.c_str(), "t%d,%d=%d", &a, &b, &c) == 3) {
-    EXPECT_EQ(game.getMap()->getTileInLayers(a, b, false, nullptr), c);
-  } else if (sscanf(token.c_str(), "l%d:%d,%d=%d", &a, &b, &c, &d) == 4) {
-    EXPECT_EQ(game.getMap()->getTile(b, c, a), d);
-  } else if (sscanf(token.c_str(), "heroes=%d", &a) == 1) {
-    EXPECT_EQ(game.heroesInPlay, a);
-  } else if (sscanf(token.c_str(), "pickups=%d", &a) == 1) {
-    EXPECT_EQ(game.pickupsCollected, a);
-  } else {
-    ADD_FAILURE() << "unknown check";
-  }
+  if (!boardCheckToken(game, token)) ADD_FAILURE() << "unknown check";
 }
 
 void resetServices() {
