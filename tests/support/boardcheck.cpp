@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <sstream>
 
 #include "puzzle/kelvoGame.h"
+#include "puzzle/kelvoGameRun.h"
 #include "puzzle/kelvoMap.h"
 
 bool boardCheckToken(const kelvoGame& game, const std::string& token) {
@@ -45,4 +48,27 @@ bool boardCheckToken(const kelvoGame& game, const std::string& token) {
     return false;
   }
   return true;
+}
+
+void boardPlayScript(kelvoGame* game, const std::string& script, float dt) {
+  std::istringstream moves(script);
+  std::string move;
+  while (moves >> move) {
+    int heroSlot = 0, direction = 0;
+    ASSERT_TRUE(kelvoRunParseMove(move.c_str(), &heroSlot, &direction)) << move;
+    kelvoRunMove(game, heroSlot, direction, dt);
+    ASSERT_TRUE(kelvoRunIsSettled(game)) << "still moving after " << move << "\n" << kelvoRunDescribe(game);
+  }
+}
+
+void boardCheckEnd(const kelvoGame& game, const char* state, int moves, int message) {
+  EXPECT_STREQ(kelvoRunStateName(game.state), state) << kelvoRunDescribe(&game);
+  EXPECT_EQ(game.numMoves, moves);
+  EXPECT_EQ(game.messageId, message);
+}
+
+std::string boardParamName(const char* name) {
+  std::string out;
+  for (const char* p = name; *p; ++p) out += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return out;
 }

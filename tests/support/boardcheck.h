@@ -12,3 +12,11 @@ class kelvoGame;
 // Records a test failure for a token that does not hold. Returns false when the
 // token is not one of the shared forms, so a caller can handle its own.
 bool boardCheckToken(const kelvoGame& game, const std::string& token);
+
+// Plays "SLOT:DIR ..." moves at a fixed step, each until the board settles;
+// wrap in ASSERT_NO_FATAL_FAILURE.
+void boardPlayScript(kelvoGame* game, const std::string& script, float dt);
+// The end of a scenario: state name, move count and message.
+void boardCheckEnd(const kelvoGame& game, const char* state, int moves, int message);
+// A scenario's name as a test-parameter name (letters, digits and '_').
+std::string boardParamName(const char* name);

@@ -219,7 +219,6 @@ const std::vector<scenario>& scenarios() {
 
 // ---- running and checking -----------------------------------------------------
 
-std::string describeState(int state) { return kelvoRunStateName(state); }
 
 void checkToken(const kelvoGame& game, const std::string& token, const std::string& where) {
   SCOPED_TRACE(where + ": " + token);
@@ -261,27 +260,14 @@ TEST_P(GoldenScenario, EndsAsExpected) {
   ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
   std::string script;
   for (int r = 0; r < s.repeat; ++r) script += std::string(s.script) + " ";
-  std::istringstream moves(script);
-  std::string move;
-  while (moves >> move) {
-    int heroSlot = 0, direction = 0;
-    ASSERT_TRUE(kelvoRunParseMove(move.c_str(), &heroSlot, &direction)) << move;
-    kelvoRunMove(game, heroSlot, direction, DT);
-    ASSERT_TRUE(kelvoRunIsSettled(game)) << "still moving after " << move << "\n" << kelvoRunDescribe(game);
-  }
-  EXPECT_EQ(describeState(game->state), s.state) << kelvoRunDescribe(game);
-  EXPECT_EQ(game->numMoves, s.moves);
-  EXPECT_EQ(game->messageId, s.message);
+  ASSERT_NO_FATAL_FAILURE(boardPlayScript(game, script, DT));
+  boardCheckEnd(*game, s.state, s.moves, s.message);
   std::istringstream checks(s.checks);
   std::string token;
   while (checks >> token) checkToken(*game, token, s.name);
 }
 
-std::string scenarioName(const ::testing::TestParamInfo<scenario>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
+std::string scenarioName(const ::testing::TestParamInfo<scenario>& info) { return boardParamName(info.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GoldenScenario, ::testing::ValuesIn(scenarios()), scenarioName);
 

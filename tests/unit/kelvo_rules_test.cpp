@@ -292,27 +292,14 @@ TEST_P(RulesScenario, EndsAsExpected) {
   const scenario& s = GetParam();
   kelvoGame* game = &g_playGame;
   startLevel(game, s.map, s.flags);
-  std::istringstream moves(s.script);
-  std::string move;
-  while (moves >> move) {
-    int heroSlot = 0, direction = 0;
-    ASSERT_TRUE(kelvoRunParseMove(move.c_str(), &heroSlot, &direction)) << move;
-    kelvoRunMove(game, heroSlot, direction, DT);
-    ASSERT_TRUE(kelvoRunIsSettled(game)) << "still moving after " << move << "\n" << kelvoRunDescribe(game);
-  }
-  EXPECT_STREQ(kelvoRunStateName(game->state), s.state) << kelvoRunDescribe(game);
-  EXPECT_EQ(game->numMoves, s.moves);
-  EXPECT_EQ(game->messageId, s.message);
+  ASSERT_NO_FATAL_FAILURE(boardPlayScript(game, s.script, DT));
+  boardCheckEnd(*game, s.state, s.moves, s.message);
   std::istringstream checks(s.checks);
   std::string token;
   while (checks >> token) checkToken(*game, token);
 }
 
-std::string scenarioName(const ::testing::TestParamInfo<scenario>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
+std::string scenarioName(const ::testing::TestParamInfo<scenario>& info) { return boardParamName(info.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RulesScenario, ::testing::ValuesIn(scenarios()), scenarioName);
 
