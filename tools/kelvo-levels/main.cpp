@@ -20,7 +20,7 @@
 //                            replays to complete with its own move count at
 //                            60 Hz and 30 Hz and no shorter solution exists;
 //                            exits 0 only when all pass
-//   kelvo-levels report FILE [MAXSTATES]
+//   kelvo-levels report FILE [MAXSTATES [INDEX]]
 //                            one line per record: par, settled states reached,
 //                            distinct shortest solutions, the share of states
 //                            from which the level can no longer be completed,
@@ -29,7 +29,8 @@
 //                            jewel, and the mechanics the board uses; then the
 //                            averages per stage. A level with more than
 //                            MAXSTATES (default 60000) states is marked "over"
-//                            and its counts cover only what was explored
+//                            and its counts cover only what was explored;
+//                            with INDEX only that record is explored
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ static int usage() {
   fprintf(stderr,
           "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
           "       kelvo-levels solve FILE INDEX\n       kelvo-levels verify FILE\n"
-          "       kelvo-levels report FILE [MAXSTATES]\n");
+          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n");
   return 2;
 }
 
@@ -305,7 +306,7 @@ static std::string mechanics(const kelvoMap& map) {
 
 #define LEVELS_REPORT_MAX_STATES 60000
 
-static int report(const char* path, const char* maxText) {
+static int report(const char* path, const char* maxText, const char* indexText) {
   int maxStates = LEVELS_REPORT_MAX_STATES;
   if (maxText) {
     char* end = nullptr;
@@ -315,6 +316,15 @@ static int report(const char* path, const char* maxText) {
       return 2;
     }
     maxStates = static_cast<int>(value);
+  }
+  long only = -1;
+  if (indexText) {
+    char* end = nullptr;
+    only = strtol(indexText, &end, 10);
+    if (!end || *end || only < 0) {
+      fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+      return 2;
+    }
   }
   int numRecords = 0;
   if (!loadEdition(path, &numRecords)) return 1;
@@ -330,6 +340,7 @@ static int report(const char* path, const char* maxText) {
          "optsols", "dead%", "jewel", "jw+fin", "onop", "mechanics");
   int failures = 0;
   for (int i = 0; i < numRecords; ++i) {
+    if (only >= 0 && i != only) continue;
     const kelvoMap& map = g_levelMaps[levels[i]];
     if (!kelvoParStartLevel(game, levels[i], stages[i], KELVO_PAR_DT_60)) {
       printf("%-3d %-5d %-5d cannot be started\n", i, levels[i], stages[i]);
@@ -366,7 +377,9 @@ static int report(const char* path, const char* maxText) {
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "solve") == 0) return solve(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
-  if ((argc == 3 || argc == 4) && strcmp(argv[1], "report") == 0) return report(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (argc >= 3 && argc <= 5 && strcmp(argv[1], "report") == 0) {
+    return report(argv[2], argc >= 4 ? argv[3] : nullptr, argc == 5 ? argv[4] : nullptr);
+  }
   if (argc == 3 && strcmp(argv[1], "dump") == 0) return dump(argv[2]);
   if (argc >= 4 && strcmp(argv[1], "play") == 0) return play(argv[2], argv[3], argc - 4, argv + 4);
   return usage();
