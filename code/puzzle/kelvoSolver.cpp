@@ -250,11 +250,22 @@ uint64_t kelvoParHashState(const kelvoGame* game) {
   return h;
 }
 
+// Light targets light only while a carrier rests in line with them, and the
+// light needs a moment to reach them: the search waits as a patient player
+// would before the next move, then lets a light show that began run out.
+static void parRestForLight(kelvoGame* game, float dt, float maxSeconds) {
+  if (game->beamBlocks <= 0 || !kelvoRunIsSettled(game)) return;
+  const int frames = static_cast<int>(KELVO_PAR_LIGHT_SECONDS / dt) + 1;
+  for (int i = 0; i < frames && kelvoRunIsSettled(game); ++i) kelvoRunFrame(game, dt, true, false, false);
+  kelvoRunUntilSettled(game, dt, false, maxSeconds);
+}
+
 bool kelvoParPlayMove(kelvoGame* game, int heroSlot, int direction, float dt, float maxSeconds) {
   const int before = game->getNumMoves();
   game->forceMove(heroSlot, direction);
   kelvoRunFrame(game, dt, true, false, false);
   kelvoRunUntilSettled(game, dt, false, maxSeconds);
+  parRestForLight(game, dt, maxSeconds);
   if (!kelvoRunIsSettled(game)) return false;
   return game->getNumMoves() > before;
 }
@@ -437,6 +448,7 @@ bool kelvoParReplay(kelvoGame* game, const std::vector<kelvoParMove>& moves, flo
       return false;
     }
     kelvoRunMove(game, moves[i].heroSlot, moves[i].direction, dt);
+    parRestForLight(game, dt, KELVO_RUN_MAX_MOVE_SECONDS);
   }
   if (!game->isComplete()) {
     snprintf(text, sizeof(text), "ends %s after %zu moves", kelvoRunStateName(game->getState()), moves.size());

@@ -56,7 +56,12 @@ struct kelvoParResult {
 // out, so two ways of reaching the same board hash alike.
 uint64_t kelvoParHashState(const kelvoGame* game);
 
-// Plays one move on a settled game at the time step dt. Returns false when
+// How long the board rests after a move in levels with light targets, so the
+// light of a resting carrier reaches them (seconds of game time).
+#define KELVO_PAR_LIGHT_SECONDS 1.5f
+
+// Plays one move on a settled game at the time step dt (in levels with light
+// targets, then rests KELVO_PAR_LIGHT_SECONDS). Returns false when
 // the move was not counted (the hero could not start) or the board did not
 // settle within maxSeconds.
 bool kelvoParPlayMove(kelvoGame* game, int heroSlot, int direction, float dt, float maxSeconds);
@@ -87,7 +92,8 @@ struct kelvoParGraph {
 // untouched) up to maxStates states.
 kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates);
 
-// Replays moves from the started game at dt (the game is changed). True when
+// Replays moves from the started game at dt (the game is changed), resting
+// after each move as kelvoParPlayMove does. True when
 // the game is complete after the last move and not before, with numMoves equal
 // to the number of moves.
 bool kelvoParReplay(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt, std::string* why);

@@ -238,13 +238,20 @@ TEST_F(SolverTest, ExploreCountsStatesShortestSolutionsDeadEndsAndJewel) {
   EXPECT_TRUE(kelvoParExplore(&begin, DT, 2).overLimit);
 }
 
-TEST_F(SolverTest, RunnerWaitsForTheLightOfAHeroAtRest) {
+TEST_F(SolverTest, ParMovesWaitForTheLightOfAHeroAtRest) {
   for (float dt : {1.0f / 60.0f, 1.0f / 30.0f}) {
     start(LIGHT_TARGET);
-    kelvoRunMove(&g_playGame, 0, 1, dt);
+    ASSERT_TRUE(kelvoParPlayMove(&g_playGame, 0, 1, dt, 20.0f));
     EXPECT_TRUE(g_playGame.isComplete()) << kelvoRunDescribe(&g_playGame);
-    EXPECT_EQ(g_playGame.getNumMoves(), 1);
+    start(LIGHT_TARGET);
+    std::string why;
+    EXPECT_TRUE(kelvoParReplay(&g_playGame, {{0, 1}}, dt, &why)) << why;
   }
+  start(LIGHT_TARGET);
+  const kelvoGame begin = g_playGame;
+  const kelvoParResult result = kelvoParSolve(&begin, DT, 5, 100);
+  ASSERT_TRUE(result.solved);
+  EXPECT_EQ(result.moves.size(), 1u);
 }
 
 }  // namespace
