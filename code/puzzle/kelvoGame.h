@@ -146,6 +146,9 @@ struct kelvoMovableObj {
   // Bounds of one travel (see KELVOGAME_MAX_TRAVEL_STEPS); reset at rest.
   int travelSteps;
   int portalHops;
+  // The board as it stood at an earlier arrival of this travel (0 none); see
+  // kelvoGame::travelRepeats.
+  uint64_t travelMark;
 };
 
 // The full-screen cell layout shared by every game.
@@ -527,6 +530,8 @@ class kelvoGame {
   void shiftConveyorLine(int x, int y, int dx, int dy);
   void conveyObjects(int fromX, int fromY, int toX, int toY, int dx, int dy);
   bool travelBounded(kelvoMovableObj* obj);
+  uint64_t travelSignature(const kelvoMovableObj* obj) const;
+  bool travelRepeats(kelvoMovableObj* obj);
 };
 
 // The five game slots: 0..3 the stage panes, 4 the level played full screen.

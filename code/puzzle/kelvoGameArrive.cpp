@@ -54,6 +54,84 @@ bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
   return false;
 }
 
+// Everything the rest of a travel depends on, folded into one number: the
+// cells of every layer, the shared switch, rotator and jewel states, and where
+// every object stands, heads and waits.
+uint64_t kelvoGame::travelSignature(const kelvoMovableObj* obj) const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      h ^= bytes[i];
+      h *= 1099511628211ull;
+    }
+  };
+  auto mixInt = [&mix](int value) { mix(&value, sizeof(value)); };
+  auto mixFloat = [&mix](float value) { mix(&value, sizeof(value)); };
+  for (int layer = 0; layer < currentMap.getNumLayers(); ++layer) {
+    for (int y = 0; y < currentMap.getHeight(); ++y) {
+      for (int x = 0; x < currentMap.getWidth(); ++x) mixInt(currentMap.getTile(x, y, layer));
+    }
+  }
+  mixInt(state);
+  mixInt(rotatorDir);
+  mixInt(switchOn ? 1 : 0);
+  mixInt(jewelState);
+  mixInt(getObjIndex(obj));
+  for (int i = 0; i < numMovableObjs; ++i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    mixInt(o.active ? 1 : 0);
+    mixInt(o.flags & ~KELVOOBJFLAG_CONVEYED);
+    mixInt(o.moving ? 1 : 0);
+    mixInt(o.type);
+    mixInt(o.layer);
+    mixInt(o.pushedObj);
+    mixInt(o.x);
+    mixInt(o.y);
+    mixInt(o.destX);
+    mixInt(o.destY);
+    mixInt(o.dx);
+    mixInt(o.dy);
+    mixFloat(o.progress);
+    mixFloat(o.portalTimer);
+    mixFloat(o.ghostBudget);
+  }
+  return h ? h : 1;
+}
+
+// True when a travelling object has arrived in exactly the situation it was in
+// at an earlier arrival of the same travel while nothing else on the board was
+// on its way: the rules are deterministic, so from here it can only go round
+// the same circuit for ever (a slide through a wrap border into a portal that
+// sends it back, for one). Such a travel is at its bound at once; without this
+// a circuit through portals, which takes a third of a second per pass, would
+// keep the board in motion for minutes before the step bound ends it. The
+// earlier situation is re-taken at every power-of-two arrival, so a circuit of
+// any length is found within about twice its length once it has begun.
+bool kelvoGame::travelRepeats(kelvoMovableObj* obj) {
+  if (arriveIsGhost(obj) || !obj->active || isObjOut(obj) || !obj->moving) return false;
+  if (exitTimer > 0.0f) return false;
+  for (int i = 0; i < numMovableObjs; ++i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    if (&o == obj || !o.active || isObjOut(&o)) continue;
+    if (o.moving || o.portalTimer > 0.0f || (o.flags & KELVOOBJFLAG_MATCHED)) return false;
+  }
+  if (hasConveyors) {
+    for (const auto& row : conveyors) {
+      for (const kelvoConveyorCell& cell : row) {
+        if (cell.triggered) return false;
+      }
+    }
+  }
+  const uint64_t signature = travelSignature(obj);
+  if (obj->travelMark == signature) {
+    obj->travelSteps = KELVOGAME_MAX_TRAVEL_STEPS;
+    return true;
+  }
+  if ((obj->travelSteps & (obj->travelSteps - 1)) == 0) obj->travelMark = signature;
+  return false;
+}
+
 void kelvoGame::updateMovement() {
   const float dt = engineGetDeltaSecs();
   const bool solver = kelvoSolverIsRunning();
@@ -153,6 +231,7 @@ void kelvoGame::updateMovement() {
     // 7.6
     if (o->progress >= 1.0f || solver) {
       if (arrive(o, i)) return;
+      if (o->progress == 0.0f) travelRepeats(o);
     }
   }
 }

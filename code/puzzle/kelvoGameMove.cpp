@@ -44,6 +44,7 @@ void kelvoGame::applyInput(int heroSlot, bool up, bool down, bool left, bool rig
     o.startVisits = 0;
     o.travelSteps = 0;
     o.portalHops = 0;
+    o.travelMark = 0;
     o.startX = o.x;
     o.startY = o.y;
     o.bumpTime = o.bumpTime - dt > 0.0f ? o.bumpTime - dt : 0.0f;
