@@ -59,13 +59,15 @@ fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 
-# One target for a while from its seeds: make fuzz-run FUZZ_TARGET=font_fuzz FUZZ_SECONDS=600
+# One target for a while from its seeds (rules_fuzz starts from the boards it
+# once found in tests/data/fuzz): make fuzz-run FUZZ_TARGET=font_fuzz FUZZ_SECONDS=600
 FUZZ_TARGET  ?= rules_fuzz
 FUZZ_SECONDS ?= 60
 fuzz-run: fuzz
 	mkdir -p build-fuzz/corpus/$(FUZZ_TARGET)
 	build-fuzz/fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
-	  build-fuzz/corpus/$(FUZZ_TARGET) $(wildcard fuzz/corpus/$(FUZZ_TARGET:_fuzz=))
+	  build-fuzz/corpus/$(FUZZ_TARGET) $(wildcard fuzz/corpus/$(FUZZ_TARGET:_fuzz=)) \
+	  $(if $(filter rules_fuzz,$(FUZZ_TARGET)),tests/data/fuzz)
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) build-fuzz

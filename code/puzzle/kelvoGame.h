@@ -149,6 +149,9 @@ struct kelvoMovableObj {
   // The board as it stood at an earlier arrival of this travel (0 none); see
   // kelvoGame::travelRepeats.
   uint64_t travelMark;
+  // The object this one waits for to leave its way (-1 none); see
+  // kelvoGame::breakWaitRings.
+  int waitingFor;
 };
 
 // The full-screen cell layout shared by every game.
@@ -250,6 +253,7 @@ class kelvoGame {
   void applyInput(int heroSlot, bool up, bool down, bool left, bool right);
   void moveTest(kelvoMovableObj* obj);
   void moveTestAll();
+  void breakWaitRings();
   void continuePush(kelvoMovableObj* obj);
   void startPush(kelvoMovableObj* pusher, kelvoMovableObj* pushed);
   void stopObj(kelvoMovableObj* obj);

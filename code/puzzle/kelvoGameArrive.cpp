@@ -55,8 +55,9 @@ bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
 }
 
 // Everything the rest of a travel depends on, folded into one number: the
-// cells of every layer, the shared switch, rotator and jewel states, and where
-// every object stands, heads and waits.
+// cells of every layer, the conveyor shifts still due, the shared switch,
+// rotator and jewel states, and where every object stands, heads, waits and
+// how far it is into its step.
 uint64_t kelvoGame::travelSignature(const kelvoMovableObj* obj) const {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* data, size_t size) {
@@ -73,6 +74,11 @@ uint64_t kelvoGame::travelSignature(const kelvoMovableObj* obj) const {
       for (int x = 0; x < currentMap.getWidth(); ++x) mixInt(currentMap.getTile(x, y, layer));
     }
   }
+  if (hasConveyors) {
+    for (const auto& row : conveyors) {
+      for (const kelvoConveyorCell& cell : row) mixInt(cell.triggered ? cell.dx * 3 + cell.dy : 9);
+    }
+  }
   mixInt(state);
   mixInt(rotatorDir);
   mixInt(switchOn ? 1 : 0);
@@ -82,7 +88,7 @@ uint64_t kelvoGame::travelSignature(const kelvoMovableObj* obj) const {
     const kelvoMovableObj& o = movableObjs[i];
     mixInt(o.active ? 1 : 0);
     mixInt(o.flags & ~KELVOOBJFLAG_CONVEYED);
-    mixInt(o.moving ? 1 : 0);
+    mixInt((o.moving ? 1 : 0) | (o.moveTested ? 2 : 0) | (o.movedThisInput ? 4 : 0));
     mixInt(o.type);
     mixInt(o.layer);
     mixInt(o.pushedObj);
@@ -93,36 +99,29 @@ uint64_t kelvoGame::travelSignature(const kelvoMovableObj* obj) const {
     mixInt(o.dx);
     mixInt(o.dy);
     mixFloat(o.progress);
+    mixFloat(o.speed);
     mixFloat(o.portalTimer);
     mixFloat(o.ghostBudget);
+    mixFloat(o.matchFade);
   }
   return h ? h : 1;
 }
 
 // True when a travelling object has arrived in exactly the situation it was in
-// at an earlier arrival of the same travel while nothing else on the board was
-// on its way: the rules are deterministic, so from here it can only go round
-// the same circuit for ever (a slide through a wrap border into a portal that
-// sends it back, for one). Such a travel is at its bound at once; without this
-// a circuit through portals, which takes a third of a second per pass, would
-// keep the board in motion for minutes before the step bound ends it. The
-// earlier situation is re-taken at every power-of-two arrival, so a circuit of
-// any length is found within about twice its length once it has begun.
+// at an earlier arrival of the same travel: the same board, and every object
+// (this one, a block it pushes, any other on its way) in the same place, step
+// and phase. The rules are deterministic, so from here the board can only go
+// round the same circuit for ever (a slide through a wrap border into a
+// portal that sends it back, a hero pushing a block round a wrapped row). Such
+// a travel is at its bound at once; without this a circuit through portals,
+// which takes a third of a second per pass, or one at a pushed block's pace,
+// keeps the board in motion for a minute or more before the step bound ends
+// it. The earlier situation is re-taken at every power-of-two arrival, so a
+// circuit of any length is found within about twice its length once it has
+// begun.
 bool kelvoGame::travelRepeats(kelvoMovableObj* obj) {
   if (arriveIsGhost(obj) || !obj->active || isObjOut(obj) || !obj->moving) return false;
   if (exitTimer > 0.0f) return false;
-  for (int i = 0; i < numMovableObjs; ++i) {
-    const kelvoMovableObj& o = movableObjs[i];
-    if (&o == obj || !o.active || isObjOut(&o)) continue;
-    if (o.moving || o.portalTimer > 0.0f || (o.flags & KELVOOBJFLAG_MATCHED)) return false;
-  }
-  if (hasConveyors) {
-    for (const auto& row : conveyors) {
-      for (const kelvoConveyorCell& cell : row) {
-        if (cell.triggered) return false;
-      }
-    }
-  }
   const uint64_t signature = travelSignature(obj);
   if (obj->travelMark == signature) {
     obj->travelSteps = KELVOGAME_MAX_TRAVEL_STEPS;

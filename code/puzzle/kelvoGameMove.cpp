@@ -147,6 +147,7 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
     if (!ghost) obj->moving = false;
     return;
   }
+  obj->waitingFor = -1;
   // 2.
   obj->moveTested = true;
   const int w = currentMap.getWidth(), h = currentMap.getHeight();
@@ -299,7 +300,39 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
       startPush(obj, pushed);
     } else {
       restObj(obj);
+      obj->waitingFor = occIndex;
     }
+  }
+}
+
+// Movers that wait on each other in a ring would wait for ever: each one's
+// way is blocked by the next, which is itself waiting for its way to clear.
+// Two blocks sliding head-on into each other are the common case; a wrapped
+// line packed with sliding blocks is a longer one. Every member of a ring
+// stops where it is, as against a wall. Runs after the move-test passes, when
+// whoever could be decided this frame has been.
+void kelvoGame::breakWaitRings() {
+  auto waiting = [this](int i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    return o.active && !isObjOut(&o) && o.moving && !o.moveTested && o.progress == 0.0f && o.portalTimer <= 0.0f &&
+           o.waitingFor >= 0 && o.waitingFor < numMovableObjs;
+  };
+  for (int i = 0; i < numMovableObjs; ++i) {
+    if (!waiting(i)) continue;
+    int j = movableObjs[i].waitingFor;
+    for (int n = 0; j != i && n < numMovableObjs && waiting(j); ++n) j = movableObjs[j].waitingFor;
+    if (j != i) continue;
+    engineLog("Objects waiting on each other stop\n");
+    int k = i;
+    do {
+      kelvoMovableObj* member = &movableObjs[k];
+      k = member->waitingFor;
+      member->waitingFor = -1;
+      // Decided, as a stop inside the move test is: one on a portal goes
+      // back through it, which needs its step to count as decided.
+      member->moveTested = true;
+      stopObj(member);
+    } while (k != i && k >= 0);
   }
 }
 
@@ -326,7 +359,10 @@ void kelvoGame::continuePush(kelvoMovableObj* obj) {
   int doorTile = getTileAt(obj->destX, obj->destY);
   bool door = doorTile == KELVOOBJ_DOOR_OPEN || doorTile == KELVOOBJ_DOOR_CLOSED;
   if (pushed->active && !isObjOut(pushed) && pushed->moving && pushed->dx == obj->dx && pushed->dy == obj->dy && !door) {
-    if (!pushed->moveTested) restObj(obj);
+    if (!pushed->moveTested) {
+      restObj(obj);
+      obj->waitingFor = obj->pushedObj;
+    }
     return;
   }
   obj->speed = getObjSpeed(obj->type);

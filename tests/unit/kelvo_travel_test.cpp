@@ -1,7 +1,7 @@
 // Travels that would never end on their own: a mover going round a circuit
 // (a wrap border into a portal that sends it back, a slide round a wrap frame)
-// must be stopped soon, so the board settles after every move instead of
-// moving for minutes. The frame counts bound how much game time a move may
+// or movers waiting on each other must be stopped soon, so the board settles
+// after every move instead of moving for minutes or for ever. The frame counts bound how much game time a move may
 // take at the fixed step; they count frames, not wall-clock time.
 #include <gtest/gtest.h>
 
@@ -101,6 +101,64 @@ std::string circuitName(const ::testing::TestParamInfo<circuit>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(Travel, TravelCircuit, ::testing::ValuesIn(circuits()), circuitName);
 
+// Movers whose ways are blocked by each other, each waiting for the next to
+// move on, set going by hand as a push or a portal would: every member of the
+// ring stops where it stands and the board settles.
+struct waitRing {
+  const char* name;
+  const char* map;
+  int movers;  // objects 0..movers-1 are set going
+  int dx[3];
+};
+
+const std::vector<waitRing>& waitRings() {
+  static const std::vector<waitRing> table = {
+      {"two blocks head on", "5 6 4 1 0\n14 14 14 14 14 14\n14 0 139 140 0 14\n14 49 14 14 14 14\n14 14 14 14 14 14\n",
+       2, {1, -1, 0}},
+      {"a wrapped row packed with sliding blocks",
+       "5 5 4 1 0\n2 10 10 10 3\n11 139 140 141 13\n11 49 14 14 13\n4 12 12 12 5\n", 3, {1, 1, 1}},
+  };
+  return table;
+}
+
+class WaitRing : public ::testing::TestWithParam<waitRing> {
+ protected:
+  void SetUp() override { resetServices(); }
+};
+
+TEST_P(WaitRing, EveryMemberStops) {
+  const waitRing& r = GetParam();
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, r.map, 0));
+  kelvoGame* game = &g_playGame;
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  int startX[3] = {}, startY[3] = {};
+  for (int i = 0; i < r.movers; ++i) {
+    kelvoMovableObj& o = game->movableObjs[i];
+    startX[i] = o.x;
+    startY[i] = o.y;
+    o.moving = true;
+    o.moveTested = false;
+    o.dx = r.dx[i];
+    o.dy = 0;
+  }
+  logCapture log;
+  const int frames = kelvoRunUntilSettled(game, DT, false, MAX_SETTLE_SECONDS);
+  ASSERT_TRUE(kelvoRunIsSettled(game)) << kelvoRunDescribe(game);
+  EXPECT_LE(frames, 2);
+  EXPECT_TRUE(log.contains("Objects waiting on each other stop\n"));
+  for (int i = 0; i < r.movers; ++i) {
+    SCOPED_TRACE(i);
+    const kelvoMovableObj& o = game->movableObjs[i];
+    EXPECT_FALSE(o.moving);
+    EXPECT_EQ(o.x, startX[i]);
+    EXPECT_EQ(o.y, startY[i]);
+  }
+}
+
+std::string waitRingName(const ::testing::TestParamInfo<waitRing>& info) { return boardParamName(info.param.name); }
+
+INSTANTIATE_TEST_SUITE_P(Travel, WaitRing, ::testing::ValuesIn(waitRings()), waitRingName);
+
 // Inputs the rules fuzzer found, replayed the way it plays them: each move
 // must leave a settled board, and soon.
 class FuzzFinding : public ::testing::TestWithParam<const char*> {
@@ -132,7 +190,11 @@ TEST_P(FuzzFinding, EveryMoveSettles) {
   EXPECT_GT(played, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, FuzzFinding, ::testing::Values("rules-never-settles.bin"),
+// A hero circling between portals; two blocks sent head on into each other by
+// portals; a hero pushing a block round a wrapped row.
+INSTANTIATE_TEST_SUITE_P(Rules, FuzzFinding,
+                         ::testing::Values("rules-never-settles.bin", "rules-blocks-wait-on-each-other.bin",
+                                           "rules-push-round-a-wrapped-row.bin"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return boardParamName(info.param);
                          });
