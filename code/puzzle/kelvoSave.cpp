@@ -539,9 +539,10 @@ bool kelvoSaveState() {
   return ok;
 }
 
-// Reads the state from a buffer that holds a whole file.
+// Reads the state from a buffer that holds a whole file; one that is being
+// read already (begun) goes on from where it is.
 static bool saveReadBuffer(serialiseBuffer* buffer) {
-  if (!buffer->begin(SERIALISE_ACTION_LOAD)) return false;
+  if (!buffer->isLoading() && !buffer->begin(SERIALISE_ACTION_LOAD)) return false;
   bool read = kelvoSerialiseState(buffer, nullptr, nullptr);
   buffer->end();
   if (!read && s_save.lastReadVersion > KELVO_SAVE_VERSION) {
@@ -568,7 +569,8 @@ bool kelvoLoadStateFile(const char* stem, const char* extension, int version, in
 
 // Looks at one save file without touching the state: whether it is there,
 // can be read whole (checksum included) and which version and generation it
-// holds. A readable file stays loaded in *kept for reading it.
+// holds. A readable file stays in *kept, begun for reading, so that its text
+// is parsed once.
 static int saveProbeSlot(const std::string& path, int* generation, serialiseBuffer** kept) {
   *generation = 0;
   *kept = nullptr;
@@ -584,13 +586,13 @@ static int saveProbeSlot(const std::string& path, int* generation, serialiseBuff
       result = version > KELVO_SAVE_VERSION ? SAVE_SLOT_NEWER : SAVE_SLOT_READABLE;
       buffer->serialiseInt(generation, "saveGeneration");
     }
+    if (result == SAVE_SLOT_READABLE) {
+      *kept = buffer;
+      return result;
+    }
     buffer->end();
   }
-  if (result == SAVE_SLOT_READABLE) {
-    *kept = buffer;
-  } else {
-    g_serialiseBufferPool.freeBuffer(buffer);
-  }
+  g_serialiseBufferPool.freeBuffer(buffer);
   return result;
 }
 
@@ -631,7 +633,11 @@ bool kelvoLoadState() {
       if (readSlot < 0 && loaded[slot] && saveReadBuffer(loaded[slot])) readSlot = slot;
     }
   }
-  for (serialiseBuffer* buffer : loaded) g_serialiseBufferPool.freeBuffer(buffer);
+  for (serialiseBuffer* buffer : loaded) {
+    if (!buffer) continue;
+    buffer->end();
+    g_serialiseBufferPool.freeBuffer(buffer);
+  }
   if (newer) return true;
   if (readSlot < 0) return kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
   // The next save goes to the other slot than the one read, so the copy read
