@@ -23,8 +23,8 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "online/storage.h"
-#include "puzzle/kelvoSave.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/app/kelvoSave.h"
+#include "puzzle/rules/kelvoState.h"
 #include "ui/ui.h"
 
 namespace {
