@@ -26,6 +26,7 @@
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/rules/kelvoState.h"
 #include "ui/ui.h"
+#include "util/serialise.h"
 
 namespace {
 
@@ -45,6 +46,23 @@ void setCounter(int counter) {
 }
 
 int tokensFor(int counter) { return 3 * counter + 10; }
+
+// The highest counter among the whole save files in the folder, read apart
+// from the game's own reading; 0 when there is none.
+int newestCounterOnDisk() {
+  int newest = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    std::string path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+    serialiseBuffer* b = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+    int counter = 0;
+    if (b->loadFromFile(path.c_str()) && b->begin(SERIALISE_ACTION_LOAD)) {
+      if (b->serialiseInt(&counter, "timesHeroSwitchedViaKeys")) newest = std::max(newest, counter);
+      b->end();
+    }
+    g_serialiseBufferPool.freeBuffer(b);
+  }
+  return newest;
+}
 
 // The game's start: a new state, then whatever the save folder holds.
 int loadCounter(bool* read) {
@@ -277,9 +295,12 @@ TEST_F(KelvoSaveCrash, KilledWhileSavingLoadsTheLastCompletedSave) {
 
     // The game starts again in that folder.
     ASSERT_EQ(chdir(lane->dir.c_str()), 0);
+    const int newest = newestCounterOnDisk();
     bool read = false;
     int loaded = loadCounter(&read);
     ASSERT_EQ(chdir(m_base.c_str()), 0);
+    // Whatever the slot file says, the newest whole copy is the one read.
+    ASSERT_EQ(loaded, newest) << "kill " << k;
     ASSERT_TRUE(read) << "kill " << k;
     // The save being written when the kill came may have completed unreported.
     ASSERT_GE(loaded, lane->lastReported) << "kill " << k;
