@@ -457,16 +457,23 @@ static bool saveKeepAside(const std::string& path) {
   for (int n = 0; n < 1000; ++n) {
     std::string aside = n == 0 ? path + ".bad" : path + ".bad." + std::to_string(n);
     // A hard link never replaces an existing name, so an older .bad stays.
-    if (link(path.c_str(), aside.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      struct stat st;
-      if (errno != EPERM || lstat(aside.c_str(), &st) == 0 || rename(path.c_str(), aside.c_str()) != 0) {
-        engineLog("Unreadable save file %s could not be kept aside (%s)\n", path.c_str(), strerror(errno));
-        return false;
-      }
-    } else if (unlink(path.c_str()) != 0) {
-      engineLog("Unreadable save file %s could not be kept aside (%s)\n", path.c_str(), strerror(errno));
+    bool kept = link(path.c_str(), aside.c_str()) == 0;
+    int error = errno;
+    if (kept && unlink(path.c_str()) != 0) {
+      error = errno;
       unlink(aside.c_str());
+      kept = false;
+    } else if (!kept && error == EEXIST) {
+      continue;
+    } else if (!kept && error == EPERM) {
+      // A file system without hard links: a rename to a name still free.
+      struct stat st;
+      if (lstat(aside.c_str(), &st) == 0) continue;
+      kept = rename(path.c_str(), aside.c_str()) == 0;
+      error = errno;
+    }
+    if (!kept) {
+      engineLog("Unreadable save file %s could not be kept aside (%s)\n", path.c_str(), strerror(error));
       return false;
     }
     engineLog("Unreadable save file %s kept as %s\n", path.c_str(), aside.c_str());

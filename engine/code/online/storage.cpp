@@ -307,7 +307,7 @@ static bool localStorageLoad(storageRequest* request) {
 
 std::string localStorageTempPath(const char* target) {
   // The process id keeps two copies of the game in one folder apart, the
-  // serial keeps apart the saves of one process (a retry, a forked child).
+  // serial keeps apart the saves of one process (a retry among them).
   char suffix[64];
   snprintf(suffix, sizeof(suffix), ".%ld-%u.tmp", (long)getpid(), s_storage.tempSerial);
   return std::string(target ? target : "") + suffix;
