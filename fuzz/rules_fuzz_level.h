@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoTiles.h"
 
 namespace rulesFuzz {
 

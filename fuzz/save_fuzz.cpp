@@ -22,10 +22,10 @@
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fuzz_support.h"
-#include "puzzle/kelvoSave.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoContent.h"
+#include "puzzle/app/kelvoSave.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoContent.h"
 #include "util/serialise.h"
 
 using fuzzSupport::check;

@@ -10,9 +10,9 @@
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fuzz_support.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoStoreSettings.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/app/kelvoStoreSettings.h"
 #include "util/lang.h"
 
 using fuzzSupport::check;

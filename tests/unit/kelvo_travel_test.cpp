@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
 #include "boardcheck.h"
 #include "rules_fuzz_level.h"
 #include "testsupport.h"
