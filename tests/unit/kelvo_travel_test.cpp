@@ -179,7 +179,8 @@ TEST_P(FuzzFinding, EveryMoveSettles) {
   ASSERT_TRUE(kelvoRunLoadRecord(rulesFuzz::LEVEL, level.c_str(), flags));
   kelvoGame* game = &g_playGame;
   ASSERT_TRUE(kelvoRunStartLevel(game, rulesFuzz::LEVEL, rulesFuzz::STAGE, 1.0f / 30.0f));
-  const int maxFrames = static_cast<int>(MAX_SETTLE_SECONDS * 30.0f);
+  // Knots the exact-repeat test cannot see end at the time bound.
+  const int maxFrames = static_cast<int>((KELVOGAME_MAX_TRAVEL_SECONDS + 5.0f) * 30.0f);
   int played = 0;
   for (int m = 0; m < rulesFuzz::MAX_MOVES && in.at < in.size; ++m, ++played) {
     const int move = in.next();
@@ -191,10 +192,11 @@ TEST_P(FuzzFinding, EveryMoveSettles) {
 }
 
 // A hero circling between portals; two blocks sent head on into each other by
-// portals; a hero pushing a block round a wrapped row.
+// portals; a hero pushing a block round a wrapped row; blocks, a pair block and
+// a hero going round through portals with a pusher waiting on them.
 INSTANTIATE_TEST_SUITE_P(Rules, FuzzFinding,
                          ::testing::Values("rules-never-settles.bin", "rules-blocks-wait-on-each-other.bin",
-                                           "rules-push-round-a-wrapped-row.bin"),
+                                           "rules-push-round-a-wrapped-row.bin", "rules-portal-traffic-jam.bin"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return boardParamName(info.param);
                          });

@@ -42,7 +42,15 @@ static void arriveHeavyShake(const kelvoGame* game, const kelvoMovableObj* obj) 
 // when the object may go on.
 bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
   if (arriveIsGhost(obj)) return true;  // ghosts only go as far as heroes go
-  if (obj->travelSteps < KELVOGAME_MAX_TRAVEL_STEPS && obj->portalHops <= KELVOGAME_MAX_PORTAL_HOPS) return true;
+  if (obj->travelSteps < KELVOGAME_MAX_TRAVEL_STEPS && obj->portalHops <= KELVOGAME_MAX_PORTAL_HOPS &&
+      travelTime < KELVOGAME_MAX_TRAVEL_SECONDS) {
+    return true;
+  }
+  endTravel(obj);
+  return false;
+}
+
+void kelvoGame::endTravel(kelvoMovableObj* obj) {
   engineLog("Object %d never came to rest; its travel ends\n", getObjIndex(obj));
   obj->moving = false;
   obj->moveTested = false;
@@ -50,7 +58,6 @@ bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
   obj->destX = obj->x;
   obj->destY = obj->y;
   if (obj->type == KELVOOBJ_HERO) failEndlessLoop();
-  return false;
 }
 
 // Everything the rest of a travel depends on, folded into one number: the
@@ -133,11 +140,25 @@ bool kelvoGame::travelRepeats(kelvoMovableObj* obj) {
 void kelvoGame::updateMovement() {
   const float dt = engineGetDeltaSecs();
   const bool solver = kelvoSolverIsRunning();
+  bool travelling = false;
+  for (int i = 0; i < numMovableObjs && !travelling; ++i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    travelling = o.active && !isObjOut(&o) && o.moving && !arriveIsGhost(&o);
+  }
+  travelTime = travelling ? travelTime + dt : 0.0f;
+  const bool overTime = travelTime >= KELVOGAME_MAX_TRAVEL_SECONDS;
   for (int i = 0; i < numMovableObjs; ++i) {
     kelvoMovableObj* o = &movableObjs[i];
     // 1.
     o->recoil = arriveMaxf(0.0f, o->recoil - dt);
     o->absorbFlash = arriveMaxf(0.0f, o->absorbFlash - dt);
+    // Past the time bound an object waiting for its way to clear stops
+    // here; one with its step decided stops at its next step start.
+    if (overTime && o->active && !isObjOut(o) && o->moving && !o->moveTested && o->progress == 0.0f &&
+        !arriveIsGhost(o)) {
+      endTravel(o);
+      continue;
+    }
     // 2.
     if (!o->active || isObjOut(o) || !o->moving || !o->moveTested) continue;
     // 3.
