@@ -550,15 +550,26 @@ TEST_F(KelvoBoard, BlockCarriedOffTheEdgeShowsOnBothSides) {
 }
 
 TEST_F(KelvoBoard, ConveyorWalkWithoutABorderEnds) {
-  start(mapRecord(7, 3, {{3, 1, 49}}));
+  // As above, but with no border piece on the far side of row 1: the walk for
+  // the copy leaving through the opposite border runs off the board's edge and
+  // must end there, drawing only the block in its own cell. The loader refuses
+  // such a map, so the live map loses its far border after loading: the drawing
+  // must not lean on the loader.
+  start("5 7 3 1 0\n 2 10 10 10 10 10 3\n11 14 0 0 49 0 13\n 4 12 12 12 12 12 5\n");
+  game->currentMap.setTile(6, 1, 0, 0);
+  ASSERT_EQ(game->currentMap.getTileAt(6, 1), 0);
   game->hasConveyors = true;
   kelvoConveyorCell* belt = game->getConveyorCell(1, 1);
   ASSERT_NE(belt, nullptr);
   belt->dx = 1;
+  belt->dy = 0;
   belt->triggered = true;
   belt->timer = 0.5f;
-  game->renderBlocks(vec3(1, 1, 1));  // must return
-  SUCCEED();
+  // Carried in from the left border: the walk is reached.
+  ASSERT_TRUE(game->isConveyorFromEdge(1, 1));
+  game->renderBlocks(vec3(1, 1, 1));
+  flush();
+  EXPECT_EQ(allQuads(38).size(), 1u);
 }
 
 }  // namespace
