@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const int LOAD_WAIT_SECONDS = 240;
+const int EXIT_WAIT_SECONDS = 90;
+
 class GameStart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,9 +51,12 @@ TEST_F(GameStart, LoadsToTheEndAndStopsOnSigtermWithASave) {
   game = childStart({dir + "/jubix-kelvo"}, options);
   ASSERT_GT(game, 0);
 
+  // The wait ends as soon as loading does; its limit only bounds a failing
+  // run (a sanitizer build with every core busy needs well over a minute).
   std::string log;
   bool loaded = false;
-  for (int i = 0; i < 600 && !loaded; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(LOAD_WAIT_SECONDS);
+  while (!loaded && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (childWait(game, 0) >= 0) {
       game = -1;
@@ -66,7 +72,7 @@ TEST_F(GameStart, LoadsToTheEndAndStopsOnSigtermWithASave) {
     fs::create_directories(folder);
     EXPECT_TRUE(xsessionSaveScreenshot(folder + "/game_start_loaded.png"));
   }
-  const int code = game > 0 ? childStop(game, 20) : -1;
+  const int code = game > 0 ? childStop(game, EXIT_WAIT_SECONDS) : -1;
   game = -1;
 
   std::string output;

@@ -32,6 +32,13 @@ using windowGeometry = xsessionWindow;
 
 bool g_xvfbFailed = false;
 
+// Limits for waits that end as soon as their condition holds. They only bound
+// a failing run: a machine with every core busy and a sanitizer build can
+// take over a minute to show the game's first window.
+const int WINDOW_WAIT_SECONDS = 120;
+const int SWITCH_WAIT_SECONDS = 20;
+const int EXIT_WAIT_SECONDS = 90;
+
 windowGeometry findWindow(const char* title) { return xsessionFindWindow(title); }
 
 template <typename Pred>
@@ -44,7 +51,7 @@ bool waitFor(Pred pred, double seconds) {
   return pred();
 }
 
-windowGeometry waitForGeometry(int x, int y, int width, int height, int seconds = 10) {
+windowGeometry waitForGeometry(int x, int y, int width, int height, int seconds = WINDOW_WAIT_SECONDS) {
   windowGeometry g;
   waitFor(
       [&] {
@@ -75,7 +82,7 @@ windowGeometry switchWithAltEnter(const windowGeometry& from, int x, int y, int 
   windowGeometry window = from;
   for (int attempt = 0; attempt < 3; attempt++) {
     pressAltEnter(window);
-    window = waitForGeometry(x, y, width, height, 5);
+    window = waitForGeometry(x, y, width, height, SWITCH_WAIT_SECONDS);
     if (window.viewable && window.x == x && window.y == y && window.width == width && window.height == height) break;
     window = findWindow("Jubix Kelvo");
   }
@@ -173,7 +180,7 @@ class GameWindow : public ::testing::Test {
   }
 
   int stop() {
-    int code = childStop(game.pid, 20);
+    int code = childStop(game.pid, EXIT_WAIT_SECONDS);
     game.pid = -1;
     return code;
   }
@@ -269,7 +276,7 @@ TEST_F(GameWindow, AVanishedWindowIsSkipped) {
 
 TEST_F(GameWindow, ASetupFailureExitsWithOneAndNoBox) {
   start(false);
-  EXPECT_EQ(waitExit(game.pid, 20), 1) << output();
+  EXPECT_EQ(waitExit(game.pid, EXIT_WAIT_SECONDS), 1) << output();
   game.pid = -1;
   std::string log = file("vedevIzaro.log");
   EXPECT_EQ(log.find("App setup done"), std::string::npos) << log;

@@ -4,8 +4,14 @@
 // faults kept out (primitive budgets, the conveyor walk).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -76,6 +82,29 @@ std::vector<quad> allQuads(int texture = -2) {
     for (const quad& q : quadsOf(*c)) out.push_back(q);
   }
   return out;
+}
+
+// Runs f; ends the program with a message when f has not returned after the
+// given seconds, so that an endless loop fails its test instead of hanging.
+template <typename F>
+void returnsWithin(int seconds, const char* what, F f) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+      fprintf(stderr, "%s did not return within %d s\n", what, seconds);
+      std::_Exit(1);
+    }
+  });
+  f();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  guard.join();
 }
 
 // A map record of W x H walls with the given cells (x, y, code) on layer 0.
@@ -567,7 +596,9 @@ TEST_F(KelvoBoard, ConveyorWalkWithoutABorderEnds) {
   belt->timer = 0.5f;
   // Carried in from the left border: the walk is reached.
   ASSERT_TRUE(game->isConveyorFromEdge(1, 1));
-  game->renderBlocks(vec3(1, 1, 1));
+  // A walk that never ends would hang the whole run: the guard ends it with a
+  // message instead (the limit is for a hang, not for speed).
+  returnsWithin(60, "renderBlocks", [&] { game->renderBlocks(vec3(1, 1, 1)); });
   flush();
   EXPECT_EQ(allQuads(38).size(), 1u);
 }
