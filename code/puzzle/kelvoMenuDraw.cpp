@@ -12,6 +12,7 @@
 #include "online/online.h"
 #include "puzzle/kelvoCamera.h"
 #include "puzzle/kelvoContent.h"
+#include "puzzle/kelvoGame.h"
 #include "puzzle/kelvoHeader.h"
 #include "puzzle/kelvoServices.h"
 #include "puzzle/kelvoState.h"
@@ -313,7 +314,10 @@ void kelvoEmitTouchGlow() {
   vec4 colour(1.0f, 1.0f, 1.0f, 0.5f);
   const int scene = kelvoGetSceneState();
   const bool overLevel = (scene == 3 && uiGetCurrentPage() == 1) || kelvoStoryLevelActive() || scene == 13;
-  if (overLevel && p->y > g_kelvoHud.headerCurrent) colour.w = 0.1f;
+  // The keepsake reveal wants the pointer to be seen over the board.
+  const kelvoGame* game = kelvoGetCurrentGame();
+  const bool reveal = game && game->getState() == KELVOGAME_STATE_TAVRIN;
+  if (overLevel && p->y > g_kelvoHud.headerCurrent && !reveal) colour.w = 0.1f;
   const float s = uiGetScale();
   particleNewSpriteRotating(KELVO_TEX_GLOW, p, 0.25f, 20.0f * s, 5.0f * s, &colour, 2, 0.0f, 0.0f);
 }

@@ -63,6 +63,7 @@ struct e2eRun {
   platformBackend sdlCopy{};
   audioDeviceBackend audioCopy{};
   uiHookFn gamePageHook = nullptr;
+  std::vector<std::function<void()>> inFrame;
   // The private X server of a GL run and the DISPLAY it replaced.
   pid_t xserver = -1;
   std::string savedDisplay;
@@ -104,7 +105,14 @@ bool driverAppSetup(void* user) {
 
 bool driverTick(void* user) {
   installPageTrace();
-  return kelvoTick(user);
+  bool ok = kelvoTick(user);
+  if (!s_run.inFrame.empty()) {
+    std::vector<std::function<void()>> calls;
+    calls.swap(s_run.inFrame);
+    uiSetSlot(UI_SLOT_MAIN);
+    for (const auto& fn : calls) fn();
+  }
+  return ok;
 }
 
 // Sounds: the recording device, with every start counted. A one-shot sound ends
@@ -493,6 +501,11 @@ void e2eDriver::step(int frames) {
       return;
     }
   }
+}
+
+void e2eDriver::inFrame(const std::function<void()>& fn) {
+  s_run.inFrame.push_back(fn);
+  step(1);
 }
 
 void e2eDriver::stepSeconds(float seconds) { step((int)std::ceil(seconds * 1000.0f / E2E_FRAME_MS)); }
