@@ -222,6 +222,13 @@ class kelvoGame {
   void setSelectedHero(int slot) { selectedHero = slot; }
   void selectShownHero() { selectedHero = shownHero; }
   bool isExitTransitionRunning() const { return exitTimer > 0.0f; }
+  // Finished perfectly with its jewel (and its secret level's): the clue button skips.
+  bool getMasteredFlag() const { return mastered; }
+  int getHintMode() const { return hintMode; }
+  void clearHintMode() {
+    hintMode = KELVOGAME_HINT_NONE;
+    solutionStep = 0;
+  }
   // True when every move of the attempt is in the played list; a best run is
   // only worth storing as a replay when it is.
   bool isPlayedListComplete() const { return playedMoves.getNumMoves() == numMoves; }

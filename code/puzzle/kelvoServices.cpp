@@ -24,8 +24,6 @@ void kelvoFxClearAll() { ++g_kelvoServiceLog.particleClears; }
 // ---- interface --------------------------------------------------------------
 
 float kelvoUiGetScale() { return 1.0f; }
-bool kelvoUiIsLevelPageButtonHighlighted() { return false; }
-vec4 kelvoUiGetLevelPageButtonRect() { return vec4(); }
 
 // ---- application ------------------------------------------------------------
 

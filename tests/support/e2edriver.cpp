@@ -612,7 +612,7 @@ void e2eDriver::pointerUp(float lx, float ly) {
   if (!uiButtonIsVisible(b)) return ::testing::AssertionFailure() << "button " << buttonId << " on page " << page << " is hidden";
   if (!uiButtonIsEnabled(b)) return ::testing::AssertionFailure() << "button " << buttonId << " on page " << page << " is disabled";
   vec4 r = uiButtonGetDrawHitRect(b);
-  if (!(r.z > r.x && r.w > r.y)) {
+  if (!uiButtonHasState(b, UIBUTTON_STATE_DRAW_RECTS) || !(r.z > r.x && r.w > r.y)) {
     return ::testing::AssertionFailure() << "button " << buttonId << " on page " << page << " has no drawn rectangle";
   }
   *x = (r.x + r.z) * 0.5f;
@@ -623,6 +623,12 @@ void e2eDriver::pointerUp(float lx, float ly) {
 ::testing::AssertionResult e2eDriver::click(int buttonId) {
   float x = 0, y = 0;
   ::testing::AssertionResult found = buttonCentre(buttonId, &x, &y);
+  // A page lays some buttons out in its draw: the toolkit takes them up on
+  // the next frame.
+  for (int i = 0; i < 3 && !found && running(); ++i) {
+    step(1);
+    found = buttonCentre(buttonId, &x, &y);
+  }
   if (!found) return found;
   return clickAt(x, y);
 }
