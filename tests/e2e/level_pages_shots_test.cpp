@@ -49,15 +49,17 @@ class LevelPagesShots : public ::testing::TestWithParam<shotSize> {
 
   std::string shot(const char* page) { return std::string(page); }
 
-  // The mean brightness of a band across the screen at fraction fy of its height.
+  // The mean brightness of a band across the screen at fraction fy of its
+  // height, left and right of the middle (where the banner's text would be).
   static float bandBrightness(const e2eImage& image, float fy) {
     float sum = 0;
-    for (int i = 1; i <= 9; ++i) {
+    const float xs[] = {0.12f, 0.18f, 0.24f, 0.30f, 0.70f, 0.76f, 0.82f, 0.88f};
+    for (float fx : xs) {
       float c[3];
-      image.meanColourAt(i / 10.0f, fy, 3, c);
+      image.meanColourAt(fx, fy, 3, c);
       sum += brightness(c);
     }
-    return sum / 9;
+    return sum / 8;
   }
 
   e2eDriver d;
@@ -65,18 +67,21 @@ class LevelPagesShots : public ::testing::TestWithParam<shotSize> {
 
 TEST_P(LevelPagesShots, LevelPausedCompleteAndStageComplete) {
   const float W = (float)GetParam().width, H = (float)GetParam().height;
-  // Panes 1-3 already finished, so pane 0's level solves the stage.
   d.inFrame([] {
-    for (int pane = 1; pane < 4; ++pane) {
-      const int level = g_stages[88].levels[pane];
-      g_currentProfile->levelsCompleted[level] = 2;
-      g_currentProfile->levelScore[level] = g_mapLibrary.getPar(level);
-    }
     g_currentProfile->currentTier = 29;
     kelvoGoToStage(88, 1.3f);
   });
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
   ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15, "play"));
+  // The other panes already finished, so this level solves the stage.
+  d.inFrame([] {
+    for (int pane = 0; pane < 4; ++pane) {
+      if (pane == g_currentProfile->currentPane) continue;
+      const int level = g_stages[88].levels[pane];
+      g_currentProfile->levelsCompleted[level] = 2;
+      g_currentProfile->levelScore[level] = g_mapLibrary.getPar(level);
+    }
+  });
 
   // Page 1 with the name banner up (its middle second), then without it.
   ASSERT_TRUE(d.waitUntil([] { return g_kelvoStage.levelTitleTimer < 2.5f; }, 10, "the banner"));
@@ -90,7 +95,7 @@ TEST_P(LevelPagesShots, LevelPausedCompleteAndStageComplete) {
   EXPECT_GT(level.coarseColourCount(), 40) << "the level is drawn";
   // The banner's band darkens the level across the screen just below the middle.
   const float bandY = 0.5f + 10.0f * uiGetScale() / H;
-  EXPECT_LT(bandBrightness(banner, bandY), bandBrightness(level, bandY) - 0.03f);
+  EXPECT_LT(bandBrightness(banner, bandY), 0.85f * bandBrightness(level, bandY));
 
   // Page 2 dims the level by half.
   d.tapKey(E2E_KEY_ESCAPE);

@@ -31,6 +31,7 @@
 #include "puzzle/kelvoCamera.h"
 #include "puzzle/kelvoGame.h"
 #include "puzzle/kelvoGameRun.h"
+#include "puzzle/kelvoInput.h"
 #include "puzzle/kelvoLoading.h"
 #include "puzzle/kelvoMap.h"
 #include "puzzle/kelvoState.h"
@@ -103,8 +104,18 @@ bool driverAppSetup(void* user) {
   return ok;
 }
 
+// The platform picks SDL's input devices only for its own back-end table; the
+// copy with the fake clock reads them as well.
+void useSdlInputDevices() {
+  if (s_run.backend != E2E_SDL_GL || !g_platformInput.setUp) return;
+  if (g_platformInput.device == platformGetSdlInputDevice()) return;
+  g_platformInput.device = platformGetSdlInputDevice();
+  g_platformInput.keyboardOpen = g_platformInput.device->open();
+}
+
 bool driverTick(void* user) {
   installPageTrace();
+  useSdlInputDevices();
   bool ok = kelvoTick(user);
   if (!s_run.inFrame.empty()) {
     std::vector<std::function<void()>> calls;
@@ -217,6 +228,8 @@ void toWindow(float lx, float ly, int* wx, int* wy) {
 }
 
 void pushSdlMouse(uint32_t type, int x, int y) {
+  // The platform reads a held pointer from the system's cursor: put it there.
+  if (SDL_Window* window = static_cast<SDL_Window*>(enginePlatformGetSdlWindow())) SDL_WarpMouseInWindow(window, x, y);
   SDL_Event event;
   memset(&event, 0, sizeof(event));
   event.type = type;
@@ -741,7 +754,12 @@ static ::testing::AssertionResult playMoves(e2eDriver* d, int count, bool lastBy
           return uiGetCurrentPage() != 1 || (g && g->getNumMoves() > movesBefore);
         },
         5.0f, "the move to count");
-    if (!moved) return moved << " (move " << i << " of level " << level << ")";
+    if (!moved) {
+      kelvoGame* g = e2eCurrentGame();
+      return moved << " (move " << i << " of level " << level << ": hero " << hero << " direction " << direction
+                   << ", shown hero " << (g ? g->getShownHero() : -9) << ", state " << (g ? g->getState() : -9)
+                   << ", held input direction " << kelvoGetLastInputDirection() << ")";
+    }
   }
   return ::testing::AssertionSuccess();
 }
