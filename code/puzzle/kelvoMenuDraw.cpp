@@ -278,7 +278,7 @@ void kelvoGetWidePanelButtonRect(int count, int column, int row, float* x0, floa
 // ---- openers and lookups ------------------------------------------------------
 
 void kelvoOpenStore() {
-  audioPlaySound(9, -1, false);
+  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
   g_kelvoState.submenuFromGame = false;
   uiEnterPage(KELVO_PAGE_STORE, false);
   uiSetTransitionTime(1.5f);
@@ -327,7 +327,7 @@ void kelvoShowControllerDialog(int kind) {
 
 bool kelvoControllerDialogClosed(uiButton* result) {
   uiPopupClose();
-  audioPlaySound(9, -1, false);
+  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
   if (result && result->id == 2) {
     g_kelvoState.padsDisabled = true;
     inputDisablePads(true);

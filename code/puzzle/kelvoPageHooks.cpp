@@ -58,7 +58,7 @@ KELVO_PLACEHOLDER void kelvoChapterPackAfterStage() {
 KELVO_PLACEHOLDER void kelvoGoToStage(int stage, float transitionTime) {
   kelvoPrepareStage(stage);
   kelvoOpenStage(stage);
-  if (kelvoGetCurrentPackFlags() & 0x8) audioPlaySound(24, -1, false);
+  if (kelvoGetCurrentPackFlags() & 0x8) audioPlaySound(24, AUDIO_CHANNEL_EFFECTS, false);
   g_kelvoCamera.easeInOut = 1;
   if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
 }

@@ -1,10 +1,12 @@
 #include "puzzle/pages/kelvoPages.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "audio/audio.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "fx/rubReveal.h"
 #include "input/input.h"
 #include "puzzle/kelvo.h"
 #include "puzzle/kelvoCamera.h"
@@ -258,7 +260,7 @@ bool kelvoOnQuitPopup(uiButton* pressed) {
   if (quit)
     engineWantQuit(true);
   else
-    audioPlaySound(KELVO_SOUND_MENU_BACK, -1, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
   return true;
 }
 
@@ -332,6 +334,8 @@ bool kelvoIsLevelPlayPage() {
 
 // ---- shared conventions --------------------------------------------------------------
 
+void kelvoPlayMenuSound(int sound) { audioPlaySound(sound, AUDIO_CHANNEL_EFFECTS, false); }
+
 uiButton* kelvoAddBackButton() {
   uiButton* b = uiAddButton(KELVO_BACK_BUTTON, KELVO_BACK_BUTTON_FLAGS, KELVO_BACK_BUTTON_STRING);
   const float s = uiGetScale();
@@ -344,7 +348,7 @@ uiButton* kelvoAddBackButton() {
 bool kelvoBackChosen() {
   if (!uiTakesInput()) return false;
   if (uiGetPressedID() != KELVO_BACK_BUTTON && !uiBackPressed()) return false;
-  audioPlaySound(KELVO_SOUND_MENU_BACK, -1, false);
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
   return true;
 }
 
@@ -391,4 +395,31 @@ void kelvo_tempPageDraw(bool live) {
   fontPrintShadowed(font, uiGetScreenWidth() * 0.5f, uiGetScreenHeight() * 0.5f,
                     strFormat("page %d %s (not built)", "ds", page, kelvoGetPageName(page)), vec4(1, 1, 1, a),
                     vec4(0, 0, 0, a));
+}
+
+// ---- small helpers and layout numbers ----------------------------------------------------
+
+const vec2 kelvoCreditsLayout(0.0f, 9.0f);
+const vec2 kelvoLevelSelectSizeA(48.0f, 36.5f);
+const vec2 kelvoLevelSelectSizeB(670.0f, 51.0f);
+const vec2 kelvoLevelSelectSizeC(29.0f, 22.0f);
+const vec2 kelvoLevelSelectSizeD(810.0f, 55.0f);
+const vec2 kelvoLevelSelectSizeE(50.0f, 22.0f);
+const vec4 kelvoLevelSelectRectA(10.0f, 15.0f, 9.0f, 12.0f);
+const vec4 kelvoLevelSelectRectB(5.0f, 6.0f, 4.0f, 2.0f);
+const vec4 kelvoLevelSelectRectC(7.0f, 9.0f, 7.0f, 5.0f);
+const vec4 kelvoLevelSelectRectD(5.0f, 7.0f, 5.0f, 7.0f);
+const vec4 kelvoWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const vec4 kelvoTitleBannerUV(0.04f, 0.0f, 0.96f, 0.17578125f);
+const vec4 kelvoClueTextColour(0.95f, 0.8f, 0.47f, 1.0f);
+
+bool kelvoAlwaysTrue() { return true; }
+float kelvoCeilf(float value) { return std::ceil(value); }
+void kelvoNoOp() {}
+bool kelvoDrawNothing(uiButton*) { return true; }
+
+void kelvoRubSurfaceMarkRevealed(rubReveal* rub) {
+  if (!rub) return;
+  rub->complete = true;
+  rub->fade = 0.0f;
 }

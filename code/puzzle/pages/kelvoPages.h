@@ -5,6 +5,9 @@
 #pragma once
 
 #include "ui/ui.h"
+#include "util/vector.h"
+
+struct rubReveal;
 
 enum {
   KELVO_PAGE_NONE = 0,
@@ -81,6 +84,9 @@ enum {
   KELVO_SOUND_MENU_REJECT = 11,
 };
 
+// Menu sounds go to the effects channel at their table volume.
+void kelvoPlayMenuSound(int sound);
+
 // Button 0 of most pages: the back button.
 #define KELVO_BACK_BUTTON 0
 #define KELVO_BACK_BUTTON_STRING 3
@@ -155,3 +161,25 @@ const char* kelvoGetPageName(int page);
 // Called from the page-change hook: one log line for every page that becomes
 // current.
 void kelvoLogPageChange();
+
+// ---- small helpers and layout numbers the pages share ---------------------------------
+bool kelvoAlwaysTrue();
+float kelvoCeilf(float value);
+void kelvoNoOp();
+bool kelvoDrawNothing(uiButton* button);
+// A clue already uncovered shows at once, without the cover or its fade.
+void kelvoRubSurfaceMarkRevealed(rubReveal* rub);
+
+extern const vec2 kelvoCreditsLayout;
+extern const vec2 kelvoLevelSelectSizeA;
+extern const vec2 kelvoLevelSelectSizeB;
+extern const vec2 kelvoLevelSelectSizeC;
+extern const vec2 kelvoLevelSelectSizeD;
+extern const vec2 kelvoLevelSelectSizeE;
+extern const vec4 kelvoLevelSelectRectA;
+extern const vec4 kelvoLevelSelectRectB;
+extern const vec4 kelvoLevelSelectRectC;
+extern const vec4 kelvoLevelSelectRectD;
+extern const vec4 kelvoWhite;
+extern const vec4 kelvoTitleBannerUV;
+extern const vec4 kelvoClueTextColour;
