@@ -8,16 +8,17 @@
 #include "engine/engine.h"
 #include "fx/rubReveal.h"
 #include "input/input.h"
-#include "puzzle/kelvo.h"
-#include "puzzle/kelvoCamera.h"
-#include "puzzle/kelvoFonts.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoHeader.h"
-#include "puzzle/kelvoProgress.h"
-#include "puzzle/kelvoQueries.h"
-#include "puzzle/kelvoStage.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/app/kelvo.h"
+#include "puzzle/app/kelvoFonts.h"
+#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -38,6 +39,7 @@ const int PACK_FLAG_CLUE_HELP = 0x20;
 const int STRING_QUIT_QUESTION = 953;
 const int STRING_QUIT_ANSWER = 660;
 const int POPUP_FLAGS_MESSAGE = 2;
+const int KELVO_SOUND_TRAY_CLOSE = 24;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
 
@@ -332,6 +334,43 @@ bool kelvoIsLevelPlayPage() {
   }
 }
 
+// ---- routes of pages built elsewhere ---------------------------------------------------
+// Weak, so that the chapter pages and the tier card module replace them: until
+// then the same roads, without the cards and the title layer.
+
+__attribute__((weak)) void kelvoChapterPackAfterStage() {
+  g_tierStateChanged = false;
+  if (!g_currentProfile) return;
+  const int pack = kelvoGetCurrentContentPack();
+  if (kelvoIsPackFinished(pack)) {
+    const kelvoState& s = g_kelvoState;
+    const bool final = kelvoIsPackFinalStage(pack, g_currentProfile->currentStage);
+    // Host option 6 stands in for the story flags; 9 is "ending seen".
+    const bool seen = s.hostOptions[6] ? s.hostOptions[9] != 0 : (g_currentProfile->profileFlags & 0x80000) != 0;
+    if (final || g_packJustFinished || !seen) {
+      uiEnterPage(KELVO_PAGE_CREDITS, false);
+      uiSetTransitionTime(1.5f);
+      g_packJustFinished = false;
+      return;
+    }
+  }
+  const kelvoContentPack* info = kelvoGetCurrentContentPackInfo();
+  if (info && g_currentProfile->currentTier < info->lastTier) ++g_currentProfile->currentTier;
+  uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
+}
+
+__attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
+  kelvoPrepareStage(stage);
+  kelvoOpenStage(stage);
+  if (packIsChapters()) kelvoPlayMenuSound(KELVO_SOUND_TRAY_CLOSE);
+  g_kelvoCamera.easeInOut = 1;
+  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
+}
+
+__attribute__((weak)) void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
+  kelvoGoToStage(stage, transitionTime);
+}
+
 // ---- shared conventions --------------------------------------------------------------
 
 void kelvoPlayMenuSound(int sound) { audioPlaySound(sound, AUDIO_CHANNEL_EFFECTS, false); }
@@ -354,12 +393,6 @@ bool kelvoBackChosen() {
 
 bool kelvoReleasedOutside() { return uiTakesInput() && uiGetPressedID() == -1 && uiIsReleasedOutside(); }
 
-void kelvoLogPageChange() {
-  // Popups are page -1 and the empty page 0 is no page: neither is reported.
-  const int page = uiThisPageID();
-  if (page <= 0) return;
-  engineLog("Page %d\n", page);
-}
 
 // ---- the temporary page ----------------------------------------------------------------
 
