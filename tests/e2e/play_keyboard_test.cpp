@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "e2edriver.h"
-#include "puzzle/kelvoContent.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoMoveList.h"
-#include "puzzle/kelvoStage.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoMoveList.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 
 // Last: Xlib's macros (None, Bool, True...) would clash with the headers above.
