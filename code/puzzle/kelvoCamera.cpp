@@ -18,6 +18,7 @@
 #include "puzzle/kelvoServices.h"
 #include "puzzle/kelvoStage.h"
 #include "puzzle/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "ui/ui.h"
 
 kelvoStageCamera g_kelvoCamera;
@@ -71,6 +72,7 @@ void kelvoSetupCameraPresets() {
 static void cameraTargetPreset(int preset) { g_kelvoCamera.target = g_kelvoCamera.presets[preset]; }
 
 void kelvoOnPageChange() {
+  kelvoLogPageChange();
   kelvoStageCamera& c = g_kelvoCamera;
   // An overlay (popup) enter must not re-base a move still running on the
   // page beneath: the move's progress is that page's fade, which goes on.

@@ -6,10 +6,12 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "puzzle/kelvoFonts.h"
+#include "puzzle/kelvoMenuDraw.h"
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoSound.h"
 #include "puzzle/kelvoState.h"
 #include "puzzle/kelvoTextures.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/ui.h"
@@ -323,5 +325,7 @@ void kelvoReloadTexturesIfNeeded() {
   kelvoReloadAllFonts();
   s.reloadPending = false;
   s.reloadCountdown = 0;
+  // The display-change notice stays up until the reload is done, then goes.
+  if (s.noticeState == KELVO_NOTICE_SHOWN_EVENT) kelvoHideNoticeBanner(true);
   engineLog("Textures reloaded after a display change\n");
 }

@@ -15,6 +15,7 @@
 #include "puzzle/kelvoHeader.h"
 #include "puzzle/kelvoServices.h"
 #include "puzzle/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "render/rl.h"
 #include "ui/font.h"
 #include "ui/ui.h"
@@ -320,7 +321,7 @@ void kelvoGetWidePanelButtonRect(int count, int column, int row, float* x0, floa
 void kelvoOpenStore() {
   audioPlaySound(9, -1, false);
   g_kelvoState.submenuFromGame = false;
-  uiEnterPage(36, false);
+  uiEnterPage(KELVO_PAGE_STORE, false);
   uiSetTransitionTime(1.5f);
 }
 

@@ -5,7 +5,13 @@
 // no toast, nothing shown).
 #include <cstddef>
 
+#include "audio/audio.h"
+#include "puzzle/kelvoCamera.h"
+#include "puzzle/kelvoLoading.h"
+#include "puzzle/kelvoProgress.h"
+#include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoStage.h"
+#include "puzzle/pages/kelvoPages.h"
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
@@ -14,7 +20,6 @@ KELVO_PLACEHOLDER int kelvoFirstTierOfChapterPage(int) { return 0; }
 KELVO_PLACEHOLDER void kelvoLeaderboardShowMode(int) {}
 KELVO_PLACEHOLDER void kelvoRequestLeaderboardPage(int) {}
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
-KELVO_PLACEHOLDER bool kelvoIsLevelPlayPage() { return false; }
 KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
   return phases;
@@ -28,3 +33,35 @@ KELVO_PLACEHOLDER bool kelvoStoreCanPurchase(int) { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreCanBuyCoins() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
+
+// The chapter pages and the stage title layer route here until they exist:
+// the same roads, without the cards and the title.
+KELVO_PLACEHOLDER void kelvoChapterPackAfterStage() {
+  g_tierStateChanged = false;
+  if (!g_currentProfile) return;
+  const int pack = kelvoGetCurrentContentPack();
+  if (kelvoIsPackFinished(pack)) {
+    const kelvoState& s = g_kelvoState;
+    const bool final = kelvoIsPackFinalStage(pack, g_currentProfile->currentStage);
+    const bool seen = s.hostOptions[6] ? s.hostOptions[9] != 0 : (g_currentProfile->profileFlags & 0x80000) != 0;
+    if (final || g_packJustFinished || !seen) {
+      uiEnterPage(KELVO_PAGE_CREDITS, false);
+      uiSetTransitionTime(1.5f);
+      g_packJustFinished = false;
+      return;
+    }
+  }
+  const kelvoContentPack* info = kelvoGetCurrentContentPackInfo();
+  if (info && g_currentProfile->currentTier < info->lastTier) ++g_currentProfile->currentTier;
+  uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
+}
+KELVO_PLACEHOLDER void kelvoGoToStage(int stage, float transitionTime) {
+  kelvoPrepareStage(stage);
+  kelvoOpenStage(stage);
+  if (kelvoGetCurrentPackFlags() & 0x8) audioPlaySound(24, -1, false);
+  g_kelvoCamera.easeInOut = 1;
+  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
+}
+KELVO_PLACEHOLDER void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
+  kelvoGoToStage(stage, transitionTime);
+}

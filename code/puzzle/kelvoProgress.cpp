@@ -8,6 +8,7 @@
 #include "puzzle/kelvoMap.h"
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoServices.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "util/str_util.h"
 
 kelvoNewUnlock g_newUnlock;
@@ -360,7 +361,7 @@ void kelvoLevelCompleted(int moves, int pickups) {
     kelvoRequestSave(false);
   }
   if (game) game->setReplayFromPlayed(game->getPlayedMoves());
-  uiEnterWithoutTransition(KELVO_PAGE_LEVEL_COMPLETE, 0);
+  uiEnterWithoutTransition(KELVO_PAGE_LEVELCOMPLETE, 0);
   awardUpdatePackAwards();
 }
 

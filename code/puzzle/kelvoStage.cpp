@@ -18,6 +18,7 @@
 #include "puzzle/kelvoProgress.h"
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "ui/ui.h"
 
 kelvoStageState g_kelvoStage;
@@ -138,7 +139,7 @@ void kelvoOpenStage(int stage) {
   if (!kelvoStageHasPlayTime(stageCurrent()) || g_kelvoState.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO]) {
     kelvoPlayStageIntro();
   } else {
-    uiEnterPage(11, false);
+    uiEnterPage(KELVO_PAGE_STAGE, false);
     kelvoZoomOutToStage();
   }
 }
@@ -157,7 +158,7 @@ void kelvoStartPaneLevel() {
   game->setupLevel(false, -1, -1, -1, -1);
   game->startLevel(0.0f);
   kelvoPopCurrentGame();
-  uiEnterPage(1, false);
+  uiEnterPage(KELVO_PAGE_GAME, false);
   kelvoSendLevelEvent("GAME_LEVEL_STARTED");
   const int level = g_currentProfile->currentLevel;
   if (level >= 0 && level < KELVO_NUM_LEVELS && g_currentProfile->levelPlayTime[level] < 1.0f)
@@ -172,7 +173,7 @@ void kelvoPlayPaneLevel(bool slow) {
 }
 
 void kelvoRestartCurrentLevel() {
-  uiEnterPage(1, false);
+  uiEnterPage(KELVO_PAGE_GAME, false);
   uiSetTransitionTime(0.25f);
   if (kelvoGame* game = kelvoGetCurrentGame()) game->restartLevel();
   g_kelvoStage.restartWipeTimer = KELVO_STAGE_WIPE_TIME;

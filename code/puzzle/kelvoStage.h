@@ -35,8 +35,6 @@ struct uiButton;
 #define KELVO_STAGE_GAME_STACK_SIZE 64
 #define KELVO_STAGE_NUM_PANES 4
 #define KELVO_STAGE_PLAY_SLOT 4
-// Host option byte that makes every stage open with its intro.
-#define KELVO_HOST_OPTION_FORCE_STAGE_INTRO 6
 
 // Pending unlocks of the two dialogs (kinds are numbered differently).
 struct kelvoPendingKeyUnlock {

@@ -13,6 +13,7 @@
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoStage.h"
 #include "puzzle/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "ui/ui.h"
 #include "ui/uifocus.h"
 #include "ui/uipopup.h"
@@ -21,7 +22,6 @@
 #define UNLOCK_POPUP_FLAGS 2
 #define UNLOCK_KEY_ICON 298
 #define UNLOCK_COIN_ICON 207
-#define UNLOCK_COIN_STORE_PAGE 60
 
 static bool unlockStageIndexOk(int i) { return i >= 0 && i < KELVO_NUM_STAGES; }
 static bool unlockLevelIndexOk(int i) { return i >= 0 && i < KELVO_NUM_LEVELS; }
@@ -215,7 +215,7 @@ bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
     if (kelvoStoreCanBuyCoins()) {
       uiPopupClose();
       audioPlaySound(9, 0, false);
-      uiEnterPage(UNLOCK_COIN_STORE_PAGE, false);
+      uiEnterPage(KELVO_PAGE_COINSTORE, false);
     } else {
       // Refused: the dialog stays open and the token counter draws attention.
       audioPlaySound(11, 0, false);
@@ -226,7 +226,7 @@ bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
   if (button == 2 && keyForSale) {
     uiPopupClose();
     audioPlaySound(9, 0, false);
-    uiEnterPage(UNLOCK_COIN_STORE_PAGE, false);
+    uiEnterPage(KELVO_PAGE_COINSTORE, false);
     return true;
   }
   uiPopupClose();

@@ -16,6 +16,7 @@
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoServices.h"
 #include "puzzle/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 
@@ -472,7 +473,7 @@ TEST_F(Completion, BestResultsAreReplacedOnlyByBetterOnes) {
   EXPECT_EQ(g_kelvoState.resultTokensAwarded, 0);
   EXPECT_EQ(s_events, (std::vector<std::string>{"GAME_LEVEL_FINISHED_FT"}));
   EXPECT_TRUE(g_kelvoState.saveRequested);
-  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVEL_COMPLETE);
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELCOMPLETE);
 
   s_events.clear();
   play(88, 0, true);
