@@ -15,8 +15,6 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
-KELVO_PLACEHOLDER int kelvoChapterCardOfTier(int) { return 0; }
-KELVO_PLACEHOLDER int kelvoFirstTierOfChapterPage(int) { return 0; }
 KELVO_PLACEHOLDER void kelvoLeaderboardShowMode(int) {}
 KELVO_PLACEHOLDER void kelvoRequestLeaderboardPage(int) {}
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
@@ -33,28 +31,12 @@ KELVO_PLACEHOLDER bool kelvoStoreCanPurchase(int) { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreCanBuyCoins() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
+KELVO_PLACEHOLDER float kelvoStoreGetPrice(int) { return 0.0f; }
+KELVO_PLACEHOLDER const char* kelvoStoreGetPriceText(int) { return nullptr; }
 
-// The chapter pages and the stage title layer route here until they exist:
-// the same roads, without the cards and the title.
-KELVO_PLACEHOLDER void kelvoChapterPackAfterStage() {
-  g_tierStateChanged = false;
-  if (!g_currentProfile) return;
-  const int pack = kelvoGetCurrentContentPack();
-  if (kelvoIsPackFinished(pack)) {
-    const kelvoState& s = g_kelvoState;
-    const bool final = kelvoIsPackFinalStage(pack, g_currentProfile->currentStage);
-    const bool seen = s.hostOptions[6] ? s.hostOptions[9] != 0 : (g_currentProfile->profileFlags & 0x80000) != 0;
-    if (final || g_packJustFinished || !seen) {
-      uiEnterPage(KELVO_PAGE_CREDITS, false);
-      uiSetTransitionTime(1.5f);
-      g_packJustFinished = false;
-      return;
-    }
-  }
-  const kelvoContentPack* info = kelvoGetCurrentContentPackInfo();
-  if (info && g_currentProfile->currentTier < info->lastTier) ++g_currentProfile->currentTier;
-  uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
-}
+// The stage title layer and the tier card route here until they exist: the
+// same roads, without the title; the card is the temporary page, which closes
+// into the next play.
 KELVO_PLACEHOLDER void kelvoGoToStage(int stage, float transitionTime) {
   kelvoPrepareStage(stage);
   kelvoOpenStage(stage);
@@ -65,3 +47,4 @@ KELVO_PLACEHOLDER void kelvoGoToStage(int stage, float transitionTime) {
 KELVO_PLACEHOLDER void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
   kelvoGoToStage(stage, transitionTime);
 }
+KELVO_PLACEHOLDER void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }

@@ -15,7 +15,10 @@
 #include "puzzle/kelvoQueries.h"
 #include "puzzle/kelvoStage.h"
 #include "puzzle/kelvoState.h"
+#include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesTray.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -80,7 +83,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  8 MAINMENU2        */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
     /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 11 STAGE            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
     /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
@@ -98,9 +101,9 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 29 CHAPTERSELECT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.3f},
-    /* 30 CHAPTERTRAY      */ {0x20, -1, KELVO_TEMP_PAGE, 1.3f},
-    /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, KELVO_TEMP_PAGE, 1.3f},
+    /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
+    /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
+    /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
@@ -114,7 +117,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
-    /* 45 CHAPTERSELECT2   */ {0x00, -1, KELVO_TEMP_PAGE, 1.3f},
+    /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
