@@ -3,10 +3,10 @@
 // heroes until the board settles (undo snapshots included, set-up excluded).
 #include <benchmark/benchmark.h>
 
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <istream>
 
 #include "engine/debug.h"
-#include "puzzle/kelvoMap.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoTiles.h"
 
 static void quiet(const char*) {}
 

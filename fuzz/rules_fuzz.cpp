@@ -9,11 +9,11 @@
 
 #include "engine/debug.h"
 #include "engine/engine.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTiles.h"
 
 static const int LEVEL = 381;
 static const int STAGE = 88;

@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 #include "platform/platform.h"
-#include "puzzle/kelvo.h"
+#include "puzzle/app/kelvo.h"
 
 int main(int, char**) {
   char exe[PATH_MAX];

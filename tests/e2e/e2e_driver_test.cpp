@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "e2edriver.h"
-#include "puzzle/kelvoLoading.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/app/kelvoLoading.h"
+#include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoMap.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoMap.h"
 
 bool boardCheckToken(const kelvoGame& game, const std::string& token) {
   int a = 0, b = 0, c = 0, d = 0;

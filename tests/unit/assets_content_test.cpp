@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "puzzle/kelvoAudioTables.h"
-#include "puzzle/kelvoContent.h"
-#include "puzzle/kelvoFontTables.h"
-#include "puzzle/kelvoMap.h"
+#include "puzzle/app/kelvoAudioTables.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/app/kelvoFontTables.h"
+#include "puzzle/rules/kelvoMap.h"
 #include "testsupport.h"
 #include "ui/font.h"
 #include "util/str_util.h"

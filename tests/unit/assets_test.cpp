@@ -14,9 +14,9 @@
 
 #include "engine/engine.h"
 #include "file/archive.h"
-#include "puzzle/kelvoPackVisuals.h"
-#include "puzzle/kelvoSprites.h"
-#include "puzzle/kelvoTextures.h"
+#include "puzzle/rules/kelvoPackVisuals.h"
+#include "puzzle/rules/kelvoSprites.h"
+#include "puzzle/app/kelvoTextures.h"
 #include "testsupport.h"
 #include "ui/uiAtlas.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,23 +12,26 @@
 #include "audio/audio.h"
 #include "audio/audiodevice.h"
 #include "engine/engine.h"
+#include "fx/particle.h"
 #include "file/file.h"
 #include "input/input.h"
 #include "input/inputdevice.h"
 #include "platform/platform.h"
-#include "puzzle/kelvo.h"
-#include "puzzle/kelvoAudioTables.h"
-#include "puzzle/kelvoBindings.h"
-#include "puzzle/kelvoFonts.h"
-#include "puzzle/kelvoInput.h"
-#include "puzzle/kelvoLoading.h"
-#include "puzzle/kelvoMap.h"
-#include "puzzle/kelvoNews.h"
-#include "puzzle/kelvoQueries.h"
-#include "puzzle/kelvoSound.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoStoreSettings.h"
-#include "puzzle/kelvoTextures.h"
+#include "puzzle/app/kelvo.h"
+#include "puzzle/app/kelvoAudioTables.h"
+#include "puzzle/app/kelvoBindings.h"
+#include "puzzle/app/kelvoFonts.h"
+#include "puzzle/rules/kelvoInput.h"
+#include "puzzle/app/kelvoLoading.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/app/kelvoNews.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/app/kelvoSound.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/app/kelvoStoreSettings.h"
+#include "puzzle/app/kelvoTextures.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "testsupport.h"
 #include "util/str_util.h"
 
@@ -294,6 +298,85 @@ TEST_F(Sounds, OneVoiceOverLineAtATime) {
   kelvoPlayVoiceOver(80);                                // outside the table: nothing
   kelvoPlayVoiceOver(-1);
   EXPECT_TRUE(audioIsSoundLoaded(27));
+}
+
+// ---- the services the rules call, as the game answers them -------------------------
+
+// The fake record playing `slot`, or null.
+static const audioFakeRecord* playingRecordOf(int slot) {
+  const audioFakeState* fake = audioFakeGetState();
+  for (const audioFakeRecord& r : fake->records)
+    if (r.playing && r.slot == slot) return &r;
+  return nullptr;
+}
+
+TEST_F(Sounds, RulesSoundsPlayAtTheirTableVolume) {
+  logCapture log;
+  g_kelvoState.contentFlags = 0x80;
+  kelvoPreloadSounds();
+  struct row {
+    int sound;
+    float asked;
+  };
+  // droplet_selection 0.35, collect_drop 0.8, levelcomplete 1.0
+  for (const row& r : {row{21, 1.0f}, row{2, 0.5f}, row{0, 0.2f}}) {
+    kelvoPlayGameSound(r.sound, r.asked);
+    const audioFakeRecord* rec = playingRecordOf(r.sound);
+    ASSERT_NE(rec, nullptr) << "sound " << r.sound;
+    EXPECT_FLOAT_EQ(rec->volume, r.asked * g_soundDefs[r.sound].volume) << "sound " << r.sound;
+    EXPECT_FALSE(rec->loop);
+  }
+  int playing = 0;
+  for (const audioFakeRecord& rec : audioFakeGetState()->records) playing += rec.playing;
+  kelvoPlayGameSound(-1, 1.0f);  // outside the table: nothing
+  kelvoPlayGameSound(KELVO_NUM_SOUNDS, 1.0f);
+  int after = 0;
+  for (const audioFakeRecord& rec : audioFakeGetState()->records) after += rec.playing;
+  EXPECT_EQ(after, playing);
+}
+
+TEST_F(Sounds, RulesMusicFadeQueuesTheTrack) {
+  logCapture log;
+  kelvoLoadMusicTrack(12);
+  kelvoFadeToMusicTrack(12, true, 2.5f, 2.0f, 6.0f);
+  EXPECT_TRUE(audioIsMusicPlayingOrQueued(12));
+  kelvoFadeToMusicTrack(KELVO_NUM_MUSIC_TRACKS, true, 1.0f, 0.0f, 1.0f);  // no such track: nothing
+  EXPECT_TRUE(audioIsMusicPlayingOrQueued(12));
+}
+
+TEST(RulesServices, ParticleBurstsRingsAndClear) {
+  particleClearAll();
+  const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+  kelvoFxBurst(146, 10.0f, 20.0f, white, 1.0f, 1 << 2);
+  kelvoFxRing(152, 30.0f, 40.0f, white, 80.0f, 50, 90.0f, 1 << 2);
+  kelvoFxBurst(146, 100.0f, 50.0f, white, 24.0f, PARTICLE_FLAG_SCREEN_LAYER);
+  const particleBurst* burst = nullptr;
+  const particleBurst* ring = nullptr;
+  const particleBurst* screen = nullptr;
+  for (const particleBurst& b : g_particleBursts) {
+    if (b.kind == PARTICLE_KIND_SPRITE_ROTATING && (b.flags & PARTICLE_FLAG_BOARD)) burst = &b;
+    if (b.kind == PARTICLE_KIND_SPRITE_ROTATING && (b.flags & PARTICLE_FLAG_SCREEN_LAYER)) screen = &b;
+    if (b.kind == PARTICLE_KIND_RING) ring = &b;
+  }
+  ASSERT_NE(burst, nullptr);
+  EXPECT_EQ(burst->texture, 146);
+  EXPECT_TRUE(burst->flags & (1u << 2));  // drawn by the game's own layer
+  EXPECT_FLOAT_EQ(burst->particles[0].position.x, 10.0f);
+  EXPECT_FLOAT_EQ(burst->particles[0].position.y, 20.0f);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->flags & PARTICLE_FLAG_BOARD);  // the screen layer is not board space
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->texture, 152);
+  EXPECT_EQ(ring->count, 50);
+  // Turned by the start angle: the first particle leaves sideways, not upward.
+  EXPECT_NEAR(std::fabs(ring->particles[0].velocity.x), 100.0f, 0.01f);
+  EXPECT_NEAR(ring->particles[0].velocity.y, 0.0f, 0.01f);
+  kelvoFxClearAll();
+  for (const particleBurst& b : g_particleBursts) EXPECT_EQ(b.kind, PARTICLE_KIND_FREE);
+}
+
+TEST(RulesServices, InterfaceScaleIsTheHeaderScale) {
+  EXPECT_FLOAT_EQ(kelvoUiGetScale(), kelvoHudScale());
 }
 
 // ---- the whole game, headless --------------------------------------------------------

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoTiles.h"
-#include "puzzle/kelvoUndo.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTiles.h"
+#include "puzzle/rules/kelvoUndo.h"
 #include "boardcheck.h"
 #include "testsupport.h"
 

@@ -8,11 +8,11 @@
 #include "input/inputdevice.h"
 #include "input/touch.h"
 #include "platform/platform.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoInput.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoInput.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "input/touch.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/headless/kelvoServicesRecord.h"
+#include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "file/file.h"
-#include "puzzle/kelvoContent.h"
-#include "puzzle/kelvoMap.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoTiles.h"
 #include "testsupport.h"
 
 namespace {

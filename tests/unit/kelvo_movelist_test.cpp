@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "puzzle/kelvoMoveList.h"
+#include "puzzle/rules/kelvoMoveList.h"
 #include "testsupport.h"
 #include "util/serialise.h"
 

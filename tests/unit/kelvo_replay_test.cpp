@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 
 namespace {

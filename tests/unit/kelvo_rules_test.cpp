@@ -13,12 +13,12 @@
 
 #include "engine/engine.h"
 #include "fx/particle.h"
-#include "puzzle/kelvoGame.h"
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoLight.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoLight.h"
+#include "puzzle/rules/headless/kelvoServicesRecord.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTiles.h"
 #include "boardcheck.h"
 #include "testsupport.h"
 

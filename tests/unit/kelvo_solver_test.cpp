@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoSolver.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSolver.h"
+#include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 
 namespace {

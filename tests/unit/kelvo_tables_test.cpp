@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "puzzle/kelvoContent.h"
-#include "puzzle/kelvoMap.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoTiles.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "puzzle/kelvoMap.h"
-#include "puzzle/kelvoSolver.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoSolver.h"
+#include "puzzle/rules/kelvoTiles.h"
 #include "testsupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "art.h"
-#include "puzzle/kelvoSprites.h"
+#include "puzzle/rules/kelvoSprites.h"
 
 #define BOARD_LINE 0.035
 

@@ -10,8 +10,8 @@
 // file name, and the Ogg stream serial number is derived from the name too.
 #include "assets.h"
 
-#include "puzzle/kelvoAudioTables.h"
-#include "puzzle/kelvoContent.h"
+#include "puzzle/app/kelvoAudioTables.h"
+#include "puzzle/rules/kelvoContent.h"
 
 #include <vorbis/vorbisenc.h>
 

@@ -11,7 +11,7 @@
 // record, key=value pairs, no blank line anywhere (a blank line ends reading).
 #include "assets.h"
 
-#include "puzzle/kelvoFontTables.h"
+#include "puzzle/app/kelvoFontTables.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -13,7 +13,7 @@
 #include "art.h"
 #include "assets.h"
 #include "engine/engine.h"
-#include "puzzle/kelvoTextures.h"
+#include "puzzle/app/kelvoTextures.h"
 
 #include <stb_image_write.h>
 #include <cstdlib>

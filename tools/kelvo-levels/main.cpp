@@ -27,12 +27,12 @@
 #include <sstream>
 #include <string>
 
-#include "puzzle/kelvoGameRun.h"
-#include "puzzle/kelvoMap.h"
-#include "puzzle/kelvoServices.h"
-#include "puzzle/kelvoSolver.h"
-#include "puzzle/kelvoState.h"
-#include "puzzle/kelvoTiles.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSolver.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTiles.h"
 
 static int usage() {
   fprintf(stderr,

@@ -6,11 +6,11 @@ Usage: gen_asset_tables.py DESIGN_MARKDOWN [REPO_DIR]
 Reads the texture-definition table, the sound and music tables, the font
 files and text-icon bindings, the pack visual records, the sprite sheets and
 sprite telling rows, and the interface atlas cells, and writes
-  code/puzzle/kelvoTextures_gen.cpp
-  code/puzzle/kelvoAudioTables_gen.cpp
-  code/puzzle/kelvoFontTables_gen.cpp
-  code/puzzle/kelvoPackVisuals_gen.cpp
-  code/puzzle/kelvoSprites_gen.cpp
+  code/puzzle/app/kelvoTextures_gen.cpp
+  code/puzzle/app/kelvoAudioTables_gen.cpp
+  code/puzzle/app/kelvoFontTables_gen.cpp
+  code/puzzle/rules/kelvoPackVisuals_gen.cpp
+  code/puzzle/rules/kelvoSprites_gen.cpp
   engine/code/ui/uiAtlas_gen.cpp
 below REPO_DIR (default: the repository holding this script). The headers
 that declare these tables are written by hand. The output is committed; run
@@ -119,13 +119,13 @@ def parse_textures(lines):
 
 
 def write_textures(defs, out):
-    s = [HEADER, '#include "puzzle/kelvoTextures.h"\n\n',
+    s = [HEADER, '#include "puzzle/app/kelvoTextures.h"\n\n',
          "// group, folder, name, load flags, content mask\n",
          "const rlTextureDef g_textureDefs[KELVO_NUM_TEXTURE_DEFS] = {\n"]
     for tid, (group, folder, name, flags, mask) in enumerate(defs):
         s.append("    {%d, %s, %s, 0x%x, 0x%x},  // %d\n" % (group, c_str(folder), c_str(name), flags, mask, tid))
     s.append("};\n")
-    out["code/puzzle/kelvoTextures_gen.cpp"] = "".join(s)
+    out["code/puzzle/app/kelvoTextures_gen.cpp"] = "".join(s)
 
 
 # ---------------------------------------------------------------------------
@@ -150,7 +150,7 @@ def parse_audio(lines):
 
 
 def write_audio(sounds, music, out):
-    s = [HEADER, '#include "puzzle/kelvoAudioTables.h"\n\n',
+    s = [HEADER, '#include "puzzle/app/kelvoAudioTables.h"\n\n',
          "// subfolder, name, volume, flags, pack mask\n",
          "const kelvoSoundDef g_soundDefs[KELVO_NUM_SOUNDS] = {\n"]
     for i, (sub, name, vol, flags, mask) in enumerate(sounds):
@@ -160,7 +160,7 @@ def write_audio(sounds, music, out):
     for i, (name, vol, res, mask) in enumerate(music):
         s.append("    {%s, %s, %d, 0x%x},  // %d\n" % (c_str(name), fmt_float(vol), res, mask, i))
     s.append("};\n")
-    out["code/puzzle/kelvoAudioTables_gen.cpp"] = "".join(s)
+    out["code/puzzle/app/kelvoAudioTables_gen.cpp"] = "".join(s)
 
 
 # ---------------------------------------------------------------------------
@@ -202,7 +202,7 @@ def parse_fonts(lines):
 
 
 def write_fonts(main, langs, icons, out):
-    s = [HEADER, '#include "puzzle/kelvoFontTables.h"\n\n',
+    s = [HEADER, '#include "puzzle/app/kelvoFontTables.h"\n\n',
          "// the first row whose smallest long side the screen reaches\n",
          "const kelvoMainFontFile g_mainFontFiles[KELVO_NUM_MAIN_FONT_FILES] = {\n"]
     for side, name in main:
@@ -217,7 +217,7 @@ def write_fonts(main, langs, icons, out):
         s.append("    {%d, %d, %d, %d, %s, %s, %s},\n" % (code, tex, row, frame, fmt_float(w), fmt_float(h),
                                                       "true" if inner else "false"))
     s.append("};\n")
-    out["code/puzzle/kelvoFontTables_gen.cpp"] = "".join(s)
+    out["code/puzzle/app/kelvoFontTables_gen.cpp"] = "".join(s)
 
 
 # ---------------------------------------------------------------------------
@@ -249,14 +249,14 @@ def parse_pack_visuals(lines):
 
 def write_pack_visuals(pv, out):
     offsets, logos, textures, placements = pv
-    s = [HEADER, '#include "puzzle/kelvoPackVisuals.h"\n\n',
+    s = [HEADER, '#include "puzzle/rules/kelvoPackVisuals.h"\n\n',
          "const kelvoPackVisuals g_packVisuals[KELVO_NUM_PACK_VISUALS] = {\n"]
     for k in range(4):
         s.append("    {%s,\n     %d,\n     {%s},\n     {%s}},\n" % (
             vec3(offsets[k]), logos[k], ", ".join(str(t) for t in textures[k]),
             ",\n      ".join(vec3(p) for p in placements[k])))
     s.append("};\n")
-    out["code/puzzle/kelvoPackVisuals_gen.cpp"] = "".join(s)
+    out["code/puzzle/rules/kelvoPackVisuals_gen.cpp"] = "".join(s)
 
 
 # ---------------------------------------------------------------------------
@@ -364,7 +364,7 @@ def parse_sprites(lines):
 
 
 def write_sprites(sheets, sprites, out):
-    s = [HEADER, '#include "puzzle/kelvoSprites.h"\n\n',
+    s = [HEADER, '#include "puzzle/rules/kelvoSprites.h"\n\n',
          "// texture, low-detail texture, columns, rows\n",
          "const kelvoSpriteSheet kelvoSpriteSheets[KELVO_NUM_SPRITE_SHEETS] = {\n"]
     for tex, lod, cols, rows in sheets:
@@ -374,7 +374,7 @@ def write_sprites(sheets, sprites, out):
     for sid, (sheet, x, y, w, h, sc, t) in enumerate(sprites):
         s.append("    {%d, %d, %d, %d, %d, %s, %s},  // %d\n" % (sheet, x, y, w, h, fmt_float(sc), vec4(t), sid))
     s.append("};\n")
-    out["code/puzzle/kelvoSprites_gen.cpp"] = "".join(s)
+    out["code/puzzle/rules/kelvoSprites_gen.cpp"] = "".join(s)
 
 
 # ---------------------------------------------------------------------------

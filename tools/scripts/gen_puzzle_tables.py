@@ -7,7 +7,7 @@ Reads the tile-type table and its flag table, and the content pack, tier,
 stage, edition and level tables, and writes
   OUTPUT_DIR/kelvoTileCodes_gen.h   tile codes and tile flag names
   OUTPUT_DIR/kelvoTables_gen.cpp    the table rows
-OUTPUT_DIR defaults to code/puzzle beside this script's repository.
+OUTPUT_DIR defaults to code/puzzle/rules beside this script's repository.
 The output is committed; run this by hand after the tables change and
 compare with `git diff`.
 """
@@ -319,7 +319,7 @@ def c_str(s):
 
 
 def write_tables(path, tiles, packs, tiers, stages, eds, levels):
-    o = [HEADER_NOTE, '#include "puzzle/kelvoContent.h"\n#include "puzzle/kelvoMap.h"\n#include "puzzle/kelvoTiles.h"\n\n']
+    o = [HEADER_NOTE, '#include "puzzle/rules/kelvoContent.h"\n#include "puzzle/rules/kelvoMap.h"\n#include "puzzle/rules/kelvoTiles.h"\n\n']
 
     o.append("// code, listed, sprite, sprite2, sprite3, angle, speed, flags, variant, animKind, animFloat\n")
     o.append("kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES] = {\n")
@@ -382,7 +382,7 @@ def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         lines = f.read().split("\n")
     out_dir = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "..", "code", "puzzle")
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "code", "puzzle", "rules")
     tiles, flags, names = parse_tiles(lines)
     sec = section(lines, "Content hierarchy tables")
     packs = parse_packs(sec)

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "puzzle/kelvoFonts.h"
-#include "puzzle/kelvoHeader.h"
-#include "puzzle/kelvoMenuDraw.h"
-#include "puzzle/kelvoQueries.h"
-#include "puzzle/kelvoStage.h"
-#include "puzzle/kelvoState.h"
+#include "puzzle/app/kelvoFonts.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoState.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"

@@ -1,0 +1,105 @@
+#include "puzzle/app/kelvoFonts.h"
+
+#include <algorithm>
+
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "puzzle/app/kelvoFontTables.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "ui/uidraw.h"
+#include "util/str_util.h"
+#include "util/vector.h"
+
+kelvoFonts g_kelvoFonts;
+
+static const char* KELVO_FONT_FOLDER = "font";
+// The generated font files give their full line height; lines sit closer.
+static const float KELVO_MAIN_FONT_LINE_TIGHTEN = 5.0f;
+static const int KELVO_TEXT_ENCODING_UTF8 = 1;
+
+const char* kelvoGetMainFontFile(int screenWidth, int screenHeight) {
+  int longSide = std::max(screenWidth, screenHeight);
+  // Rows go from the largest minimum down; the last has no minimum.
+  for (const kelvoMainFontFile& row : g_mainFontFiles) {
+    if (longSide >= row.minLongSide) return row.file;
+  }
+  return g_mainFontFiles[KELVO_NUM_MAIN_FONT_FILES - 1].file;
+}
+
+const kelvoLanguageFont* kelvoGetLanguageFont(int language) {
+  for (const kelvoLanguageFont& row : g_languageFonts) {
+    if (row.language == language) return &row;
+  }
+  return nullptr;
+}
+
+void kelvoLoadMainFont(CFont* font) {
+  const char* file = kelvoGetMainFontFile(engineGetScreenSizeX(), engineGetScreenSizeY());
+  font->Load(KELVO_FONT_FOLDER, file);
+  font->SetLineSpacing(font->GetFontHeight() - KELVO_MAIN_FONT_LINE_TIGHTEN);
+  font->SetTextEncoding(KELVO_TEXT_ENCODING_UTF8);
+  font->SetTextScale(1.0f);
+}
+
+void kelvoLoadTextFont() {
+  const kelvoLanguageFont* row = kelvoGetLanguageFont(strGetLanguage());
+  if (!row) {
+    kelvoLoadMainFont(&g_kelvoFonts.textFont);
+    return;
+  }
+  g_kelvoFonts.textFont.Load(KELVO_FONT_FOLDER, row->file);
+  g_kelvoFonts.textFont.SetTextEncoding(KELVO_TEXT_ENCODING_UTF8);
+  g_kelvoFonts.textFont.SetTextScale(row->textScale);
+}
+
+void kelvoReleaseTextFont() { g_kelvoFonts.textFont.UnregisterAll(); }
+
+void kelvoReleaseFonts() {
+  kelvoReleaseTextFont();
+  g_kelvoFonts.mainFont.UnregisterAll();
+}
+
+void kelvoReloadFonts() {
+  kelvoReleaseTextFont();
+  kelvoLoadTextFont();
+  g_kelvoFonts.textFont.LoadTextures();
+}
+
+void kelvoReloadAllFonts() {
+  kelvoLoadMainFont(&g_kelvoFonts.mainFont);
+  g_kelvoFonts.mainFont.LoadTextures();
+  kelvoLoadTextFont();
+  g_kelvoFonts.textFont.LoadTextures();
+}
+
+void kelvoSetupFonts() {
+  kelvoLoadMainFont(&g_kelvoFonts.mainFont);
+  kelvoLoadTextFont();
+  uiRegisterFont(KELVO_FONT_STYLE_TEXT, &g_kelvoFonts.textFont);
+  uiRegisterFont(KELVO_FONT_STYLE_MAIN, &g_kelvoFonts.mainFont);
+}
+
+// The HUD's scale: the layout is made for a 320-unit-high screen.
+static float kelvoTextIconUiScale() {
+  if (engineIsSquareScreen()) return KELVO_SQUARE_SCREEN_UI_SCALE;
+  float h = g_engine.logicalHeight > 0.0f ? g_engine.logicalHeight : 320.0f;
+  return h / 320.0f;
+}
+
+void kelvoSetupTextIcons() {
+  uiSetScale(kelvoTextIconUiScale());
+  const kelvoGame* game = kelvoGetCurrentGame();
+  if (!game) return;
+  const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+  CFont& font = g_kelvoFonts.textFont;
+  for (const kelvoTextIcon& icon : g_textIcons) {
+    if (icon.spriteRow < 0) {
+      font.SetControlCodeToTexture(icon.code, icon.texture, icon.width, icon.height, white);
+      continue;
+    }
+    vec4 uv;
+    int texture = game->getSpriteUV(icon.spriteRow, icon.frame, &uv.x, &uv.y, &uv.z, &uv.w, false);
+    if (icon.innerPart) uv = rectSubRect(uv, vec4(0.1f, 0.1f, 0.9f, 0.9f));
+    font.SetControlCodeToTextureUV(icon.code, texture, uv.x, uv.y, uv.z, uv.w, icon.width, icon.height, white);
+  }
+}

@@ -1,0 +1,26 @@
+// The main menu's rotating news line: a short list of texts per content pack,
+// each shown for a few seconds with a fade in and out, then a gap, in a loop. Its position lives in the game state (newsFeedTimer,
+// newsFeedMessage).
+#pragma once
+
+#include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
+
+#define MAX_NEWS_FEED_MESSAGES 10
+#define KELVO_NUM_NEWS_FEEDS 6
+
+struct newsFeed {
+  float showTime;
+  float fadeTime;
+  float gapTime;
+  int numMessages;
+  int messageTextIds[MAX_NEWS_FEED_MESSAGES];
+};
+
+extern const newsFeed g_newsFeeds[KELVO_NUM_NEWS_FEEDS];
+
+void newsFeedTick(const newsFeed* feed);
+// The fade of the current message (0..1), without drawing.
+float newsFeedGetFade(const newsFeed* feed);
+void newsFeedRender(const newsFeed* feed, float alpha);
+void newsFeedDrawMessage(const char* text, float alpha);
+const newsFeed* kelvoGetNewsFeed();

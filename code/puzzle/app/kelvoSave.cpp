@@ -1,0 +1,617 @@
+#include "puzzle/app/kelvoSave.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "input/input.h"
+#include "online/cloud.h"
+#include "online/storage.h"
+#include "puzzle/app/kelvoAwards.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/view/kelvoStage.h"
+#include "ui/ui.h"
+#include "util/lang.h"
+#include "util/serialise.h"
+#include "util/str_util.h"
+
+#define KELVOSAVE_PAGE_MAINMENU 7
+#define KELVOSAVE_MAX_PANE 3
+#define KELVOSAVE_OLD_NUM_LEVELS 77
+#define KELVOSAVE_OLD_NUM_PACKS 2
+#define KELVOSAVE_EXTRA_TIER 19
+#define KELVOSAVE_EXTRA_TIER_PACK 4
+#define KELVOSAVE_MAX_HINT 3
+
+// Store items in store order; a save keys each by the edition's product-id
+// prefix and this name.
+static const char* const KELVOSAVE_STORE_ITEM_NAMES[KELVO_NUM_STORE_ITEMS] = {
+    "coin_50",       "coin_150",        "coin_250",      "remove_ads",          "skeleton_key",  "upgrade",
+    "test",          "ability_special", "jewel_detector", "rewind",             "chapterpack_special",
+    "chapterpack_4", "chapterpack_5",   "chapterpack_6", "chapterpack_7",       "chapterpack_8", "chapterpack_9",
+};
+
+static struct {
+  int lastReadVersion;
+} s_save = {-1};
+
+// ===========================================================================
+// Paths
+// ===========================================================================
+
+const char* kelvoGetSaveFolder() { return KELVO_SAVE_FOLDER; }
+
+const char* kelvoGetStateFilePath(const char* stem, const char* extension, int version, int slot) {
+  const char* name;
+  if (version < 1) {
+    name = engineFormat("%s%s.%s", kelvoGetSaveFolder(), stem, extension);
+  } else if (version < 13) {
+    name = engineFormat("%s%s%d.%s", kelvoGetSaveFolder(), stem, version, extension);
+  } else {
+    name = engineFormat("%s%s%d_%d.%s", kelvoGetSaveFolder(), stem, version, slot, extension);
+  }
+  return engineMakeSavePath(name);
+}
+
+const char* kelvoGetSlotFilePath() {
+  return engineMakeSavePath(engineFormat("%s%s.slot", kelvoGetSaveFolder(), engineGetShortName()));
+}
+
+// ===========================================================================
+// Serialisation
+// ===========================================================================
+
+static int saveClamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+static float saveClampVolume(float value) {
+  if (!(value >= 0.0f)) return 0.0f;  // also a NaN
+  return value > 1.0f ? 1.0f : value;
+}
+
+// A count a file stores is a bound for what is read, never beyond the room.
+static int saveReadCount(serialiseBuffer* buffer, const char* key, int written, int fallback, bool present,
+                         int capacity) {
+  int count = present ? written : fallback;
+  if (present) buffer->serialiseInt(&count, key);
+  return saveClamp(count, 0, capacity);
+}
+
+static void saveIntArray(serialiseBuffer* b, serialiseBuffer* o, int* values, int count, int capacity,
+                         const char* key, int mergeType, int* mergeResult) {
+  int n = count;
+  b->serialiseIntArray(&n, values, capacity, key, o, o ? mergeType : 0, mergeResult);
+}
+
+// The stored position, results and hint marks index tables everywhere: an
+// edited or damaged file must not carry a value outside them into the game.
+static void saveValidateProfile(kelvoProfile* p) {
+  const kelvoContentPack* pack = kelvoGetContentPackInfo(kelvoGetDefaultContentPack());
+  if (p->currentTier < 0 || p->currentTier >= KELVO_NUM_TIERS) {
+    engineLog("Save: tier %d out of range, back to the first chapter\n", p->currentTier);
+    p->currentTier = pack->firstTier;
+    const kelvoTierInfo* tier = kelvoGetTierInfo(p->currentTier);
+    p->currentStage = tier->numStages > 0 ? tier->stages[0] : 0;
+    p->tierScrolledTo = tier->listPosition;
+  }
+  if (p->currentStage < 0 || p->currentStage >= KELVO_NUM_STAGES) {
+    const kelvoTierInfo* tier = kelvoGetTierInfo(p->currentTier);
+    p->currentStage = tier->numStages > 0 && tier->stages[0] >= 0 ? tier->stages[0] : 0;
+  }
+  if (p->currentLevel < 0 || p->currentLevel >= KELVO_NUM_LEVELS) p->currentLevel = 0;
+  p->currentPane = saveClamp(p->currentPane, 0, KELVOSAVE_MAX_PANE);
+  if (p->tierScrolledTo < 0) p->tierScrolledTo = 0;
+  for (int i = 0; i < KELVO_NUM_LEVELS; ++i) {
+    p->levelsCompleted[i] = saveClamp(p->levelsCompleted[i], 0, 2);
+    p->hintsUnlocked[i] = saveClamp(p->hintsUnlocked[i], -1, KELVOSAVE_MAX_HINT);
+    if (p->levelScore[i] < 0) p->levelScore[i] = 0;
+    if (p->levelRetries[i] < 0) p->levelRetries[i] = 0;
+  }
+}
+
+void kelvoFixLevelCompletion(kelvoProfile* profile) {
+  for (int i = 0; i < KELVO_NUM_LEVELS; ++i) {
+    int par = g_levelMaps[i].getPar();
+    int score = profile->levelScore[i];
+    int& state = profile->levelsCompleted[i];
+    if (score == 0) {
+      state = 0;
+      continue;
+    }
+    // Without a par (a level file missing or cut short) nothing can be
+    // judged, and demoting every perfect level would be saved as real loss.
+    if (par <= 0) continue;
+    if (state == 2 && score > par) state = 1;
+    else if (state == 1 && score == par) state = 2;
+  }
+}
+
+static void saveSerialiseProfile(kelvoProfile* p, serialiseBuffer* b, serialiseBuffer* o, int* mr, int version) {
+  const bool loading = b->isLoading();
+  const int m2 = o ? SERIALISE_MERGE_HIGHER : 0;
+
+  b->serialiseInt(&p->currentTier, "currentTier");
+  b->serialiseInt(&p->currentStage, "currentStage");
+  b->serialiseInt(&p->currentLevel, "currentLevel");
+  b->serialiseInt(&p->currentPane, "currentPane");
+  b->serialiseInt(&p->tierScrolledTo, "tierScrolledTo");
+  if (loading && p->currentTier == KELVOSAVE_EXTRA_TIER &&
+      (!g_currentProfile || g_currentProfile->currentTier != KELVOSAVE_EXTRA_TIER)) {
+    const kelvoContentPack* pack = kelvoGetContentPackInfo(KELVOSAVE_EXTRA_TIER_PACK);
+    p->currentTier = pack->firstTier;
+    const kelvoTierInfo* tier = kelvoGetTierInfo(p->currentTier);
+    p->currentStage = tier->numStages > 0 ? tier->stages[0] : 0;
+  }
+  b->serialiseBool(&p->complete, "complete", o, m2, mr);
+  b->serialiseFloat(&p->playTime, "playTime", o, m2);
+
+  int numLevels = saveReadCount(b, "numLevels", KELVO_NUM_LEVELS, KELVOSAVE_OLD_NUM_LEVELS, version > 8,
+                                KELVO_NUM_LEVELS);
+  {
+    int n = numLevels;
+    b->serialiseFloatArray(&n, p->levelPlayTime, KELVO_NUM_LEVELS, "levelPlayTime", o, m2);
+  }
+  saveIntArray(b, o, p->levelRetries, numLevels, KELVO_NUM_LEVELS, "levelRetries", m2, nullptr);
+  saveIntArray(b, o, p->levelsCompleted, numLevels, KELVO_NUM_LEVELS, "levelsCompleted", m2, mr);
+  b->treatZeroAsHighest(true);
+  if (o) o->treatZeroAsHighest(true);
+  saveIntArray(b, o, p->levelScore, numLevels, KELVO_NUM_LEVELS, "levelScore", SERIALISE_MERGE_LOWER, mr);
+  b->treatZeroAsHighest(false);
+  if (o) o->treatZeroAsHighest(false);
+  saveIntArray(b, o, p->levelDrops, numLevels, KELVO_NUM_LEVELS, "levelDrops", m2, nullptr);
+  saveIntArray(b, o, p->hintsUnlocked, numLevels, KELVO_NUM_LEVELS, "hintsUnlocked", m2, mr);
+  if (loading) kelvoFixLevelCompletion(p);
+  if (version > 15) saveIntArray(b, o, p->jewelCollected, numLevels, KELVO_NUM_LEVELS, "jewelCollected", m2, mr);
+
+  b->serialiseInt(&p->hintTokens, "hintTokens");
+  // Only a count read as true stands for the balance; a file without it keeps
+  // its plain balance.
+  bool counted = loading ? false : p->hintTokensCount;
+  if (version > 16 && !b->serialiseBool(&counted, "hintTokensCount", o, m2)) counted = false;
+  if (counted) {
+    b->serialiseInt(&p->hintTokensAdditions, "hintTokensAdditions", o, m2, mr);
+    b->serialiseInt(&p->hintTokensSubtractions, "hintTokensSubtractions", o, m2, mr);
+  }
+  if (loading) {
+    if (counted) {
+      // Worked out wide: hostile counts must not overflow into a balance.
+      int64_t balance = (int64_t)p->hintTokensAdditions - (int64_t)p->hintTokensSubtractions;
+      p->hintTokens = balance < 0 ? 0 : (balance > INT32_MAX ? INT32_MAX : (int)balance);
+    } else {
+      if (p->hintTokens < 0) p->hintTokens = 0;
+      p->hintTokensAdditions = p->hintTokens;
+      p->hintTokensSubtractions = 0;
+    }
+    p->hintTokensCount = true;
+  }
+
+  int numPacks = saveReadCount(b, "numContentPacks", KELVO_NUM_CONTENT_PACKS, KELVOSAVE_OLD_NUM_PACKS, version > 14,
+                               KELVO_NUM_CONTENT_PACKS);
+  if (numPacks > 0) b->serialiseInt(&p->overallDrops[0], "overallDrops0", o, m2);
+  if (numPacks > 1 && version > 12) b->serialiseInt(&p->overallDrops[1], "overallDrops1", o, m2);
+  for (int i = 2; i < numPacks; ++i) b->serialiseInt(&p->overallDrops[i], engineFormat("overallDrops%d", i), o, m2);
+  if (loading) {
+    if (version <= 12) p->overallDrops[1] = p->overallDrops[0];
+    p->hintTokensShown = p->hintTokens;
+  }
+
+  b->serialiseBool(&p->tutorialOn, "tutorialOn");
+  b->serialiseBool(&p->hintsOn, "hintsOn");
+  b->serialiseBool(&p->narrativeOn, "narrativeOn");
+  b->serialiseInt(&p->profileFlags, "profileFlags", o, o ? SERIALISE_MERGE_OR : 0);
+  float spare = 0.0f;
+  b->serialiseFloat(&spare, "sparef1");
+  // Level 1 is held at least at its par, but only once it has a result: a
+  // score of 0 means "not played" and must stay so.
+  if (loading && p->levelsCompleted[1] > 0) {
+    int par = g_levelMaps[1].getPar();
+    if (p->levelScore[1] < par) p->levelScore[1] = par;
+  }
+
+  awardSerialise(p, b, o);
+
+  if (version > 16) {
+    b->serialiseBool(&p->subtitlesOn, "subtitlesOn");
+    int numStages = saveReadCount(b, "numStages", KELVO_NUM_STAGES, 0, true, KELVO_NUM_STAGES);
+    saveIntArray(b, o, p->stageUnlocked, numStages, KELVO_NUM_STAGES, "stageUnlocked", m2, mr);
+    saveIntArray(b, o, p->levelUnlocked, numLevels, KELVO_NUM_LEVELS, "levelUnlocked", m2, mr);
+    int numTiers = saveReadCount(b, "numTiers", KELVO_NUM_TIERS, 0, true, KELVO_NUM_TIERS);
+    saveIntArray(b, o, p->tierUnlocked, numTiers, KELVO_NUM_TIERS, "tierUnlocked", m2, mr);
+    saveIntArray(b, o, p->showJewelUnlocked, numLevels, KELVO_NUM_LEVELS, "showJewelUnlocked", m2, mr);
+    saveIntArray(b, o, p->showPortalUnlocked, numLevels, KELVO_NUM_LEVELS, "showPortalUnlocked", m2, mr);
+    saveIntArray(b, o, p->clueRevealed, numLevels, KELVO_NUM_LEVELS, "clueRevealed", m2, mr);
+    int numScenery = saveReadCount(b, "numScenery", KELVO_NUM_SCENERY, 0, true, KELVO_NUM_SCENERY);
+    saveIntArray(b, o, p->sceneryUncovered, numScenery, KELVO_NUM_SCENERY, "sceneryUncovered", m2, mr);
+    saveIntArray(b, o, p->tierRubbed, numTiers, KELVO_NUM_TIERS, "tierRubbed", m2, mr);
+    saveIntArray(b, o, p->tierImproved, numTiers, KELVO_NUM_TIERS, "tierImproved", m2, mr);
+    for (int n = 0; n < numLevels; ++n) {
+      if (!loading && !p->replays[n].hasMoves()) continue;
+      if (!b->serialisePushChild(engineFormat("replay%d", n), o)) continue;
+      p->replays[n].serialise(b, o);
+      b->serialisePopChild(o);
+    }
+  }
+
+  if (loading) {
+    saveValidateProfile(p);
+    for (int pack = 0; pack < KELVO_NUM_CONTENT_PACKS; ++pack) p->pearls[pack] = kelvoGetPackPearls(p, pack, false);
+  }
+}
+
+static std::string saveInfoText() {
+  std::string info = engineFormat("%s %s ", engineGetProductName(), engineGetProductVersion());
+  for (int i = 0; i < KELVO_NUM_PROFILES; ++i) {
+    int pearls = 0;
+    for (int pack = 0; pack < KELVO_NUM_CONTENT_PACKS; ++pack) {
+      pearls += kelvoGetPackPearls(&g_kelvoState.profiles[i], pack, false);
+    }
+    if (pearls > 0) info += engineFormat("profile%d:%d ", i, pearls);
+  }
+  return info;
+}
+
+bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* mergeResult) {
+  kelvoState& s = g_kelvoState;
+  const bool loading = buffer->isLoading();
+  const bool keyed = buffer->usingKeys();
+  const int m2 = other ? SERIALISE_MERGE_HIGHER : 0;
+
+  int version = KELVO_SAVE_VERSION;
+  if (loading) {
+    version = -1;
+    if (!buffer->serialiseInt(&version, "saveVersion") && keyed) {
+      s_save.lastReadVersion = -1;
+      engineLog("Save has no version; not read\n");
+      return false;
+    }
+    s_save.lastReadVersion = version;
+    if (version > KELVO_SAVE_VERSION) {
+      engineLog("Save of version %d is newer than this program's %d; not read\n", version, KELVO_SAVE_VERSION);
+      return false;
+    }
+    if (!keyed && version > KELVO_LEGACY_SAVE_MAX_VERSION) {
+      engineLog("Unkeyed save claims version %d; not read\n", version);
+      return false;
+    }
+  } else {
+    buffer->serialiseInt(&version, "saveVersion");
+  }
+  s.saveVersion = version;
+
+  int numProfiles = KELVO_NUM_PROFILES;
+  buffer->serialiseInt(&numProfiles, "numProfiles");
+  buffer->serialiseInt(&s.contentFlags, "contentFlags");
+  kelvoEnableEditionPack();
+
+  if (version > 16 && keyed) {
+    std::string info = loading ? std::string() : saveInfoText();
+    engineLog(loading ? "Input buffers\n" : "Output buffers\n");
+    buffer->serialiseString(&info, "info");
+    if (loading) engineLog("Serialise info: %s\n", info.c_str());
+    if (other) {
+      std::string cloudInfo;
+      other->serialiseString(&cloudInfo, "info");
+      engineLog("Cloud info: %s\n", cloudInfo.c_str());
+    }
+  }
+
+  int language = strGetLanguage();
+  buffer->serialiseInt(&language, "language");
+  if (loading && s.allowLanguageSelect && langIsEnabled(language)) strSetLanguage(language);
+
+  int sparei = 0;
+  float sparef = 0.0f;
+  buffer->serialiseInt(&sparei, "sparei1");
+  buffer->serialiseFloat(&sparef, "sparef1");
+  buffer->serialiseFloat(&sparef, "sparef2");
+  buffer->serialiseFloat(&sparef, "sparef3");
+  buffer->serialiseFloat(&sparef, "sparef4");
+  if (version >= 14) {
+    engineTimeStamp stamp = {};
+    engineGetCurrentTimeStamp(&stamp);
+    engineSerialiseTimeStamp(&stamp, buffer);
+  }
+
+  for (int i = 0; i < KELVO_NUM_PROFILES; ++i) {
+    if (!buffer->serialisePushChild("profile", other)) continue;
+    saveSerialiseProfile(&s.profiles[i], buffer, other, mergeResult, version);
+    buffer->serialisePopChild(other);
+  }
+
+  int current = s.currentProfile;
+  buffer->serialiseInt(&current, "currentProfile");
+  kelvoSetCurrentProfile(current);
+
+  buffer->serialiseBool(&s.musicOn, "musicOn");
+  buffer->serialiseFloat(&s.musicVolume, "musicVolume");
+  buffer->serialiseBool(&s.soundOn, "soundOn");
+  buffer->serialiseFloat(&s.soundVolume, "soundVolume");
+  if (version > 16) {
+    buffer->serialiseBool(&s.voiceOn, "voiceOn");
+    buffer->serialiseFloat(&s.voiceVolume, "voiceVolume");
+  }
+  if (loading) {
+    s.musicVolume = saveClampVolume(s.musicVolume);
+    s.soundVolume = saveClampVolume(s.soundVolume);
+    s.voiceVolume = saveClampVolume(s.voiceVolume);
+  }
+  buffer->serialiseFloat(&s.currentLevelTime, "currentLevelTime");
+  if (loading && !std::isfinite(s.currentLevelTime)) s.currentLevelTime = 0.0f;
+  buffer->serialiseBool(&s.reviewDone, "reviewDone", other, m2);
+  bool unlock = false;
+  buffer->serialiseBool(&unlock, "unlock");
+
+  if (version > 16) {
+    buffer->serialiseBool(&s.cloudPreferred, "cloudPreferred");
+    buffer->serialiseBool(&s.enableRearTouchpad, "enableRearTouchpad");
+    if (loading) inputEnableRearTouchpad(s.enableRearTouchpad);
+    buffer->serialiseBool(&s.achievementsCompensated, "achievementsCompensated");
+    buffer->serialiseBool(&s.disableZelvioAdvert, "disableZelvioAdvert");
+    buffer->serialiseBool(&s.skipZelvioAdvertNextTime, "skipZelvioAdvertNextTime");
+    buffer->serialiseInt(&s.timesZelvioAdvertDisplayed, "timesZelvioAdvertDisplayed");
+  } else if (loading && !other) {
+    bool tmpb = false;
+    buffer->serialiseBool(&tmpb, "tmpb");
+    uiSerialiseCurrentPage(*buffer);
+    buffer->serialiseBool(&s.submenuFromGame, "submenuFromGame");
+  }
+  if (version > 15) buffer->serialiseInt(&s.timesHeroSwitchedViaKeys, "timesHeroSwitchedViaKeys");
+
+  if (version > 16 && buffer->serialisePushChild("purchases", other)) {
+    const char* prefix = kelvoGetEditionInfo()->storeIdPrefix;
+    for (int i = 0; i < KELVO_NUM_STORE_ITEMS; ++i) {
+      buffer->serialiseBool(&s.purchases[i], engineFormat("%s%s", prefix, KELVOSAVE_STORE_ITEM_NAMES[i]), other, m2,
+                            mergeResult);
+    }
+    buffer->serialisePopChild(other);
+  }
+
+  if (loading && !other) {
+    s.firstPage = KELVOSAVE_PAGE_MAINMENU;
+    s.submenuFromGame = false;
+  }
+  return true;
+}
+
+int kelvoGetLastReadSaveVersion() { return s_save.lastReadVersion; }
+
+// ===========================================================================
+// Writing and reading
+// ===========================================================================
+
+int kelvoReadSaveSlot() {
+  localStorageManager* local = localStorageGetManager();
+  if (!local->supportsSaveSlots()) return 0;
+  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(2, KELVO_SAVE_SLOT_CAPACITY);
+  int slot = -1;
+  const std::string path = kelvoGetSlotFilePath();
+  if (buffer->loadFromFile(path.c_str()) && buffer->begin(SERIALISE_ACTION_LOAD)) {
+    if (!buffer->serialiseInt(&slot, "slot")) slot = -1;
+    buffer->end();
+  }
+  g_serialiseBufferPool.freeBuffer(buffer);
+  if (slot == 0 || slot == 1) {
+    engineLog("Retrieved slot %d\n", slot);
+    return slot;
+  }
+  engineLog("No existing slot save\n");
+  return 0;
+}
+
+static bool saveWriteSlot(int slot) {
+  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(2, KELVO_SAVE_SLOT_CAPACITY);
+  bool ok = false;
+  if (buffer->begin(SERIALISE_ACTION_SAVE)) {
+    engineLog("Saving slot as %d\n", slot);
+    buffer->serialiseInt(&slot, "slot");
+    const std::string path = kelvoGetSlotFilePath();
+    ok = buffer->end() && buffer->saveToFile(path.c_str());
+  }
+  g_serialiseBufferPool.freeBuffer(buffer);
+  return ok;
+}
+
+bool kelvoSaveState() {
+  kelvoState& s = g_kelvoState;
+  if (!s.initialised) return true;
+  s.saveRequested = false;
+  s.saveNow = false;
+  if (s.newerLocalSaveSeen) {
+    engineLog("Save skipped: a save of a newer version is kept as it is\n");
+    return false;
+  }
+  awardRecount();
+  int slot = (kelvoReadSaveSlot() + 1) % 2;
+  if (!engineCreateDirectory(kelvoGetSaveFolder())) {
+    engineLog("Save failed: cannot create %s\n", kelvoGetSaveFolder());
+    engineLimitFrameDelta();
+    return false;
+  }
+
+  std::string path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+  bool ok = false;
+  if (buffer->begin(SERIALISE_ACTION_SAVE)) {
+    kelvoSerialiseState(buffer, nullptr, nullptr);
+    bool complete = buffer->end();
+    engineLog("Saving state to %s\n", path.c_str());
+    ok = complete && buffer->saveToFile(path.c_str());
+    if (complete && kelvoCloudCanSave()) {
+      buffer->saveToCloud(kelvoGetCloudSaveName());
+      s.cloudWritten = true;
+    }
+  }
+  g_serialiseBufferPool.freeBuffer(buffer);
+
+  // The slot file moves only to a copy that is on disk; otherwise the next
+  // start reads the older, good one.
+  if (!ok) {
+    engineLog("Save to %s failed; the slot file still names the last good save\n", path.c_str());
+  } else if (localStorageGetManager()->supportsSaveSlots() && !saveWriteSlot(slot)) {
+    engineLog("Saving the slot file failed\n");
+  }
+  engineLimitFrameDelta();
+  return ok;
+}
+
+bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot) {
+  std::string path = kelvoGetStateFilePath(stem, extension, version, slot);
+  engineLog("Attempting to load %s\n", path.c_str());
+  // Current saves carry a checksum; it is checked so that a damaged copy is
+  // refused as a whole and the other copy is read instead.
+  int flags = 0x12;
+  if (version > KELVO_LEGACY_SAVE_MAX_VERSION) flags |= SERIALISE_FLAG_KEYS | SERIALISE_FLAG_CHECKSUM;
+  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(flags, KELVO_SAVE_CAPACITY);
+  if (!buffer->loadFromFile(path.c_str()) || !buffer->begin(SERIALISE_ACTION_LOAD)) {
+    g_serialiseBufferPool.freeBuffer(buffer);
+    return false;
+  }
+  bool read = kelvoSerialiseState(buffer, nullptr, nullptr);
+  buffer->end();
+  g_serialiseBufferPool.freeBuffer(buffer);
+  if (!read && s_save.lastReadVersion > KELVO_SAVE_VERSION) {
+    // Written by a newer program: play on the defaults, and never write over
+    // it, so that newer program still finds its progress.
+    g_kelvoState.newerLocalSaveSeen = true;
+    return true;
+  }
+  return read;
+}
+
+bool kelvoLoadState() {
+  int slot = kelvoReadSaveSlot();
+  const char* id = engineGetShortName();
+  if (kelvoLoadStateFile(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot)) return true;
+  if (kelvoLoadStateFile(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, 1 - slot)) return true;
+  return kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
+}
+
+bool kelvoSaveGameState() { return kelvoSaveState(); }
+
+bool kelvoLoadGameState() { return kelvoLoadState(); }
+
+// ===========================================================================
+// Requests and the autosave
+// ===========================================================================
+
+void kelvoSaveIfRequested() {
+  if (g_kelvoState.saveRequested) kelvoSaveState();
+}
+
+void kelvoFlushRequestedSave() { kelvoSaveIfRequested(); }
+
+// A save takes long enough to be felt: never while a level is played or an
+// options page is open, nor in the middle of a page transition.
+static bool saveIsCalmFrame() {
+  return !kelvoIsGameplayPage() && !kelvoIsOptionsPage() && !kelvoStoryLevelShown() &&
+         uiGetTransitionFade() >= 1.0f;
+}
+
+void kelvoAutosaveTick() {
+  if (!g_kelvoState.saveRequested) return;
+  if (g_kelvoState.saveNow || saveIsCalmFrame()) kelvoSaveState();
+}
+
+// ===========================================================================
+// Cloud copies
+// ===========================================================================
+
+const char* kelvoGetCloudSaveName() { return engineFormat("%s.%s", engineGetShortName(), KELVO_SAVE_EXTENSION); }
+
+void kelvoCloudReset() {
+  g_kelvoState.cloudSynced = false;
+  g_kelvoState.cloudRetryTimer = 0.0f;
+  cloudGetManager()->timerRestart();
+}
+
+bool kelvoCloudShouldLoad() {
+  kelvoState& s = g_kelvoState;
+  cloudManager* cloud = cloudGetManager();
+  if (!cloud->isEnabled() || s.cloudRequestId != 0 || s.newerVersionSeen || !s.cloudPreferred) return false;
+  if (cloud->shouldLoad() && cloud->hasRemoteChanges()) return true;
+  if (s.cloudSynced) return false;
+  s.cloudRetryTimer -= engineGetBaseDeltaSecs();
+  return s.cloudRetryTimer <= 0.0f;
+}
+
+bool kelvoRequestCloudLoad() {
+  g_kelvoState.cloudRetryTimer = KELVO_CLOUD_RETRY_TIME;
+  int id = cloudGetManager()->requestLoad(kelvoGetCloudSaveName(), KELVO_SAVE_CAPACITY, STORAGE_FLAG_RETRY, nullptr);
+  g_kelvoState.cloudRequestId = id;
+  return id != 0;
+}
+
+bool kelvoCloudCanSave() {
+  kelvoState& s = g_kelvoState;
+  cloudManager* cloud = cloudGetManager();
+  if (!cloud->isEnabled() || !cloud->acceptsSave() || !s.cloudPreferred || s.newerVersionSeen) return false;
+  if (!cloud->syncDue() && !s.cloudSynced) return false;
+  return !(g_engine.flags & ENGINE_FLAG_UNSETUP) && (g_engine.flags & ENGINE_FLAG_RUNNING);
+}
+
+void kelvoCloudTick() {
+  kelvoState& s = g_kelvoState;
+  if (s.cloudRequestId == 0) return;
+  cloudManager* cloud = cloudGetManager();
+  if (!cloud->requestExists(s.cloudRequestId)) {
+    s.cloudRequestId = 0;
+    return;
+  }
+  if (!cloud->requestFinished(s.cloudRequestId)) return;
+  if (cloud->requestHasSucceeded(s.cloudRequestId)) {
+    engineLog("Load request succeeded - merging now\n");
+    int result = 0;
+    kelvoMergeCloudBuffer(cloud->getDataPtr(s.cloudRequestId), &result);
+    s.cloudSynced = true;
+  }
+  cloud->removeRequest(s.cloudRequestId);
+  s.cloudRequestId = 0;
+  if (!s.cloudWritten) kelvoRequestSave(false);
+}
+
+bool kelvoMergeCloudBuffer(const char* data, int* mergeResult) {
+  kelvoState& s = g_kelvoState;
+  serialiseBuffer* cloud = g_serialiseBufferPool.createBuffer(SERIALISE_FLAG_KEYS | SERIALISE_FLAG_COMPRESSED,
+                                                              KELVO_SAVE_CAPACITY);
+  bool loaded = cloud->loadFromString(data);
+  if (loaded) engineLog("Cloud buffer loaded\n");
+  // A copy of a newer format is looked at before anything is merged from it.
+  if (loaded && cloud->begin(SERIALISE_ACTION_LOAD)) {
+    int cloudVersion = 0;
+    cloud->serialiseInt(&cloudVersion, "saveVersion");
+    cloud->end();
+    if (cloudVersion > KELVO_SAVE_VERSION) {
+      s.newerVersionSeen = true;
+      loaded = false;
+    }
+  }
+  if (loaded) {
+    serialiseBuffer* local = g_serialiseBufferPool.createBuffer(SERIALISE_FLAG_KEYS, KELVO_SAVE_CAPACITY);
+    bool written = false;
+    if (local->begin(SERIALISE_ACTION_SAVE)) {
+      kelvoSerialiseState(local, nullptr, nullptr);
+      written = local->end();
+    }
+    if (written && local->begin(SERIALISE_ACTION_LOAD)) {
+      if (cloud->begin(SERIALISE_ACTION_LOAD)) {
+        engineLog("Serialise data with two inputs - merge\n");
+        kelvoSerialiseState(local, cloud, mergeResult);
+        cloud->end();
+      } else {
+        engineLog("Failed to begin localBuffer and cloud buffer\n");
+      }
+      local->end();
+    } else {
+      engineLog("Failed to begin localBuffer and cloud buffer\n");
+    }
+    g_serialiseBufferPool.freeBuffer(local);
+  }
+  g_serialiseBufferPool.freeBuffer(cloud);
+  if (!engineIsScoreSubmitBlocked()) kelvoSubmitAllScores();
+  return true;
+}

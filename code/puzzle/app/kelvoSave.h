@@ -1,0 +1,77 @@
+// Save files of the game state: the whole state goes as one keyed, compressed
+// and checksummed serialisation buffer into one of two alternating save files
+// in "./savegame/", and a small slot file names the one written last. One
+// function, kelvoSerialiseState, writes, reads or merges the state, so saving,
+// loading and merging a second copy follow the same sequence of keys.
+//
+// Saves are requested wherever progress changes and written by the autosave at
+// a calm frame, or at once. A file is replaced only through a complete new copy
+// and the slot file moves only after that copy is on disk, so a failed or
+// interrupted save leaves the older copy as the one to read. Reading tries the
+// slot named last, then the other slot, then the older unkeyed file.
+#pragma once
+
+#include "puzzle/rules/kelvoState.h"
+
+class serialiseBuffer;
+
+#define KELVO_SAVE_FOLDER "./savegame/"
+#define KELVO_SAVE_EXTENSION "sav"
+#define KELVO_SAVE_CAPACITY 716800
+#define KELVO_SAVE_SLOT_CAPACITY 1024
+// Keys, checksum and compression.
+#define KELVO_SAVE_FLAGS 27
+#define KELVO_LEGACY_SAVE_STEM "kelvuSave"
+#define KELVO_LEGACY_SAVE_EXTENSION "txt"
+// The older unkeyed file was only ever written up to this version.
+#define KELVO_LEGACY_SAVE_MAX_VERSION 16
+#define KELVO_CLOUD_RETRY_TIME 60.0f
+
+const char* kelvoGetSaveFolder();
+// The path of a state file of a version: no number below 1, the version alone
+// below 13, the version and the slot from 13 on.
+const char* kelvoGetStateFilePath(const char* stem, const char* extension, int version, int slot);
+const char* kelvoGetSlotFilePath();
+
+// Writes, reads or, with other (a second buffer being read), merges the whole
+// state. False when a buffer being read was not taken: no "saveVersion" in a
+// keyed text, a version above the current one, or an unkeyed text claiming a
+// keyed version; nothing of the state has changed then.
+bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* mergeResult);
+// The version the last read found ("saveVersion"), -1 when it had none.
+int kelvoGetLastReadSaveVersion();
+
+// Writes everything to the next slot and then the slot file. True when the
+// save file was written; before initialisation there is nothing to write and
+// it answers true at once. False also when a save of a newer version was found
+// at start, which is never overwritten.
+bool kelvoSaveState();
+// Reads the saved state at start: the slot last written, the other slot, the
+// older file. True when one was read.
+bool kelvoLoadState();
+bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot);
+// The slot last written, 0 or 1; 0 when there is no usable slot file.
+int kelvoReadSaveSlot();
+// The names the application calls from its save callback and game start.
+bool kelvoSaveGameState();
+bool kelvoLoadGameState();
+
+void kelvoSaveIfRequested();
+void kelvoFlushRequestedSave();
+// Every loaded frame: writes a requested save at once when asked to, otherwise
+// at the next frame with no level in play, no options page, no story level and
+// no page transition running.
+void kelvoAutosaveTick();
+
+// Read-time repair of a profile's results against the levels' pars. Levels
+// whose par is unknown (0) are left as stored.
+void kelvoFixLevelCompletion(kelvoProfile* profile);
+
+// ---- cloud copies (never enabled in this build) ------------------------------
+const char* kelvoGetCloudSaveName();
+void kelvoCloudReset();
+bool kelvoCloudShouldLoad();
+bool kelvoCloudCanSave();
+bool kelvoRequestCloudLoad();
+void kelvoCloudTick();
+bool kelvoMergeCloudBuffer(const char* data, int* mergeResult);

@@ -1,5 +1,0 @@
-#include "puzzle/kelvoContent.h"
-
-// The rows are generated into kelvoTables_gen.cpp.
-
-kelvoTierInfo* kelvoGetTierInfo(int tier) { return &g_tiers[tier]; }

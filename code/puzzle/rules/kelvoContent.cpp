@@ -1,0 +1,5 @@
+#include "puzzle/rules/kelvoContent.h"
+
+// The rows are generated into kelvoTables_gen.cpp.
+
+kelvoTierInfo* kelvoGetTierInfo(int tier) { return &g_tiers[tier]; }

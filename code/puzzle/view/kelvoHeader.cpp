@@ -1,0 +1,651 @@
+// The in-level header and its message bar.
+#include "puzzle/view/kelvoHeader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "engine/engine.h"
+#include "fx/particle.h"
+#include "input/input.h"
+#include "online/online.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoUndo.h"
+#include "render/rl.h"
+#include "render/rltexture.h"
+#include "ui/font.h"
+#include "ui/glyph.h"
+#include "ui/ui.h"
+#include "ui/uibutton.h"
+#include "ui/uidraw.h"
+#include "ui/uipopup.h"
+#include "util/str_util.h"
+
+kelvoHudState g_kelvoHud;
+
+static const float HUD_PI = 3.14159265358979f;
+static const vec4 HUD_WHITE(1, 1, 1, 1);
+
+// ===========================================================================
+// Tutorial prompts
+// ===========================================================================
+
+const kelvoTutorialPrompt g_tutorialPrompts[KELVO_HUD_NUM_TUTORIAL_PROMPTS] = {
+    {0, {0}},
+    {0, {282, 283}},      {0, {284}},           {0, {285}},      {0, {286, 287}}, {0, {288}},
+    {0, {289}},           {0, {290}},           {0, {291}},      {0, {292}},      {0, {293}},
+    {0, {294}},           {0, {295}},           {0, {296, 297}}, {0, {299}},      {0, {301}},
+    {0, {302}},           {0, {303, 292}},      {0, {304}},      {0, {305}},      {0, {306}},
+    {0, {307}},           {0, {286, 294}},      {0, {282, 284, 283}}, {0, {285}}, {0, {288, 289}},
+    {0, {308}},           {0, {309, 310, 311}}, {0, {312}},      {0, {313}},      {0, {294}},
+    {0, {314}},           {0, {293}},           {0, {300}},      {0, {315}},      {0, {283, 284}},
+    {0, {694, 695}},      {0, {696}},           {0, {697}},      {0, {698}},      {0, {699}},
+    {0, {700}},           {0, {701}},           {0, {925}},      {0, {964}},      {0, {965}},
+    {0, {980, 303}},      {0, {1092}},          {0, {298}},      {0, {1204}},     {0, {285, 1366}},
+};
+
+// ===========================================================================
+// Height and scale
+// ===========================================================================
+
+static bool hudIsPcOrTv() { return engineIsPcOrTv(); }
+static bool hudHidden() { return g_kelvoState.hostOptions[KELVO_HOST_OPTION_FIXED_HEADER] != 0; }
+
+float kelvoHudHeaderHeightFor(int deviceType, float screenHeight) {
+  float k = deviceType == ENGINE_DEVICE_PHONE ? 0.157f : 0.117f;
+  if (engineIsSquareScreen()) k = 0.12f;
+  if (deviceType == ENGINE_DEVICE_TV) k = 0.157f;
+  if (deviceType == ENGINE_DEVICE_PC) k = 0.14f;
+  return floorf(k * screenHeight);
+}
+
+float kelvoHudHeaderHeight() {
+  if (hudHidden()) return 0.0f;
+  return kelvoHudHeaderHeightFor(engineGetPlatformDeviceType(), g_engine.logicalHeight);
+}
+
+float kelvoHudScale() {
+  if (hudHidden()) return 1.0f;
+  const float reference = kelvoHudHeaderHeightFor(ENGINE_DEVICE_PHONE, 320.0f);
+  float s = reference > 0 ? kelvoHudHeaderHeight() / reference : 1.0f;
+  if (hudIsPcOrTv())
+    s *= 0.8f;
+  else if (engineIsSquareScreen())
+    s *= 0.75f;
+  return s;
+}
+
+float kelvoHudButtonSize() { return 50.0f * uiGetScale(); }
+
+void kelvoHudReset() {
+  kelvoHudState& h = g_kelvoHud;
+  h.messageId = 0;
+  h.barFade = h.messageElapsed = h.messageDuration = 0;
+  h.customTextTimer = 0;
+  h.customText[0] = 0;
+  h.pearlPulse = h.tokenPulse = 0;
+  h.idleTime = h.messageActiveTime = 0;
+  h.headerTarget = h.headerStart = h.headerCurrent = 0;
+}
+
+void kelvoHudEndMessage() { g_kelvoHud.messageDuration = 0; }
+
+void kelvoHudSetCustomText(const char* text, float seconds) {
+  snprintf(g_kelvoHud.customText, sizeof(g_kelvoHud.customText), "%s", text ? text : "");
+  g_kelvoHud.customTextTimer = seconds;
+}
+
+// ===========================================================================
+// Message steps
+// ===========================================================================
+
+void kelvoHudSetMessage(int id, float duration, float fadeSpeed) {
+  kelvoHudState& h = g_kelvoHud;
+  const float dt = engineGetBaseDeltaSecs();
+  bool wanted = false;
+  const bool shownBefore = h.messageId != 0;
+  if (!shownBefore && id != 0) {
+    wanted = true;
+    if (h.messageActiveTime >= KELVO_HUD_TAKE_DELAY) {
+      h.messageId = id;
+      h.messageElapsed = 0;
+      h.messageDuration = duration;
+    }
+  }
+  if (h.messageId != 0) {
+    wanted = true;
+    h.messageElapsed += dt;
+  }
+  const bool keep = h.messageId != 0 && (id == h.messageId || (duration > h.messageElapsed &&
+                                                               h.messageDuration > h.messageElapsed));
+  if (keep) {
+    h.barFade = fminf(1.0f, h.barFade + dt * 1.5f * fadeSpeed);
+  } else {
+    h.barFade = fmaxf(0.0f, h.barFade - dt * fadeSpeed);
+    if (h.barFade <= 0) h.messageId = 0;
+  }
+  h.customTextTimer -= dt;
+  h.tokenPulse = fmaxf(0.0f, h.tokenPulse - dt);
+  h.pearlPulse = fmaxf(0.0f, h.pearlPulse - dt);
+  h.toastFlash = fmaxf(0.0f, h.toastFlash - dt);
+  if (wanted) {
+    h.messageActiveTime += dt;
+    h.idleTime = 0;
+    onlineLogout();
+  } else if (h.headerTarget >= kelvoHudHeaderHeight() && uiGetCurrentPage() == 1) {
+    h.idleTime += dt;
+    if (h.idleTime >= KELVO_HUD_IDLE_RESET) {
+      h.messageActiveTime = 0;
+      onlinePeriodicSync();
+    }
+  }
+}
+
+void kelvoHudTick(int id, bool hideOnTutorialStage, float fadeSpeed, bool noDuration) {
+  float duration = 1.0f;
+  if (awardGetToastTime() > 0) {
+    id = KELVO_HUD_MESSAGE_AWARD;
+    duration = 5.0f;
+  } else if (g_kelvoHud.customTextTimer > 0) {
+    id = KELVO_HUD_MESSAGE_CUSTOM;
+  }
+  if (noDuration) duration = 0;
+  bool hidden = hideOnTutorialStage && kelvoIsCurrentStageTutorial();
+  if (uiPopupIsOpen()) {
+    const int popupPage = uiPopupCurrentPage();
+    if (popupPage == 37 || popupPage == 48) hidden = true;
+  } else if (kelvoIsLevelPlayPage()) {
+    hidden = true;
+  }
+  const float dt = engineGetBaseDeltaSecs();
+  g_kelvoHud.counterFade =
+      hidden ? fmaxf(0.0f, g_kelvoHud.counterFade - 3.0f * dt) : fminf(1.0f, g_kelvoHud.counterFade + dt);
+  kelvoHudSetMessage(id, duration, fadeSpeed);
+}
+
+static bool hudTutorialOn() { return g_currentProfile && g_currentProfile->tutorialOn; }
+
+void kelvoHudTickLevelMessages(int pageMessageId, bool allowTutorial, float fadeSpeed) {
+  if (g_currentProfile) kelvoSelectGame(g_currentProfile->currentPane & 3);
+  kelvoGame* game = kelvoGetCurrentGame();
+  int id = pageMessageId;
+  float duration = 1.5f;
+  const bool offerDue = kelvoHudHintOfferDue();
+  if (awardGetToastTime() > 0) {
+    id = KELVO_HUD_MESSAGE_AWARD;
+    duration = 5.0f;
+  } else if (allowTutorial && game && kelvoGetSceneState() == KELVO_SCENE_LEVEL) {
+    if (kelvoHudIsFollowingSolution()) {
+      id = game->getMessageId();
+    } else if (kelvoHudTutorialApplies()) {
+      if (!game->isRecordingSolution()) {
+        const int level = game->getLevelId();
+        if (game->hasLeftSolution())
+          id = 123;
+        else if (level == 133 || level == 134 || level == 167 || level == 373 || level == 375 || level == 380)
+          id = 121;
+      }
+    } else if (hudTutorialOn() && game->hintMode == KELVOGAME_HINT_NONE && offerDue) {
+      id = 298;
+      g_kelvoHud.hintOfferTime += engineGetBaseDeltaSecs();
+    } else {
+      int p = game->currentMap.getTutorialPrompt();
+      if (game->isSecretLevel() && !(g_currentProfile->profileFlags & 0x100000)) p = 49;
+      if (p > 0 && p < KELVO_HUD_NUM_TUTORIAL_PROMPTS) {
+        const kelvoTutorialPrompt& row = g_tutorialPrompts[p];
+        const bool kindOk = (row.kind == 0 && g_currentProfile->tutorialOn) ||
+                            (row.kind == 1 && g_currentProfile->narrativeOn);
+        bool show = kindOk;
+        const int level = game->getLevelId();
+        if (p == 36 && level >= 0 && level < KELVO_NUM_LEVELS && g_currentProfile->jewelCollected[level]) show = false;
+        if (p == 45 && !g_currentProfile->tutorialOn) show = false;
+        if (show) {
+          int step = game->getTutorialStep();
+          if (game->getTutorialMark() < step) step = game->getTutorialMark();
+          if (step < 0) step = 0;
+          if (step > 3) step = 3;
+          // An exhausted list shows nothing more.
+          const int text = row.texts[step];
+          if (text != 0) {
+            id = kelvoDeviceStringId(text);
+            if (g_kelvoHud.messageId == 0) game->nextTutorialStep();
+          }
+        }
+      }
+    }
+  }
+  kelvoHudSetMessage(id, duration, fadeSpeed);
+}
+
+// ===========================================================================
+// Hint offer
+// ===========================================================================
+
+bool kelvoHudIsFollowingSolution() {
+  const kelvoGame* game = kelvoGetCurrentGame();
+  return hudTutorialOn() && game && game->getMessageId() != 0 && game->getMessageTimer() >= 0;
+}
+
+bool kelvoHudTutorialApplies() {
+  const kelvoGame* game = kelvoGetCurrentGame();
+  return hudTutorialOn() && game && game->hintMode == KELVOGAME_HINT_SOLUTION && !kelvoShowTutorialPrompts();
+}
+
+bool kelvoHudHintOfferDue() {
+  if (!hudTutorialOn()) return false;
+  const int tier = g_currentProfile->currentTier;
+  if (!kelvoIsValidTier(tier) || !(kelvoGetTierInfo(tier)->flags & 4)) return false;
+  if (g_kelvoHud.levelRestarts != 4 && g_kelvoHud.levelRestarts != 8) return false;
+  const int level = g_currentProfile->currentLevel;
+  if (level < 0 || level >= KELVO_NUM_LEVELS) return false;
+  return g_currentProfile->levelsCompleted[level] == 0 && g_currentProfile->hintsUnlocked[level] == -1 &&
+         g_kelvoHud.hintOfferTime < KELVO_HUD_HINT_OFFER_LIMIT;
+}
+
+bool kelvoHudShouldOfferHint() {
+  return !kelvoHudIsFollowingSolution() && !kelvoHudTutorialApplies() && kelvoHudHintOfferDue();
+}
+
+// ===========================================================================
+// Message bar
+// ===========================================================================
+
+const char* kelvoHudGetMessageText() {
+  const int id = g_kelvoHud.messageId;
+  switch (id) {
+    case KELVO_HUD_MESSAGE_NONE:
+      return nullptr;
+    case KELVO_HUD_MESSAGE_AWARD:
+      return awardGetToastText();
+    case KELVO_HUD_MESSAGE_CUSTOM:
+      return g_kelvoHud.customText;
+    case KELVO_HUD_MESSAGE_LEVEL_NAME: {
+      const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+      const char* name =
+          (level >= 0 && level < KELVO_NUM_LEVELS) ? strGet(g_mapLibrary.getNameStrId(level)) : "";
+      const char* separator = engineGetPlatformDeviceType() == ENGINE_DEVICE_PHONE ? "\n" : " ";
+      return engineFormat("%s%s'%s'", strGet(44), separator, name);
+    }
+    case 34:
+      if (inputGetLastDevice() == INPUT_DEVICE_MOUSE) return strGet(1331);
+      return glyphGetActionTextOr(15, strGet(703), strGet(34));
+    case 980:
+      if (kelvoGetSceneState() != KELVO_SCENE_LEVEL) return glyphGetActionTextOr(15, strGet(1169), strGet(980));
+      if (inputIsKeyboardOrPad()) return glyphGetActionTextOr(15, strGet(1333), strGet(980));
+      return strGet(980);
+    default:
+      return strGet(id);
+  }
+}
+
+void kelvoHudDrawMessageBar() {
+  const char* text = kelvoHudGetMessageText();
+  if (!text || !text[0]) return;
+  CFont* font = uiGetFont(0);
+  if (!font) return;
+  const kelvoHudState& h = g_kelvoHud;
+  const float s = kelvoHudScale();
+  const float W = g_engine.logicalWidth;
+  const float header = kelvoHudHeaderHeight();
+  const float top = h.headerCurrent - header;
+  const float alpha = h.barFade;
+  const bool pc = hudIsPcOrTv();
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+  float wrap = W - 200.0f * s;
+  if (pc) wrap -= 40.0f * s;
+  // Undo is always on in this edition: the rewind button may share the bar.
+  wrap -= 30.0f * s;
+  float cx = W * 0.5f;
+  const float cy = pc ? top + header * 0.5f : top + 25.0f * s;
+  float size = 25.0f * s;
+  const vec4 colour(1, 1, 1, alpha), shadow(0, 0, 0, alpha);
+
+  const kelvoContentPack* pack = kelvoGetCurrentContentPackInfo();
+  const int iconTexture = pack ? pack->iconTextures[0] : -1;
+  const int award = awardGetToastAward();
+  if (h.messageId == KELVO_HUD_MESSAGE_AWARD && iconTexture != -1 && award >= 0) {
+    const float icon = 45.0f * s;
+    wrap -= 0.7f * icon;
+    if (wrap < 1.0f) wrap = 1.0f;
+    float tw = 0, th = 0;
+    fontSetHeight(font, size);
+    fontMeasure(font, wrap, text, &tw, &th);
+    if (th > 2.0f * 25.0f * s) {
+      size = 18.0f * s;
+      fontSetHeight(font, size);
+      fontMeasure(font, wrap, text, &tw, &th);
+    }
+    const float iconX = fmaxf(95.0f * s + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
+    const float iconY = top + 25.0f * s;
+    if (award != g_kelvoHud.lastToastAward) {
+      g_kelvoHud.toastFlash = 1.0f;
+      g_kelvoHud.lastToastAward = award;
+      const vec2 at(iconX, iconY);
+      const vec4 white(1, 1, 1, 0.5f);
+      particleNewSpriteRotating(146, &at, 1.0f, 1.1f * icon, 2.2f * icon, &white, 2, 0.0f, 0.0f);
+      audioPlaySound(58, 0, false);
+    }
+    const vec4 rect(iconX - icon * 0.5f, iconY - icon * 0.5f, iconX + icon * 0.5f, iconY + icon * 0.5f);
+    const vec4 uv = awardGetToastIconUV();
+    rlRenderRect(rlGetTexture(iconTexture), rect, uv, colour);
+    if (g_kelvoHud.toastFlash > 0) {
+      rlSetBlendMode(KELVO_BLEND_ADD);
+      rlRenderRect(rlGetTexture(iconTexture), rect, uv, vec4(1, 1, 1, alpha * g_kelvoHud.toastFlash));
+      rlSetBlendMode(KELVO_BLEND_ALPHA);
+    }
+    fontSetAlign(font, 0, 1);
+    fontPrintWrappedShadowed(font, iconX + 22.5f * s + 5.0f * s, cy, wrap, text, colour, shadow);
+    return;
+  }
+  if (wrap < 1.0f) wrap = 1.0f;
+  fontSetHeight(font, size);
+  float tw = 0, th = 0;
+  fontMeasure(font, wrap, text, &tw, &th);
+  if (th > 2.0f * 25.0f * s) fontSetHeight(font, 18.0f * s);
+  fontSetAlign(font, 1, 1);
+  fontPrintWrappedShadowed(font, cx, cy, wrap, text, colour, shadow);
+}
+
+// ===========================================================================
+// Header drawing
+// ===========================================================================
+
+static void hudDrawStrip() {
+  const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
+  rlSetScissorCoords(0, 0, W, H);
+  rlSetBlendMode(KELVO_BLEND_OPAQUE);
+  const kelvoPackVisuals* v = kelvoGetCurrentPackVisuals();
+  if (!v) return;
+  rlRenderRectFull(rlGetTexture(v->textures[11]), vec4(0, -kelvoHudHeaderHeight(), W, g_kelvoHud.headerCurrent),
+                   HUD_WHITE);
+}
+
+void kelvoHudDrawHeader() {
+  if (hudHidden()) return;
+  hudDrawStrip();
+  if (g_kelvoHud.counterFade > 0) {
+    const float s = kelvoHudScale();
+    const bool pc = hudIsPcOrTv();
+    float top = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
+    if (pc) top += 5.0f * uiGetScale();
+    float right = g_engine.logicalWidth - 20.0f * s;
+    if (pc) right -= 20.0f * s;
+    kelvoHudDrawCounters(g_kelvoState.currentProfile, top, right, g_kelvoHud.pearlPulse / 0.5f,
+                         g_kelvoHud.tokenPulse / 0.5f, g_kelvoHud.counterFade);
+  }
+  kelvoHudDrawMessageBar();
+}
+
+static void hudPrintRow(CFont* font, float rightX, float centreY, float height, const char* text, float alpha) {
+  fontSetHeight(font, height);
+  fontSetAlign(font, 2, 4);
+  float w = 0, h = 0;
+  fontMeasure(font, 0, text, &w, &h);
+  fontPrintShadowed(font, rightX, centreY - h * 0.5f, text, vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
+}
+
+void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha) {
+  if (profile < 0 || profile >= KELVO_NUM_PROFILES) return;
+  const kelvoProfile& p = g_kelvoState.profiles[profile];
+  const float s = kelvoHudScale();
+  const float g = 25.0f * s;
+  const float iconX = right - g * 0.5f;
+  const float textRight = right - 1.1f * g;
+  CFont* font = uiGetFont(0);
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+  const vec4 white(1, 1, 1, alpha);
+
+  const float pearlY = top + 14.5f * s;
+  const float pearlH = g + pearlPulse * 15.0f * s;
+  const float pearlIcon = 1.15f * pearlH;
+  if (const kelvoGame* game = kelvoGetCurrentGame()) {
+    vec4 uv;
+    const int tex = game->getSpriteUVRect(17, 0, &uv, false);
+    if (tex >= 0)
+      rlRenderRect(rlGetTexture(tex),
+                   vec4(iconX - pearlIcon * 0.5f, pearlY - pearlIcon * 0.5f, iconX + pearlIcon * 0.5f,
+                        pearlY + pearlIcon * 0.5f),
+                   uv, white);
+  }
+  const int pack = kelvoGetCurrentContentPack();
+  const int pearls = (pack >= 0 && pack < KELVO_NUM_CONTENT_PACKS) ? p.pearls[pack] : 0;
+  if (font) hudPrintRow(font, textRight, pearlY, pearlH, engineFormat("%d", pearls), alpha);
+
+  const float tokenY = top + 35.5f * s;
+  const float tokenH = g + tokenPulse * 15.0f * s;
+  const float tokenIcon = 0.8f * tokenH;
+  rlRenderRectFull(rlGetTexture(199),
+                   vec4(iconX - tokenIcon * 0.5f, tokenY - tokenIcon * 0.5f, iconX + tokenIcon * 0.5f,
+                        tokenY + tokenIcon * 0.5f),
+                   white);
+  if (font) hudPrintRow(font, textRight, tokenY, tokenH, engineFormat("%d", p.hintTokensShown), alpha);
+}
+
+const char* kelvoHudMovesText(int moves, bool pc) {
+  if (pc) return moves >= 100 ? engineFormat("%s: 99+", strGet(1328)) : engineFormat("%s: %d", strGet(1328), moves);
+  if (moves >= 100) return "99+";
+  return engineFormat("%d", moves > 999 ? 999 : moves);
+}
+
+static void hudPlaceButton(uiButton* b, const vec4& rect, const vec4& hit) {
+  if (b) uiButtonSetRects(b, rect, hit);
+}
+
+static vec4 hudCentred(float cx, float cy, float w, float h) {
+  return vec4(cx - w * 0.5f, cy - h * 0.5f, cx + w * 0.5f, cy + h * 0.5f);
+}
+
+void kelvoHudDrawLevelHeader(bool showCounters) {
+  if (hudHidden()) return;
+  const float s = kelvoHudScale();
+  const float W = g_engine.logicalWidth;
+  const float h = kelvoHudHeaderHeight();
+  const int device = engineGetPlatformDeviceType();
+  const bool pc = hudIsPcOrTv();
+  const bool onLevelPage = uiThisPageID() == 1;
+  if (g_currentProfile) kelvoSelectGame(g_currentProfile->currentPane & 3);
+  kelvoGame* game = kelvoGetCurrentGame();
+  hudDrawStrip();
+
+  vec4 pause, bounds;
+  if (device == ENGINE_DEVICE_TV) {
+    pause = vec4(30 * s, h / 2 - 20 * s, 55 * s, h / 2 + 5 * s);
+    bounds = vec4(20 * s, pause.y - 2.5f * s, 65 * s, 0.9f * h);
+  } else if (device == ENGINE_DEVICE_PC) {
+    pause = vec4(30 * s, h / 2 - 25 * s, 55 * s, h / 2);
+    bounds = vec4(20 * s, pause.y - 2.5f * s, 75 * s, 0.9f * h);
+  } else {
+    pause = vec4(10 * s, 2.5f * s, 35 * s, 27.5f * s);
+    bounds = vec4(0, 0, 50 * s, 50 * s);
+  }
+
+  const bool pulse = hudTutorialOn() && game && game->hasFailed() && game->getMessageTimer() > 0;
+  const float m = game ? game->getMessageTimer() : 0.0f;
+  const float q = pulse ? 1.0f + 0.15f * sinf(2 * HUD_PI * 0.7f * m) : 1.0f;
+
+  if (onLevelPage) {
+    hudPlaceButton(uiFindButton(1), pause, bounds);
+    if (uiButton* clue = uiFindButton(8)) {
+      vec4 hit(bounds.z, 0, bounds.z + 50 * s, 50 * s);
+      float cy = pause.y + 20 * s;
+      if (pc) {
+        cy = h / 2;
+        hit.y = bounds.y;
+        hit.w = bounds.w;
+      }
+      const float t = game ? game->getHintOfferTimer() : 0.0f;
+      const float p = t > 0 ? 1.0f + 0.15f * sinf(2 * HUD_PI * 0.7f * t) : 1.0f;
+      hudPlaceButton(clue, hudCentred(bounds.z + 20 * s, cy, 40 * s * p, 40 * s * p), hit);
+    }
+    if (game && !game->isRecordingSolution()) {
+      if (uiButton* b7 = uiFindButton(7)) uiButtonSetRectEdges(b7, 80, 10, W - 80, 40);
+    }
+  }
+
+  uiButton* retry = onLevelPage ? uiFindButton(0) : uiFindButtonOnPage(3, 2);
+  vec2 rc(W - 25 * s, 25 * s);
+  vec4 rhit(W - 50 * s, 0, W, 50 * s);
+  if (pc) {
+    rc = vec2(W - 45 * s, h / 2);
+    rhit = vec4(rc.x - 25 * s, bounds.y, rc.x + 25 * s, bounds.w);
+  }
+  if (retry) hudPlaceButton(retry, hudCentred(rc.x, rc.y, 50 * s * q, 50 * s * q), rhit);
+  if (pulse) {
+    rlSetBlendMode(KELVO_BLEND_ADD);
+    const float half = 0.75f * 50 * s;
+    const float a = 0.3f * (0.5f + 0.5f * sinf(2 * HUD_PI * 0.7f * m)) * fminf(m, 1.0f);
+    rlRenderRotatedFull(rlGetTexture(162), vec4(rc.x - half, rc.y - half, rc.x + half, rc.y + half),
+                        vec4(1, 1, 1, a), -22.5f * m);
+  }
+  float left = rc.x - 25 * s;
+
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;
+  const bool levelOk = level >= 0 && level < KELVO_NUM_LEVELS;
+  if (!showCounters && levelOk && kelvoLevelHasJewel(level, stage)) {
+    const float size = 26 * s;
+    const bool linked = g_mapLibrary.getMap(level)->hasLinkedLevel();
+    const float k = linked ? 0.73f : 0.5f;
+    const float alpha = uiGetAlpha();
+    kelvoHudDrawJewelSlot(level, left - 13 * s, g_kelvoHud.headerCurrent - k * h, size, alpha, true);
+    if (linked)
+      kelvoHudDrawJewelSlot(g_mapLibrary.getMap(level)->getLinkedLevel(), left - 13 * s,
+                            g_kelvoHud.headerCurrent - (1 - k) * h, size, alpha, false);
+    left -= 0.65f * size;
+  }
+
+  if (onLevelPage) {
+    if (uiButton* rewind = uiFindButton(9)) {
+      const bool on = g_undoStack.canUndo();
+      vec4 hit(left - 50 * s, 0, left, 50 * s);
+      if (pc) {
+        hit.y = bounds.y;
+        hit.w = bounds.w;
+      }
+      hudPlaceButton(rewind, hudCentred((hit.x + hit.z) * 0.5f, (hit.y + hit.w) * 0.5f, 35 * s * q, 35 * s * q),
+                     hit);
+      uiButtonSetVisible(rewind, on);
+      uiButtonSetEnabled(rewind, on);
+    }
+  }
+
+  if (showCounters && !kelvoIsCurrentStageTutorial()) {
+    float margin = 45 * s;
+    if (device != ENGINE_DEVICE_PHONE) margin += 10 * s;
+    if (pc) margin += 10 * s;
+    float top = g_kelvoHud.headerCurrent - h;
+    if (pc) top += 5 * uiGetScale();
+    kelvoHudDrawCounters(g_kelvoState.currentProfile, top, W - margin, g_kelvoHud.pearlPulse / 0.5f,
+                         g_kelvoHud.tokenPulse / 0.5f, 1.0f);
+  }
+
+  CFont* font = uiGetFont(0);
+  if (font && game) {
+    const int moves = game->getNumMoves();
+    const int par = levelOk ? g_mapLibrary.getPar(level) : 0;
+    const float a = uiGetAlpha();
+    const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
+    rlSetBlendMode(KELVO_BLEND_ALPHA);
+    if (device == ENGINE_DEVICE_PC) {
+      const float x = (pause.x + pause.z) * 0.5f;
+      const float y = pause.w - 3 * s;
+      fontSetHeight(font, 17 * s);
+      fontSetAlign(font, 1, 4);
+      const char* text = kelvoHudMovesText(moves, true);
+      fontPrintShadowed(font, x, y, text, white, black);
+      if (moves < 100) {
+        float tw = 0, th = 0;
+        fontMeasure(font, 0, text, &tw, &th);
+        fontPrintShadowed(font, x, y + th - 2 * s, engineFormat("%s: %d", strGet(1329), par), white, black);
+      }
+    } else {
+      float x = 7.5f * s, y = 25 * s;
+      if (device == ENGINE_DEVICE_TV) {
+        x = 27.5f * s;
+        y = h / 2;
+      }
+      fontSetHeight(font, 25 * s);
+      fontSetAlign(font, 0, 4);
+      const char* text = kelvoHudMovesText(moves, false);
+      const float tw = fontTextWidth(font, text);
+      fontPrintShadowed(font, x, y, text, white, black);
+      if (moves < 100) {
+        fontSetHeight(font, 18 * s);
+        fontPrintShadowed(font, x + tw + 5 * s, y + 3.5f * s, engineFormat(" (%d)", par), white, black);
+      }
+    }
+  }
+  kelvoHudDrawMessageBar();
+}
+
+void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alpha, bool animate) {
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+  rlRenderRectFull(rlGetTexture(210), hudCentred(x, y, size, size), vec4(1, 1, 1, alpha));
+  kelvoGame* game = kelvoGetCurrentGame();
+  if (!g_currentProfile || !game || levelId < 0 || levelId >= KELVO_NUM_LEVELS) return;
+  if (!g_currentProfile->jewelCollected[levelId]) return;
+  const float t = game->getJewelTimer();
+  if (t > 2.5f && animate) return;
+  if (animate && t >= 2.0f && t <= 2.5f) {
+    const vec2 j = game->getJewelScreenPos();
+    const float u = 1.0f - (t - 2.0f) / 0.5f;
+    x = j.x + (x - j.x) * (0.5f + 0.5f * sinf(HUD_PI * u - HUD_PI * 0.5f));
+    y = j.y + (y - j.y) * u * u;
+  }
+  vec4 uv;
+  const int frame = kelvoGetHeroVariant(levelId, g_currentProfile->currentStage);
+  const int tex = game->getSpriteUVRect(49, frame, &uv, false);
+  if (tex < 0) return;
+  const vec4 rect = hudCentred(x, y, 0.8f * size, 0.8f * size);
+  rlRenderRect(rlGetTexture(tex), rect, uv, vec4(1, 1, 1, alpha));
+  if (animate && t > 0 && t < 2.0f) {
+    rlSetBlendMode(KELVO_BLEND_ADD);
+    rlRenderRect(rlGetTexture(tex), rect, uv, vec4(1, 1, 1, alpha * (0.5f + 0.5f * sinf(2 * HUD_PI * t / 2 - HUD_PI / 2))));
+    rlSetBlendMode(KELVO_BLEND_ALPHA);
+  }
+  const float dt = engineGetDeltaSecs();
+  if (animate && t > 2.0f && t - dt <= 2.0f) {
+    const vec2 at(x + 0.2f * size, y - 0.2f * size);
+    const vec4 colour(1, 0.93f, 0.6f, 1);
+    const int id = particleNewSpriteRotating(152, &at, 1.8f, 2 * size, 2 * size, &colour, 2, 0, 0);
+    if (id >= 0) particleSetFade(id, 0.594f);
+    game->playSound(52, 1.0f);
+  }
+}
+
+// ===========================================================================
+// Progress and store buttons
+// ===========================================================================
+
+void kelvoHudProgressButtonRect(vec4* out) {
+  if (!out) return;
+  const float u = uiGetScale();
+  const float h = kelvoHudHeaderHeight();
+  const float top = g_kelvoHud.headerCurrent - h;
+  const bool pc = hudIsPcOrTv();
+  const float size = pc ? 0.5f * h : 0.7f * h;
+  const float y = pc ? top + h / 2 - size / 2 : top + 5 * u;
+  float right = g_engine.logicalWidth - 10 * u + (60 * u + size) * g_kelvoHud.counterFade;
+  if (pc) right -= 10 * u;
+  *out = vec4(right - size, y, right, y + size);
+  if (kelvoStoreHasOffers()) {
+    out->x -= 1.23f * size;
+    out->z -= 1.23f * size;
+  }
+}
+
+void kelvoHudStoreButtonRect(vec4* out) {
+  if (!out) return;
+  kelvoHudProgressButtonRect(out);
+  const float size = out->z - out->x;
+  out->x += 1.23f * size;
+  out->z += 1.23f * size;
+}

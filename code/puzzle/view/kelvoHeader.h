@@ -1,0 +1,80 @@
+// The in-level header: the strip across the top of the screen with its height
+// and scale (read by every layout), the one-line message with its timing and
+// choice rules, the header drawing (buttons' places, moves and par, jewel
+// slots, pearl and hint-token counters) and the hint-offer rule.
+#pragma once
+
+#include "util/vector.h"
+#include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
+
+#define KELVO_HUD_CUSTOM_TEXT_SIZE 256
+// Render layer blend modes used by the game view.
+#define KELVO_BLEND_OPAQUE 1
+#define KELVO_BLEND_ALPHA 2
+#define KELVO_BLEND_ADD 3
+#define KELVO_HUD_NUM_TUTORIAL_PROMPTS 51
+
+// Message ids besides string ids.
+enum {
+  KELVO_HUD_MESSAGE_NONE = 0,
+  KELVO_HUD_MESSAGE_CUSTOM = -2,
+  KELVO_HUD_MESSAGE_AWARD = -3,
+  KELVO_HUD_MESSAGE_LEVEL_NAME = -4,
+};
+
+#define KELVO_HUD_TAKE_DELAY 1.25f  // seconds of wanted messages before one is taken
+#define KELVO_HUD_IDLE_RESET 7.0f
+#define KELVO_HUD_HINT_OFFER_LIMIT 15.0f
+
+struct kelvoHudState {
+  float headerCurrent, headerTarget, headerStart;  // the header line
+  int messageId;
+  float messageElapsed;
+  float messageDuration;
+  float barFade;
+  float messageActiveTime;
+  float idleTime;
+  int lastToastAward;
+  float toastFlash;
+  float customTextTimer;
+  char customText[KELVO_HUD_CUSTOM_TEXT_SIZE];
+  float counterFade;
+  float pearlPulse, tokenPulse;
+  int levelRestarts;
+  float hintOfferTime;
+};
+
+struct kelvoTutorialPrompt {
+  int kind;  // 0 shown with the tutorial option, 1 with the narrative option
+  int texts[4];  // per tutorial step, 0 ends the list
+};
+
+extern kelvoHudState g_kelvoHud;
+extern const kelvoTutorialPrompt g_tutorialPrompts[KELVO_HUD_NUM_TUTORIAL_PROMPTS];
+
+float kelvoHudHeaderHeightFor(int deviceType, float screenHeight);
+float kelvoHudScale();
+float kelvoHudButtonSize();
+void kelvoHudReset();
+void kelvoHudEndMessage();
+void kelvoHudSetMessage(int id, float duration, float fadeSpeed);
+void kelvoHudTick(int id, bool hideOnTutorialStage, float fadeSpeed, bool noDuration);
+void kelvoHudTickLevelMessages(int pageMessageId, bool allowTutorial, float fadeSpeed);
+// Pages that show a message of their own: a bounded copy of the text, shown
+// for the given seconds.
+void kelvoHudSetCustomText(const char* text, float seconds);
+// The text the bar shows for the current message, null when none.
+const char* kelvoHudGetMessageText();
+void kelvoHudDrawMessageBar();
+void kelvoHudDrawHeader();
+void kelvoHudDrawLevelHeader(bool showCounters);
+void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha);
+void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alpha, bool animate);
+void kelvoHudProgressButtonRect(vec4* out);
+void kelvoHudStoreButtonRect(vec4* out);
+bool kelvoHudIsFollowingSolution();
+bool kelvoHudTutorialApplies();
+bool kelvoHudHintOfferDue();
+// The moves text of the header: "99+" from 100 moves on; the par is shown
+// only below that.
+const char* kelvoHudMovesText(int moves, bool pc);
