@@ -17,7 +17,6 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "ui/ui.h"
 
