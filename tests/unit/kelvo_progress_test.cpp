@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "puzzle/rules/kelvoPageIds.h"
+#include "puzzle/rules/headless/kelvoServicesRecord.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
-#include "puzzle/rules/headless/kelvoServicesRecord.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/rules/kelvoServices.h"
-#include "puzzle/pages/kelvoPages.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 

@@ -12,23 +12,23 @@
 #include "fx/particle.h"
 #include "input/input.h"
 #include "puzzle/app/kelvoBindings.h"
-#include "puzzle/view/kelvoCamera.h"
-#include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/app/kelvoFonts.h"
-#include "puzzle/rules/kelvoGame.h"
 #include "puzzle/app/kelvoLoading.h"
-#include "puzzle/rules/kelvoMap.h"
-#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/app/kelvoNews.h"
-#include "puzzle/rules/kelvoProgress.h"
-#include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/app/kelvoSound.h"
-#include "puzzle/view/kelvoStage.h"
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/app/kelvoTextures.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoBackdrop.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/view/kelvoStage.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
@@ -39,6 +39,9 @@
 #include "util/lang.h"
 #include "util/str_util.h"
 #include "util/vector.h"
+
+// The page table, defined by the pages.
+extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
 
 namespace {
 

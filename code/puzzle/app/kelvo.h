@@ -3,8 +3,8 @@
 // they run, and a few small services other parts of the game ask for.
 #pragma once
 
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/pages/kelvoPages.h"
 #include "util/vector.h"
 
 #define KELVO_SCENERY_NUM KELVO_NUM_SCENERY

@@ -6,12 +6,6 @@
 #include <cstddef>
 
 #include "puzzle/view/kelvoStage.h"
-#include "audio/audio.h"
-#include "puzzle/view/kelvoCamera.h"
-#include "puzzle/app/kelvoLoading.h"
-#include "puzzle/rules/kelvoProgress.h"
-#include "puzzle/rules/kelvoQueries.h"
-#include "puzzle/pages/kelvoPages.h"
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
@@ -33,18 +27,3 @@ KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
 KELVO_PLACEHOLDER float kelvoStoreGetPrice(int) { return 0.0f; }
 KELVO_PLACEHOLDER const char* kelvoStoreGetPriceText(int) { return nullptr; }
-
-// The stage title layer and the tier card route here until they exist: the
-// same roads, without the title; the card is the temporary page, which closes
-// into the next play.
-KELVO_PLACEHOLDER void kelvoGoToStage(int stage, float transitionTime) {
-  kelvoPrepareStage(stage);
-  kelvoOpenStage(stage);
-  if (kelvoGetCurrentPackFlags() & 0x8) audioPlaySound(24, -1, false);
-  g_kelvoCamera.easeInOut = 1;
-  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
-}
-KELVO_PLACEHOLDER void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
-  kelvoGoToStage(stage, transitionTime);
-}
-KELVO_PLACEHOLDER void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }

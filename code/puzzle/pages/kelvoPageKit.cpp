@@ -5,11 +5,11 @@
 
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFonts.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
-#include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
-#include "puzzle/rules/kelvoState.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"

@@ -1,24 +1,27 @@
 #include "puzzle/pages/kelvoPages.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "audio/audio.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "fx/rubReveal.h"
 #include "input/input.h"
 #include "puzzle/app/kelvo.h"
-#include "puzzle/view/kelvoCamera.h"
 #include "puzzle/app/kelvoFonts.h"
-#include "puzzle/rules/kelvoGame.h"
-#include "puzzle/view/kelvoHeader.h"
-#include "puzzle/rules/kelvoProgress.h"
-#include "puzzle/rules/kelvoQueries.h"
-#include "puzzle/view/kelvoStage.h"
-#include "puzzle/rules/kelvoState.h"
+#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -39,6 +42,7 @@ const int PACK_FLAG_CLUE_HELP = 0x20;
 const int STRING_QUIT_QUESTION = 953;
 const int STRING_QUIT_ANSWER = 660;
 const int POPUP_FLAGS_MESSAGE = 2;
+const int KELVO_SOUND_TRAY_CLOSE = 24;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
 
@@ -261,7 +265,7 @@ bool kelvoOnQuitPopup(uiButton* pressed) {
   if (quit)
     engineWantQuit(true);
   else
-    audioPlaySound(KELVO_SOUND_MENU_BACK, -1, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
   return true;
 }
 
@@ -333,7 +337,28 @@ bool kelvoIsLevelPlayPage() {
   }
 }
 
+// ---- routes of pages built elsewhere ---------------------------------------------------
+// Weak, so that the tier card module replaces them: until then the same roads,
+// without the title layer, and the tier card is the temporary page, which
+// closes into the next play.
+
+__attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
+  kelvoPrepareStage(stage);
+  kelvoOpenStage(stage);
+  if (packIsChapters()) kelvoPlayMenuSound(KELVO_SOUND_TRAY_CLOSE);
+  g_kelvoCamera.easeInOut = 1;
+  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
+}
+
+__attribute__((weak)) void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
+  kelvoGoToStage(stage, transitionTime);
+}
+
+__attribute__((weak)) void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }
+
 // ---- shared conventions --------------------------------------------------------------
+
+void kelvoPlayMenuSound(int sound) { audioPlaySound(sound, AUDIO_CHANNEL_EFFECTS, false); }
 
 uiButton* kelvoAddBackButton() {
   uiButton* b = uiAddButton(KELVO_BACK_BUTTON, KELVO_BACK_BUTTON_FLAGS, KELVO_BACK_BUTTON_STRING);
@@ -347,18 +372,12 @@ uiButton* kelvoAddBackButton() {
 bool kelvoBackChosen() {
   if (!uiTakesInput()) return false;
   if (uiGetPressedID() != KELVO_BACK_BUTTON && !uiBackPressed()) return false;
-  audioPlaySound(KELVO_SOUND_MENU_BACK, -1, false);
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
   return true;
 }
 
 bool kelvoReleasedOutside() { return uiTakesInput() && uiGetPressedID() == -1 && uiIsReleasedOutside(); }
 
-void kelvoLogPageChange() {
-  // Popups are page -1 and the empty page 0 is no page: neither is reported.
-  const int page = uiThisPageID();
-  if (page <= 0) return;
-  engineLog("Page %d\n", page);
-}
 
 // ---- the temporary page ----------------------------------------------------------------
 
@@ -394,4 +413,31 @@ void kelvo_tempPageDraw(bool live) {
   fontPrintShadowed(font, uiGetScreenWidth() * 0.5f, uiGetScreenHeight() * 0.5f,
                     strFormat("page %d %s (not built)", "ds", page, kelvoGetPageName(page)), vec4(1, 1, 1, a),
                     vec4(0, 0, 0, a));
+}
+
+// ---- small helpers and layout numbers ----------------------------------------------------
+
+const vec2 kelvoCreditsLayout(0.0f, 9.0f);
+const vec2 kelvoLevelSelectSizeA(48.0f, 36.5f);
+const vec2 kelvoLevelSelectSizeB(670.0f, 51.0f);
+const vec2 kelvoLevelSelectSizeC(29.0f, 22.0f);
+const vec2 kelvoLevelSelectSizeD(810.0f, 55.0f);
+const vec2 kelvoLevelSelectSizeE(50.0f, 22.0f);
+const vec4 kelvoLevelSelectRectA(10.0f, 15.0f, 9.0f, 12.0f);
+const vec4 kelvoLevelSelectRectB(5.0f, 6.0f, 4.0f, 2.0f);
+const vec4 kelvoLevelSelectRectC(7.0f, 9.0f, 7.0f, 5.0f);
+const vec4 kelvoLevelSelectRectD(5.0f, 7.0f, 5.0f, 7.0f);
+const vec4 kelvoWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const vec4 kelvoTitleBannerUV(0.04f, 0.0f, 0.96f, 0.17578125f);
+const vec4 kelvoClueTextColour(0.95f, 0.8f, 0.47f, 1.0f);
+
+bool kelvoAlwaysTrue() { return true; }
+float kelvoCeilf(float value) { return std::ceil(value); }
+void kelvoNoOp() {}
+bool kelvoDrawNothing(uiButton*) { return true; }
+
+void kelvoRubSurfaceMarkRevealed(rubReveal* rub) {
+  if (!rub) return;
+  rub->complete = true;
+  rub->fade = 0.0f;
 }

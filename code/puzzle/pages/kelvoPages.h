@@ -4,75 +4,12 @@
 // stage complete, the quit popup).
 #pragma once
 
+#include "puzzle/rules/kelvoPageIds.h"
 #include "ui/ui.h"
+#include "util/vector.h"
 
-enum {
-  KELVO_PAGE_NONE = 0,
-  KELVO_PAGE_GAME = 1,
-  KELVO_PAGE_PAUSEMENU = 2,
-  KELVO_PAGE_LEVELCOMPLETE = 3,
-  KELVO_PAGE_STAGECOMPLETE = 4,
-  KELVO_PAGE_UNUSED5 = 5,
-  KELVO_PAGE_FADE = 6,
-  KELVO_PAGE_MAINMENU = 7,
-  KELVO_PAGE_MAINMENU2 = 8,
-  KELVO_PAGE_LEVELSELECT = 9,
-  KELVO_PAGE_LEVELSELECTNEXT = 10,
-  KELVO_PAGE_STAGE = 11,
-  KELVO_PAGE_SETTINGMENU = 12,
-  KELVO_PAGE_SWITCHPROFILE = 13,
-  KELVO_PAGE_CLEARPROFILE = 14,
-  KELVO_PAGE_HELPMENU = 15,
-  KELVO_PAGE_BUYHINT = 16,
-  KELVO_PAGE_CREDITS = 17,
-  KELVO_PAGE_AWARDS = 18,
-  KELVO_PAGE_ENDPICTURE = 19,
-  KELVO_PAGE_EMPTY = 20,
-  KELVO_PAGE_LINKPROMPT = 21,
-  KELVO_PAGE_SOCIALPROMPT = 22,
-  KELVO_PAGE_RATE = 23,
-  KELVO_PAGE_UNUSED24 = 24,
-  KELVO_PAGE_PACKMODES = 25,
-  KELVO_PAGE_INFOMENU = 26,
-  KELVO_PAGE_GALLERY = 27,
-  KELVO_PAGE_LANGUAGE = 28,
-  KELVO_PAGE_CHAPTERSELECT = 29,
-  KELVO_PAGE_CHAPTERTRAY = 30,
-  KELVO_PAGE_CHAPTERTRAYNEXT = 31,
-  KELVO_PAGE_CHAPTERREVEAL = 32,
-  KELVO_PAGE_REWARDS = 33,
-  KELVO_PAGE_REWARDSBLANK = 34,
-  KELVO_PAGE_REWARDSTAB = 35,
-  KELVO_PAGE_STORE = 36,
-  KELVO_PAGE_LEADERBOARDSHARE = 37,
-  KELVO_PAGE_WEBVIEW = 38,
-  KELVO_PAGE_GAMEOPTIONS = 39,
-  KELVO_PAGE_AUDIOOPTIONS = 40,
-  KELVO_PAGE_STAGETITLE = 41,
-  KELVO_PAGE_LEADERBOARD1 = 42,
-  KELVO_PAGE_LEADERBOARD2 = 43,
-  KELVO_PAGE_LEADERBOARD3 = 44,
-  KELVO_PAGE_CHAPTERSELECT2 = 45,
-  KELVO_PAGE_EMPTYOVERLAY = 46,
-  KELVO_PAGE_EDITIONLINK = 47,
-  KELVO_PAGE_LEADERBOARDVIEW = 48,
-  KELVO_PAGE_LEADERBOARDVIEW2 = 49,
-  KELVO_PAGE_DISPLAYOPTIONS = 50,
-  KELVO_PAGE_STORYINTRO = 51,
-  KELVO_PAGE_STORYMIDPOINT = 52,
-  KELVO_PAGE_STORYENDING = 53,
-  KELVO_PAGE_CLUE = 54,
-  KELVO_PAGE_CUTSCENES = 55,
-  KELVO_PAGE_CONTROLOPTIONS = 56,
-  KELVO_PAGE_CONTROLLIST = 57,
-  KELVO_PAGE_REWARDSTAB2 = 58,
-  KELVO_PAGE_UNUSED59 = 59,
-  KELVO_PAGE_COINSTORE = 60,
-  KELVO_PAGE_OTHEREDITIONS = 61,
-  KELVO_PAGE_OPTIONSSUB = 62,
-  KELVO_PAGE_ADVERT = 63,
-  KELVO_PAGE_NUM = 64,
-};
+struct rubReveal;
+
 
 // Shared sounds of the menu pages.
 enum {
@@ -80,6 +17,9 @@ enum {
   KELVO_SOUND_MENU_BACK = 10,
   KELVO_SOUND_MENU_REJECT = 11,
 };
+
+// Menu sounds go to the effects channel at their table volume.
+void kelvoPlayMenuSound(int sound);
 
 // Button 0 of most pages: the back button.
 #define KELVO_BACK_BUTTON 0
@@ -154,6 +94,25 @@ void kelvo_tempPageTick(bool live);
 void kelvo_tempPageDraw(bool live);
 const char* kelvoGetPageName(int page);
 
-// Called from the page-change hook: one log line for every page that becomes
-// current.
-void kelvoLogPageChange();
+
+// ---- small helpers and layout numbers the pages share ---------------------------------
+bool kelvoAlwaysTrue();
+float kelvoCeilf(float value);
+void kelvoNoOp();
+bool kelvoDrawNothing(uiButton* button);
+// A clue already uncovered shows at once, without the cover or its fade.
+void kelvoRubSurfaceMarkRevealed(rubReveal* rub);
+
+extern const vec2 kelvoCreditsLayout;
+extern const vec2 kelvoLevelSelectSizeA;
+extern const vec2 kelvoLevelSelectSizeB;
+extern const vec2 kelvoLevelSelectSizeC;
+extern const vec2 kelvoLevelSelectSizeD;
+extern const vec2 kelvoLevelSelectSizeE;
+extern const vec4 kelvoLevelSelectRectA;
+extern const vec4 kelvoLevelSelectRectB;
+extern const vec4 kelvoLevelSelectRectC;
+extern const vec4 kelvoLevelSelectRectD;
+extern const vec4 kelvoWhite;
+extern const vec4 kelvoTitleBannerUV;
+extern const vec4 kelvoClueTextColour;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio.h"
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "online/store.h"
@@ -68,6 +67,7 @@ const int HOST_OPTION_STORY_OVERRIDE = 6;
 const int HOST_OPTION_ENDING_SEEN = 9;
 const int PROFILE_ENDING_SEEN = 0x80000;
 const int SKELETON_KEY_ITEM = 4;
+const int SOUND_UNLOCK = 45;
 const vec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
 
 float screenW() { return uiGetScreenWidth(); }
@@ -416,12 +416,12 @@ void kelvo_chapterSelectTick(bool live) {
 
   const int pressed = uiGetPressedID();
   if (pressed == 0 || uiBackPressed()) {
-    audioPlaySound(10, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
     uiEnterPageRestore(KELVO_PAGE_MAINMENU);
     return;
   }
   if (pressed == 1) {
-    audioPlaySound(9, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     g_kelvoState.submenuFromGame = false;
     uiEnterPage(KELVO_PAGE_REWARDS, false);
     uiSetTransitionTime(1.25f);
@@ -437,14 +437,14 @@ void kelvo_chapterSelectTick(bool live) {
   if (!kelvoIsValidTier(tier)) return;
   g_tierStateChanged = false;
   if (!kelvoIsTierUnlocked(tier, false)) {
-    audioPlaySound(11, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_REJECT);
     if (kelvoStoreIsOwned(SKELETON_KEY_ITEM))
       kelvoShowUnlockWithKeyDialog(2, tier);
     else
       kelvoShowUnlockWithCoinsDialog(1, tier);
     return;
   }
-  audioPlaySound(9, 0, false);
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
   if (g_currentProfile) g_currentProfile->currentTier = tier;
   if (uiButton* card = uiFindButton(pressed)) g_kelvoChapters.cardRect = cardBoxStartRect(card);
   kelvoSetChapterCardIndex(row);
@@ -492,7 +492,7 @@ void kelvoDrawChapterCardLabel(int row, float x0, float y0, float x1, float y1, 
   rlRenderRectFull(rlGetTexture(texture), icon, vec4(1, 1, 1, alpha));
   if (done && kelvoConsumeNewUnlock(KELVO_NEW_UNLOCK_TIER, tier)) {
     kelvoEmitUnlockShards(icon);
-    audioPlaySound(45, 0, false);
+    kelvoPlayMenuSound(SOUND_UNLOCK);
   }
 }
 

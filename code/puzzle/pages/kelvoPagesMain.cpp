@@ -9,18 +9,18 @@
 #include "engine/engine.h"
 #include "online/online.h"
 #include "puzzle/app/kelvo.h"
-#include "puzzle/view/kelvoBackdrop.h"
-#include "puzzle/view/kelvoCamera.h"
-#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/app/kelvoLoading.h"
-#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/app/kelvoNews.h"
-#include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/app/kelvoSave.h"
-#include "puzzle/rules/kelvoState.h"
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoBackdrop.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/ui.h"
@@ -131,7 +131,7 @@ void pressMainMenuButton(int pressed) {
   kelvoState& s = g_kelvoState;
   switch (pressed) {
     case KELVO_MAINMENU_PLAY:
-      audioPlaySound(KELVO_SOUND_MENU_FORWARD, -1, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       analyticsLogEventParam("SCREEN_MAINMENU", "Play", "");
       if (s.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO] && g_currentProfile) {
         g_currentProfile->currentTier = 20;
@@ -143,25 +143,25 @@ void pressMainMenuButton(int pressed) {
       }
       break;
     case KELVO_MAINMENU_SETTINGS:
-      audioPlaySound(KELVO_SOUND_MENU_FORWARD, -1, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       analyticsLogEventParam("SCREEN_MAINMENU", "Settings", "");
       s.submenuFromGame = false;
       uiEnterPage(KELVO_PAGE_SETTINGMENU, false);
       break;
     case KELVO_MAINMENU_INFO:
-      audioPlaySound(KELVO_SOUND_MENU_FORWARD, -1, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       analyticsLogEventParam("SCREEN_MAINMENU", "Information", "");
       uiEnterPage(KELVO_PAGE_CREDITS, false);
       break;
     case KELVO_MAINMENU_REWARDS:
-      audioPlaySound(KELVO_SOUND_MENU_FORWARD, -1, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       analyticsLogEventParam("SCREEN_MAINMENU", "Rewards", "");
       s.submenuFromGame = false;
       uiEnterPage(KELVO_PAGE_REWARDS, false);
       uiSetTransitionTime(0.25f);
       break;
     case KELVO_MAINMENU_OTHER_TITLE:
-      audioPlaySound(KELVO_SOUND_MENU_FORWARD, -1, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       if (kelvoHasStoreLink(STORE_LINK_OTHER_TITLE)) {
         kelvoShowNoticeBanner(STRING_STORE_NOTICE, 1, true);
         onlineOpenStoreLink(kelvoGetStoreLink(STORE_LINK_OTHER_TITLE));
@@ -172,7 +172,7 @@ void pressMainMenuButton(int pressed) {
       g_menuTaps = 0;
       if (g_currentProfile)
         g_currentProfile->profileFlags |= kelvoGetCurrentContentPack() == 1 ? 0x400 : 0x200;
-      audioPlaySound(KELVO_SOUND_MENU_FORWARD, -1, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       kelvoOpenStageTitle(kelvoGetCurrentContentPack() == 1 ? 43 : 42, 3.0f, false);
       break;
     default:

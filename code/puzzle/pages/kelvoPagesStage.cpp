@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "audio/audio.h"
 #include "engine/engine.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -47,24 +46,24 @@ void pressPane(int pane) {
   if (!g_currentProfile) return;
   const int stage = currentStage();
   if (kelvoIsLevelSlotUnlocked(stage, pane)) {
-    audioPlaySound(9, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     g_currentProfile->currentPane = pane;
     kelvoPlayPaneLevel(false);
     return;
   }
   const int level = kelvoGetStageLevel(stage, pane);
   if (kelvoStoreIsOwned(SKELETON_KEY_ITEM)) {
-    audioPlaySound(9, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     kelvoShowUnlockWithKeyDialog(1, level);
   } else {
-    audioPlaySound(11, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_REJECT);
     kelvoShowUnlockWithCoinsDialog(2, level);
   }
 }
 
 void leaveStage() {
   kelvoFlushRequestedSave();
-  audioPlaySound(10, 0, false);
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
   const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
   const bool chapterPack = (kelvoGetCurrentPackFlags() & KELVOPACK_FLAG_TIER_GATED) != 0;
   if (chapterPack && g_tierStateChanged && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0 &&

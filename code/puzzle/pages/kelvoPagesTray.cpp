@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio.h"
 #include "engine/engine.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -56,6 +55,9 @@ const int TEX_ICON_STORE = 275;
 const int SPRITE_JEWEL = 49;
 const int SKELETON_KEY_ITEM = 4;
 const int HOST_OPTION_DUSTY_BOXES = 5;
+const int SOUND_TRAY_OPEN = 23;
+const int SOUND_TRAY_CLOSE = 24;
+const int SOUND_UNLOCK = 45;
 
 float screenW() { return uiGetScreenWidth(); }
 float screenH() { return uiGetScreenHeight(); }
@@ -142,7 +144,7 @@ void focusCurrentStage() {
 }
 
 void openStage(int stage) {
-  audioPlaySound(9, 0, false);
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
   const bool revealed = g_currentProfile && (g_currentProfile->profileFlags & KELVO_PROFILE_BOX_REVEALED);
   if (revealed && !g_kelvoState.hostOptions[HOST_OPTION_DUSTY_BOXES]) {
     kelvoOpenStageTitle(stage, 1.5f, false);
@@ -159,7 +161,7 @@ void pressStagePosition(int p) {
   const int stage = kelvoGetTierStage(tier, p);
   if (!kelvoIsValidStage(stage)) return;
   if (!kelvoIsStageUnlocked(stage, false)) {
-    audioPlaySound(11, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_REJECT);
     if (kelvoStoreIsOwned(SKELETON_KEY_ITEM))
       kelvoShowUnlockWithKeyDialog(0, stage);
     else
@@ -259,7 +261,7 @@ void kelvo_chapterTrayEnter() {
 
   if (uiButton* first = uiFindButton(KELVO_TRAY_BUTTON_STAGE)) uiMoveFocus(first);
   focusCurrentStage();
-  if (uiGetOutgoingPage() != KELVO_PAGE_CHAPTERTRAYNEXT) audioPlaySound(23, 0, false);
+  if (uiGetOutgoingPage() != KELVO_PAGE_CHAPTERTRAYNEXT) kelvoPlayMenuSound(SOUND_TRAY_OPEN);
   if (rubReveal* rub = kelvoGetRubSurface(0)) rub->prepare();
 }
 
@@ -275,8 +277,8 @@ void kelvo_chapterTrayTick(bool live) {
   if (!uiTakesInput()) return;
   const int pressed = uiGetPressedID();
   if (pressed == 0 || uiBackPressed()) {
-    audioPlaySound(10, 0, false);
-    audioPlaySound(24, 0, false);
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
+    kelvoPlayMenuSound(SOUND_TRAY_CLOSE);
     uiEnterPageRestore(kelvoChapterCardCategory(kelvoGetChapterCardIndex()) ? KELVO_PAGE_CHAPTERSELECT2
                                                                               : KELVO_PAGE_CHAPTERSELECT);
     uiSetTransitionTime(1.0f);
@@ -286,7 +288,7 @@ void kelvo_chapterTrayTick(bool live) {
     case -1:
       return;
     case 1:
-      audioPlaySound(9, 0, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       g_kelvoState.submenuFromGame = false;
       uiEnterPage(KELVO_PAGE_REWARDS, false);
       uiSetTransitionTime(1.5f);
@@ -295,7 +297,7 @@ void kelvo_chapterTrayTick(bool live) {
       kelvoOpenStore();
       return;
     case KELVO_TRAY_BUTTON_SUMMARY:
-      audioPlaySound(9, 0, false);
+      kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       kelvoOpenTierCard(currentTier(), false);
       return;
     case 4:
@@ -363,7 +365,7 @@ void kelvoDrawChapterTray(bool live) {
     rlRenderRectFull(rlGetTexture(statusTexture(stage)), status, vec4(1, 1, 1, a));
     if (live && fade > 0.95f && kelvoConsumeNewUnlock(KELVO_NEW_UNLOCK_STAGE, stage)) {
       kelvoEmitUnlockShards(status);
-      audioPlaySound(45, 0, false);
+      kelvoPlayMenuSound(SOUND_UNLOCK);
     }
     if (game && kelvoAreStageJewelsCollected(stage)) {
       vec4 uv;

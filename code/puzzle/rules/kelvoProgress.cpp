@@ -5,10 +5,10 @@
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "ui/ui.h"
-#include "puzzle/pages/kelvoPages.h"
 #include "util/str_util.h"
 
 kelvoNewUnlock g_newUnlock;

@@ -5,10 +5,10 @@
 
 #include "engine/debug.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"
-#include "ui/ui.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/pages/kelvoPages.h"
+#include "ui/ui.h"
 #include "util/str_util.h"
 
 const kelvoStagePrompt g_stagePrompts[KELVO_NUM_STAGE_PROMPTS] = {

@@ -8,17 +8,17 @@
 
 #include "audio/audio.h"
 #include "engine/engine.h"
-#include "puzzle/rules/kelvoContent.h"
-#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/app/kelvoLoading.h"
-#include "puzzle/view/kelvoMenuDraw.h"
-#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
-#include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 
 kelvoStageCamera g_kelvoCamera;
@@ -72,7 +72,9 @@ void kelvoSetupCameraPresets() {
 static void cameraTargetPreset(int preset) { g_kelvoCamera.target = g_kelvoCamera.presets[preset]; }
 
 void kelvoOnPageChange() {
-  kelvoLogPageChange();
+  // One line per page that becomes current; popups (-1) and "no page" (0) are
+  // not pages.
+  if (uiThisPageID() > 0) engineLog("Page %d\n", uiThisPageID());
   kelvoStageCamera& c = g_kelvoCamera;
   // An overlay (popup) enter must not re-base a move still running on the
   // page beneath: the move's progress is that page's fade, which goes on.

@@ -10,12 +10,12 @@
 #include "input/input.h"
 #include "input/touch.h"
 #include "online/online.h"
-#include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
-#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "render/rl.h"
 #include "ui/font.h"
 #include "ui/ui.h"
@@ -319,7 +319,7 @@ void kelvoGetWidePanelButtonRect(int count, int column, int row, float* x0, floa
 // ---- openers and lookups ------------------------------------------------------
 
 void kelvoOpenStore() {
-  audioPlaySound(9, -1, false);
+  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
   g_kelvoState.submenuFromGame = false;
   uiEnterPage(KELVO_PAGE_STORE, false);
   uiSetTransitionTime(1.5f);
@@ -368,7 +368,7 @@ void kelvoShowControllerDialog(int kind) {
 
 bool kelvoControllerDialogClosed(uiButton* result) {
   uiPopupClose();
-  audioPlaySound(9, -1, false);
+  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
   if (result && result->id == 2) {
     g_kelvoState.padsDisabled = true;
     inputDisablePads(true);
