@@ -123,7 +123,9 @@ TEST(ChapterRoad, AStagePlayedThroughEndsOnTheTrayWithTheNextStage) {
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 10.0f)) << "pane " << pane;
     d.stepSeconds(0.5f);
     d.tapKey(E2E_KEY_RETURN);
-    if (pane < 3) ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10.0f)) << "pane " << pane;
+    if (pane < 3) {
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10.0f)) << "pane " << pane;
+    }
   }
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_STAGECOMPLETE, 10.0f));
   EXPECT_TRUE(kelvoIsStageComplete(FIRST_STAGE));

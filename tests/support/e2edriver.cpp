@@ -31,6 +31,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoInput.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoState.h"
@@ -63,6 +64,7 @@ struct e2eRun {
   platformBackend sdlCopy{};
   audioDeviceBackend audioCopy{};
   uiHookFn gamePageHook = nullptr;
+  std::vector<std::function<void()>> inFrame;
   // The private X server of a GL run and the DISPLAY it replaced.
   pid_t xserver = -1;
   std::string savedDisplay;
@@ -102,9 +104,26 @@ bool driverAppSetup(void* user) {
   return ok;
 }
 
+// The platform picks SDL's input devices only for its own back-end table; the
+// copy with the fake clock reads them as well.
+void useSdlInputDevices() {
+  if (s_run.backend != E2E_SDL_GL || !g_platformInput.setUp) return;
+  if (g_platformInput.device == platformGetSdlInputDevice()) return;
+  g_platformInput.device = platformGetSdlInputDevice();
+  g_platformInput.keyboardOpen = g_platformInput.device->open();
+}
+
 bool driverTick(void* user) {
   installPageTrace();
-  return kelvoTick(user);
+  useSdlInputDevices();
+  bool ok = kelvoTick(user);
+  if (!s_run.inFrame.empty()) {
+    std::vector<std::function<void()>> calls;
+    calls.swap(s_run.inFrame);
+    uiSetSlot(UI_SLOT_MAIN);
+    for (const auto& fn : calls) fn();
+  }
+  return ok;
 }
 
 // Sounds: the recording device, with every start counted. A one-shot sound ends
@@ -209,6 +228,8 @@ void toWindow(float lx, float ly, int* wx, int* wy) {
 }
 
 void pushSdlMouse(uint32_t type, int x, int y) {
+  // The platform reads a held pointer from the system's cursor: put it there.
+  if (SDL_Window* window = static_cast<SDL_Window*>(enginePlatformGetSdlWindow())) SDL_WarpMouseInWindow(window, x, y);
   SDL_Event event;
   memset(&event, 0, sizeof(event));
   event.type = type;
@@ -495,6 +516,11 @@ void e2eDriver::step(int frames) {
   }
 }
 
+void e2eDriver::inFrame(const std::function<void()>& fn) {
+  s_run.inFrame.push_back(fn);
+  step(1);
+}
+
 void e2eDriver::stepSeconds(float seconds) { step((int)std::ceil(seconds * 1000.0f / E2E_FRAME_MS)); }
 
 ::testing::AssertionResult e2eDriver::waitUntil(const std::function<bool()>& pred, float maxSimSeconds,
@@ -599,7 +625,7 @@ void e2eDriver::pointerUp(float lx, float ly) {
   if (!uiButtonIsVisible(b)) return ::testing::AssertionFailure() << "button " << buttonId << " on page " << page << " is hidden";
   if (!uiButtonIsEnabled(b)) return ::testing::AssertionFailure() << "button " << buttonId << " on page " << page << " is disabled";
   vec4 r = uiButtonGetDrawHitRect(b);
-  if (!(r.z > r.x && r.w > r.y)) {
+  if (!uiButtonHasState(b, UIBUTTON_STATE_DRAW_RECTS) || !(r.z > r.x && r.w > r.y)) {
     return ::testing::AssertionFailure() << "button " << buttonId << " on page " << page << " has no drawn rectangle";
   }
   *x = (r.x + r.z) * 0.5f;
@@ -610,6 +636,12 @@ void e2eDriver::pointerUp(float lx, float ly) {
 ::testing::AssertionResult e2eDriver::click(int buttonId) {
   float x = 0, y = 0;
   ::testing::AssertionResult found = buttonCentre(buttonId, &x, &y);
+  // A page lays some buttons out in its draw: the toolkit takes them up on
+  // the next frame.
+  for (int i = 0; i < 3 && !found && running(); ++i) {
+    step(1);
+    found = buttonCentre(buttonId, &x, &y);
+  }
   if (!found) return found;
   return clickAt(x, y);
 }
@@ -722,7 +754,12 @@ static ::testing::AssertionResult playMoves(e2eDriver* d, int count, bool lastBy
           return uiGetCurrentPage() != 1 || (g && g->getNumMoves() > movesBefore);
         },
         5.0f, "the move to count");
-    if (!moved) return moved << " (move " << i << " of level " << level << ")";
+    if (!moved) {
+      kelvoGame* g = e2eCurrentGame();
+      return moved << " (move " << i << " of level " << level << ": hero " << hero << " direction " << direction
+                   << ", shown hero " << (g ? g->getShownHero() : -9) << ", state " << (g ? g->getState() : -9)
+                   << ", held input direction " << kelvoGetLastInputDirection() << ")";
+    }
   }
   return ::testing::AssertionSuccess();
 }

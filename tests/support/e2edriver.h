@@ -108,6 +108,10 @@ class e2eDriver {
   // Until the loading stages are done and the first page is live.
   ::testing::AssertionResult waitLoaded(float maxSimSeconds = 120.0f);
 
+  // Runs fn inside the next frame's update, right after the game's own tick, as
+  // a page's code would run (the toolkit's main slot active); then runs that frame.
+  void inFrame(const std::function<void()>& fn);
+
   // ---- input -------------------------------------------------------------------
   // A key pressed and released between two frames; runs the one frame that reads it.
   void tapKey(int key);
