@@ -383,7 +383,10 @@ TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
   const int code = run(steps);
   ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(visits->size(), 57u);
+  // Every row still on the temporary page was visited.
+  size_t unbuilt = 0;
+  for (const uiPageDef& def : kelvoPageDefs) unbuilt += def.enter == kelvo_tempPageEnter;
+  EXPECT_EQ(visits->size(), unbuilt);
   for (const visit& v : *visits) {
     std::string road;
     for (int p : v.road) road += " " + std::to_string(p);
