@@ -259,17 +259,17 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
 
   startGame();
   size_t at = 0;
-  ASSERT_TRUE(waitLog("Page 7 ", &at, 180)) << log().substr(0, 3000);
+  ASSERT_TRUE(waitLog("Page 7\n", &at, 180)) << log().substr(0, 3000);
   pause(1.7 + 0.5);
   // Play on the main menu, the first chapter, the first stage.
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 29 ", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
+  ASSERT_TRUE(waitLog("Page 29\n", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
   pause(1.3 + 0.5);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 30 ", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
+  ASSERT_TRUE(waitLog("Page 30\n", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
   pause(1.3 + 1.0);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 1 ", &at, 30)) << log().substr(at > 2000 ? at - 2000 : 0);
+  ASSERT_TRUE(waitLog("Page 1\n", &at, 30)) << log().substr(at > 2000 ? at - 2000 : 0);
   // The stage's intro ends before the level takes moves.
   pause(6.0);
   int hero = 0;
@@ -283,7 +283,7 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
     key(keyOfMove(move.second));
     pause(1.5);
   }
-  EXPECT_TRUE(waitLog("Page 3 ", &at, 20)) << log().substr(at > 3000 ? at - 3000 : 0);
+  EXPECT_TRUE(waitLog("Page 3\n", &at, 20)) << log().substr(at > 3000 ? at - 3000 : 0);
   pause(4.5);  // the result is saved 4 s into the page
   EXPECT_EQ(stopGame(), 0);
 
