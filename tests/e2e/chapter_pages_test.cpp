@@ -108,6 +108,39 @@ TEST(ChapterRoad, FirstVisitPlaysTheIntroAndAReplayGoesThroughTheStagePage) {
   EXPECT_EQ(d.stop(), 0);
 }
 
+// The whole road through one stage with the real level pages: the intro, the
+// four panes played by their stored solutions, the stage complete page, the
+// tray after the stage, and the tray again with the next stage current.
+TEST(ChapterRoad, AStagePlayedThroughEndsOnTheTrayWithTheNextStage) {
+  e2eDriver d;
+  ASSERT_TRUE(d.start());
+  openFirstTray(d);
+  ASSERT_TRUE(d.click(KELVO_TRAY_BUTTON_STAGE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 15.0f));
+  for (int pane = 0; pane < 4; ++pane) {
+    EXPECT_EQ(g_currentProfile->currentPane, pane);
+    ASSERT_TRUE(d.playSolution()) << "pane " << pane;
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 10.0f)) << "pane " << pane;
+    d.stepSeconds(0.5f);
+    d.tapKey(E2E_KEY_RETURN);
+    if (pane < 3) {
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10.0f)) << "pane " << pane;
+    }
+  }
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STAGECOMPLETE, 10.0f));
+  EXPECT_TRUE(kelvoIsStageComplete(FIRST_STAGE));
+  d.stepSeconds(1.0f);
+  d.clearPageTrace();
+  d.tapKey(E2E_KEY_RETURN);
+  ASSERT_TRUE(d.waitUntil([] { return uiGetCurrentPage() == KELVO_PAGE_CHAPTERTRAYNEXT; }, 5.0f, "page 31"));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERTRAY, 5.0f));
+  EXPECT_EQ(d.pageTraceIds(), (std::vector<int>{KELVO_PAGE_CHAPTERTRAYNEXT, KELVO_PAGE_CHAPTERTRAY}));
+  EXPECT_EQ(g_currentProfile->currentStage, FIRST_STAGE + 1);
+  EXPECT_TRUE(kelvoIsStageUnlocked(FIRST_STAGE + 1, false));
+  EXPECT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->selectedId, KELVO_TRAY_BUTTON_STAGE + 1);
+  EXPECT_EQ(d.stop(), 0);
+}
+
 TEST(ChapterRoad, ALockedPaneOffersTheCoinsDialogWithCancelFocused) {
   e2eDriver d;
   ASSERT_TRUE(d.start());
