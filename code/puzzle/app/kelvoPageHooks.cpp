@@ -9,16 +9,15 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
-KELVO_PLACEHOLDER int kelvoChapterCardOfTier(int) { return 0; }
-KELVO_PLACEHOLDER int kelvoFirstTierOfChapterPage(int) { return 0; }
 KELVO_PLACEHOLDER void kelvoLeaderboardShowMode(int) {}
 KELVO_PLACEHOLDER void kelvoRequestLeaderboardPage(int) {}
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
-KELVO_PLACEHOLDER bool kelvoIsLevelPlayPage() { return false; }
 KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
   return phases;
 }
+KELVO_PLACEHOLDER void kelvoResetRayPhases() {}
+KELVO_PLACEHOLDER void kelvoTickRayPhases() {}
 KELVO_PLACEHOLDER float awardGetToastTime() { return 0.0f; }
 KELVO_PLACEHOLDER const char* awardGetToastText() { return nullptr; }
 KELVO_PLACEHOLDER int awardGetToastAward() { return -1; }
@@ -28,3 +27,5 @@ KELVO_PLACEHOLDER bool kelvoStoreCanPurchase(int) { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreCanBuyCoins() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
+KELVO_PLACEHOLDER float kelvoStoreGetPrice(int) { return 0.0f; }
+KELVO_PLACEHOLDER const char* kelvoStoreGetPriceText(int) { return nullptr; }
