@@ -11,7 +11,12 @@
 #include "file/file.h"
 #include "fx/particle.h"
 #include "input/input.h"
+#include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoBindings.h"
+#include "puzzle/app/kelvoCompensate.h"
+#include "puzzle/app/kelvoLeaderboards.h"
+#include "puzzle/app/kelvoStore.h"
+#include "online/online.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/app/kelvoFonts.h"
@@ -299,6 +304,7 @@ bool kelvoAppSetup(void*) {
 bool kelvoAppUnsetup(void*) {
   if (s_app.resourcesReleased) return true;
   kelvoDropletsShutdown();
+  awardShutdown();
   releaseResources();
   s_app.resourcesReleased = true;
   return true;
@@ -321,6 +327,7 @@ bool kelvoGameInit(bool loadState) {
   g_kelvoStage.gameStackDepth = 0;
 
   kelvoLoadStoreSettings();
+  g_store.init();
   setupLanguages();
   kelvoSetupFonts();
   setupGlyphTextures();
@@ -332,6 +339,8 @@ bool kelvoGameInit(bool loadState) {
   s.mouseDrag.active = false;
   kelvoBindDefaultKeys();
   kelvoDropletsInit();
+  awardInit();
+  g_leaderboardCache.init();
 
   // No online service is built; the kind is kept for the pages that ask.
   s_app.onlineServiceKind = onlineServiceKind(s.onlineService);
@@ -358,7 +367,7 @@ bool kelvoGameInit(bool loadState) {
   if (loadState) {
     bool read = kelvoLoadGameState();
     if (!read) chooseFirstStartLanguage();
-    s.achievementsCompensated = true;
+    kelvoCompensateAwardsOnce(read);
   }
   if (strGetLanguage() != s.languageAtInit) kelvoReloadFonts();
 
@@ -371,6 +380,8 @@ bool kelvoGameInit(bool loadState) {
   kelvoSetupCameraPresets();
   kelvoSetupTextIcons();
   registerInterfaceSprites();
+  g_store.start();
+  if (g_store.isOwned(KELVO_STORE_ITEM_REMOVE_ADS)) onlineSignOut();
 
   kelvoRequestLoadingTextures();
   engineHandleEvent(KELVO_EVENT_INITIALISED, 0);
@@ -388,7 +399,9 @@ bool kelvoTick(void*) {
   float step = engineGetBaseDeltaSecs();
   kelvoDropletsTick();
   kelvoCameraEffectsTick();
+  awardTick();
   uiTick();
+  g_store.tick();
   s.profileBadgeTimer = std::max(0.0f, s.profileBadgeTimer - step);
   kelvoCameraTick();
   s.levelResetTimer = std::max(0.0f, s.levelResetTimer - step);
@@ -403,6 +416,7 @@ bool kelvoTick(void*) {
     engineLog("External changes detected. Request cloud load\n");
     kelvoRequestCloudLoad();
   }
+  kelvoLeaderboardsFrameStep();
   kelvoEmitTouchGlow();
   tickAmbientSounds(step);
   s.mouseDrag.tick();
@@ -431,6 +445,7 @@ bool kelvoRender(void*) {
   uiHideUnflaggedButtons(hidden);
   uiPaintBack(screen);
   uiPaintFront(screen);
+  awardRender();
   if (g_kelvoState.noticeState != 0) kelvoDrawNoticeBanner();
   rlSetScissor(screen);
   particleLayerRender(false, 2, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -478,6 +493,8 @@ bool kelvoHandleEvent(void* user) {
       return true;
     case KELVO_EVENT_RESUME:
       kelvoCloudReset();
+      awardOnResume();
+      g_leaderboardCache.onResume();
       if (s.noticeState == 1) kelvoHideNoticeBanner(false);
       return true;
     case KELVO_EVENT_HOST_OPTIONS: {
@@ -496,6 +513,10 @@ bool kelvoHandleEvent(void* user) {
       kelvoShowNoticeBanner(STRING_DISPLAY_CHANGED, 2, false);
       return true;
     case KELVO_EVENT_DEBUG_PROGRESS:
+      // A developer tool: the release build has no way to fill progress.
+#ifdef KELVO_DEVELOPER_TOOLS
+      kelvoDebugRandomProgress();
+#endif
       return true;
     case KELVO_EVENT_HOST_COMMAND: {
       const int* command = reinterpret_cast<const int*>(event->value);

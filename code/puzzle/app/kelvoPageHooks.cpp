@@ -11,20 +11,13 @@
 
 KELVO_PLACEHOLDER int kelvoChapterCardOfTier(int) { return 0; }
 KELVO_PLACEHOLDER int kelvoFirstTierOfChapterPage(int) { return 0; }
-KELVO_PLACEHOLDER void kelvoLeaderboardShowMode(int) {}
-KELVO_PLACEHOLDER void kelvoRequestLeaderboardPage(int) {}
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
 KELVO_PLACEHOLDER bool kelvoIsLevelPlayPage() { return false; }
 KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
   return phases;
 }
-KELVO_PLACEHOLDER float awardGetToastTime() { return 0.0f; }
-KELVO_PLACEHOLDER const char* awardGetToastText() { return nullptr; }
-KELVO_PLACEHOLDER int awardGetToastAward() { return -1; }
-KELVO_PLACEHOLDER vec4 awardGetToastIconUV() { return vec4(0, 0, 1, 1); }
-KELVO_PLACEHOLDER bool kelvoStoreIsOwned(int) { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreCanPurchase(int) { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreCanBuyCoins() { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
+// The chapter card table of the chapter pages: which tier a store item sells.
+KELVO_PLACEHOLDER int kelvoTierOfProduct(int) { return -1; }
+KELVO_PLACEHOLDER int kelvoTierNameOfProduct(int) { return 0; }
+KELVO_PLACEHOLDER bool kelvoShowBundleCard() { return false; }
