@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "online/online.h"
 #include "online/store.h"
+#include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoAwardDefs.h"
 #include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoCompensate.h"
@@ -306,6 +307,24 @@ TEST_F(RewardsTest, CompensationRunsOncePerLoadedState) {
   EXPECT_TRUE(uiPopupStored());
   kelvoCompensateAwardsOnce(true);
   EXPECT_EQ(g_kelvoState.profiles[1].hintTokens, t1 + 11);
+}
+
+TEST_F(RewardsTest, ProgressFillIsADeveloperToolOnly) {
+  // The event the fill is tied to does nothing in this build.
+  engineEvent event{KELVO_EVENT_DEBUG_PROGRESS, 0};
+  EXPECT_TRUE(kelvoHandleEvent(&event));
+  for (const kelvoProfile& p : g_kelvoState.profiles)
+    for (int done : p.levelsCompleted) ASSERT_EQ(done, 0);
+  // Called directly, every profile gets the current profile's pack; replays
+  // never allocated stay empty.
+  g_kelvoState.profiles[2].currentTier = kelvoGetContentPackInfo(4)->firstTier;
+  kelvoDebugRandomProgress();
+  const kelvoContentPack* pack = kelvoGetContentPackInfo(1);
+  const int level = kelvoGetStageLevel(kelvoGetTierStage(pack->firstTier, 0), 0);
+  for (const kelvoProfile& p : g_kelvoState.profiles) {
+    EXPECT_EQ(p.levelsCompleted[level], 2);  // the first tier is all perfect
+    EXPECT_EQ(p.replays[level].getNumMoves(), 0);
+  }
 }
 
 // ---- store -------------------------------------------------------------------
