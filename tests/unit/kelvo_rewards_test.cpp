@@ -309,6 +309,43 @@ TEST_F(RewardsTest, CompensationRunsOncePerLoadedState) {
   EXPECT_EQ(g_kelvoState.profiles[1].hintTokens, t1 + 11);
 }
 
+TEST_F(RewardsTest, LastTierCountsOnlyTowardTheWholePack) {
+  // Pack 0's tier t earns award t + 5, except its last tier, whose number
+  // would be the whole-pack award's.
+  playPack(0);
+  const kelvoContentPack* pack = kelvoGetContentPackInfo(0);
+  const int last = pack->lastTier;
+  for (int k = 0; k < kelvoGetTierNumStages(last); ++k)
+    for (int l = 0; l < KELVO_LEVELS_PER_STAGE; ++l) {
+      const int level = kelvoGetStageLevel(kelvoGetTierStage(last, k), l);
+      if (level >= 0) g_currentProfile->levelsCompleted[level] = 1;
+    }
+  awardRecount();
+  EXPECT_FALSE(state(last + 5).complete);
+  EXPECT_FALSE(state(11).complete);
+  // The tier before it earns its own award.
+  for (int k = 0; k < kelvoGetTierNumStages(last - 1); ++k)
+    for (int l = 0; l < KELVO_LEVELS_PER_STAGE; ++l) {
+      const int level = kelvoGetStageLevel(kelvoGetTierStage(last - 1, k), l);
+      if (level >= 0) g_currentProfile->levelsCompleted[level] = 1;
+    }
+  awardRecount();
+  EXPECT_TRUE(state(last - 1 + 5).complete);
+}
+
+TEST_F(RewardsTest, ScoresGoOnceAfterSignInAndNeverToAMissingBoard) {
+  // This edition's pack names no boards: nothing is requested.
+  playPack(5);
+  g_kelvoState.scoresSubmitted = false;
+  kelvoLeaderboardsFrameStep();
+  EXPECT_FALSE(g_kelvoState.scoresSubmitted);
+  onlineTestSetService(ONLINE_PLATFORM_GAMECENTER, true);
+  kelvoLeaderboardsFrameStep();
+  EXPECT_TRUE(g_kelvoState.scoresSubmitted);
+  EXPECT_EQ(onlineGetLeaderboardState(), ONLINE_LEADERBOARD_IDLE);
+  EXPECT_FALSE(g_leaderboardCache.requestCache(kelvoGetContentPackInfo(5)->pearlsBoard, 0, true));
+}
+
 TEST_F(RewardsTest, ProgressFillIsADeveloperToolOnly) {
   // The event the fill is tied to does nothing in this build.
   engineEvent event{KELVO_EVENT_DEBUG_PROGRESS, 0};
