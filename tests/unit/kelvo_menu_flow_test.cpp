@@ -394,3 +394,37 @@ TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both copies damaged: the game starts as on a first start, and the fade page's
+// save (and the next one) must not destroy what may still be mended.
+TEST_F(MenuFlow, DamagedSavesAreKeptAsideBeforeTheFirstSave) {
+  writeConfig(false);
+  mkdir("savegame", 0755);
+  const std::string damaged[2] = {"not a save, copy zero", "not a save, copy one"};
+  for (int slot = 0; slot < 2; ++slot)
+    testWriteFile("savegame/vedevIzaro18_" + std::to_string(slot) + ".sav", damaged[slot]);
+  logCapture log;
+  std::vector<scriptStep> steps = {{"menu takes input", [] { return mainMenuLive(); }},
+                                   {"quit", [] {
+                                      engineWantQuit(true);
+                                      return true;
+                                    }}};
+  const int code = run(steps);
+  ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
+  EXPECT_EQ(code, 0);
+  for (int slot = 0; slot < 2; ++slot) {
+    SCOPED_TRACE(slot);
+    std::string kept;
+    ASSERT_TRUE(testReadFile("savegame/vedevIzaro18_" + std::to_string(slot) + ".sav.bad", &kept));
+    EXPECT_EQ(kept, damaged[slot]);
+  }
+  // The run itself still saved: on the fade page and at the end.
+  EXPECT_GE(countOf(log.text(), "Saving state to"), 2u);
+  std::string fresh;
+  EXPECT_TRUE(testReadFile("savegame/vedevIzaro18_1.sav", &fresh));
+  EXPECT_NE(fresh, damaged[1]);
+}
+
+}  // namespace

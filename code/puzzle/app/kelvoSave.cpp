@@ -1,5 +1,7 @@
 #include "puzzle/app/kelvoSave.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -483,12 +485,30 @@ bool kelvoLoadStateFile(const char* stem, const char* extension, int version, in
   return read;
 }
 
+// Copies that exist but cannot be read would be overwritten by the first two
+// saves of what the game then takes for a first start (the fade page saves at
+// once); they are moved aside, so a damaged file can still be looked at or
+// mended by hand.
+static void saveKeepUnreadableCopies() {
+  for (int slot = 0; slot < 2; ++slot) {
+    const std::string path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    const std::string aside = path + ".bad";
+    if (rename(path.c_str(), aside.c_str()) == 0)
+      engineLog("Unreadable save %s kept as %s\n", path.c_str(), aside.c_str());
+  }
+}
+
 bool kelvoLoadState() {
   int slot = kelvoReadSaveSlot();
   const char* id = engineGetShortName();
   if (kelvoLoadStateFile(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot)) return true;
   if (kelvoLoadStateFile(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, 1 - slot)) return true;
-  return kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
+  if (kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0)) return true;
+  // A newer version's save is never written over anyway, and is kept in place.
+  if (!g_kelvoState.newerLocalSaveSeen) saveKeepUnreadableCopies();
+  return false;
 }
 
 bool kelvoSaveGameState() { return kelvoSaveState(); }
