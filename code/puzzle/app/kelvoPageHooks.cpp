@@ -18,6 +18,8 @@ KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
   return phases;
 }
+KELVO_PLACEHOLDER void kelvoResetRayPhases() {}
+KELVO_PLACEHOLDER void kelvoTickRayPhases() {}
 KELVO_PLACEHOLDER float awardGetToastTime() { return 0.0f; }
 KELVO_PLACEHOLDER const char* awardGetToastText() { return nullptr; }
 KELVO_PLACEHOLDER int awardGetToastAward() { return -1; }

@@ -11,6 +11,8 @@
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -74,10 +76,10 @@ int profileStage() { return g_currentProfile ? g_currentProfile->currentStage : 
 // clang-format off
 const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  0 NONE             */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
-    /*  1 GAME             */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /*  2 PAUSEMENU        */ {0x02, -1, KELVO_TEMP_PAGE, 0.2f},
-    /*  3 LEVELCOMPLETE    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /*  4 STAGECOMPLETE    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /*  1 GAME             */ {0x00, -1, kelvo_gameEnter, 0, kelvo_gameTick, nullptr, kelvo_gameDraw, 1.5f},
+    /*  2 PAUSEMENU        */ {0x02, -1, kelvo_pauseEnter, 0, kelvo_pauseTick, nullptr, kelvo_pauseDraw, 0.2f},
+    /*  3 LEVELCOMPLETE    */ {0x00, -1, kelvo_levelCompleteEnter, 0, kelvo_levelCompleteTick, nullptr, kelvo_levelCompleteDraw, 0.5f},
+    /*  4 STAGECOMPLETE    */ {0x00, -1, kelvo_stageCompleteEnter, 0, kelvo_stageCompleteTick, nullptr, kelvo_stageCompleteDraw, 0.5f},
     /*  5 UNUSED5          */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
     /*  6 FADE             */ {0x00, -1, kelvo_fadeEnter, 0, kelvo_fadeTick, nullptr, kelvo_fadeDraw, 0.5f},
     /*  7 MAINMENU         */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},

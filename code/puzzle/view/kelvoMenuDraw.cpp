@@ -11,6 +11,7 @@
 #include "input/touch.h"
 #include "online/online.h"
 #include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
@@ -314,7 +315,10 @@ void kelvoEmitTouchGlow() {
   vec4 colour(1.0f, 1.0f, 1.0f, 0.5f);
   const int scene = kelvoGetSceneState();
   const bool overLevel = (scene == 3 && uiGetCurrentPage() == 1) || kelvoStoryLevelActive() || scene == 13;
-  if (overLevel && p->y > g_kelvoHud.headerCurrent) colour.w = 0.1f;
+  // The keepsake reveal wants the pointer to be seen over the board.
+  const kelvoGame* game = kelvoGetCurrentGame();
+  const bool reveal = game && game->getState() == KELVOGAME_STATE_TAVRIN;
+  if (overLevel && p->y > g_kelvoHud.headerCurrent && !reveal) colour.w = 0.1f;
   const float s = uiGetScale();
   particleNewSpriteRotating(KELVO_TEX_GLOW, p, 0.25f, 20.0f * s, 5.0f * s, &colour, 2, 0.0f, 0.0f);
 }

@@ -113,6 +113,8 @@ void kelvoRequestLeaderboardPage(int page);
 bool kelvoStoryLevelShown();
 bool kelvoIsLevelPlayPage();
 const float* kelvoGetRayPhases();  // four phases
+void kelvoResetRayPhases();
+void kelvoTickRayPhases();
 float awardGetToastTime();
 const char* awardGetToastText();
 int awardGetToastAward();  // -1 none
