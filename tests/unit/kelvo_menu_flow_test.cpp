@@ -345,9 +345,11 @@ TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
   };
   auto visits = std::make_shared<std::vector<visit>>();
   std::vector<scriptStep> steps = {{"menu takes input", [] { return mainMenuLive(); }}};
+  size_t unbuilt = 0;
   for (int page = 0; page < KELVO_PAGE_NUM; ++page) {
     const uiPageDef* def = &kelvoPageDefs[page];
     if (def->enter != kelvo_tempPageEnter) continue;
+    ++unbuilt;
     steps.push_back({"enter the page", [page, visits] {
                        visits->push_back({page, {}, false});
                        if (isOverlayRow(page))
@@ -388,7 +390,7 @@ TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
   const int code = run(steps);
   ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(visits->size(), 57u);
+  EXPECT_EQ(visits->size(), unbuilt);
   for (const visit& v : *visits) {
     std::string road;
     for (int p : v.road) road += " " + std::to_string(p);
