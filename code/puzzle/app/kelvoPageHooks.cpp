@@ -9,8 +9,6 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
-KELVO_PLACEHOLDER int kelvoChapterCardOfTier(int) { return 0; }
-KELVO_PLACEHOLDER int kelvoFirstTierOfChapterPage(int) { return 0; }
 KELVO_PLACEHOLDER void kelvoLeaderboardShowMode(int) {}
 KELVO_PLACEHOLDER void kelvoRequestLeaderboardPage(int) {}
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
@@ -29,3 +27,5 @@ KELVO_PLACEHOLDER bool kelvoStoreCanPurchase(int) { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreCanBuyCoins() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
 KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
+KELVO_PLACEHOLDER float kelvoStoreGetPrice(int) { return 0.0f; }
+KELVO_PLACEHOLDER const char* kelvoStoreGetPriceText(int) { return nullptr; }

@@ -11,9 +11,12 @@
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
@@ -86,7 +89,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  8 MAINMENU2        */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
     /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 11 STAGE            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
     /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
@@ -104,9 +107,9 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 29 CHAPTERSELECT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.3f},
-    /* 30 CHAPTERTRAY      */ {0x20, -1, KELVO_TEMP_PAGE, 1.3f},
-    /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, KELVO_TEMP_PAGE, 1.3f},
+    /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
+    /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
+    /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
@@ -120,7 +123,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
-    /* 45 CHAPTERSELECT2   */ {0x00, -1, KELVO_TEMP_PAGE, 1.3f},
+    /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
@@ -337,29 +340,9 @@ bool kelvoIsLevelPlayPage() {
 }
 
 // ---- routes of pages built elsewhere ---------------------------------------------------
-// Weak, so that the chapter pages and the tier card module replace them: until
-// then the same roads, without the cards and the title layer.
-
-__attribute__((weak)) void kelvoChapterPackAfterStage() {
-  g_tierStateChanged = false;
-  if (!g_currentProfile) return;
-  const int pack = kelvoGetCurrentContentPack();
-  if (kelvoIsPackFinished(pack)) {
-    const kelvoState& s = g_kelvoState;
-    const bool final = kelvoIsPackFinalStage(pack, g_currentProfile->currentStage);
-    // Host option 6 stands in for the story flags; 9 is "ending seen".
-    const bool seen = s.hostOptions[6] ? s.hostOptions[9] != 0 : (g_currentProfile->profileFlags & 0x80000) != 0;
-    if (final || g_packJustFinished || !seen) {
-      uiEnterPage(KELVO_PAGE_CREDITS, false);
-      uiSetTransitionTime(1.5f);
-      g_packJustFinished = false;
-      return;
-    }
-  }
-  const kelvoContentPack* info = kelvoGetCurrentContentPackInfo();
-  if (info && g_currentProfile->currentTier < info->lastTier) ++g_currentProfile->currentTier;
-  uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
-}
+// Weak, so that the tier card module replaces them: until then the same roads,
+// without the title layer, and the tier card is the temporary page, which
+// closes into the next play.
 
 __attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
   kelvoPrepareStage(stage);
@@ -372,6 +355,8 @@ __attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
 __attribute__((weak)) void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
   kelvoGoToStage(stage, transitionTime);
 }
+
+__attribute__((weak)) void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }
 
 // ---- shared conventions --------------------------------------------------------------
 

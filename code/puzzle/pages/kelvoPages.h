@@ -73,6 +73,8 @@ void kelvoChapterPackAfterStage();
 // The stage title layer, and a stage opened without it (tier card module).
 void kelvoOpenStageTitle(int stage, float transitionTime, bool slow);
 void kelvoGoToStage(int stage, float transitionTime);
+// The tier card layer; returnToPlay: closing it goes on to the next play.
+void kelvoOpenTierCard(int tier, bool returnToPlay);
 
 // ---- shared conventions ------------------------------------------------------------
 // Adds back button 0 at the header's button place.

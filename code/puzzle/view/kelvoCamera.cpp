@@ -190,8 +190,8 @@ void kelvoOnPageChange() {
 void kelvoOnTabSwitch() {
   audioPlaySound(10, 0, false);
   const int page = uiThisPageID();
-  if (page == 29 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(0);
-  if (page == 45 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(1);
+  if (page == 29 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(false);
+  if (page == 45 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(true);
   if (page >= 42 && page <= 44) kelvoLeaderboardShowMode(page);
   if (page == 48 || page == 49) kelvoRequestLeaderboardPage(page);
 }

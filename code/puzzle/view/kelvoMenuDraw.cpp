@@ -53,7 +53,7 @@ void kelvoMenuDrawInit() {
   g_kelvoMenuDraw.noticeTextId = 0;
   g_kelvoMenuDraw.noticeElapsed = 0.0f;
   g_kelvoMenuDraw.noticeFade = 0.0f;
-  g_kelvoMenuDraw.advertPulseTimer = 3.0f;
+  g_kelvoMenuDraw.advertPulseTimer = KELVO_ADVERT_PULSE_START;
 }
 
 static float screenW() { return g_engine.logicalWidth; }
@@ -244,6 +244,47 @@ bool kelvoDrawAdButton(uiButton* button) {
     uiOutlineRect(rlGetTexture(KELVO_TEX_SELECTION_HIGHLIGHT), rect.x, rect.y, rect.z, bottom,
                   vec4(1.0f, 1.0f, 1.0f, uiGetAlpha()));
   }
+  return true;
+}
+
+int kelvoModeButtonValue(int stringId, int textureId) {
+  if (stringId < 0 || stringId >= KELVO_MODE_MAX_STRING || textureId < -1 ||
+      textureId >= KELVO_MODE_MAX_TEXTURE - 1)
+    return 0;
+  return (stringId << KELVO_MODE_TEXTURE_BITS) | (textureId + 1);
+}
+
+bool kelvoModeButtonRecord(const uiButton* button, int* stringId, int* textureId) {
+  const int v = button ? button->userValue : 0;
+  if (v <= 0) return false;
+  *stringId = v >> KELVO_MODE_TEXTURE_BITS;
+  *textureId = (v & (KELVO_MODE_MAX_TEXTURE - 1)) - 1;
+  return true;
+}
+
+bool kelvoDrawModeButton(uiButton* button) {
+  int stringId = 0, textureId = -1;
+  if (!uiIsTopSlot() || !kelvoModeButtonRecord(button, &stringId, &textureId)) return true;
+  const float alpha = uiGetAlpha();
+  const vec4& r = button->drawRect;
+  const int passes = uiButtonIsHeld(button) ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    // The held look is the same picture again, added at a quarter strength.
+    const float a = pass == 0 ? alpha : 0.25f * alpha;
+    rlSetBlendMode(pass == 0 ? 2 : 3);
+    if (textureId != -1) rlRenderRectFull(rlGetTexture(textureId), r, vec4(1.0f, 1.0f, 1.0f, a));
+    if (pass == 0 && uiTestFocusVisible(button))
+      uiOutlineRect(rlGetTexture(KELVO_TEX_SELECTION_HIGHLIGHT), r.x, r.y, r.z, r.w, vec4(1.0f, 1.0f, 1.0f, a));
+    if (CFont* font = uiGetFont(0)) {
+      const float Rh = g_engine.referenceHeight > 0.0f ? g_engine.referenceHeight : 320.0f;
+      float height = 22.0f * screenH() / Rh;
+      if (engineIsSquareScreen()) height *= 0.9f;
+      fontSetHeight(font, height);
+      fontSetAlign(font, 1, 1);
+      fontPrint(font, (r.x + r.z) * 0.5f, r.y + 0.31f * (r.w - r.y), strGet(stringId), vec4(0.5f, 0.35f, 0.2f, a));
+    }
+  }
+  rlSetBlendMode(2);
   return true;
 }
 

@@ -128,6 +128,10 @@ void kelvoChooseStartPane() {
 // ===========================================================================
 
 void kelvoOpenStage(int stage) {
+  // "Stage just solved" belongs to the stage it was raised in: a retry of the
+  // level that solved it keeps the road to the stage complete page, another
+  // stage starts without it.
+  if (g_currentProfile && stage != g_currentProfile->currentStage) g_kelvoState.stageJustCompleted = false;
   kelvoSetCurrentStage(stage);
   kelvoSetupCameraPresets();
   kelvoChooseStartPane();
@@ -145,7 +149,6 @@ void kelvoStartPaneLevel() {
   const int pane = stagePane();
   g_currentProfile->currentLevel = kelvoGetStageLevel(stage, pane);
   g_kelvoHud.headerTarget = kelvoHudHeaderHeight();
-  g_kelvoState.stageJustCompleted = false;
   g_kelvoHud.levelRestarts = 0;
   g_kelvoState.currentLevelTime = 0;
   if (rubReveal* rub = kelvoGetRubSurface(1)) rub->prepare();

@@ -107,7 +107,7 @@ bool kelvoGetStageWindowRect(vec4* out);
 // ---- what pages and neighbouring modules provide (placeholders in
 // kelvoPageHooks.cpp until their owners define them) -----------------------------
 int kelvoChapterCardOfTier(int tier);
-int kelvoFirstTierOfChapterPage(int page);
+int kelvoFirstTierOfChapterPage(bool category);
 void kelvoLeaderboardShowMode(int page);
 void kelvoRequestLeaderboardPage(int page);
 bool kelvoStoryLevelShown();
@@ -124,3 +124,6 @@ bool kelvoStoreCanPurchase(int item);
 bool kelvoStoreCanBuyCoins();
 bool kelvoStoreHasOffers();
 bool kelvoStoreDrawCoinPrice(uiButton* b);
+// The store's price of an item (0 none) and its price text (null none).
+float kelvoStoreGetPrice(int item);
+const char* kelvoStoreGetPriceText(int item);

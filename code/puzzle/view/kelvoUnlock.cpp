@@ -27,6 +27,21 @@ static bool unlockStageIndexOk(int i) { return i >= 0 && i < KELVO_NUM_STAGES; }
 static bool unlockLevelIndexOk(int i) { return i >= 0 && i < KELVO_NUM_LEVELS; }
 static bool unlockTierIndexOk(int i) { return i >= 0 && i < KELVO_NUM_TIERS; }
 
+// Whether a pending coin unlock names something that exists: the tokens are
+// spent only for an unlock that can be written.
+static bool unlockCoinIndexOk(int kind, int index) {
+  switch (kind) {
+    case 0:
+      return unlockStageIndexOk(index);
+    case 1:
+      return unlockTierIndexOk(index);
+    case 2:
+      return unlockLevelIndexOk(index);
+    default:
+      return false;
+  }
+}
+
 static const char* unlockTierName(int tier) {
   const kelvoTierInfo* info = kelvoGetTierInfo(tier);
   return info ? strGetEnglish(info->nameStrId) : "";
@@ -156,13 +171,24 @@ void kelvoShowUnlockWithCoinsDialog(int kind, int index) {
       b->userValue = price;
     }
   }
-  if (uiButton* last = uiFindButtonOnPage(numButtons, UI_POPUP_PAGE_ID)) uiHighlightButton(last);
+  // The focus rests on Cancel (the last button), so a stray accept press
+  // never spends tokens or leaves for the store. The popup's slot is the
+  // active one right after it opens.
+  if (uiButton* last = uiFindButtonOnPage(numButtons, UI_POPUP_PAGE_ID)) uiMoveFocus(last);
 }
 
 bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
   const int button = result ? result->id : 0;
   const int price = g_kelvoStage.pendingCoin.price;
   const bool keyForSale = kelvoStoreCanPurchase(KELVO_UNLOCK_KEY_ITEM);
+  if (button == 1 && g_currentProfile && g_currentProfile->hintTokens >= price &&
+      !unlockCoinIndexOk(g_kelvoStage.pendingCoin.kind, g_kelvoStage.pendingCoin.index)) {
+    engineLog("unlock: pending coin unlock %d/%d names nothing, no tokens spent\n", g_kelvoStage.pendingCoin.kind,
+              g_kelvoStage.pendingCoin.index);
+    uiPopupClose();
+    audioPlaySound(11, 0, false);
+    return true;
+  }
   if (button == 1 && g_currentProfile && g_currentProfile->hintTokens >= price) {
     uiPopupClose();
     audioPlaySound(9, 0, false);
