@@ -216,6 +216,26 @@ TEST_F(KelvoBoard, LerpedRectanglesAndExtents) {
   EXPECT_NEAR(b.z - b.x, 26.0f, 1e-3f);         // extent 2 on the right: a whole cell
 }
 
+// Tiny cells follow the target device: a 1280-1599 px window uses PC art
+// (its target) while the platform still counts it as a tablet.
+TEST_F(KelvoBoard, TinyCellsFollowTheTargetDeviceType) {
+  start(mapRecord(17, 10, {{1, 1, 49}}));
+  game->boardLayout[KELVOBOARD_CELL_W] = 0.1f * kelvoGame::getBaseCellWidth();
+  ASSERT_GT(kelvoGame::getBaseCellWidth(), 0.0f);
+  struct Case {
+    int platform, target;
+    bool tiny;
+  } cases[] = {{ENGINE_DEVICE_TABLET, ENGINE_DEVICE_PC, false},
+               {ENGINE_DEVICE_PC, ENGINE_DEVICE_PC, false},
+               {ENGINE_DEVICE_PC, ENGINE_DEVICE_PHONE, true},
+               {ENGINE_DEVICE_TABLET, ENGINE_DEVICE_TABLET, true}};
+  for (const Case& c : cases) {
+    g_engine.platformDeviceType = c.platform;
+    g_engine.targetDeviceType = c.target;
+    EXPECT_EQ(game->hasTinyCells(), c.tiny) << c.platform << "/" << c.target;
+  }
+}
+
 TEST_F(KelvoBoard, TexelSizeFollowsTheMipLevelInUse) {
   start(mapRecord(17, 10, {{1, 1, 49}}));
   rlGetTexture(32)->internalFlags |= RL_TFINT_MIPMAPS;

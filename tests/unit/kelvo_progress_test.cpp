@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "puzzle/rules/kelvoPageIds.h"
+#include "puzzle/rules/headless/kelvoServicesRecord.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
-#include "puzzle/rules/headless/kelvoServicesRecord.h"
 #include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 #include "ui/ui.h"
@@ -472,7 +473,7 @@ TEST_F(Completion, BestResultsAreReplacedOnlyByBetterOnes) {
   EXPECT_EQ(g_kelvoState.resultTokensAwarded, 0);
   EXPECT_EQ(s_events, (std::vector<std::string>{"GAME_LEVEL_FINISHED_FT"}));
   EXPECT_TRUE(g_kelvoState.saveRequested);
-  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVEL_COMPLETE);
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELCOMPLETE);
 
   s_events.clear();
   play(88, 0, true);

@@ -17,6 +17,7 @@
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoUnlock.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "ui/ui.h"
@@ -361,6 +362,42 @@ TEST_F(KelvoUnlock, CoinDialogSpendsTokensOrRefusesWhenShort) {
   EXPECT_FLOAT_EQ(g_kelvoHud.tokenPulse, 0.5f);
 }
 
+TEST_F(KelvoUnlock, CoinDialogOpensWithTheFocusOnCancel) {
+  // Two buttons (no key for sale): buy, cancel. A stray accept must cancel.
+  g_currentProfile->hintTokens = 50;
+  kelvoShowUnlockWithCoinsDialog(0, 9);
+  ASSERT_TRUE(uiPopupIsOpen());
+  uiButton* cancel = uiFindButtonOnPage(2, UI_POPUP_PAGE_ID);
+  uiButton* buy = uiFindButtonOnPage(1, UI_POPUP_PAGE_ID);
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_NE(buy, nullptr);
+  EXPECT_EQ(uiGetPageSlot(UI_SLOT_OVERLAY)->focused, cancel);
+  EXPECT_EQ(uiGetPageSlot(UI_SLOT_OVERLAY)->selectedId, 2);
+  EXPECT_FALSE(uiButtonHasState(buy, UIBUTTON_STATE_FOCUSED));
+  uiPopupClose();
+}
+
+TEST_F(KelvoUnlock, CoinUnlockOfANonexistentItemSpendsNoTokens) {
+  kelvoProfile* p = g_currentProfile;
+  const int cases[][2] = {{0, KELVO_NUM_STAGES}, {0, -1}, {1, KELVO_NUM_TIERS}, {2, KELVO_NUM_LEVELS}, {2, -3}, {7, 1}};
+  for (const auto& c : cases) {
+    p->hintTokens = 20;
+    p->hintTokensShown = 20;
+    g_kelvoStage.pendingCoin = {c[0], c[1], 4};
+    uiButton yes = pressed(1);
+    EXPECT_TRUE(kelvoUnlockWithCoinsConfirmed(&yes));
+    EXPECT_EQ(p->hintTokens, 20) << c[0] << "/" << c[1];
+    EXPECT_EQ(p->hintTokensShown, 20) << c[0] << "/" << c[1];
+  }
+  // The valid neighbour still spends and unlocks.
+  p->stageUnlocked[KELVO_NUM_STAGES - 1] = 0;
+  g_kelvoStage.pendingCoin = {0, KELVO_NUM_STAGES - 1, 4};
+  uiButton yes = pressed(1);
+  kelvoUnlockWithCoinsConfirmed(&yes);
+  EXPECT_EQ(p->hintTokens, 16);
+  EXPECT_EQ(p->stageUnlocked[KELVO_NUM_STAGES - 1], 1);
+}
+
 TEST_F(KelvoUnlock, LevelCoinPriceIsHalfTheCurrentStagePrice) {
   g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0;
   kelvoShowUnlockWithCoinsDialog(2, 123);
@@ -395,6 +432,40 @@ class KelvoStageDraw : public KelvoStage {
   }
   bool depth = true;
 };
+
+TEST_F(KelvoStageDraw, ModeButtonDrawsItsPictureOnlyWithARecord) {
+  static uiPageDef pages[2] = {};
+  for (uiPageDef& d : pages) d = uiPageDef{0, -1, nullptr, 0, nullptr, nullptr, nullptr, 0.25f};
+  uiRegisterPages(pages, 2);
+  uiEnterPage(1, false);
+  uiButton* b = uiButtonCreateBlank(3, 1, 0);
+  ASSERT_NE(b, nullptr);
+  uiButtonSetRectEdges(b, 10, 10, 110, 60);
+  uiUpdateButtonRects();
+  int stringId = 0, textureId = 0;
+  b->userValue = kelvoModeButtonValue(1000, 104);
+  ASSERT_TRUE(kelvoModeButtonRecord(b, &stringId, &textureId));
+  EXPECT_EQ(stringId, 1000);
+  EXPECT_EQ(textureId, 104);
+  rlRecordClear();
+  EXPECT_TRUE(kelvoDrawModeButton(b));
+  rlFlushBatch();
+  EXPECT_GT(rlRecordCountKind(RL_REC_DRAW), 0);
+  // No record, or one that cannot be carried: nothing is drawn.
+  EXPECT_EQ(kelvoModeButtonValue(-1, 104), 0);
+  EXPECT_EQ(kelvoModeButtonValue(1000, KELVO_MODE_MAX_TEXTURE), 0);
+  b->userValue = 0;
+  rlRecordClear();
+  EXPECT_TRUE(kelvoDrawModeButton(b));
+  rlFlushBatch();
+  EXPECT_EQ(rlRecordCountKind(RL_REC_DRAW), 0);
+  uiButtonFree(b);
+}
+
+TEST(KelvoMenuDrawStart, AdvertPulseStartsRunningBeforeAnyInit) {
+  const kelvoMenuDrawState fresh = kelvoMenuDrawState();
+  EXPECT_FLOAT_EQ(fresh.advertPulseTimer, 3.0f);
+}
 
 TEST_F(KelvoStageDraw, PaneVisibilityBySceneDepthAndBoardAlpha) {
   struct Case {
@@ -479,6 +550,25 @@ TEST_F(KelvoStageFlow, AStageWithoutPlayTimeOrWithTheHostOptionOpensWithTheIntro
   g_kelvoState.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO] = 1;
   kelvoOpenStage(stage);
   EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STAGE_INTRO);
+}
+
+// "Stage just solved" survives a retry of the level that solved the stage and
+// goes only when another stage opens (page 4 clears it on its own road).
+TEST_F(KelvoStageFlow, StageJustSolvedSurvivesARetryAndGoesWithAnotherStage) {
+  kelvoProfile* p = g_currentProfile;
+  const int stage = 4, other = 5;
+  for (int s : {stage, other})
+    for (int i = 0; i < 4; ++i) p->levelPlayTime[kelvoGetStageLevel(s, i)] = 2.0f;
+  kelvoOpenStage(stage);
+  g_kelvoState.stageJustCompleted = true;
+  kelvoPlayPaneLevel(false);  // the retry of the solving level
+  EXPECT_TRUE(g_kelvoState.stageJustCompleted);
+  kelvoRestartCurrentLevel();
+  EXPECT_TRUE(g_kelvoState.stageJustCompleted);
+  kelvoOpenStage(stage);  // the same stage again
+  EXPECT_TRUE(g_kelvoState.stageJustCompleted);
+  kelvoOpenStage(other);
+  EXPECT_FALSE(g_kelvoState.stageJustCompleted);
 }
 
 TEST_F(KelvoStageFlow, RestartUsesAQuickTransitionAndStartsTheWipe) {

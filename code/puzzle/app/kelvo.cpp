@@ -17,21 +17,23 @@
 #include "puzzle/app/kelvoLeaderboards.h"
 #include "puzzle/app/kelvoStore.h"
 #include "online/online.h"
-#include "puzzle/view/kelvoCamera.h"
-#include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/app/kelvoFonts.h"
-#include "puzzle/rules/kelvoGame.h"
 #include "puzzle/app/kelvoLoading.h"
-#include "puzzle/rules/kelvoMap.h"
-#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/app/kelvoNews.h"
-#include "puzzle/rules/kelvoProgress.h"
-#include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/app/kelvoSound.h"
-#include "puzzle/view/kelvoStage.h"
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/app/kelvoTextures.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/view/kelvoBackdrop.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/view/kelvoStage.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
@@ -43,15 +45,19 @@
 #include "util/str_util.h"
 #include "util/vector.h"
 
+// The page table, defined by the pages.
+extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
+
 namespace {
 
 const int BLEND_ALPHA = 2;
 const int AMBIENT_SOUND_COUNT = 9;
 const int UI_SOUND_SELECT = 54;
 // Pages on which the platform shows its own page flag.
-const int FLAGGED_PAGES[] = {1, 3, 4, 10, 16, 19, 21, 22, 23};
-const int PAGE_STAGE_HIDDEN = 5;
-const int PAGE_STORY_FIRST = 51;
+const int FLAGGED_PAGES[] = {KELVO_PAGE_GAME,        KELVO_PAGE_LEVELCOMPLETE,  KELVO_PAGE_STAGECOMPLETE,
+                             KELVO_PAGE_LEVELSELECTNEXT, KELVO_PAGE_BUYHINT,    KELVO_PAGE_ENDPICTURE,
+                             KELVO_PAGE_LINKPROMPT,  KELVO_PAGE_SOCIALPROMPT,   KELVO_PAGE_RATE};
+const int PAGE_STAGE_HIDDEN = KELVO_PAGE_UNUSED5;
 const int CONTROL_SCHEME_PAD = 1;
 const int CONTROL_SCHEME_RESET_A = 5;
 const int CONTROL_SCHEME_RESET_B = 6;
@@ -60,6 +66,10 @@ const int STRING_COMMON_OFF = 95;
 const int STRING_COMMON_2 = 1163;
 const int STRING_DISPLAY_CHANGED = 17;
 const int STRING_PROFILE_NAME = 102;
+const int SCENE_HIDES_BACKDROP_A = 3;
+const int SCENE_HIDES_BACKDROP_B = 5;
+// Button style 0's text effect: a soft outline under the labels.
+const vec4 BUTTON_TEXT_EFFECT(0.35f, 0.23f, 0.3f, 0.0f);
 const int EUROPEAN_LANGUAGES = 7;  // languages 0..6
 const int ASIAN_LANGUAGES[] = {7, 10, 8, 9};
 const char* const ONLINE_SERVICE_NAMES[] = {"", "gamecenter", "gamecircle", "google", "scoreloop_bb", "psn"};
@@ -101,8 +111,6 @@ void runLoadingStage0() {
   requestGroup0();
   for (int i = 0; i <= RL_MAX_TEXTURES && g_kelvoState.loadingStage == KELVO_LOADING_GROUP0; ++i) kelvoLoadingStep();
 }
-
-bool pageTableExists() { return uiGetPageDef(KELVO_PAGE_MAINMENU) != nullptr; }
 
 // ---- game initialisation, in steps ------------------------------------------
 
@@ -177,11 +185,20 @@ void clearRunFields() {
   s.profileBadgeTimer = 5.0f;
   s.mainMenuTimer = 3.0f;
   kelvoSetCurrentProfile(0);
+  kelvoHudReset();
+  g_kelvoHud.lastToastAward = -1;
+  g_kelvoHud.toastFlash = 0.0f;
+  g_kelvoHud.counterFade = 0.0f;
+  g_kelvoHud.levelRestarts = 0;
+  g_kelvoHud.hintOfferTime = 0.0f;
   kelvoCameraReset();
+  kelvoCameraEffectsReset();
+  kelvoSetSceneState(KELVO_SCENE_NONE);
   s.firstPage = kelvoGetMainMenuPage();
   s.achievementsCompensated = true;
   s.controllerDialogShown = false;
   s.ambientTimer = random01() * 2.0f + 1.0f;
+  kelvoBackdropReset();
   s.languageAtInit = strGetLanguage();
   newsFeedReset();
 }
@@ -324,7 +341,7 @@ bool kelvoGameInit(bool loadState) {
   // switches are read after, so that nothing here undoes them.
   kelvoInitState();
   s.initialised = true;
-  g_kelvoStage.gameStackDepth = 0;
+  kelvoStageReset();
 
   kelvoLoadStoreSettings();
   g_store.init();
@@ -332,6 +349,7 @@ bool kelvoGameInit(bool loadState) {
   kelvoSetupFonts();
   setupGlyphTextures();
 
+  uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);
   uiRegisterCallback(0, kelvoOnPageChange);
   uiRegisterCallback(1, kelvoOnTabSwitch);
   uiRegisterSound(0, UI_SOUND_SELECT);
@@ -339,6 +357,12 @@ bool kelvoGameInit(bool loadState) {
   s.mouseDrag.active = false;
   kelvoBindDefaultKeys();
   kelvoDropletsInit();
+  kelvoMenuDrawInit();
+  for (int i = 0; i < KELVO_NUM_RUB_SURFACES; ++i) {
+    rubReveal* rub = kelvoGetRubSurface(i);
+    *rub = rubReveal();
+    rub->prepare();
+  }
   awardInit();
   g_leaderboardCache.init();
 
@@ -379,6 +403,7 @@ bool kelvoGameInit(bool loadState) {
   if (g_currentProfile && (g_currentProfile->profileFlags & 0x100)) s.mainMenuTimer = 0.0f;
   kelvoSetupCameraPresets();
   kelvoSetupTextIcons();
+  uiSetButtonStyleEffect(0, true, &BUTTON_TEXT_EFFECT);
   registerInterfaceSprites();
   g_store.start();
   if (g_store.isOwned(KELVO_STORE_ITEM_REMOVE_ADS)) onlineSignOut();
@@ -399,11 +424,13 @@ bool kelvoTick(void*) {
   float step = engineGetBaseDeltaSecs();
   kelvoDropletsTick();
   kelvoCameraEffectsTick();
+  kelvoBackdropTick();
   awardTick();
   uiTick();
   g_store.tick();
   s.profileBadgeTimer = std::max(0.0f, s.profileBadgeTimer - step);
   kelvoCameraTick();
+  kelvoTickViewModeFade();
   s.levelResetTimer = std::max(0.0f, s.levelResetTimer - step);
   kelvoAutosaveTick();
 
@@ -428,20 +455,25 @@ bool kelvoTick(void*) {
 
 bool kelvoRender(void*) {
   if (g_kelvoState.loadingStage != KELVO_LOADING_DONE) return renderWhileLoading();
-  // Until the pages exist there is nothing else to show: keep the loading
-  // screen up instead of an empty frame.
-  if (!pageTableExists()) {
-    kelvoDrawLoadingScreen(false, 1.0f);
-    rlFlushBatch();
-    return true;
-  }
+  const bool stageView = g_kelvoState.stageViewVisible;
+  const bool hidden = g_kelvoState.hostOptions[KELVO_HOST_OPTION_FIXED_HEADER] != 0;
+  const bool depth = rlDepthAvailable();
+  if (stageView && depth) kelvoRenderStageView(0);
   const vec4 screen = logicalScreen();
+  rlSetScissor(screen);
+  const int scene = kelvoGetSceneState();
+  if (scene != SCENE_HIDES_BACKDROP_A && scene != SCENE_HIDES_BACKDROP_B) kelvoDrawBackdrop();
+  if (stageView) {
+    if (!depth) kelvoRenderStageView(0);
+    kelvoRenderStageView(1);
+    kelvoDrawStageViewOverlay();
+    if (!hidden) kelvoDrawPlayedLevel();
+  }
   rlSetScissor(screen);
   const vec3& camera = g_kelvoCamera.current;
   particleLayerRender(false, 1, g_engine.logicalWidth * 0.5f - camera.x, g_engine.logicalHeight * 0.5f - camera.y,
                       1.0f, 1.0f);
   kelvoDrawVignette(0.0f, 0.5f);
-  bool hidden = g_kelvoState.hostOptions[KELVO_HOST_OPTION_FIXED_HEADER] != 0;
   uiHideUnflaggedButtons(hidden);
   uiPaintBack(screen);
   uiPaintFront(screen);
@@ -466,7 +498,8 @@ bool kelvoResize(void*) {
   kelvoSetupTextIcons();
   kelvoSetupCameraPresets();
   if (uiPopupIsOpen()) uiPopupClose();
-  if (pageTableExists()) uiEnterWithoutTransition(uiGetCurrentPage(), false);
+  // While loading no page is current yet; loading enters the first one.
+  if (uiGetCurrentPage() != KELVO_PAGE_NONE) uiEnterWithoutTransition(uiGetCurrentPage(), false);
   return true;
 }
 
@@ -503,7 +536,7 @@ bool kelvoHandleEvent(void* user) {
       // Compared before the copy: afterwards they can never differ.
       bool firstChanged = bytes[0] != s.hostOptions[0];
       memcpy(s.hostOptions, bytes, KELVO_NUM_HOST_OPTIONS);
-      if (firstChanged && kelvoGetCurrentGame() && pageTableExists())
+      if (firstChanged && kelvoGetCurrentGame() && uiGetCurrentPage() != KELVO_PAGE_NONE)
         uiEnterWithoutTransition(uiGetCurrentPage(), false);
       return true;
     }
@@ -532,7 +565,7 @@ bool kelvoHandleEvent(void* user) {
 
 void kelvoRunHostCommand(int command) {
   if (command >= 0 && command <= 2) {
-    if (uiGetPageDef(PAGE_STORY_FIRST + command)) uiEnterWithoutTransition(PAGE_STORY_FIRST + command, false);
+    uiEnterWithoutTransition(KELVO_PAGE_STORYINTRO + command, false);
   } else if (command == 3 && g_currentProfile) {
     kelvoAddHintTokens(KELVO_HOST_TOKEN_GIFT);
     g_currentProfile->hintTokensShown = g_currentProfile->hintTokens;

@@ -3,13 +3,12 @@
 // they run, and a few small services other parts of the game ask for.
 #pragma once
 
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
 #include "util/vector.h"
 
 #define KELVO_SCENERY_NUM KELVO_NUM_SCENERY
 #define KELVO_SCENERY_FIRST_SPRITE 139
-#define KELVO_PAGE_MAINMENU 7
-#define KELVO_PAGE_LANGUAGE 28
 #define KELVO_NUM_TEXTURE_IDS 570
 #define KELVO_MEM_CATEGORY_MAPS 8
 #define KELVO_RELOAD_FRAMES 60

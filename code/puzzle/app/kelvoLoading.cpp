@@ -6,10 +6,12 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFonts.h"
-#include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/app/kelvoSound.h"
-#include "puzzle/rules/kelvoState.h"
 #include "puzzle/app/kelvoTextures.h"
+#include "puzzle/rules/kelvoPageIds.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/ui.h"
@@ -323,5 +325,7 @@ void kelvoReloadTexturesIfNeeded() {
   kelvoReloadAllFonts();
   s.reloadPending = false;
   s.reloadCountdown = 0;
+  // The display-change notice stays up until the reload is done, then goes.
+  if (s.noticeState == KELVO_NOTICE_SHOWN_EVENT) kelvoHideNoticeBanner(true);
   engineLog("Textures reloaded after a display change\n");
 }

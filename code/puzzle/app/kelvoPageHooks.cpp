@@ -9,15 +9,10 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
-KELVO_PLACEHOLDER int kelvoChapterCardOfTier(int) { return 0; }
-KELVO_PLACEHOLDER int kelvoFirstTierOfChapterPage(int) { return 0; }
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
-KELVO_PLACEHOLDER bool kelvoIsLevelPlayPage() { return false; }
 KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
   return phases;
 }
-// The chapter card table of the chapter pages: which tier a store item sells.
-KELVO_PLACEHOLDER int kelvoTierOfProduct(int) { return -1; }
-KELVO_PLACEHOLDER int kelvoTierNameOfProduct(int) { return 0; }
-KELVO_PLACEHOLDER bool kelvoShowBundleCard() { return false; }
+KELVO_PLACEHOLDER void kelvoResetRayPhases() {}
+KELVO_PLACEHOLDER void kelvoTickRayPhases() {}

@@ -76,10 +76,8 @@ void kelvoFxClearAll() { particleClearAll(); }
 
 float kelvoUiGetScale() { return kelvoHudScale(); }
 
-// The level page's own header button answers these once that page exists;
-// until then no button is highlighted and its rectangle is empty.
-bool kelvoUiIsLevelPageButtonHighlighted() { return false; }
-vec4 kelvoUiGetLevelPageButtonRect() { return vec4(); }
+// The level page's restart button (kelvoUiIsLevelPageButtonHighlighted and
+// kelvoUiGetLevelPageButtonRect) answers with that page, pages/kelvoPagesGame.cpp.
 
 // ---- pages ------------------------------------------------------------------
 

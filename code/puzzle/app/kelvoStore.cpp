@@ -416,3 +416,9 @@ bool kelvoStoreIsOwned(int item) { return g_store.isOwned(item); }
 bool kelvoStoreCanPurchase(int item) { return g_store.canPurchase(item); }
 bool kelvoStoreCanBuyCoins() { return g_store.canBuyCoins(); }
 bool kelvoStoreHasOffers() { return g_store.hasOffers(); }
+float kelvoStoreGetPrice(int item) { return static_cast<float>(g_store.getPrice(item)); }
+const char* kelvoStoreGetPriceText(int item) {
+  const kelvoStoreItem* i = g_store.getItem(item);
+  storeManager* manager = storeGetManager();
+  return i && manager ? manager->getPriceText(i->getName()) : nullptr;
+}

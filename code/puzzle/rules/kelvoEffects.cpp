@@ -43,7 +43,9 @@ static const effectsAtlasRow s_atlasRows[KELVO_NUM_SPRITE_SHEETS] = {
 #define EFFECTS_PACK_SHEET_TEXTURE 34
 
 bool kelvoGame::hasTinyCells() const {
-  if (engineGetPlatformDeviceType() == ENGINE_DEVICE_PC) return false;
+  // The art class follows the target device (PC art from a long side of
+  // 1280 px), not the platform, which counts as a PC only from 1600 px.
+  if (engineGetTargetDeviceType() == ENGINE_DEVICE_PC) return false;
   return boardLayout[0] < 0.3f * getBaseCellWidth();
 }
 

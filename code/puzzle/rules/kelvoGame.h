@@ -222,6 +222,24 @@ class kelvoGame {
   void setSelectedHero(int slot) { selectedHero = slot; }
   void selectShownHero() { selectedHero = shownHero; }
   bool isExitTransitionRunning() const { return exitTimer > 0.0f; }
+  // What the pages read and set on a game: the level page's skip button, the
+  // help and clue pages' rows, the hint purchase and the tier card's replay.
+  bool getMasteredFlag() const { return mastered; }
+  bool hasSolution() const {
+    const kelvoMoveList* solution = currentMap.getSolution();
+    return solution && solution->getNumMoves() > 0;
+  }
+  int getClueTextId() const { return currentMap.getClueStrId(); }
+  int getFeatureBits() const { return featureBits; }
+  int getHelpTopicBits() const { return goalsMet; }
+  int getFeatureFlags() const { return featureDetail; }
+  int getHintMode() const { return hintMode; }
+  void setHintMode(int mode) { hintMode = mode; }
+  void clearHintMode() {
+    hintMode = KELVOGAME_HINT_NONE;
+    solutionStep = 0;
+  }
+  int getSlot() const { return slot; }
   // True when every move of the attempt is in the played list; a best run is
   // only worth storing as a replay when it is.
   bool isPlayedListComplete() const { return playedMoves.getNumMoves() == numMoves; }

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "ui/ui.h"
@@ -360,7 +361,7 @@ void kelvoLevelCompleted(int moves, int pickups) {
     kelvoRequestSave(false);
   }
   if (game) game->setReplayFromPlayed(game->getPlayedMoves());
-  uiEnterWithoutTransition(KELVO_PAGE_LEVEL_COMPLETE, 0);
+  uiEnterWithoutTransition(KELVO_PAGE_LEVELCOMPLETE, 0);
   awardUpdatePackAwards();
 }
 

@@ -5,9 +5,10 @@
 
 #include "engine/debug.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"
-#include "ui/ui.h"
 #include "puzzle/rules/kelvoState.h"
+#include "ui/ui.h"
 #include "util/str_util.h"
 
 const kelvoStagePrompt g_stagePrompts[KELVO_NUM_STAGE_PROMPTS] = {
@@ -17,8 +18,6 @@ const kelvoStagePrompt g_stagePrompts[KELVO_NUM_STAGE_PROMPTS] = {
 };
 
 #define QUERIES_PACK_UNAVAILABLE 3
-#define QUERIES_MAIN_MENU_PAGE 7
-#define QUERIES_MAIN_MENU_PAGE_PACK2 8
 #define QUERIES_STORE_ICON_LINK 0x8a
 #define QUERIES_STORE_ICON_SECOND_TITLE 0x89
 #define QUERIES_STORE_ICON_PLAIN 0x88
@@ -181,7 +180,7 @@ void kelvoSwitchToOtherPack() {
     target = 2;
   }
   queriesMoveToPack(target);
-  uiEnterPageRestore(target == 2 ? QUERIES_MAIN_MENU_PAGE_PACK2 : QUERIES_MAIN_MENU_PAGE);
+  uiEnterPageRestore(target == 2 ? KELVO_PAGE_MAINMENU2 : KELVO_PAGE_MAINMENU);
   uiSetTransitionTime(KELVO_PACK_SWITCH_TRANSITION);
   g_kelvoState.packSwitchPulseTimer = 0.0f;
   g_currentProfile->profileFlags |= KELVO_PACK_SWITCHED_BIT;

@@ -36,6 +36,9 @@ enum {
   KELVO_HOST_OPTION_FRESH_KEEPSAKES = 2,
   KELVO_HOST_OPTION_SLOW_OBJECTS = 3,
   KELVO_HOST_OPTION_FIXED_HEADER = 4,
+  // One byte for the presentation run: every stage opens with its intro and
+  // the voice-overs play every time.
+  KELVO_HOST_OPTION_FORCE_STAGE_INTRO = 5,
   KELVO_HOST_OPTION_VOICE_EVERY_TIME = 5,
 };
 

@@ -8,16 +8,17 @@
 
 #include "audio/audio.h"
 #include "engine/engine.h"
-#include "puzzle/rules/kelvoContent.h"
-#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/app/kelvoLoading.h"
-#include "puzzle/view/kelvoMenuDraw.h"
-#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
-#include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 
 kelvoStageCamera g_kelvoCamera;
@@ -71,6 +72,9 @@ void kelvoSetupCameraPresets() {
 static void cameraTargetPreset(int preset) { g_kelvoCamera.target = g_kelvoCamera.presets[preset]; }
 
 void kelvoOnPageChange() {
+  // One line per page that becomes current; popups (-1) and "no page" (0) are
+  // not pages.
+  if (uiThisPageID() > 0) engineLog("Page %d\n", uiThisPageID());
   kelvoStageCamera& c = g_kelvoCamera;
   // An overlay (popup) enter must not re-base a move still running on the
   // page beneath: the move's progress is that page's fade, which goes on.
@@ -186,8 +190,8 @@ void kelvoOnPageChange() {
 void kelvoOnTabSwitch() {
   audioPlaySound(10, 0, false);
   const int page = uiThisPageID();
-  if (page == 29 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(0);
-  if (page == 45 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(1);
+  if (page == 29 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(false);
+  if (page == 45 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(true);
   if (page >= 42 && page <= 44) kelvoLeaderboardShowMode(page);
   if (page == 48 || page == 49) kelvoRequestLeaderboardPage(page);
 }

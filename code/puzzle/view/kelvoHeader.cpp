@@ -491,7 +491,8 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
     }
   }
 
-  uiButton* retry = onLevelPage ? uiFindButton(0) : uiFindButtonOnPage(3, 2);
+  // Off the level page the retry is the level-complete page's button 2.
+  uiButton* retry = onLevelPage ? uiFindButton(0) : uiFindButtonOnPage(2, 3);
   vec2 rc(W - 25 * s, 25 * s);
   vec4 rhit(W - 50 * s, 0, W, 50 * s);
   if (pc) {
@@ -612,8 +613,12 @@ void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alph
     rlRenderRect(rlGetTexture(tex), rect, uv, vec4(1, 1, 1, alpha * (0.5f + 0.5f * sinf(2 * HUD_PI * t / 2 - HUD_PI / 2))));
     rlSetBlendMode(KELVO_BLEND_ALPHA);
   }
-  const float dt = engineGetDeltaSecs();
-  if (animate && t > 2.0f && t - dt <= 2.0f) {
+  // The sparkle comes on the first frame drawn after the timer passed 2 s,
+  // whatever step the rules ticked it by.
+  static float s_lastTimer = 0.0f;
+  const float last = s_lastTimer;
+  if (animate) s_lastTimer = t;
+  if (animate && last > 2.0f && t > 0.0f && t <= 2.0f) {
     const vec2 at(x + 0.2f * size, y - 0.2f * size);
     const vec4 colour(1, 0.93f, 0.6f, 1);
     const int id = particleNewSpriteRotating(152, &at, 1.8f, 2 * size, 2 * size, &colour, 2, 0, 0);

@@ -10,11 +10,13 @@
 #include "input/input.h"
 #include "input/touch.h"
 #include "online/online.h"
-#include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
-#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "render/rl.h"
 #include "ui/font.h"
 #include "ui/ui.h"
@@ -51,7 +53,7 @@ void kelvoMenuDrawInit() {
   g_kelvoMenuDraw.noticeTextId = 0;
   g_kelvoMenuDraw.noticeElapsed = 0.0f;
   g_kelvoMenuDraw.noticeFade = 0.0f;
-  g_kelvoMenuDraw.advertPulseTimer = 3.0f;
+  g_kelvoMenuDraw.advertPulseTimer = KELVO_ADVERT_PULSE_START;
 }
 
 static float screenW() { return g_engine.logicalWidth; }
@@ -245,6 +247,47 @@ bool kelvoDrawAdButton(uiButton* button) {
   return true;
 }
 
+int kelvoModeButtonValue(int stringId, int textureId) {
+  if (stringId < 0 || stringId >= KELVO_MODE_MAX_STRING || textureId < -1 ||
+      textureId >= KELVO_MODE_MAX_TEXTURE - 1)
+    return 0;
+  return (stringId << KELVO_MODE_TEXTURE_BITS) | (textureId + 1);
+}
+
+bool kelvoModeButtonRecord(const uiButton* button, int* stringId, int* textureId) {
+  const int v = button ? button->userValue : 0;
+  if (v <= 0) return false;
+  *stringId = v >> KELVO_MODE_TEXTURE_BITS;
+  *textureId = (v & (KELVO_MODE_MAX_TEXTURE - 1)) - 1;
+  return true;
+}
+
+bool kelvoDrawModeButton(uiButton* button) {
+  int stringId = 0, textureId = -1;
+  if (!uiIsTopSlot() || !kelvoModeButtonRecord(button, &stringId, &textureId)) return true;
+  const float alpha = uiGetAlpha();
+  const vec4& r = button->drawRect;
+  const int passes = uiButtonIsHeld(button) ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    // The held look is the same picture again, added at a quarter strength.
+    const float a = pass == 0 ? alpha : 0.25f * alpha;
+    rlSetBlendMode(pass == 0 ? 2 : 3);
+    if (textureId != -1) rlRenderRectFull(rlGetTexture(textureId), r, vec4(1.0f, 1.0f, 1.0f, a));
+    if (pass == 0 && uiTestFocusVisible(button))
+      uiOutlineRect(rlGetTexture(KELVO_TEX_SELECTION_HIGHLIGHT), r.x, r.y, r.z, r.w, vec4(1.0f, 1.0f, 1.0f, a));
+    if (CFont* font = uiGetFont(0)) {
+      const float Rh = g_engine.referenceHeight > 0.0f ? g_engine.referenceHeight : 320.0f;
+      float height = 22.0f * screenH() / Rh;
+      if (engineIsSquareScreen()) height *= 0.9f;
+      fontSetHeight(font, height);
+      fontSetAlign(font, 1, 1);
+      fontPrint(font, (r.x + r.z) * 0.5f, r.y + 0.31f * (r.w - r.y), strGet(stringId), vec4(0.5f, 0.35f, 0.2f, a));
+    }
+  }
+  rlSetBlendMode(2);
+  return true;
+}
+
 void kelvoGetWidePanelRect(float* x0, float* y0, float* x1, float* y1) {
   const float W = screenW(), H = screenH();
   float w, h, cy;
@@ -277,9 +320,9 @@ void kelvoGetWidePanelButtonRect(int count, int column, int row, float* x0, floa
 // ---- openers and lookups ------------------------------------------------------
 
 void kelvoOpenStore() {
-  audioPlaySound(9, -1, false);
+  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
   g_kelvoState.submenuFromGame = false;
-  uiEnterPage(36, false);
+  uiEnterPage(KELVO_PAGE_STORE, false);
   uiSetTransitionTime(1.5f);
 }
 
@@ -313,7 +356,10 @@ void kelvoEmitTouchGlow() {
   vec4 colour(1.0f, 1.0f, 1.0f, 0.5f);
   const int scene = kelvoGetSceneState();
   const bool overLevel = (scene == 3 && uiGetCurrentPage() == 1) || kelvoStoryLevelActive() || scene == 13;
-  if (overLevel && p->y > g_kelvoHud.headerCurrent) colour.w = 0.1f;
+  // The keepsake reveal wants the pointer to be seen over the board.
+  const kelvoGame* game = kelvoGetCurrentGame();
+  const bool reveal = game && game->getState() == KELVOGAME_STATE_TAVRIN;
+  if (overLevel && p->y > g_kelvoHud.headerCurrent && !reveal) colour.w = 0.1f;
   const float s = uiGetScale();
   particleNewSpriteRotating(KELVO_TEX_GLOW, p, 0.25f, 20.0f * s, 5.0f * s, &colour, 2, 0.0f, 0.0f);
 }
@@ -326,7 +372,7 @@ void kelvoShowControllerDialog(int kind) {
 
 bool kelvoControllerDialogClosed(uiButton* result) {
   uiPopupClose();
-  audioPlaySound(9, -1, false);
+  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
   if (result && result->id == 2) {
     g_kelvoState.padsDisabled = true;
     inputDisablePads(true);

@@ -20,6 +20,7 @@
 
 #define KELVO_NOTICE_FADE_IN_SECS 0.3f
 #define KELVO_NOTICE_FADE_OUT_SECS 0.5f
+#define KELVO_ADVERT_PULSE_START 3.0f
 
 #define KELVO_TEX_VIGNETTE 19
 #define KELVO_TEX_AD_FRAMED_K1 28
@@ -49,7 +50,9 @@ struct kelvoMenuDrawState {
   int noticeTextId;
   float noticeElapsed;
   float noticeFade;
-  float advertPulseTimer;  // counted down by the main menu
+  // Counted down by the main menu. It starts at its initial value even when
+  // nothing has run kelvoMenuDrawInit yet.
+  float advertPulseTimer = KELVO_ADVERT_PULSE_START;
   rubReveal rubSurfaces[KELVO_NUM_RUB_SURFACES];
 };
 
@@ -82,6 +85,15 @@ void kelvoDrawNoticeBanner();
 
 // ---- button draw hooks and panel layout ---------------------------------------
 bool kelvoDrawAdButton(uiButton* button);
+// The mode buttons of the pack-mode page carry their mode record (text and
+// picture) in the user value; kelvoModeButtonValue packs it (0 for a record
+// that cannot be carried, which draws nothing).
+#define KELVO_MODE_TEXTURE_BITS 12
+#define KELVO_MODE_MAX_TEXTURE (1 << KELVO_MODE_TEXTURE_BITS)
+#define KELVO_MODE_MAX_STRING (1 << (30 - KELVO_MODE_TEXTURE_BITS))
+int kelvoModeButtonValue(int stringId, int textureId);
+bool kelvoModeButtonRecord(const uiButton* button, int* stringId, int* textureId);
+bool kelvoDrawModeButton(uiButton* button);
 void kelvoGetWidePanelRect(float* x0, float* y0, float* x1, float* y1);
 void kelvoGetWidePanelButtonRect(int count, int column, int row, float* x0, float* y0, float* x1, float* y1);
 

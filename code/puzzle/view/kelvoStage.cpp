@@ -8,15 +8,16 @@
 #include "engine/engine.h"
 #include "fx/rubReveal.h"
 #include "input/input.h"
-#include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
-#include "puzzle/view/kelvoHeader.h"
-#include "puzzle/view/kelvoMenuDraw.h"
-#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoDroplets.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "ui/ui.h"
 
 kelvoStageState g_kelvoStage;
@@ -127,13 +128,17 @@ void kelvoChooseStartPane() {
 // ===========================================================================
 
 void kelvoOpenStage(int stage) {
+  // "Stage just solved" belongs to the stage it was raised in: a retry of the
+  // level that solved it keeps the road to the stage complete page, another
+  // stage starts without it.
+  if (g_currentProfile && stage != g_currentProfile->currentStage) g_kelvoState.stageJustCompleted = false;
   kelvoSetCurrentStage(stage);
   kelvoSetupCameraPresets();
   kelvoChooseStartPane();
   if (!kelvoStageHasPlayTime(stageCurrent()) || g_kelvoState.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO]) {
     kelvoPlayStageIntro();
   } else {
-    uiEnterPage(11, false);
+    uiEnterPage(KELVO_PAGE_STAGE, false);
     kelvoZoomOutToStage();
   }
 }
@@ -144,7 +149,6 @@ void kelvoStartPaneLevel() {
   const int pane = stagePane();
   g_currentProfile->currentLevel = kelvoGetStageLevel(stage, pane);
   g_kelvoHud.headerTarget = kelvoHudHeaderHeight();
-  g_kelvoState.stageJustCompleted = false;
   g_kelvoHud.levelRestarts = 0;
   g_kelvoState.currentLevelTime = 0;
   if (rubReveal* rub = kelvoGetRubSurface(1)) rub->prepare();
@@ -153,7 +157,7 @@ void kelvoStartPaneLevel() {
   game->setupLevel(false, -1, -1, -1, -1);
   game->startLevel(0.0f);
   kelvoPopCurrentGame();
-  uiEnterPage(1, false);
+  uiEnterPage(KELVO_PAGE_GAME, false);
   kelvoSendLevelEvent("GAME_LEVEL_STARTED");
   const int level = g_currentProfile->currentLevel;
   if (level >= 0 && level < KELVO_NUM_LEVELS && g_currentProfile->levelPlayTime[level] < 1.0f)
@@ -168,7 +172,7 @@ void kelvoPlayPaneLevel(bool slow) {
 }
 
 void kelvoRestartCurrentLevel() {
-  uiEnterPage(1, false);
+  uiEnterPage(KELVO_PAGE_GAME, false);
   uiSetTransitionTime(0.25f);
   if (kelvoGame* game = kelvoGetCurrentGame()) game->restartLevel();
   g_kelvoStage.restartWipeTimer = KELVO_STAGE_WIPE_TIME;

@@ -35,8 +35,6 @@ struct uiButton;
 #define KELVO_STAGE_GAME_STACK_SIZE 64
 #define KELVO_STAGE_NUM_PANES 4
 #define KELVO_STAGE_PLAY_SLOT 4
-// Host option byte that makes every stage open with its intro.
-#define KELVO_HOST_OPTION_FORCE_STAGE_INTRO 6
 
 // Pending unlocks of the two dialogs (kinds are numbered differently).
 struct kelvoPendingKeyUnlock {
@@ -109,12 +107,14 @@ bool kelvoGetStageWindowRect(vec4* out);
 // ---- what pages and neighbouring modules provide (placeholders in
 // kelvoPageHooks.cpp until their owners define them) -----------------------------
 int kelvoChapterCardOfTier(int tier);
-int kelvoFirstTierOfChapterPage(int page);
+int kelvoFirstTierOfChapterPage(bool category);
 void kelvoLeaderboardShowMode(int page);
 void kelvoRequestLeaderboardPage(int page);
 bool kelvoStoryLevelShown();
 bool kelvoIsLevelPlayPage();
 const float* kelvoGetRayPhases();  // four phases
+void kelvoResetRayPhases();
+void kelvoTickRayPhases();
 float awardGetToastTime();
 const char* awardGetToastText();
 int awardGetToastAward();  // -1 none
@@ -124,3 +124,6 @@ bool kelvoStoreCanPurchase(int item);
 bool kelvoStoreCanBuyCoins();
 bool kelvoStoreHasOffers();
 bool kelvoStoreDrawCoinPrice(uiButton* b);
+// The store's price of an item (0 none) and its price text (null none).
+float kelvoStoreGetPrice(int item);
+const char* kelvoStoreGetPriceText(int item);

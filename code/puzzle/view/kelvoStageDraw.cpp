@@ -383,7 +383,7 @@ void kelvoTickViewModeFade() {
   const float dt = engineGetBaseDeltaSecs();
   kelvoStageState& s = g_kelvoStage;
   s.viewModeFade = s.viewModeOn ? fminf(1.0f, s.viewModeFade + 0.5f * dt) : fmaxf(0.0f, s.viewModeFade - 0.5f * dt);
-  // The view's own timers run here too, once per running frame.
+  // The restart wipe runs here, once per running frame, on every page (a level
+  // left for the stage page wipes too); the level title is the level page's.
   if (s.restartWipeTimer > 0) s.restartWipeTimer = fmaxf(0.0f, s.restartWipeTimer - dt);
-  if (s.levelTitleTimer > 0) s.levelTitleTimer = fmaxf(0.0f, s.levelTitleTimer - dt);
 }

@@ -7,12 +7,13 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoContent.h"
-#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
-#include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 #include "ui/uifocus.h"
 #include "ui/uipopup.h"
@@ -21,11 +22,25 @@
 #define UNLOCK_POPUP_FLAGS 2
 #define UNLOCK_KEY_ICON 298
 #define UNLOCK_COIN_ICON 207
-#define UNLOCK_COIN_STORE_PAGE 60
 
 static bool unlockStageIndexOk(int i) { return i >= 0 && i < KELVO_NUM_STAGES; }
 static bool unlockLevelIndexOk(int i) { return i >= 0 && i < KELVO_NUM_LEVELS; }
 static bool unlockTierIndexOk(int i) { return i >= 0 && i < KELVO_NUM_TIERS; }
+
+// Whether a pending coin unlock names something that exists: the tokens are
+// spent only for an unlock that can be written.
+static bool unlockCoinIndexOk(int kind, int index) {
+  switch (kind) {
+    case 0:
+      return unlockStageIndexOk(index);
+    case 1:
+      return unlockTierIndexOk(index);
+    case 2:
+      return unlockLevelIndexOk(index);
+    default:
+      return false;
+  }
+}
 
 static const char* unlockTierName(int tier) {
   const kelvoTierInfo* info = kelvoGetTierInfo(tier);
@@ -156,13 +171,24 @@ void kelvoShowUnlockWithCoinsDialog(int kind, int index) {
       b->userValue = price;
     }
   }
-  if (uiButton* last = uiFindButtonOnPage(numButtons, UI_POPUP_PAGE_ID)) uiHighlightButton(last);
+  // The focus rests on Cancel (the last button), so a stray accept press
+  // never spends tokens or leaves for the store. The popup's slot is the
+  // active one right after it opens.
+  if (uiButton* last = uiFindButtonOnPage(numButtons, UI_POPUP_PAGE_ID)) uiMoveFocus(last);
 }
 
 bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
   const int button = result ? result->id : 0;
   const int price = g_kelvoStage.pendingCoin.price;
   const bool keyForSale = kelvoStoreCanPurchase(KELVO_UNLOCK_KEY_ITEM);
+  if (button == 1 && g_currentProfile && g_currentProfile->hintTokens >= price &&
+      !unlockCoinIndexOk(g_kelvoStage.pendingCoin.kind, g_kelvoStage.pendingCoin.index)) {
+    engineLog("unlock: pending coin unlock %d/%d names nothing, no tokens spent\n", g_kelvoStage.pendingCoin.kind,
+              g_kelvoStage.pendingCoin.index);
+    uiPopupClose();
+    audioPlaySound(11, 0, false);
+    return true;
+  }
   if (button == 1 && g_currentProfile && g_currentProfile->hintTokens >= price) {
     uiPopupClose();
     audioPlaySound(9, 0, false);
@@ -189,7 +215,7 @@ bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
     if (kelvoStoreCanBuyCoins()) {
       uiPopupClose();
       audioPlaySound(9, 0, false);
-      uiEnterPage(UNLOCK_COIN_STORE_PAGE, false);
+      uiEnterPage(KELVO_PAGE_COINSTORE, false);
     } else {
       // Refused: the dialog stays open and the token counter draws attention.
       audioPlaySound(11, 0, false);
@@ -200,7 +226,7 @@ bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
   if (button == 2 && keyForSale) {
     uiPopupClose();
     audioPlaySound(9, 0, false);
-    uiEnterPage(UNLOCK_COIN_STORE_PAGE, false);
+    uiEnterPage(KELVO_PAGE_COINSTORE, false);
     return true;
   }
   uiPopupClose();

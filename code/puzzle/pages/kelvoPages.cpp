@@ -1,0 +1,445 @@
+#include "puzzle/pages/kelvoPages.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "engine/debug.h"
+#include "engine/engine.h"
+#include "fx/rubReveal.h"
+#include "input/input.h"
+#include "puzzle/app/kelvo.h"
+#include "puzzle/app/kelvoFonts.h"
+#include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesTray.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoStage.h"
+#include "ui/ui.h"
+#include "util/str_util.h"
+
+// ---- page-flow state ---------------------------------------------------------------
+
+bool& g_stageJustSolved = g_kelvoState.stageJustCompleted;
+bool& g_tierStateChanged = g_kelvoState.tierStateChanged;
+bool& g_packJustFinished = g_kelvoState.packJustFinished;
+bool& g_keepStagePanes = g_kelvoStage.keepStagePanes;
+float g_pageFade = 0.0f;
+float g_pageTimer = 0.0f;
+char g_webViewUrl[512] = "";
+
+namespace {
+
+const int PACK_FLAG_CHAPTERS = 0x8;
+const int PACK_FLAG_CLUE_HELP = 0x20;
+const int STRING_QUIT_QUESTION = 953;
+const int STRING_QUIT_ANSWER = 660;
+const int POPUP_FLAGS_MESSAGE = 2;
+const int KELVO_SOUND_TRAY_CLOSE = 24;
+const int CONTROL_SCHEME_PAD_ONLY_A = 3;
+const int CONTROL_SCHEME_PAD_ONLY_B = 4;
+
+const char* const PAGE_NAMES[KELVO_PAGE_NUM] = {
+    "NONE",          "GAME",          "PAUSEMENU",        "LEVELCOMPLETE",   "STAGECOMPLETE",   "UNUSED5",
+    "FADE",          "MAINMENU",      "MAINMENU2",        "LEVELSELECT",     "LEVELSELECTNEXT", "STAGE",
+    "SETTINGMENU",   "SWITCHPROFILE", "CLEARPROFILE",     "HELPMENU",        "BUYHINT",         "CREDITS",
+    "AWARDS",        "ENDPICTURE",    "EMPTY",            "LINKPROMPT",      "SOCIALPROMPT",    "RATE",
+    "UNUSED24",      "PACKMODES",     "INFOMENU",         "GALLERY",         "LANGUAGE",        "CHAPTERSELECT",
+    "CHAPTERTRAY",   "CHAPTERTRAYNEXT", "CHAPTERREVEAL",  "REWARDS",         "REWARDSBLANK",    "REWARDSTAB",
+    "STORE",         "LEADERBOARDSHARE", "WEBVIEW",       "GAMEOPTIONS",     "AUDIOOPTIONS",    "STAGETITLE",
+    "LEADERBOARD1",  "LEADERBOARD2",  "LEADERBOARD3",     "CHAPTERSELECT2",  "EMPTYOVERLAY",    "EDITIONLINK",
+    "LEADERBOARDVIEW", "LEADERBOARDVIEW2", "DISPLAYOPTIONS", "STORYINTRO",   "STORYMIDPOINT",   "STORYENDING",
+    "CLUE",          "CUTSCENES",     "CONTROLOPTIONS",   "CONTROLLIST",     "REWARDSTAB2",     "UNUSED59",
+    "COINSTORE",     "OTHEREDITIONS", "OPTIONSSUB",       "ADVERT",
+};
+
+const kelvoContentPack* currentPack() { return kelvoGetCurrentContentPackInfo(); }
+
+bool packIsChapters() { return (kelvoGetCurrentPackFlags() & PACK_FLAG_CHAPTERS) != 0; }
+
+int profileStage() { return g_currentProfile ? g_currentProfile->currentStage : -1; }
+
+}  // namespace
+
+// ---- the table ---------------------------------------------------------------------
+// Rows with no page have no callbacks; every page not built yet shows the shared
+// temporary page, which always leads somewhere.
+#define KELVO_TEMP_PAGE kelvo_tempPageEnter, 0, kelvo_tempPageTick, nullptr, kelvo_tempPageDraw
+#define KELVO_NO_PAGE nullptr, 0, nullptr, nullptr, nullptr
+
+// clang-format off
+const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
+    /*  0 NONE             */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
+    /*  1 GAME             */ {0x00, -1, kelvo_gameEnter, 0, kelvo_gameTick, nullptr, kelvo_gameDraw, 1.5f},
+    /*  2 PAUSEMENU        */ {0x02, -1, kelvo_pauseEnter, 0, kelvo_pauseTick, nullptr, kelvo_pauseDraw, 0.2f},
+    /*  3 LEVELCOMPLETE    */ {0x00, -1, kelvo_levelCompleteEnter, 0, kelvo_levelCompleteTick, nullptr, kelvo_levelCompleteDraw, 0.5f},
+    /*  4 STAGECOMPLETE    */ {0x00, -1, kelvo_stageCompleteEnter, 0, kelvo_stageCompleteTick, nullptr, kelvo_stageCompleteDraw, 0.5f},
+    /*  5 UNUSED5          */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
+    /*  6 FADE             */ {0x00, -1, kelvo_fadeEnter, 0, kelvo_fadeTick, nullptr, kelvo_fadeDraw, 0.5f},
+    /*  7 MAINMENU         */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
+    /*  8 MAINMENU2        */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
+    /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
+    /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
+    /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
+    /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
+    /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
+    /* 20 EMPTY            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 21 LINKPROMPT       */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 22 SOCIALPROMPT     */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 23 RATE             */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 24 UNUSED24         */ {0x02, -1, KELVO_NO_PAGE, 0.5f},
+    /* 25 PACKMODES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
+    /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
+    /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
+    /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
+    /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
+    /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
+    /* 36 STORE            */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
+    /* 37 LEADERBOARDSHARE */ {0x10, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 39 GAMEOPTIONS      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 40 AUDIOOPTIONS     */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 41 STAGETITLE       */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
+    /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
+    /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
+    /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
+    /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
+    /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
+    /* 49 LEADERBOARDVIEW2 */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
+    /* 50 DISPLAYOPTIONS   */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
+    /* 53 STORYENDING      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
+    /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
+    /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 57 CONTROLLIST      */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
+    /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
+    /* 60 COINSTORE        */ {0x48, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 61 OTHEREDITIONS    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 62 OPTIONSSUB       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 63 ADVERT           */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+};
+// clang-format on
+
+const char* kelvoGetPageName(int page) {
+  if (page < 0 || page >= KELVO_PAGE_NUM) return "?";
+  return PAGE_NAMES[page];
+}
+
+// ---- routes --------------------------------------------------------------------------
+
+int kelvoGetCurrentPackFlags() {
+  const kelvoContentPack* pack = currentPack();
+  return pack ? pack->flags : 0;
+}
+
+int kelvoGetPackPlayPage(int pack) {
+  const kelvoContentPack* info = kelvoGetContentPackInfo(pack);
+  if (info && (info->flags & PACK_FLAG_CHAPTERS)) return KELVO_PAGE_CHAPTERSELECT;
+  if (kelvoIsValidPack(pack) && kelvoPackModes[pack][0] >= 1) return KELVO_PAGE_PACKMODES;
+  return KELVO_PAGE_LEVELSELECT;
+}
+
+int kelvoGetStageBackPage() { return packIsChapters() ? KELVO_PAGE_CHAPTERTRAY : KELVO_PAGE_LEVELSELECT; }
+
+int kelvoGetPackMapPage() { return packIsChapters() ? KELVO_PAGE_CHAPTERSELECT : KELVO_PAGE_LEVELSELECT; }
+
+int kelvoGetHelpPage() {
+  return (kelvoGetCurrentPackFlags() & PACK_FLAG_CLUE_HELP) ? KELVO_PAGE_CLUE : KELVO_PAGE_HELPMENU;
+}
+
+bool kelvoIsCurrentPackAvailable() { return kelvoIsContentPackAvailable(kelvoGetCurrentContentPack()); }
+
+void kelvoGoToNextPlay() {
+  if (!g_currentProfile) return;
+  const int pack = kelvoGetCurrentContentPack();
+  const int flags = kelvoGetCurrentPackFlags();
+  const bool chapters = (flags & PACK_FLAG_CHAPTERS) != 0;
+  const int s = profileStage();
+  const bool final = kelvoIsPackFinalStage(pack, s);
+  const bool done = kelvoIsPackFinished(pack);
+  if ((final || g_packJustFinished) && done && !chapters) {
+    uiEnterPage(KELVO_PAGE_ENDPICTURE, false);
+    g_packJustFinished = false;
+    return;
+  }
+  if (final && !chapters) {
+    uiEnterPage(kelvoGetPackMapPage(), false);
+    return;
+  }
+  const int n = kelvoGetNextStage(s);
+  if (kelvoIsValidStage(s) && (kelvoIsStageTutorial(s) || kelvoIsStageBonus(s))) {
+    const kelvoContentPack* info = currentPack();
+    if (info && kelvoIsValidTier(info->firstTier) && kelvoGetTierNumStages(info->firstTier) > 0)
+      kelvoSetCurrentStage(kelvoGetTierStage(info->firstTier, 0));
+  }
+  if (chapters) {
+    const bool leaving = n != -1 && kelvoGetStageTier(n) != g_currentProfile->currentTier &&
+                         kelvoIsTierFinished(g_currentProfile->currentTier);
+    if (g_tierStateChanged || n == -1 || leaving) {
+      kelvoChapterPackAfterStage();
+      return;
+    }
+  }
+  if (n != -1 && kelvoIsStageUnlocked(n, false) && !kelvoIsStageComplete(n)) {
+    if (kelvoGetStageTier(n) == g_currentProfile->currentTier) {
+      kelvoSetCurrentStage(n);
+      if (chapters) {
+        uiEnterWithoutTransition(kelvoGetStageBackPage(), false);
+      } else {
+        kelvoSetSceneState(KELVO_SCENE_NEXT_STAGE);
+        kelvoOpenStageTitle(n, 1.5f, true);
+      }
+      return;
+    }
+    kelvoSetCurrentStage(n);
+  }
+  if (chapters)
+    uiEnterWithoutTransition(kelvoGetStageBackPage(), false);
+  else
+    uiEnterPage(kelvoGetStageBackPage(), false);
+}
+
+void kelvoGoToNextPane() {
+  if (!g_currentProfile) return;
+  const int pane = g_currentProfile->currentPane;
+  const bool last = pane + 1 > KELVO_STAGE_NUM_PANES - 1;
+  const bool complete = kelvoIsStageComplete(profileStage());
+  if ((last || g_stageJustSolved) && complete) {
+    kelvoGoToStageComplete();
+  } else if (last) {
+    uiEnterPage(KELVO_PAGE_STAGE, false);
+    kelvoLeaveLevel();
+  } else {
+    g_currentProfile->currentPane = pane + 1;
+    kelvoPlayPaneLevel(true);
+  }
+}
+
+void kelvoGoToStageComplete() {
+  uiEnterPage(KELVO_PAGE_STAGECOMPLETE, false);
+  kelvoZoomToStageOverview();
+  g_kelvoHud.hintOfferTime = 0.0f;
+  g_stageJustSolved = false;
+}
+
+void kelvoLeaveLevelPage() {
+  kelvoGame* game = kelvoGetCurrentGame();
+  if (game && game->isSecretLevel()) {
+    uiEnterPage(KELVO_PAGE_GAME, false);
+    game->startExitTransition();
+  } else if (g_stageJustSolved) {
+    kelvoGoToStageComplete();
+  } else {
+    uiEnterPage(KELVO_PAGE_STAGE, false);
+    kelvoLeaveLevel();
+  }
+}
+
+bool kelvoOnQuitPopup(uiButton* pressed) {
+  // Popup buttons are numbered from 1; the second one quits.
+  const bool quit = pressed && pressed->id == 2;
+  uiPopupClose();
+  if (quit)
+    engineWantQuit(true);
+  else
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
+  return true;
+}
+
+void kelvoShowQuitPopup() {
+  uiPopup(POPUP_FLAGS_MESSAGE, "", -1, 2, STRING_QUIT_QUESTION, STRING_QUIT_ANSWER, 0, kelvoOnQuitPopup);
+}
+
+void kelvoSetWebViewUrl(const char* text) {
+  if (!text) text = "";
+  strncpy(g_webViewUrl, text, sizeof(g_webViewUrl) - 1);
+  g_webViewUrl[sizeof(g_webViewUrl) - 1] = '\0';
+}
+
+bool kelvoIsPadOnlyScheme() {
+  const int scheme = inputGetCurrentScheme();
+  return scheme == CONTROL_SCHEME_PAD_ONLY_A || scheme == CONTROL_SCHEME_PAD_ONLY_B;
+}
+
+bool kelvoIsHintButtonAllowed() {
+  return !(inputGetLastDevice() == INPUT_DEVICE_GAMEPAD && !inputDoesSchemeAllowPad());
+}
+
+void kelvoSyncSettingsToggles() {
+  if (uiButton* b = uiFindButton(4)) uiButtonSetChecked(b, g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] != 0);
+  if (uiButton* b = uiFindButton(7)) {
+    if (!g_kelvoState.newerVersionSeen) uiButtonSetChecked(b, g_kelvoState.cloudPreferred);
+  }
+}
+
+void kelvoSyncGameOptionToggles() {
+  if (!g_currentProfile) return;
+  if (uiButton* b = uiFindButton(1)) uiButtonSetChecked(b, g_currentProfile->tutorialOn);
+  if (uiButton* b = uiFindButton(3)) uiButtonSetChecked(b, g_currentProfile->subtitlesOn);
+  if (uiButton* b = uiFindButton(4)) uiButtonSetChecked(b, !g_kelvoState.padsDisabled);
+}
+
+void kelvoSyncAudioOptionControls() {
+  const kelvoState& s = g_kelvoState;
+  if (uiButton* b = uiFindButton(1)) uiButtonSetChecked(b, s.musicOn);
+  if (uiButton* b = uiFindButton(2)) {
+    uiButtonSetSliderValue(b, s.musicVolume);
+    uiButtonSetEnabled(b, s.musicOn);
+  }
+  if (uiButton* b = uiFindButton(3)) uiButtonSetChecked(b, s.soundOn);
+  if (uiButton* b = uiFindButton(4)) {
+    uiButtonSetEnabled(b, s.soundOn);
+    uiButtonSetSliderValue(b, s.soundVolume);
+  }
+  if (uiButton* b = uiFindButton(5)) {
+    uiButtonSetChecked(b, s.voiceOn);
+    if (uiButton* slider = uiFindButton(6)) {
+      uiButtonSetEnabled(slider, s.voiceOn);
+      uiButtonSetSliderValue(slider, s.voiceVolume);
+    }
+  }
+}
+
+bool kelvoIsLevelPlayPage() {
+  switch (uiGetCurrentPage()) {
+    case KELVO_PAGE_MAINMENU:
+    case KELVO_PAGE_MAINMENU2:
+    case KELVO_PAGE_LEVELSELECT:
+    case KELVO_PAGE_CHAPTERSELECT:
+    case KELVO_PAGE_CHAPTERTRAY:
+    case KELVO_PAGE_CHAPTERSELECT2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- routes of pages built elsewhere ---------------------------------------------------
+// Weak, so that the tier card module replaces them: until then the same roads,
+// without the title layer, and the tier card is the temporary page, which
+// closes into the next play.
+
+__attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
+  kelvoPrepareStage(stage);
+  kelvoOpenStage(stage);
+  if (packIsChapters()) kelvoPlayMenuSound(KELVO_SOUND_TRAY_CLOSE);
+  g_kelvoCamera.easeInOut = 1;
+  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
+}
+
+__attribute__((weak)) void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
+  kelvoGoToStage(stage, transitionTime);
+}
+
+__attribute__((weak)) void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }
+
+// ---- shared conventions --------------------------------------------------------------
+
+void kelvoPlayMenuSound(int sound) { audioPlaySound(sound, AUDIO_CHANNEL_EFFECTS, false); }
+
+uiButton* kelvoAddBackButton() {
+  uiButton* b = uiAddButton(KELVO_BACK_BUTTON, KELVO_BACK_BUTTON_FLAGS, KELVO_BACK_BUTTON_STRING);
+  const float s = uiGetScale();
+  const vec4 r = kelvoGetHeaderButtonRect();
+  const vec4 hit = kelvoGetHeaderButtonTouchRect();
+  uiButtonSetRects(b, vec4(r.x * s, r.y * s, r.z * s, r.w * s), vec4(hit.x * s, hit.y * s, hit.z * s, hit.w * s));
+  return b;
+}
+
+bool kelvoBackChosen() {
+  if (!uiTakesInput()) return false;
+  if (uiGetPressedID() != KELVO_BACK_BUTTON && !uiBackPressed()) return false;
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
+  return true;
+}
+
+bool kelvoReleasedOutside() { return uiTakesInput() && uiGetPressedID() == -1 && uiIsReleasedOutside(); }
+
+
+// ---- the temporary page ----------------------------------------------------------------
+
+void kelvo_tempPageEnter() { kelvoAddBackButton(); }
+
+void kelvo_tempPageTick(bool live) {
+  if (!live) return;
+  kelvoHudTick(0, false, 3.0f, false);
+  if (!kelvoBackChosen()) return;
+  const int page = uiThisPageID();
+  if (page == KELVO_PAGE_LEADERBOARDSHARE) {
+    if (uiGetSlot() == UI_SLOT_OVERLAY) uiPopupClose();
+    kelvoGoToNextPlay();
+  } else if (uiGetSlot() == UI_SLOT_OVERLAY) {
+    uiPopupClose();
+  } else if (page == KELVO_PAGE_CREDITS || uiGetPreviousPage() == 0) {
+    uiEnterPage(kelvoGetMainMenuPage(), false);
+  } else {
+    uiEnterPreviousPage();
+  }
+}
+
+void kelvo_tempPageDraw(bool live) {
+  if (!live) return;
+  kelvoHudDrawHeader();
+  CFont* font = uiGetFont(KELVO_FONT_STYLE_TEXT);
+  if (!font) return;
+  const float s = uiGetScale();
+  const int page = uiThisPageID();
+  const float a = uiGetAlpha();
+  fontSetHeight(font, 30.0f * s);
+  fontSetAlign(font, 1, 4);
+  fontPrintShadowed(font, uiGetScreenWidth() * 0.5f, uiGetScreenHeight() * 0.5f,
+                    strFormat("page %d %s (not built)", "ds", page, kelvoGetPageName(page)), vec4(1, 1, 1, a),
+                    vec4(0, 0, 0, a));
+}
+
+// ---- small helpers and layout numbers ----------------------------------------------------
+
+const vec2 kelvoCreditsLayout(0.0f, 9.0f);
+const vec2 kelvoLevelSelectSizeA(48.0f, 36.5f);
+const vec2 kelvoLevelSelectSizeB(670.0f, 51.0f);
+const vec2 kelvoLevelSelectSizeC(29.0f, 22.0f);
+const vec2 kelvoLevelSelectSizeD(810.0f, 55.0f);
+const vec2 kelvoLevelSelectSizeE(50.0f, 22.0f);
+const vec4 kelvoLevelSelectRectA(10.0f, 15.0f, 9.0f, 12.0f);
+const vec4 kelvoLevelSelectRectB(5.0f, 6.0f, 4.0f, 2.0f);
+const vec4 kelvoLevelSelectRectC(7.0f, 9.0f, 7.0f, 5.0f);
+const vec4 kelvoLevelSelectRectD(5.0f, 7.0f, 5.0f, 7.0f);
+const vec4 kelvoWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const vec4 kelvoTitleBannerUV(0.04f, 0.0f, 0.96f, 0.17578125f);
+const vec4 kelvoClueTextColour(0.95f, 0.8f, 0.47f, 1.0f);
+
+bool kelvoAlwaysTrue() { return true; }
+float kelvoCeilf(float value) { return std::ceil(value); }
+void kelvoNoOp() {}
+bool kelvoDrawNothing(uiButton*) { return true; }
+
+void kelvoRubSurfaceMarkRevealed(rubReveal* rub) {
+  if (!rub) return;
+  rub->complete = true;
+  rub->fade = 0.0f;
+}

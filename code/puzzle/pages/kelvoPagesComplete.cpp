@@ -1,0 +1,315 @@
+#include "puzzle/pages/kelvoPagesComplete.h"
+
+#include <algorithm>
+
+#include "audio/audio.h"
+#include "engine/engine.h"
+#include "input/input.h"
+#include "input/touch.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/app/kelvoSave.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesGame.h"
+#include "render/rl.h"
+#include "ui/font.h"
+#include "ui/ui.h"
+#include "ui/uibutton.h"
+#include "ui/uidraw.h"
+#include "ui/uifocus.h"
+#include "ui/uipopup.h"
+#include "util/str_util.h"
+
+namespace {
+
+// Pack flag: the stage-complete page plays the summary sound and has no rays.
+const int PACK_FLAG_QUIET_STAGE_COMPLETE = 0x40;
+const int PACK_FLAG_CHAPTERS = 0x8;
+const int TIER_FLAG_BONUS = 0x8;
+
+}  // namespace
+
+bool g_levelCompleteSaved = false;
+
+namespace {
+
+// Whether page 3 has itself seen the pointer go down: a release counts only
+// then, so the release that ended the winning move never skips the page.
+bool s_pressSeen = false;
+// Page 4's summary sound plays once per visit.
+bool s_summaryPlayed = false;
+
+int currentPack() { return kelvoGetCurrentContentPack(); }
+
+int packFlags() { return kelvoGetCurrentPackFlags(); }
+
+kelvoGame* paneGame() {
+  if (g_currentProfile) kelvoSelectGame(g_currentProfile->currentPane & 3);
+  return kelvoGetCurrentGame();
+}
+
+void addBlankBelowHeader() {
+  uiButton* b = uiAddButtonCustom(KELVO_COMPLETE_BUTTON_CONTINUE, 0);
+  if (b) uiButtonSetRectEdges(b, 0, kelvoHudHeaderHeight(), g_engine.logicalWidth, g_engine.logicalHeight);
+}
+
+// The pearls and tokens shown in the header reach their real values.
+void finishCounters() {
+  if (!g_currentProfile) return;
+  kelvoProfile& p = *g_currentProfile;
+  const int pack = currentPack();
+  if (pack >= 0 && pack < KELVO_NUM_CONTENT_PACKS) {
+    const int pearls = kelvoGetPackPearls(&p, pack, false);
+    if (p.pearls[pack] < pearls) {
+      p.pearls[pack] = pearls;
+      g_kelvoHud.pearlPulse = 0.5f;
+    }
+  }
+  if (p.hintTokensShown != p.hintTokens) {
+    p.hintTokensShown = p.hintTokens;
+    g_kelvoHud.tokenPulse = 0.5f;
+  }
+  kelvoSaveIfRequested();
+}
+
+bool isEnglish() { return strGetLanguage() == 0; }
+
+}  // namespace
+
+// =============================================================================
+// Page 3: level complete
+// =============================================================================
+
+void kelvo_levelCompleteEnter() {
+  g_levelCompleteSaved = false;
+  s_pressSeen = false;
+  kelvoHudEndMessage();
+  g_pageTimer = 0;
+  addBlankBelowHeader();
+  if (uiButton* retry = uiAddButton(KELVO_COMPLETE_BUTTON_RETRY, 0x11000, 0)) {
+    uiButtonMakeImage(retry, rlGetTexture(189), rlGetTexture(190));
+    uiButtonSetCallback(retry, 1, kelvoDrawRestartGlyph);
+  }
+  uiMoveFocus(uiFindButton(KELVO_COMPLETE_BUTTON_CONTINUE));
+}
+
+void kelvo_levelCompleteTick(bool live) {
+  if (!live || !g_currentProfile) return;
+  kelvoProfile& p = *g_currentProfile;
+  const int pack = currentPack();
+  const int pressed = uiGetPressedID();
+  kelvoHudTickLevelMessages(g_pageTimer < KELVO_LEVEL_COMPLETE_TOKENS_AT ? 0 : 34, false, 4.0f);
+  kelvoGame* game = paneGame();
+  g_pageTimer += engineGetBaseDeltaSecs();
+  const float t = g_pageTimer;
+
+  if (pack >= 0 && pack < KELVO_NUM_CONTENT_PACKS && p.pearls[pack] < kelvoGetPackPearls(&p, pack, false) &&
+      t > KELVO_LEVEL_COMPLETE_COUNT_START +
+              KELVO_LEVEL_COMPLETE_COUNT_STEP * (float)(p.pearls[pack] + 1 - g_kelvoState.resultPearlsBefore)) {
+    ++p.pearls[pack];
+    audioPlaySound(13, AUDIO_CHANNEL_EFFECTS, false);
+    g_kelvoHud.pearlPulse = 0.5f;
+  }
+  if (t > KELVO_LEVEL_COMPLETE_TOKENS_AT && p.hintTokensShown != p.hintTokens) {
+    p.hintTokensShown = p.hintTokens;
+    g_kelvoHud.tokenPulse = 0.5f;
+    audioPlaySound(14, AUDIO_CHANNEL_EFFECTS, false);
+  }
+  if (t > KELVO_LEVEL_COMPLETE_SAVE_AT && !g_levelCompleteSaved) {
+    g_levelCompleteSaved = true;
+    kelvoSaveIfRequested();
+  }
+  if (!game) return;
+  game->tick(false, false, false);
+  game->setBoardAlpha(1.0f - std::min(1.0f, 0.33f * t));
+
+  if (touchWasPressed()) s_pressSeen = true;
+  const bool released = s_pressSeen && touchIsReleased();
+  bool acted = true;
+  if (uiTakesInput() && uiBackPressed()) {
+    audioPlaySound(KELVO_SOUND_MENU_BACK, AUDIO_CHANNEL_EFFECTS, false);
+    kelvoLeaveLevelPage();
+  } else if (pressed == KELVO_COMPLETE_BUTTON_RETRY || inputIsNewActionPressed(KELVO_ACTION_RESTART, 0.0f)) {
+    // Read during the page's fade-in as well, like continue below.
+    audioPlaySound(KELVO_SOUND_MENU_FORWARD, AUDIO_CHANNEL_EFFECTS, false);
+    uiEnterPage(KELVO_PAGE_GAME, false);
+    if (game->getHintMode() == KELVOGAME_HINT_SOLUTION) game->clearHintMode();
+    game->restartLevel();
+    kelvoAddLevelRetry();
+    kelvoSendLevelEvent("GAME_LEVEL_RESTART");
+    g_kelvoState.levelResetTimer = 0.45f;
+    game->setBoardAlpha(1.0f);
+  } else if (pressed == KELVO_COMPLETE_BUTTON_CONTINUE || inputIsNewActionPressed(KELVO_ACTION_ACCEPT, 0.0f) ||
+             released) {
+    audioPlaySound(KELVO_SOUND_MENU_FORWARD, AUDIO_CHANNEL_EFFECTS, false);
+    if (game->isSecretLevel()) {
+      uiEnterPage(KELVO_PAGE_GAME, false);
+      game->startExitTransition();
+    } else {
+      const int prompt = kelvoGetStagePrompt();
+      const kelvoStagePrompt* row = prompt >= 0 ? kelvoGetStagePromptRow(prompt) : nullptr;
+      if (row) {
+        p.profileFlags |= row->bit;
+        game->setBoardAlpha(0.0f);
+        uiEnterPage(row->page, false);
+      } else {
+        kelvoGoToNextPane();
+      }
+    }
+  } else {
+    acted = false;
+  }
+  if (acted) finishCounters();
+}
+
+int kelvoLevelCompleteLines(const char* out[3]) {
+  int n = 0;
+  const kelvoGame* game = paneGame();
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  const int moves = game ? game->getNumMoves() : 0;
+  const int par = kelvoIsValidLevel(level) ? g_mapLibrary.getPar(level) : 0;
+  out[n++] = strFormat(strGet(moves <= par ? 39 : 40), "d", moves);
+  const int previous = g_kelvoState.resultPreviousScore;
+  out[n++] = previous != 0 ? strFormat(strGet(41), "d", previous) : strFormat(strGet(42), "");
+  if (g_kelvoState.resultTokensAwarded > 0) out[n++] = strFormat(strGet(43), "");
+  return n;
+}
+
+void kelvo_levelCompleteDraw(bool live) {
+  if (!live) return;
+  const float s = uiGetScale();
+  const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
+  const float u = g_engine.referenceHeight > 0 ? H / g_engine.referenceHeight : H / 320.0f;
+  const float t = g_pageTimer;
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  const bool wide = g_kelvoState.resultTokensAwarded > 0 && kelvoIsValidLevel(level) &&
+                    g_currentProfile->levelsCompleted[level] == 2;
+  const float x = W * 0.5f;
+  rlSetScissor(vec4(0, 0, W, H));
+  float y = 60.0f * u + (wide ? 0.0f : 10.0f * u);
+
+  if (t > 1.5f) {
+    const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - 1.5f)));
+    const vec4 colour(1, 1, 1, a);
+    if (isEnglish()) {
+      kelvoDrawShineQuad(218, 219, x - 128.0f * u, y, x + 128.0f * u, y + 110.0f * u, colour, t - 1.5f);
+    } else {
+      kelvoDrawShineQuad(216, 217, x - 45.0f * u, y, x + 45.0f * u, y + 90.0f * u, colour, t - 1.5f);
+    }
+  }
+  y += 100.0f * u + (wide ? 0.0f : 10.0f * u);
+
+  CFont* font = uiGetFont(0);
+  if (t > 2.5f && font) {
+    const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - 2.5f)));
+    rlSetBlendMode(KELVO_BLEND_ALPHA);
+    rlRenderRectFull(rlGetTexture(202), vec4(x - 150.0f * s, y, x + 150.0f * s, y + 125.0f * s), vec4(1, 1, 1, a));
+    const float step = wide ? 30.0f * s : 35.0f * s;
+    y += wide ? 20.0f * s : 25.0f * s;
+    const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
+    const char* lines[3];
+    const int n = kelvoLevelCompleteLines(lines);
+    fontSetAlign(font, 1, 4);
+    fontSetHeight(font, 35.0f * s);
+    fontPrintShadowed(font, x, y, lines[0], white, black);
+    y += step + 5.0f;
+    fontSetHeight(font, 25.0f * s);
+    for (int i = 1; i < n; ++i) {
+      fontPrintShadowed(font, x, y, lines[i], white, black);
+      y += step;
+    }
+  }
+  kelvoHudDrawLevelHeader(t > 1.5f);
+}
+
+// =============================================================================
+// Page 4: stage complete
+// =============================================================================
+
+void kelvo_stageCompleteEnter() {
+  g_pageTimer = 0;
+  s_summaryPlayed = false;
+  addBlankBelowHeader();
+  if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) {
+    kelvoResetRayPhases();
+    audioPlaySound(5, AUDIO_CHANNEL_EFFECTS, false);
+  }
+  kelvoPushCurrentGame();
+  for (int pane = 0; pane < KELVO_STAGE_NUM_PANES; ++pane) {
+    kelvoSelectGame(pane);
+    if (kelvoGame* game = kelvoGetCurrentGame()) game->restartLevel();
+  }
+  kelvoPopCurrentGame();
+}
+
+void kelvo_stageCompleteTick(bool live) {
+  if (!live) return;
+  const int pressed = uiGetPressedID();
+  kelvoHudTickLevelMessages(g_pageTimer < 2.5f ? 0 : 34, false, 4.0f);
+  if (uiPopupShowNext()) return;
+  const float before = g_pageTimer;
+  g_pageTimer += engineGetBaseDeltaSecs();
+  if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) {
+    kelvoTickRayPhases();
+  } else if (before <= 1.5f && g_pageTimer > 1.5f && !s_summaryPlayed) {
+    s_summaryPlayed = true;
+    audioPlaySound(50, AUDIO_CHANNEL_EFFECTS, false);
+  }
+  kelvoPushCurrentGame();
+  for (int pane = 0; pane < KELVO_STAGE_NUM_PANES; ++pane) {
+    kelvoSelectGame(pane);
+    kelvoGame* game = kelvoGetCurrentGame();
+    if (!game) continue;
+    game->setBoardAlpha(std::min(1.0f, std::max(game->getBoardAlpha(), g_pageTimer)));
+    game->tick(false, true, true);
+  }
+  kelvoPopCurrentGame();
+
+  if (!uiTakesInput()) return;
+  if (pressed == KELVO_COMPLETE_BUTTON_CONTINUE || inputIsNewActionPressed(KELVO_ACTION_ACCEPT, 0.0f) ||
+      uiBackPressed()) {
+    kelvoFlushRequestedSave();
+    audioPlaySound(KELVO_SOUND_MENU_FORWARD, AUDIO_CHANNEL_EFFECTS, false);
+    const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
+    if (tier >= 0 && tier < KELVO_NUM_TIERS && (g_tiers[tier].flags & TIER_FLAG_BONUS)) {
+      uiEnterPage(KELVO_PAGE_CREDITS, false);
+      uiSetTransitionTime(2.5f);
+    } else if (packFlags() & PACK_FLAG_CHAPTERS) {
+      uiEnterPage(KELVO_PAGE_CHAPTERTRAYNEXT, false);
+      g_pageTimer = 0;
+    } else {
+      uiEnterPage(KELVO_PAGE_LEVELSELECTNEXT, false);
+      kelvoSetSceneState(KELVO_SCENE_STAGE_DONE);
+      g_pageTimer = 0;
+    }
+  }
+}
+
+void kelvo_stageCompleteDraw(bool live) {
+  const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
+  if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) kelvoDrawStageGodRays(0.2f * std::min(1.0f, 2.0f * g_pageTimer));
+  if (!live) return;
+  const float t = g_pageTimer;
+  const float u = g_engine.referenceHeight > 0 ? H / g_engine.referenceHeight : H / 320.0f;
+  rlSetScissor(vec4(0, g_kelvoHud.headerCurrent, W, H));
+  if (t > 1.5f) {
+    const vec4 colour(1, 1, 1, std::min(1.0f, std::max(0.0f, 2.0f * (t - 1.5f))));
+    if (isEnglish()) {
+      kelvoDrawShineQuad(222, 223, W * 0.5f - 128.0f * u, 120.0f * u, W * 0.5f + 128.0f * u, 230.0f * u, colour,
+                         t - 1.5f);
+    } else {
+      kelvoDrawShineQuad(216, 217, 0.85f * W - 45.0f * u, 0.7f * H, 0.85f * W + 45.0f * u, 0.7f * H + 90.0f * u, colour,
+                         t - 1.5f);
+    }
+  }
+  rlSetScissor(vec4(0, 0, W, H));
+  kelvoHudDrawHeader();
+}

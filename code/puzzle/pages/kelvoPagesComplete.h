@@ -1,0 +1,38 @@
+// After a level (page 3) and after a stage (page 4).
+//
+// Page 3 follows every completed level: the pack's pearls count up, the moves,
+// the previous best and any hint token earned are shown, the level's result is
+// saved, and the player continues to the next pane, retries, or leaves. Page 4
+// follows the level that solved its stage: the four panes replay their best
+// runs under the stage title, and continue leads on.
+#pragma once
+
+struct uiButton;
+
+// Buttons: 1 (both pages) covers the screen below the header; 2 is page 3's retry.
+enum {
+  KELVO_COMPLETE_BUTTON_CONTINUE = 1,
+  KELVO_COMPLETE_BUTTON_RETRY = 2,
+};
+
+// Page 3's timeline (seconds since it was entered).
+#define KELVO_LEVEL_COMPLETE_COUNT_START 1.5f
+#define KELVO_LEVEL_COMPLETE_COUNT_STEP 0.15f
+#define KELVO_LEVEL_COMPLETE_TOKENS_AT 3.5f
+#define KELVO_LEVEL_COMPLETE_SAVE_AT 4.0f
+
+// Page 3 has written the level's result on this visit.
+extern bool g_levelCompleteSaved;
+
+void kelvo_levelCompleteEnter();
+void kelvo_levelCompleteTick(bool live);
+void kelvo_levelCompleteDraw(bool live);
+
+void kelvo_stageCompleteEnter();
+void kelvo_stageCompleteTick(bool live);
+void kelvo_stageCompleteDraw(bool live);
+
+// The lines page 3 shows under its title, formatted (at most three; the
+// third only when a token was earned). Exposed so the texts can be checked
+// without drawing.
+int kelvoLevelCompleteLines(const char* out[3]);

@@ -1,0 +1,139 @@
+// The stage page.
+#include "puzzle/pages/kelvoPagesStage.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/app/kelvoSave.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoUnlock.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "ui/ui.h"
+
+namespace {
+
+const int SKELETON_KEY_ITEM = 4;
+const int TIER_FLAG_BONUS = 8;
+const int HUD_MESSAGE_STAGE = 26;
+const int HUD_MESSAGE_BONUS_STAGE = 27;
+
+int currentStage() {
+  const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;
+  return kelvoIsValidStage(stage) ? stage : 0;
+}
+
+// The pane's screen rect: its quadrant of the stage window, moved by the
+// pack's world offset and seen through the stage camera.
+vec4 paneScreenRect(int pane) {
+  vec3 o;
+  kelvoGetPackWorldOffset(&o);
+  const vec2 a = kelvoGetPaneLayoutPoint(pane, 0);
+  const vec2 b = kelvoGetPaneLayoutPoint(pane, 1);
+  vec4 r;
+  kelvoStageToScreen(a.x + o.x, a.y + o.y, &r.x, &r.y);
+  kelvoStageToScreen(b.x + o.x, b.y + o.y, &r.z, &r.w);
+  return r;
+}
+
+void pressPane(int pane) {
+  if (!g_currentProfile) return;
+  const int stage = currentStage();
+  if (kelvoIsLevelSlotUnlocked(stage, pane)) {
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
+    g_currentProfile->currentPane = pane;
+    kelvoPlayPaneLevel(false);
+    return;
+  }
+  const int level = kelvoGetStageLevel(stage, pane);
+  if (kelvoStoreIsOwned(SKELETON_KEY_ITEM)) {
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
+    kelvoShowUnlockWithKeyDialog(1, level);
+  } else {
+    kelvoPlayMenuSound(KELVO_SOUND_MENU_REJECT);
+    kelvoShowUnlockWithCoinsDialog(2, level);
+  }
+}
+
+void leaveStage() {
+  kelvoFlushRequestedSave();
+  kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
+  const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
+  const bool chapterPack = (kelvoGetCurrentPackFlags() & KELVOPACK_FLAG_TIER_GATED) != 0;
+  if (chapterPack && g_tierStateChanged && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0 &&
+      !uiPopupIsOpen()) {
+    uiEnterPage(KELVO_PAGE_CHAPTERTRAYNEXT, false);
+  } else {
+    uiEnterPage(kelvoGetStageBackPage(), false);
+  }
+}
+
+}  // namespace
+
+void kelvo_stageEnter() {
+  kelvoAddBackButton();
+  if (!g_keepStagePanes) kelvoSetupStagePanes();
+  kelvoPushCurrentGame();
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
+    kelvoSelectGame(i);
+    if (kelvoGame* game = kelvoGetCurrentGame()) game->restartLevel();
+  }
+  kelvoPopCurrentGame();
+
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
+    uiButton* b = uiAddButtonCustom(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + i, 0);
+    uiButtonSetRect(b, paneScreenRect(i));
+  }
+  const int pane = g_currentProfile ? (g_currentProfile->currentPane & 3) : 0;
+  if (uiButton* focus = uiFindButton(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + pane)) uiMoveFocus(focus);
+}
+
+void kelvo_stageTick(bool live) {
+  if (!live) return;
+  const int pressed = uiGetPressedID();
+  const float t = uiGetPage()->transitionTime;
+  const float dt = engineGetBaseDeltaSecs();
+  const int stage = currentStage();
+
+  kelvoPushCurrentGame();
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
+    // The buttons follow the panes from the first frame, so the page answers
+    // as soon as it takes input.
+    if (uiButton* b = uiFindButton(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + i)) uiButtonSetRect(b, paneScreenRect(i));
+    if (t < KELVO_STAGE_PANES_START) continue;
+    kelvoSelectGame(i);
+    kelvoGame* game = kelvoGetCurrentGame();
+    if (!game) continue;
+    if (t - dt < KELVO_STAGE_PANES_START) game->startLevel(0.0f);
+    const float target = kelvoIsLevelSlotUnlocked(stage, i) ? 1.0f : KELVO_STAGE_LOCKED_PANE_ALPHA;
+    game->setBoardAlpha(std::min(game->getBoardAlpha() + dt, target));
+    game->tick(false, true, false);
+  }
+  kelvoPopCurrentGame();
+
+  if (uiTakesInput()) {
+    if (pressed == 0 || (uiIsTopSlot() && uiBackPressed())) {
+      leaveStage();
+      return;
+    }
+    const int pane = pressed - KELVO_STAGE_PAGE_FIRST_PANE_BUTTON;
+    if (pane >= 0 && pane < KELVO_STAGE_NUM_PANES) {
+      pressPane(pane);
+      return;
+    }
+  }
+  const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
+  const bool bonus = kelvoIsValidTier(tier) && (kelvoGetTierInfo(tier)->flags & TIER_FLAG_BONUS);
+  kelvoHudTick(bonus ? HUD_MESSAGE_BONUS_STAGE : HUD_MESSAGE_STAGE, true, 3.0f, false);
+}
+
+void kelvo_stageDraw(bool live) {
+  if (!live) return;
+  kelvoHudDrawHeader();
+}

@@ -1,0 +1,143 @@
+// The level pages drawn by OpenGL at a PC and a phone-like size: the level with
+// its name banner (page 1), the pause menu over the dimmed level (page 2), the
+// level-complete panel (page 3) and the stage-complete title (page 4). Each
+// picture is written under e2e-shots/ for review and checked: not one colour,
+// and probes where the page puts something.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "e2edriver.h"
+#include "engine/engine.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesGame.h"
+
+namespace {
+
+struct shotSize {
+  int width, height;
+};
+
+std::string sizeName(const ::testing::TestParamInfo<shotSize>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+float brightness(const float c[3]) { return (c[0] + c[1] + c[2]) / 3.0f; }
+
+class LevelPagesShots : public ::testing::TestWithParam<shotSize> {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+    e2eOptions options;
+    options.backend = E2E_SDL_GL;
+    options.width = GetParam().width;
+    options.height = GetParam().height;
+    ASSERT_TRUE(d.start(options));
+    ASSERT_TRUE(d.waitLoaded());
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  }
+
+  std::string shot(const char* page) { return std::string(page); }
+
+  // The mean brightness of a band across the screen at fraction fy of its
+  // height, left and right of the middle (where the banner's text would be).
+  static float bandBrightness(const e2eImage& image, float fy) {
+    float sum = 0;
+    const float xs[] = {0.12f, 0.18f, 0.24f, 0.30f, 0.70f, 0.76f, 0.82f, 0.88f};
+    for (float fx : xs) {
+      float c[3];
+      image.meanColourAt(fx, fy, 3, c);
+      sum += brightness(c);
+    }
+    return sum / 8;
+  }
+
+  e2eDriver d;
+};
+
+TEST_P(LevelPagesShots, LevelPausedCompleteAndStageComplete) {
+  const float W = (float)GetParam().width, H = (float)GetParam().height;
+  d.inFrame([] {
+    g_currentProfile->currentTier = 29;
+    kelvoGoToStage(88, 1.3f);
+  });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+  ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15, "play"));
+  // The other panes already finished, so this level solves the stage.
+  d.inFrame([] {
+    for (int pane = 0; pane < 4; ++pane) {
+      if (pane == g_currentProfile->currentPane) continue;
+      const int level = g_stages[88].levels[pane];
+      g_currentProfile->levelsCompleted[level] = 2;
+      g_currentProfile->levelScore[level] = g_mapLibrary.getPar(level);
+    }
+  });
+
+  // Page 1 with the name banner up (its middle second), then without it.
+  ASSERT_TRUE(d.waitUntil([] { return g_kelvoStage.levelTitleTimer < 2.5f; }, 10, "the banner"));
+  e2eImage banner = d.screenshot("1_level_banner");
+  ASSERT_FALSE(banner.empty());
+  EXPECT_FALSE(banner.isUniform());
+  ASSERT_TRUE(d.waitUntil([] { return g_kelvoStage.levelTitleTimer == 0.0f; }, 10, "the banner's end"));
+  d.step(2);
+  e2eImage level = d.screenshot("1_level");
+  EXPECT_FALSE(level.isUniform());
+  EXPECT_GT(level.coarseColourCount(), 40) << "the level is drawn";
+  // The banner's band darkens the level across the screen just below the middle.
+  const float bandY = 0.5f + 10.0f * uiGetScale() / H;
+  EXPECT_LT(bandBrightness(banner, bandY), 0.85f * bandBrightness(level, bandY));
+
+  // Page 2 dims the level by half.
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_PAUSEMENU, 2));
+  d.step(15);
+  e2eImage paused = d.screenshot("2_pause");
+  EXPECT_FALSE(paused.isUniform());
+  float resumeX = 0, resumeY = 0;
+  ASSERT_TRUE(d.buttonCentre(KELVO_PAUSE_BUTTON_RESUME, &resumeX, &resumeY));
+  float onLevel[3], onPaused[3];
+  level.meanColourAt(0.75f, 0.75f, 6, onLevel);
+  paused.meanColourAt(0.75f, 0.75f, 6, onPaused);
+  EXPECT_NEAR(brightness(onPaused), 0.5f * brightness(onLevel), 0.08f);
+  ASSERT_TRUE(d.click(KELVO_PAUSE_BUTTON_RESUME));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 2));
+
+  // Page 3 once its panel is in (2.5 s) and faded in.
+  ASSERT_TRUE(d.playSolution());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
+  d.stepSeconds(3.2f);
+  e2eImage complete = d.screenshot("3_level_complete");
+  EXPECT_FALSE(complete.isUniform());
+  // The panel is a light box in the middle of the screen, under the title.
+  float panel[3];
+  const float u = H / g_engine.referenceHeight;
+  const float panelTop = 60.0f * u + 100.0f * u;  // a first perfect finish: the wide layout
+  complete.meanColour((int)(W * 0.5f), (int)(panelTop + 100.0f * uiGetScale()), 2, panel);
+  float corner[3];
+  complete.meanColourAt(0.05f, 0.9f, 4, corner);
+  EXPECT_GT(brightness(panel), brightness(corner) + 0.1f);
+
+  // Page 4: the stage solved.
+  ASSERT_TRUE(d.click(KELVO_COMPLETE_BUTTON_CONTINUE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STAGECOMPLETE, 10));
+  d.stepSeconds(2.5f);
+  e2eImage stage = d.screenshot("4_stage_complete");
+  EXPECT_FALSE(stage.isUniform());
+  EXPECT_GT(stage.coarseColourCount(), 40);
+  EXPECT_EQ(d.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LevelPagesShots, ::testing::Values(shotSize{1280, 720}, shotSize{1024, 768}),
+                         sizeName);
+
+}  // namespace

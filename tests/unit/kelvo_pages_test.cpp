@@ -1,0 +1,336 @@
+// The page framework without the rest of the game: the page table's shape,
+// the routes between pages after a level and after a stage, the pack-dependent
+// page choices, the quit popup's answers and the page kit's layout rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "puzzle/app/kelvo.h"
+#include "puzzle/pages/kelvoPageKit.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoStage.h"
+#include "testsupport.h"
+#include "ui/ui.h"
+
+namespace {
+
+// ---- the table -----------------------------------------------------------------------
+
+TEST(PageTable, EveryRowIsAPageExceptTheFourGaps) {
+  for (int page = 0; page < KELVO_PAGE_NUM; ++page) {
+    const uiPageDef& def = kelvoPageDefs[page];
+    const bool gap = page == KELVO_PAGE_NONE || page == KELVO_PAGE_UNUSED5 || page == KELVO_PAGE_UNUSED24 ||
+                     page == KELVO_PAGE_UNUSED59;
+    EXPECT_EQ(def.enter == nullptr, gap) << page;
+    EXPECT_GT(def.transitionSecs, 0.0f) << page;
+    if (!gap) {
+      EXPECT_NE(def.tick, nullptr) << page;
+    }
+  }
+  // Two ids, one page.
+  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_MAINMENU].enter, kelvoPageDefs[KELVO_PAGE_MAINMENU2].enter);
+  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_MAINMENU].paintFront, kelvoPageDefs[KELVO_PAGE_MAINMENU2].paintFront);
+  // The overlays over a level are one family, so back from either skips both.
+  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_CLUE].family, 2);
+  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_HELPMENU].family, 2);
+  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_GAME].family, -1);
+  EXPECT_STREQ(kelvoGetPageName(KELVO_PAGE_ADVERT), "ADVERT");
+  EXPECT_STREQ(kelvoGetPageName(KELVO_PAGE_NUM), "?");
+}
+
+TEST(PageTable, PackDecidesThePlayAndHelpPages) {
+  struct row {
+    int pack;
+    int play;
+    int help;
+  };
+  // Packs with chapters open the chapter select; map packs their modes when
+  // they have any, else the level select. The clue page helps where the pack
+  // asks for it.
+  const row rows[] = {
+      {0, KELVO_PAGE_PACKMODES, KELVO_PAGE_HELPMENU},     {1, KELVO_PAGE_PACKMODES, KELVO_PAGE_HELPMENU},
+      {2, KELVO_PAGE_LEVELSELECT, KELVO_PAGE_HELPMENU},   {3, KELVO_PAGE_PACKMODES, KELVO_PAGE_HELPMENU},
+      {4, KELVO_PAGE_CHAPTERSELECT, KELVO_PAGE_CLUE},     {5, KELVO_PAGE_CHAPTERSELECT, KELVO_PAGE_CLUE},
+  };
+  kelvoInitState();
+  kelvoSetCurrentProfile(0);
+  for (const row& r : rows) {
+    EXPECT_EQ(kelvoGetPackPlayPage(r.pack), r.play) << r.pack;
+    // The current pack is the current tier's.
+    const int tier = g_contentPacks[r.pack].firstTier;
+    if (tier < 0) continue;
+    g_currentProfile->currentTier = tier;
+    EXPECT_EQ(kelvoGetHelpPage(), r.help) << r.pack;
+  }
+  EXPECT_EQ(kelvoGetPackPlayPage(-1), KELVO_PAGE_LEVELSELECT);
+}
+
+// ---- routes ------------------------------------------------------------------------------
+
+// Pack 5: tier 29 holds stages 88-91, tier 30 stages 92-95.
+const int FIRST_STAGE = 88;
+const int LAST_STAGE = 95;
+const int TIER_A = 29;
+const int TIER_B = 30;
+
+class PageRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_engine.logicalWidth = 1280;
+    g_engine.logicalHeight = 720;
+    g_engine.referenceWidth = 480;
+    g_engine.referenceHeight = 320;
+    kelvoInitState();
+    g_kelvoState.contentFlags = 0;
+    kelvoEnableEditionPack();
+    kelvoSetCurrentProfile(0);
+    kelvoResetProfile();
+    kelvoCameraReset();
+    kelvoStageReset();
+    kelvoHudReset();
+    uiInit();
+    uiSetup();
+    uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);
+    uiRegisterCallback(UI_HOOK_PAGE_CHANGE, kelvoOnPageChange);
+    g_mapLibrary.allocAll();
+    kelvoSetCurrentStage(FIRST_STAGE);
+    kelvoSetupStagePanes();
+    uiEnterWithoutTransition(KELVO_PAGE_GAME, false);
+  }
+  void TearDown() override {
+    g_mapLibrary.freeAll();
+    g_stageJustSolved = g_tierStateChanged = g_packJustFinished = false;
+    uiUnSetup();
+    uiInit();
+  }
+  static void finish(int stage) {
+    for (int slot = 0; slot < KELVO_LEVELS_PER_STAGE; ++slot)
+      g_currentProfile->levelsCompleted[kelvoGetStageLevel(stage, slot)] = 1;
+  }
+  static bool entered() { return uiGetPage()->transitionTime >= uiGetPage()->transitionEnd; }
+};
+
+TEST_F(PageRoutes, NextPane) {
+  struct row {
+    const char* name;
+    int pane;
+    bool stageComplete;
+    bool justSolved;
+    int page;
+    int paneAfter;
+  };
+  const row rows[] = {
+      {"next pane of an open stage", 0, false, false, KELVO_PAGE_GAME, 1},
+      {"last pane of a solved stage", 3, true, false, KELVO_PAGE_STAGECOMPLETE, 3},
+      {"last pane, stage still open", 3, false, false, KELVO_PAGE_STAGE, 3},
+      {"stage solved out of order on pane 1", 1, true, true, KELVO_PAGE_STAGECOMPLETE, 1},
+      {"stage solved long ago: the panes go on", 1, true, false, KELVO_PAGE_GAME, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kelvoResetProfile();
+    kelvoSetCurrentStage(FIRST_STAGE);
+    uiEnterWithoutTransition(KELVO_PAGE_GAME, false);
+    if (r.stageComplete) finish(FIRST_STAGE);
+    g_currentProfile->currentPane = r.pane;
+    g_stageJustSolved = r.justSolved;
+    g_kelvoHud.hintOfferTime = 3.0f;
+    kelvoGoToNextPane();
+    EXPECT_EQ(uiGetCurrentPage(), r.page);
+    EXPECT_EQ(g_currentProfile->currentPane, r.paneAfter);
+    EXPECT_EQ(g_currentProfile->currentStage, FIRST_STAGE);
+    if (r.page == KELVO_PAGE_STAGECOMPLETE) {
+      EXPECT_FALSE(g_stageJustSolved) << "the flag is used up";
+      EXPECT_FLOAT_EQ(g_kelvoHud.hintOfferTime, 0.0f);
+    }
+  }
+}
+
+TEST_F(PageRoutes, NextPlayOfAChapterPack) {
+  struct row {
+    const char* name;
+    int stage;
+    std::vector<int> finished;
+    bool tierChanged;
+    bool packJustFinished;
+    int page;
+    bool instant;
+    int stageAfter;
+    int tierAfter;
+  };
+  const std::vector<int> tierA = {88, 89, 90, 91};
+  std::vector<int> all;
+  for (int s = FIRST_STAGE; s <= LAST_STAGE; ++s) all.push_back(s);
+  const row rows[] = {
+      {"the next stage of the tier opens in the tray", 88, {88}, false, false, KELVO_PAGE_CHAPTERTRAY, true, 89,
+       TIER_A},
+      {"a finished next stage: back to the tray, stage kept", 88, {88, 89}, false, false, KELVO_PAGE_CHAPTERTRAY,
+       true, 88, TIER_A},
+      {"the tier's solved state changed: chapter select at the next tier", 90, {88, 89, 90}, true, false,
+       KELVO_PAGE_CHAPTERSELECT, false, 90, TIER_B},
+      {"leaving a finished tier: chapter select at the next tier", 91, tierA, false, false,
+       KELVO_PAGE_CHAPTERSELECT, false, 91, TIER_B},
+      {"the last stage with the pack finished: credits", LAST_STAGE, all, true, true, KELVO_PAGE_CREDITS, false,
+       LAST_STAGE, TIER_B},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kelvoResetProfile();
+    uiEnterWithoutTransition(KELVO_PAGE_STAGECOMPLETE, false);
+    kelvoSetCurrentStage(r.stage);
+    for (int s : r.finished) finish(s);
+    g_tierStateChanged = r.tierChanged;
+    g_packJustFinished = r.packJustFinished;
+    kelvoGoToNextPlay();
+    EXPECT_EQ(uiGetCurrentPage(), r.page);
+    EXPECT_EQ(entered(), r.instant);
+    EXPECT_EQ(g_currentProfile->currentStage, r.stageAfter);
+    EXPECT_EQ(g_currentProfile->currentTier, r.tierAfter);
+    EXPECT_FALSE(g_tierStateChanged) << "consumed by the chapter routing or never set";
+    EXPECT_FALSE(g_packJustFinished);
+  }
+}
+
+TEST_F(PageRoutes, NextPlayAfterABonusStageStartsThePackAgain) {
+  // The first map pack: its bonus tier holds one stage and nothing follows it.
+  const kelvoContentPack& pack = g_contentPacks[0];
+  ASSERT_GE(pack.bonusTier, 0);
+  const int bonus = g_tiers[pack.bonusTier].stages[0];
+  ASSERT_TRUE(kelvoIsStageBonus(bonus));
+  kelvoSetCurrentStage(bonus);
+  kelvoGoToNextPlay();
+  EXPECT_EQ(g_currentProfile->currentStage, g_tiers[pack.firstTier].stages[0]);
+  EXPECT_EQ(g_currentProfile->currentTier, pack.firstTier);
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELSELECT);
+}
+
+TEST_F(PageRoutes, StageCompleteUsesUpTheSolvedFlag) {
+  g_stageJustSolved = true;
+  g_kelvoHud.hintOfferTime = 5.0f;
+  kelvoGoToStageComplete();
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGECOMPLETE);
+  EXPECT_FALSE(g_stageJustSolved);
+  EXPECT_FLOAT_EQ(g_kelvoHud.hintOfferTime, 0.0f);
+  // A second call has nothing left to consume and goes nowhere else.
+  kelvoGoToStageComplete();
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGECOMPLETE);
+}
+
+TEST_F(PageRoutes, LeavingALevelGoesToTheStageOrItsCompletion) {
+  kelvoLeaveLevelPage();
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
+  uiEnterWithoutTransition(KELVO_PAGE_GAME, false);
+  g_stageJustSolved = true;
+  kelvoLeaveLevelPage();
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGECOMPLETE);
+  EXPECT_FALSE(g_stageJustSolved);
+}
+
+// ---- the quit popup ----------------------------------------------------------------------
+
+TEST_F(PageRoutes, QuitPopupQuitsOnlyOnItsSecondButton) {
+  struct row {
+    int buttonId;  // popup buttons are numbered from 1
+    bool quits;
+  };
+  for (const row& r : {row{1, false}, row{2, true}}) {
+    SCOPED_TRACE(r.buttonId);
+    engineWantQuit(false);
+    kelvoShowQuitPopup();
+    ASSERT_TRUE(uiPopupIsOpen());
+    EXPECT_EQ(g_uiPopup.numButtons, 2);
+    uiButton pressed;
+    pressed.id = r.buttonId;
+    EXPECT_TRUE(kelvoOnQuitPopup(&pressed));
+    EXPECT_FALSE(uiPopupIsOpen());
+    EXPECT_EQ(engineCheckFlag(ENGINE_FLAG_QUIT), r.quits);
+  }
+  engineWantQuit(false);
+}
+
+// ---- page kit ------------------------------------------------------------------------------
+
+TEST(PageKit, SpinnerTurnsInWholeSteps) {
+  struct row {
+    float secs;
+    float angle;
+  };
+  // 720 degrees a second, shown in 45-degree jumps: 16 a second.
+  const row rows[] = {{0.0f, 0.0f}, {0.06f, 0.0f}, {0.0626f, 45.0f}, {0.5f, 360.0f}, {1.03f, 720.0f}};
+  for (const row& r : rows) EXPECT_FLOAT_EQ(kelvoSpinnerAngle(r.secs), r.angle) << r.secs;
+}
+
+class PageKitLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uiInit();
+    uiSetup();
+    kelvoHudReset();
+  }
+  void TearDown() override {
+    uiUnSetup();
+    uiInit();
+  }
+  static void screen(float w, float h) {
+    g_engine.logicalWidth = w;
+    g_engine.logicalHeight = h;
+    g_engine.referenceWidth = w >= h ? 480.0f : 320.0f;
+    g_engine.referenceHeight = w >= h ? 320.0f : 480.0f;
+  }
+};
+
+TEST_F(PageKitLayout, PanelIsCentredNeverTooWideAndTabsClearTheBackButton) {
+  struct row {
+    float w, h;
+  };
+  for (const row& r : {row{480, 320}, row{1280, 720}, row{2560, 720}, row{800, 800}}) {
+    SCOPED_TRACE(std::to_string((int)r.w) + "x" + std::to_string((int)r.h));
+    screen(r.w, r.h);
+    const float s = uiGetScale();
+    vec4 canvas, tabs;
+    kelvoLayoutPagePanel(canvas, tabs, true, true, 10.0f * s);
+    const float width = canvas.z - canvas.x, height = canvas.w - canvas.y;
+    EXPECT_LE(width, 1.73f * height + 0.01f);
+    EXPECT_NEAR(canvas.x + canvas.z, r.w, 0.01f);
+    EXPECT_GE(tabs.x, canvas.x + 10.0f * s - 0.01f);
+    const vec4 back = kelvoGetHeaderButtonRect();
+    const float margin = r.w <= 480.0f ? 5.0f : 10.0f * s;
+    EXPECT_GE(tabs.x, back.z * s + margin - 0.01f);
+  }
+}
+
+TEST_F(PageKitLayout, RowsGrowOnlyForTextTallerThanTwoLines) {
+  screen(1280, 720);
+  g_ui.thisPageId = KELVO_PAGE_REWARDS;
+  uiButton* row = kelvoAddLabelRowWithButton(1, 100.0f, 60.0f, true, 2, 3, false);
+  g_ui.thisPageId = 0;
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->link, nullptr);
+  const vec4 before = uiButtonGetRect(row), buttonBefore = uiButtonGetRect(row->link);
+  const float s = uiGetScale();
+  kelvoGrowRow(row, 0.0f, true);
+  kelvoGrowRow(row, -5.0f, true);
+  kelvoGrowRowToTextHeight(row, KELVO_ROW_BASE_HEIGHT * s, true);
+  EXPECT_FLOAT_EQ(uiButtonGetRect(row).w, before.w);
+  EXPECT_FLOAT_EQ(uiButtonGetRect(row->link).y, buttonBefore.y);
+  kelvoGrowRowToTextHeight(row, KELVO_ROW_BASE_HEIGHT * s + 20.0f, true);
+  EXPECT_FLOAT_EQ(uiButtonGetRect(row).w, before.w + 20.0f);
+  EXPECT_NEAR(uiButtonGetRect(row->link).y, buttonBefore.y + 10.0f, 0.01f) << "the button stays centred";
+  // The row hands focus and pointer to its button.
+  EXPECT_TRUE(row->flags & UIBUTTON_FLAG_NO_POINTER);
+  EXPECT_FALSE(row->flags & UIBUTTON_FLAG_LIST_ITEM);
+}
+
+}  // namespace
