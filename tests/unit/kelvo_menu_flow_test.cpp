@@ -19,6 +19,8 @@
 #include "platform/platform.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/rules/kelvoState.h"
@@ -194,6 +196,7 @@ TEST_F(MenuFlow, FirstStartFadesIntoTheMenuAndQuitsThroughThePopup) {
   writeConfig(false);
   logCapture log;
   bool savedBeforeMenu = false;
+  int toastAwardAtMenu = 0;
   float fadeEndAtEntry = -1.0f, fadeAtEntry = -1.0f, fadeHalfWay = -1.0f;
   std::vector<int> buttonsOnMenu;
   bool popupFromEscape = false, backSoundOnCancel = false, menuAfterCancel = false;
@@ -203,6 +206,7 @@ TEST_F(MenuFlow, FirstStartFadesIntoTheMenuAndQuitsThroughThePopup) {
        [&] {
          if (uiGetCurrentPage() != KELVO_PAGE_MAINMENU) return false;
          savedBeforeMenu = log.contains("Saving state to");
+         toastAwardAtMenu = g_kelvoHud.lastToastAward;
          fadeEndAtEntry = uiGetPage()->transitionEnd;
          fadeAtEntry = uiGetTransitionFade();
          return true;
@@ -260,6 +264,7 @@ TEST_F(MenuFlow, FirstStartFadesIntoTheMenuAndQuitsThroughThePopup) {
   EXPECT_EQ(trace[1], KELVO_PAGE_MAINMENU);
   EXPECT_EQ(trace.size(), 2u) << "the popups are no pages";
   EXPECT_TRUE(savedBeforeMenu) << "page 6 writes the state at once";
+  EXPECT_EQ(toastAwardAtMenu, -1) << "no award's toast counts as shown before any was";
   EXPECT_LT(text.find("Saving state to"), text.find("Page 7\n"));
   // The menu fades in over one second from its start.
   EXPECT_FLOAT_EQ(fadeEndAtEntry, 1.0f);
@@ -394,6 +399,74 @@ TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
     ASSERT_FALSE(v.road.empty()) << "page " << v.page;
     EXPECT_NE(v.road[0], v.page) << "back left page " << v.page;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Both copies damaged: the game starts as on a first start, and the fade page's
+// save (and the next one) must not destroy what may still be mended.
+TEST_F(MenuFlow, DamagedSavesAreKeptAsideBeforeTheFirstSave) {
+  writeConfig(false);
+  mkdir("savegame", 0755);
+  const std::string damaged[2] = {"not a save, copy zero", "not a save, copy one"};
+  for (int slot = 0; slot < 2; ++slot)
+    testWriteFile("savegame/vedevIzaro18_" + std::to_string(slot) + ".sav", damaged[slot]);
+  logCapture log;
+  std::vector<scriptStep> steps = {{"menu takes input", [] { return mainMenuLive(); }},
+                                   {"quit", [] {
+                                      engineWantQuit(true);
+                                      return true;
+                                    }}};
+  const int code = run(steps);
+  ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
+  EXPECT_EQ(code, 0);
+  for (int slot = 0; slot < 2; ++slot) {
+    SCOPED_TRACE(slot);
+    std::string kept;
+    ASSERT_TRUE(testReadFile("savegame/vedevIzaro18_" + std::to_string(slot) + ".sav.bad", &kept));
+    EXPECT_EQ(kept, damaged[slot]);
+  }
+  // The run itself still saved: on the fade page and at the end.
+  EXPECT_GE(countOf(log.text(), "Saving state to"), 2u);
+  std::string fresh;
+  EXPECT_TRUE(testReadFile("savegame/vedevIzaro18_1.sav", &fresh));
+  EXPECT_NE(fresh, damaged[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// A display change shows its notice until the textures are loaded again, then
+// the notice goes.
+TEST_F(MenuFlow, DisplayChangeNoticeGoesOnceTheTexturesAreBack) {
+  writeConfig(false);
+  logCapture log;
+  int noticeAtChange = -1;
+  std::vector<scriptStep> steps = {
+      {"menu takes input",
+       [] {
+         if (!mainMenuLive()) return false;
+         engineHandleEvent(KELVO_EVENT_DISPLAY_CHANGED, 0);
+         return true;
+       }},
+      {"notice shown", [&] {
+         noticeAtChange = g_kelvoState.noticeState;
+         return true;
+       }},
+      {"notice gone", [] { return g_kelvoState.noticeState == KELVO_NOTICE_HIDDEN || g_run.stepFrames > 600; }},
+      {"quit", [] {
+         engineWantQuit(true);
+         return true;
+       }}};
+  const int code = run(steps);
+  ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(noticeAtChange, KELVO_NOTICE_SHOWN_EVENT);
+  EXPECT_TRUE(log.contains("Textures reloaded after a display change\n"));
+  EXPECT_EQ(g_kelvoState.noticeState, KELVO_NOTICE_HIDDEN);
 }
 
 }  // namespace

@@ -11,7 +11,12 @@
 #include "file/file.h"
 #include "fx/particle.h"
 #include "input/input.h"
+#include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoBindings.h"
+#include "puzzle/app/kelvoCompensate.h"
+#include "puzzle/app/kelvoLeaderboards.h"
+#include "puzzle/app/kelvoStore.h"
+#include "online/online.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/app/kelvoNews.h"
@@ -316,6 +321,7 @@ bool kelvoAppSetup(void*) {
 bool kelvoAppUnsetup(void*) {
   if (s_app.resourcesReleased) return true;
   kelvoDropletsShutdown();
+  awardShutdown();
   releaseResources();
   s_app.resourcesReleased = true;
   return true;
@@ -338,6 +344,7 @@ bool kelvoGameInit(bool loadState) {
   kelvoStageReset();
 
   kelvoLoadStoreSettings();
+  g_store.init();
   setupLanguages();
   kelvoSetupFonts();
   setupGlyphTextures();
@@ -356,6 +363,8 @@ bool kelvoGameInit(bool loadState) {
     *rub = rubReveal();
     rub->prepare();
   }
+  awardInit();
+  g_leaderboardCache.init();
 
   // No online service is built; the kind is kept for the pages that ask.
   s_app.onlineServiceKind = onlineServiceKind(s.onlineService);
@@ -382,7 +391,7 @@ bool kelvoGameInit(bool loadState) {
   if (loadState) {
     bool read = kelvoLoadGameState();
     if (!read) chooseFirstStartLanguage();
-    s.achievementsCompensated = true;
+    kelvoCompensateAwardsOnce(read);
   }
   if (strGetLanguage() != s.languageAtInit) kelvoReloadFonts();
 
@@ -396,6 +405,8 @@ bool kelvoGameInit(bool loadState) {
   kelvoSetupTextIcons();
   uiSetButtonStyleEffect(0, true, &BUTTON_TEXT_EFFECT);
   registerInterfaceSprites();
+  g_store.start();
+  if (g_store.isOwned(KELVO_STORE_ITEM_REMOVE_ADS)) onlineSignOut();
 
   kelvoRequestLoadingTextures();
   engineHandleEvent(KELVO_EVENT_INITIALISED, 0);
@@ -414,7 +425,9 @@ bool kelvoTick(void*) {
   kelvoDropletsTick();
   kelvoCameraEffectsTick();
   kelvoBackdropTick();
+  awardTick();
   uiTick();
+  g_store.tick();
   s.profileBadgeTimer = std::max(0.0f, s.profileBadgeTimer - step);
   kelvoCameraTick();
   kelvoTickViewModeFade();
@@ -430,6 +443,7 @@ bool kelvoTick(void*) {
     engineLog("External changes detected. Request cloud load\n");
     kelvoRequestCloudLoad();
   }
+  kelvoLeaderboardsFrameStep();
   kelvoEmitTouchGlow();
   tickAmbientSounds(step);
   s.mouseDrag.tick();
@@ -463,6 +477,7 @@ bool kelvoRender(void*) {
   uiHideUnflaggedButtons(hidden);
   uiPaintBack(screen);
   uiPaintFront(screen);
+  awardRender();
   if (g_kelvoState.noticeState != 0) kelvoDrawNoticeBanner();
   rlSetScissor(screen);
   particleLayerRender(false, 2, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -511,6 +526,8 @@ bool kelvoHandleEvent(void* user) {
       return true;
     case KELVO_EVENT_RESUME:
       kelvoCloudReset();
+      awardOnResume();
+      g_leaderboardCache.onResume();
       if (s.noticeState == 1) kelvoHideNoticeBanner(false);
       return true;
     case KELVO_EVENT_HOST_OPTIONS: {
@@ -529,6 +546,10 @@ bool kelvoHandleEvent(void* user) {
       kelvoShowNoticeBanner(STRING_DISPLAY_CHANGED, 2, false);
       return true;
     case KELVO_EVENT_DEBUG_PROGRESS:
+      // A developer tool: the release build has no way to fill progress.
+#ifdef KELVO_DEVELOPER_TOOLS
+      kelvoDebugRandomProgress();
+#endif
       return true;
     case KELVO_EVENT_HOST_COMMAND: {
       const int* command = reinterpret_cast<const int*>(event->value);

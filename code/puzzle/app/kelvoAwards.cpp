@@ -1,5 +1,15 @@
 #include "puzzle/app/kelvoAwards.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/engine.h"
+#include "online/online.h"
+#include "puzzle/app/kelvoAwardDefs.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "util/vector.h"
+
 #include "engine/analytics.h"
 #include "engine/debug.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -11,115 +21,6 @@
 
 #define AWARD_PAGE_LEVEL 1
 
-// reward, packs (1 pack 0, 2 pack 1, 64 pack 4), comparison, counter kind, target
-const awardRule g_awardRules[KELVO_NUM_AWARDS] = {
-    {1, 1, 1, 1, 25},  // 0
-    {1, 1, 1, 1, 50},  // 1
-    {2, 1, 1, 1, 100},  // 2
-    {2, 1, 1, 1, 150},  // 3
-    {5, 1, 1, 1, 200},  // 4
-    {1, 1, 0, 0, 0},  // 5
-    {1, 1, 0, 0, 0},  // 6
-    {1, 1, 0, 0, 0},  // 7
-    {2, 1, 0, 0, 0},  // 8
-    {2, 1, 0, 0, 0},  // 9
-    {5, 1, 0, 0, 0},  // 10
-    {10, 1, 0, 0, 0},  // 11
-    {1, 1, 1, 1, 3},  // 12
-    {1, 1, 1, 1, 10},  // 13
-    {1, 1, 1, 1, 20},  // 14
-    {2, 1, 1, 1, 40},  // 15
-    {2, 1, 0, 0, 0},  // 16
-    {5, 1, 0, 0, 0},  // 17
-    {10, 1, 0, 0, 0},  // 18
-    {1, 1, 1, 2, 600.0f},  // 19
-    {1, 1, 1, 2, 1800.0f},  // 20
-    {1, 1, 1, 2, 3600.0f},  // 21
-    {1, 1, 0, 0, 0},  // 22
-    {1, 1, 1, 1, 3},  // 23
-    {1, 1, 1, 1, 10},  // 24
-    {1, 1, 1, 1, 20},  // 25
-    {1, 1, 1, 1, 5},  // 26
-    {1, 1, 1, 1, 20},  // 27
-    {1, 1, 1, 1, 2},  // 28
-    {1, 1, 1, 1, 10},  // 29
-    {1, 1, 1, 1, 5},  // 30
-    {1, 1, 2, 1, 5},  // 31
-    {1, 1, 1, 2, 600.0f},  // 32
-    {1, 1, 0, 0, 0},  // 33
-    {1, 67, 0, 0, 0},  // 34
-    {1, 2, 1, 1, 25},  // 35
-    {1, 2, 1, 1, 50},  // 36
-    {2, 2, 1, 1, 100},  // 37
-    {2, 2, 1, 1, 150},  // 38
-    {5, 2, 1, 1, 200},  // 39
-    {1, 2, 0, 0, 0},  // 40
-    {1, 2, 0, 0, 0},  // 41
-    {1, 2, 0, 0, 0},  // 42
-    {2, 2, 0, 0, 0},  // 43
-    {2, 2, 0, 0, 0},  // 44
-    {5, 2, 0, 0, 0},  // 45
-    {10, 2, 0, 0, 0},  // 46
-    {1, 2, 1, 1, 3},  // 47
-    {1, 2, 1, 1, 10},  // 48
-    {1, 2, 1, 1, 20},  // 49
-    {2, 2, 1, 1, 40},  // 50
-    {2, 2, 0, 0, 0},  // 51
-    {5, 2, 0, 0, 0},  // 52
-    {10, 2, 0, 0, 0},  // 53
-    {1, 2, 0, 0, 0},  // 54
-    {1, 2, 0, 0, 0},  // 55
-    {1, 2, 0, 0, 0},  // 56
-    {1, 2, 1, 1, 5},  // 57
-    {1, 2, 1, 1, 15},  // 58
-    {1, 2, 1, 1, 5},  // 59
-    {1, 2, 1, 1, 10},  // 60
-    {1, 2, 1, 1, 4},  // 61
-    {1, 2, 1, 1, 10},  // 62
-    {1, 2, 1, 1, 3},  // 63
-    {1, 2, 0, 0, 0},  // 64
-    {1, 2, 1, 1, 15},  // 65
-    {1, 2, 0, 0, 0},  // 66
-    {1, 2, 0, 0, 0},  // 67
-    {1, 2, 0, 0, 0},  // 68
-    {1, 2, 1, 1, 10},  // 69
-    {1, 2, 1, 1, 50},  // 70
-    {1, 2, 2, 1, 6},  // 71
-    {1, 64, 0, 0, 0},  // 72
-    {2, 64, 0, 0, 0},  // 73
-    {2, 64, 0, 0, 0},  // 74
-    {1, 64, 1, 1, 3},  // 75
-    {1, 64, 1, 1, 3},  // 76
-    {10, 64, 0, 0, 0},  // 77
-    {10, 64, 0, 0, 0},  // 78
-    {1, 64, 0, 0, 0},  // 79
-    {1, 64, 1, 1, 30},  // 80
-    {10, 64, 0, 0, 0},  // 81
-    {1, 64, 1, 1, 50},  // 82
-    {1, 64, 1, 1, 30},  // 83
-    {1, 64, 1, 1, 200},  // 84
-    {1, 64, 1, 1, 4},  // 85
-    {1, 64, 1, 1, 200},  // 86
-    {1, 64, 1, 1, 50},  // 87
-    {1, 64, 0, 0, 0},  // 88
-    {1, 64, 1, 1, 10},  // 89
-    {1, 64, 1, 1, 4},  // 90
-    {1, 64, 0, 0, 0},  // 91
-    {1, 64, 1, 1, 5},  // 92
-    {1, 64, 0, 0, 0},  // 93
-    {1, 64, 1, 1, 3},  // 94
-    {1, 64, 1, 1, 40},  // 95
-    {1, 64, 2, 1, 5},  // 96
-    {1, 64, 0, 0, 0},  // 97
-    {1, 64, 0, 0, 0},  // 98
-    {1, 64, 1, 1, 50},  // 99
-    {1, 64, 0, 0, 0},  // 100
-    {1, 64, 0, 0, 0},  // 101
-    {5, 64, 0, 0, 0},  // 102
-    {10, 1, 0, 0, 0},  // 103
-    {10, 2, 0, 0, 0},  // 104
-};
-
 static bool awardValid(int award) { return award >= 0 && award < KELVO_NUM_AWARDS; }
 
 void awardReset() {
@@ -129,7 +30,7 @@ void awardReset() {
 
 bool awardIsAvailable(int award) {
   const kelvoContentPack* pack = kelvoGetCurrentContentPackInfo();
-  return awardValid(award) && g_currentProfile && pack && (g_awardRules[award].packMask & pack->contentBit) != 0;
+  return awardValid(award) && g_currentProfile && pack && (g_awardDefs[award].packMask & pack->contentBit) != 0;
 }
 
 bool awardsEnabled() { return !(uiGetCurrentPage() == AWARD_PAGE_LEVEL && kelvoIsCurrentStageTutorial()); }
@@ -148,9 +49,10 @@ void awardUnlock(int award) {
   a.displayTime = AWARD_TOAST_TIME;
   a.complete = true;
   a.unlocked = true;
-  kelvoAddHintTokens(g_awardRules[award].reward);
+  kelvoAddHintTokens(g_awardDefs[award].reward);
   g_currentProfile->hintTokensShown = g_currentProfile->hintTokens;
-  analyticsLogEventParam("ACHIEVEMENT", "", "");
+  g_kelvoHud.tokenPulse = AWARD_TOKEN_PULSE;
+  analyticsLogEventParam("ACHIEVEMENT", strGet(g_awardDefs[award].titleTextId, 0), "");
   a.submitTimer = AWARD_SUBMIT_DELAY;
   kelvoRequestSave(false);
 }
@@ -186,12 +88,15 @@ void awardCheckComplete(int award) {
   if (!awardIsAvailable(award)) return;
   const awardState& a = awardGetState(award);
   if ((a.complete && a.unlocked) || !a.counterSet) return;
-  const awardRule& rule = g_awardRules[award];
-  float value = rule.counterKind == 1 ? static_cast<float>(a.counterInt) : a.counterFloat;
-  if (rule.counterKind != 1 && rule.counterKind != 2) return;
-  if ((rule.comparison == 1 && value >= rule.target) || (rule.comparison == 2 && value <= rule.target)) {
-    awardUnlock(award);
+  const kelvoAwardDef& def = g_awardDefs[award];
+  bool reached = false;
+  if (def.counterKind == 1) {
+    reached = (def.comparison == 1 && a.counterInt >= def.targetInt) || (def.comparison == 2 && a.counterInt <= def.targetInt);
+  } else if (def.counterKind == 2) {
+    reached = (def.comparison == 1 && a.counterFloat >= def.targetFloat) ||
+              (def.comparison == 2 && a.counterFloat <= def.targetFloat);
   }
+  if (reached) awardUnlock(award);
 }
 
 void awardUpdatePearlCounters() {
@@ -328,4 +233,160 @@ void awardSerialise(kelvoProfile* profile, serialiseBuffer* buffer, serialiseBuf
     buffer->serialiseBool(&a.counterSet, "counterSet", other, SERIALISE_MERGE_HIGHER);
     buffer->serialisePopChild(other);
   }
+}
+
+// ===========================================================================
+// Hooks and the frame step
+// ===========================================================================
+
+static bool s_awardSubmissionsScheduled = false;
+static char s_awardDescription[AWARD_TEXT_SIZE];
+static char s_awardToastText[AWARD_TEXT_SIZE];
+
+void awardInit() {}
+void awardShutdown() {}
+void awardRender() {}
+
+void awardOnResume() { s_awardSubmissionsScheduled = false; }
+
+bool awardSubmissionsScheduled() { return s_awardSubmissionsScheduled; }
+
+void awardTick() {
+  if (!g_currentProfile) return;
+  awardRecount();
+  if (!s_awardSubmissionsScheduled && onlineIsSignedIn() && onlineIsAuthenticated()) {
+    s_awardSubmissionsScheduled = true;
+    awardScheduleSubmissions();
+  }
+  const float dt = engineGetBaseDeltaSecs();
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
+    awardState& a = g_currentProfile->awards[i];
+    if (!a.complete || a.submitTimer <= 0.0f) continue;
+    a.submitTimer -= dt;
+    if (a.submitTimer <= 0.0f) awardSubmitToService(i);
+  }
+  const int toast = awardGetToastAward();
+  if (toast >= 0) {
+    awardState& a = g_currentProfile->awards[toast];
+    a.displayTime = std::max(0.0f, a.displayTime - dt);
+  }
+}
+
+void awardScheduleSubmissions() {
+  if (!g_currentProfile) return;
+  int n = 0;
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
+    if (!awardIsAvailable(i)) continue;
+    awardState& a = g_currentProfile->awards[i];
+    if (!a.complete) continue;
+    a.submitTimer = AWARD_SCHEDULE_FIRST + AWARD_SCHEDULE_GAP * static_cast<float>(n);
+    if (n > 0) a.submitTimer += AWARD_SCHEDULE_PAUSE;
+    ++n;
+  }
+}
+
+void awardSubmitToService(int award) {
+  if (!awardIsAvailable(award)) return;
+  const char* id = onlineGetPlatformId(&g_awardDefs[award].platformIds);
+  if (id && id[0]) onlineReportAchievement(id);
+}
+
+// ===========================================================================
+// Texts, icons, listing and counts
+// ===========================================================================
+
+bool awardIsListed(int award) {
+  if (!awardIsAvailable(award)) return false;
+  return g_awardDefs[award].visibility != 2 || awardGetState(award).complete;
+}
+
+int awardGetReward(int award) { return awardValid(award) ? g_awardDefs[award].reward : 0; }
+
+const char* awardGetTitle(int award) { return awardValid(award) ? strGet(g_awardDefs[award].titleTextId) : ""; }
+
+const char* awardGetDescription(int award) {
+  if (!awardValid(award)) return "";
+  const kelvoAwardDef& def = g_awardDefs[award];
+  const char* text = strGet(def.descriptionTextId);
+  // strFormat hands back the text itself when its conversions are not the
+  // one the counter supplies, so a bad translation never reads stray arguments.
+  if (def.counterKind == 1) {
+    text = strFormat(text, "d", def.targetInt);
+  } else if (def.counterKind == 2) {
+    text = strFormat(text, "f", static_cast<double>(def.targetFloat));
+  }
+  snprintf(s_awardDescription, sizeof(s_awardDescription), "%s", text);
+  return s_awardDescription;
+}
+
+bool awardGetIconUV(int award, vec4& uv) {
+  if (!awardIsAvailable(award)) return false;
+  const kelvoContentPack* pack = kelvoGetCurrentContentPackInfo();
+  const int rows = (pack->flags & AWARD_PACK_FLAG_SHORT_SHEET) ? AWARD_ICON_ROWS / 2 : AWARD_ICON_ROWS;
+  const kelvoAwardDef& def = g_awardDefs[award];
+  const float row = static_cast<float>(std::min(def.iconRow, rows - 1));
+  const float column = static_cast<float>(def.iconColumn);
+  uv = vec4(column / AWARD_ICON_COLUMNS, row / rows, (column + 1.0f) / AWARD_ICON_COLUMNS, (row + 1.0f) / rows);
+  return true;
+}
+
+void awardCountCompleted(int& completed, int& total) {
+  completed = 0;
+  total = 0;
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
+    if (i == AWARD_SHARED || !awardIsAvailable(i)) continue;
+    ++total;
+    if (awardGetState(i).complete) ++completed;
+  }
+}
+
+int awardSumRewards(int pack) {
+  const kelvoContentPack* info = kelvoGetContentPackInfo(pack);
+  if (!info) return 0;
+  int sum = 0;
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
+    if ((g_awardDefs[i].packMask & info->contentBit) && awardIsComplete(i)) sum += g_awardDefs[i].reward;
+  }
+  return sum;
+}
+
+// ===========================================================================
+// The toast queue
+// ===========================================================================
+
+int awardGetToastAward() {
+  if (!g_currentProfile) return -1;
+  if (g_kelvoHud.headerCurrent < 0.95f * kelvoHudHeaderHeight() || uiPopupIsOpen()) return -1;
+  int best = -1;
+  float limit = AWARD_TOAST_LIMIT;
+  for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
+    const float t = g_currentProfile->awards[i].displayTime;
+    if (t > 0.0f && t < limit) {
+      limit = t;
+      best = i;
+    }
+  }
+  return best;
+}
+
+float awardGetToastTime() {
+  const int award = awardGetToastAward();
+  return award >= 0 ? g_currentProfile->awards[award].displayTime : 0.0f;
+}
+
+const char* awardGetToastText() {
+  const int award = awardGetToastAward();
+  if (award < 0) return nullptr;
+  // The description goes through its own buffer first; the title is copied
+  // before the next strGet can reuse anything.
+  const std::string title = awardGetTitle(award);
+  const char* description = awardGetDescription(award);
+  snprintf(s_awardToastText, sizeof(s_awardToastText), "%s   +%d ^09\n%s", title.c_str(), awardGetReward(award),
+           description);
+  return s_awardToastText;
+}
+
+bool awardGetToastIconUV(vec4& uv) {
+  const int award = awardGetToastAward();
+  return award >= 0 && awardGetIconUV(award, uv);
 }

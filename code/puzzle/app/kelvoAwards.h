@@ -18,17 +18,32 @@ class serialiseBuffer;
 #define AWARD_OLD_SAVE_COUNT 34
 // Content-pack flag of the packs whose awards are derived from the results.
 #define AWARD_PACK_FLAG_RECOUNT 0x80
+// Content-pack flag of the packs whose award icon sheet has 4 rows, not 8.
+#define AWARD_PACK_FLAG_SHORT_SHEET 0x400
+#define AWARD_ICON_COLUMNS 8
+#define AWARD_ICON_ROWS 8
+// A toast shows while its time is inside (0, AWARD_TOAST_LIMIT).
+#define AWARD_TOAST_LIMIT 6.0f
+#define AWARD_TOKEN_PULSE 0.5f
+// Staggered reports after sign-in: first, gap, and the pause after the first.
+#define AWARD_SCHEDULE_FIRST 1.0f
+#define AWARD_SCHEDULE_GAP 2.5f
+#define AWARD_SCHEDULE_PAUSE 10.0f
+// The award every pack shares; it is left out of the page's counts.
+#define AWARD_SHARED 34
+#define AWARD_TEXT_SIZE 512
 
-// The numbers an award is judged by.
-struct awardRule {
-  int reward;  // hint tokens
-  int packMask;  // content bits of the packs it belongs to
-  int comparison;  // 1 counter >= target, 2 counter <= target, 0 no counter
-  int counterKind;  // 1 int, 2 float, 0 none
-  float target;
-};
+struct vec4;
 
-extern const awardRule g_awardRules[KELVO_NUM_AWARDS];
+void awardInit();
+void awardShutdown();
+void awardRender();
+// Per-frame step: recount, the staggered reports after sign-in, the report
+// timers and the toast clock (which runs only while the toast can show).
+void awardTick();
+// The resume event forgets the schedule, so the completed awards are reported
+// again after the next sign-in.
+void awardOnResume();
 
 void awardReset();
 bool awardIsAvailable(int award);
@@ -43,3 +58,29 @@ void awardRecount();
 // Reads, writes or merges the award states of one profile; the count stored is
 // taken only as far as the profile has room.
 void awardSerialise(kelvoProfile* profile, serialiseBuffer* buffer, serialiseBuffer* other);
+
+// Available and (always listed, or listed once earned).
+bool awardIsListed(int award);
+int awardGetReward(int award);
+const char* awardGetTitle(int award);
+// The description with the target filled in; a text whose conversions do not
+// match the counter's kind is shown as it stands.
+const char* awardGetDescription(int award);
+// The award's cell of the pack's icon sheet; false for an unavailable award.
+bool awardGetIconUV(int award, vec4& uv);
+// Completed and total of the current pack's awards, the shared award left out.
+void awardCountCompleted(int& completed, int& total);
+// Rewards of the earned awards that belong to a content pack.
+int awardSumRewards(int pack);
+
+// The award whose toast shows now (-1 none), its time left, its text and icon.
+int awardGetToastAward();
+float awardGetToastTime();
+const char* awardGetToastText();
+bool awardGetToastIconUV(vec4& uv);
+
+void awardScheduleSubmissions();
+void awardSubmitToService(int award);
+// Whether the completed awards have been given their report times since the
+// start or the last resume.
+bool awardSubmissionsScheduled();

@@ -9,8 +9,6 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
-KELVO_PLACEHOLDER void kelvoLeaderboardShowMode(int) {}
-KELVO_PLACEHOLDER void kelvoRequestLeaderboardPage(int) {}
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
 KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
@@ -18,14 +16,3 @@ KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
 }
 KELVO_PLACEHOLDER void kelvoResetRayPhases() {}
 KELVO_PLACEHOLDER void kelvoTickRayPhases() {}
-KELVO_PLACEHOLDER float awardGetToastTime() { return 0.0f; }
-KELVO_PLACEHOLDER const char* awardGetToastText() { return nullptr; }
-KELVO_PLACEHOLDER int awardGetToastAward() { return -1; }
-KELVO_PLACEHOLDER vec4 awardGetToastIconUV() { return vec4(0, 0, 1, 1); }
-KELVO_PLACEHOLDER bool kelvoStoreIsOwned(int) { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreCanPurchase(int) { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreCanBuyCoins() { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreHasOffers() { return false; }
-KELVO_PLACEHOLDER bool kelvoStoreDrawCoinPrice(uiButton*) { return false; }
-KELVO_PLACEHOLDER float kelvoStoreGetPrice(int) { return 0.0f; }
-KELVO_PLACEHOLDER const char* kelvoStoreGetPriceText(int) { return nullptr; }

@@ -16,6 +16,7 @@
 #include "online/cloud.h"
 #include "online/storage.h"
 #include "puzzle/app/kelvoAwards.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -33,14 +34,6 @@
 #define KELVOSAVE_EXTRA_TIER 19
 #define KELVOSAVE_EXTRA_TIER_PACK 4
 #define KELVOSAVE_MAX_HINT 3
-
-// Store items in store order; a save keys each by the edition's product-id
-// prefix and this name.
-static const char* const KELVOSAVE_STORE_ITEM_NAMES[KELVO_NUM_STORE_ITEMS] = {
-    "coin_50",       "coin_150",        "coin_250",      "remove_ads",          "skeleton_key",  "upgrade",
-    "test",          "ability_special", "jewel_detector", "rewind",             "chapterpack_special",
-    "chapterpack_4", "chapterpack_5",   "chapterpack_6", "chapterpack_7",       "chapterpack_8", "chapterpack_9",
-};
 
 // What a slot held when the saves were looked over at start.
 enum {
@@ -398,7 +391,7 @@ bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* m
   if (version > 16 && buffer->serialisePushChild("purchases", other)) {
     const char* prefix = kelvoGetEditionInfo()->storeIdPrefix;
     for (int i = 0; i < KELVO_NUM_STORE_ITEMS; ++i) {
-      buffer->serialiseBool(&s.purchases[i], engineFormat("%s%s", prefix, KELVOSAVE_STORE_ITEM_NAMES[i]), other, m2,
+      buffer->serialiseBool(&s.purchases[i], engineFormat("%s%s", prefix, g_storeItems[i].name.c_str()), other, m2,
                             mergeResult);
     }
     buffer->serialisePopChild(other);

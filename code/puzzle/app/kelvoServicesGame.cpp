@@ -79,15 +79,6 @@ float kelvoUiGetScale() { return kelvoHudScale(); }
 // The level page's restart button (kelvoUiIsLevelPageButtonHighlighted and
 // kelvoUiGetLevelPageButtonRect) answers with that page, pages/kelvoPagesGame.cpp.
 
-// ---- leaderboards -----------------------------------------------------------
-
-// No online service signs in on this platform, so nothing is submitted and no
-// board is available.
-kelvoLeaderboardCache g_leaderboardCache;
-
-void kelvoLeaderboardCache::submitScore(int, int) {}
-const kelvoLeaderboardDef* kelvoLeaderboardCache::getBoardDef(int) const { return nullptr; }
-
 // ---- pages ------------------------------------------------------------------
 
 // The story pages answer these once they exist; no story plays before then.

@@ -390,18 +390,21 @@ void kelvoSubmitTierScore(int tier) {
   const int score = kelvoGetTierScore(tier, &parSum);
   if (!kelvoIsTierFullyScored(tier) && score < parSum) return;
   const int board = g_tiers[tier].leaderboard;
-  const kelvoLeaderboardDef* def = g_leaderboardCache.getBoardDef(board);
-  engineLog("Setting new high score for leaderboard %s = %d\n", def ? strGet(def->nameStrId) : "", score);
-  g_leaderboardCache.submitScore(board, score);
+  const int title = kelvoLeaderboardTitleTextId(board);
+  engineLog("Setting new high score for leaderboard %s = %d\n", title ? strGet(title) : "", score);
+  kelvoLeaderboardSubmitScore(board, score);
 }
 
 void kelvoSubmitPackScores() {
   const int pack = kelvoGetCurrentContentPack();
   const kelvoContentPack* info = kelvoGetContentPackInfo(pack);
   int count = 0;
-  g_leaderboardCache.submitScore(info->perfectBoard, kelvoCountPackLevels(pack, 2, &count, false, true, false));
-  g_leaderboardCache.submitScore(info->pearlsBoard, kelvoGetPackPearls(g_currentProfile, pack, false));
-  if (info->jewelsBoard != -1) g_leaderboardCache.submitScore(info->jewelsBoard, kelvoCountCurrentPackJewels(&count, false));
+  // Board -1 is a pack without that board (this edition's pack has none).
+  if (info->perfectBoard != -1)
+    kelvoLeaderboardSubmitScore(info->perfectBoard, kelvoCountPackLevels(pack, 2, &count, false, true, false));
+  if (info->pearlsBoard != -1)
+    kelvoLeaderboardSubmitScore(info->pearlsBoard, kelvoGetPackPearls(g_currentProfile, pack, false));
+  if (info->jewelsBoard != -1) kelvoLeaderboardSubmitScore(info->jewelsBoard, kelvoCountCurrentPackJewels(&count, false));
 }
 
 void kelvoSubmitAllScores() {

@@ -98,19 +98,11 @@ bool kelvoIsSecondTitleReleased();
 void newsFeedReset();
 
 // ---- leaderboards (app) -----------------------------------------------------
-struct kelvoLeaderboardDef {
-  int nameStrId;
-};
-
-class kelvoLeaderboardCache {
- public:
-  // Submits a score when signed in and the board is available.
-  void submitScore(int board, int score);
-  // The board's definition row, null outside the table.
-  const kelvoLeaderboardDef* getBoardDef(int board) const;
-};
-
-extern kelvoLeaderboardCache g_leaderboardCache;
+// app: sends a score to a board while signed in, when the board can be used
+// now; board -1 (none) is never sent.
+void kelvoLeaderboardSubmitScore(int board, int score);
+// app: the string id of a board's title, 0 outside the table.
+int kelvoLeaderboardTitleTextId(int board);
 
 // ---- pages ------------------------------------------------------------------
 // Whether a story sequence is playing its level.

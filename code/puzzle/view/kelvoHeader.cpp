@@ -334,7 +334,8 @@ void kelvoHudDrawMessageBar() {
       audioPlaySound(58, 0, false);
     }
     const vec4 rect(iconX - icon * 0.5f, iconY - icon * 0.5f, iconX + icon * 0.5f, iconY + icon * 0.5f);
-    const vec4 uv = awardGetToastIconUV();
+    vec4 uv(0, 0, 1, 1);
+    awardGetToastIconUV(uv);
     rlRenderRect(rlGetTexture(iconTexture), rect, uv, colour);
     if (g_kelvoHud.toastFlash > 0) {
       rlSetBlendMode(KELVO_BLEND_ADD);

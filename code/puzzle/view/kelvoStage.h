@@ -118,7 +118,7 @@ void kelvoTickRayPhases();
 float awardGetToastTime();
 const char* awardGetToastText();
 int awardGetToastAward();  // -1 none
-vec4 awardGetToastIconUV();
+bool awardGetToastIconUV(vec4& uv);
 bool kelvoStoreIsOwned(int item);
 bool kelvoStoreCanPurchase(int item);
 bool kelvoStoreCanBuyCoins();

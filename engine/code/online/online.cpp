@@ -29,6 +29,9 @@ struct onlineSimulation {
 };
 
 static onlineState s_online;
+// The test seam's service; kind 0 and signed out unless a test sets them.
+static int s_onlineTestKind = ONLINE_PLATFORM_NONE;
+static bool s_onlineTestSignedIn = false;
 static onlineSimulation s_onlineSim;
 
 static const char* const ONLINE_PLATFORM_NAMES[ONLINE_NUM_PLATFORMS] = {"",           "gamecenter",   "gamecircle",
@@ -240,7 +243,7 @@ bool onlineSetup() {
 }
 
 void onlineTick() {
-  bool signedIn = false;  // no service to sign in to
+  bool signedIn = s_onlineTestSignedIn;  // no service to sign in to, unless a test fakes one
   s_online.signedInChanged = signedIn != s_online.signedIn;
   s_online.signedIn = signedIn;
   onlinePlatformTick();
@@ -252,12 +255,12 @@ void onlineUnSetup() {}
 // Service state
 // =============================================================================
 
-bool onlineIsSignedIn() { return s_online.signedIn; }
-bool onlineIsAuthenticated() { return s_online.signedIn; }
+bool onlineIsSignedIn() { return s_online.signedIn || s_onlineTestSignedIn; }
+bool onlineIsAuthenticated() { return onlineIsSignedIn(); }
 bool onlineSignedInChanged() { return s_online.signedInChanged; }
 bool onlineServicesReady() { return s_online.servicesReady; }
 bool onlineIsNetworkAvailable() { return true; }
-int onlineGetPlatform() { return ONLINE_PLATFORM_NONE; }
+int onlineGetPlatform() { return s_onlineTestKind; }
 
 const char* onlinePlatformName(int kind) {
   return kind >= 0 && kind < ONLINE_NUM_PLATFORMS ? ONLINE_PLATFORM_NAMES[kind] : "";
@@ -372,6 +375,21 @@ int onlineOffsetRank(unsigned int rank, int delta) {
 const char* onlineGetLastLeaderboard() { return s_online.lastLeaderboard.c_str(); }
 
 int onlineGetLastRequestMode() { return s_online.lastRequestMode; }
+
+// =============================================================================
+// Test seam
+// =============================================================================
+
+void onlineTestSetService(int kind, bool signedIn) {
+  s_onlineTestKind = kind >= 0 && kind < ONLINE_NUM_PLATFORMS ? kind : ONLINE_PLATFORM_NONE;
+  s_onlineTestSignedIn = signedIn;
+  s_online.signedIn = signedIn;
+}
+
+void onlineTestServeResults(const leaderboardResults& page, int state) {
+  s_online.results.copyFrom(page);
+  s_online.leaderboardState = state;
+}
 
 // =============================================================================
 // Byte utilities

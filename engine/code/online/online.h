@@ -167,6 +167,14 @@ void onlinePlatformRequestScoresAroundUser(const char* id, int count);
 // The simulated table's row (result and name), null outside it.
 const leaderboardEntry* onlinePlatformGetRow(int row);
 
+// ---- test seam -----------------------------------------------------------------
+// Tests stand in for a service: a service kind and a signed-in player that
+// survive onlineInit and onlineTick, and a page served with a given request
+// state. No game code and no input reaches these; without them the service
+// kind is 0 and the player is never signed in.
+void onlineTestSetService(int kind, bool signedIn);
+void onlineTestServeResults(const leaderboardResults& page, int state);
+
 // ---- byte utilities -------------------------------------------------------------
 // 0 minus the sum of the bytes, modulo 256: the bytes and the checksum sum to 0.
 uint8_t checksumBytes(const void* data, int length);

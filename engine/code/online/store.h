@@ -21,6 +21,10 @@ struct storePurchaseResult {
   bool restored = false;      // the flag given to storeManager::setItemPurchased
   bool alreadyOwned = false;  // set by the game when the item was owned already
   int errorCode = 0;          // 3 user not allowed, 4 product unavailable, other values a general failure
+  // The store withdrew the item (a refund or a cancelled entitlement). Only this
+  // takes an owned item away: a failed or cancelled purchase says nothing about
+  // what the player already owns.
+  bool revoked = false;
 };
 
 struct storeItemPrice {

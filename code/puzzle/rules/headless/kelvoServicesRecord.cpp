@@ -71,10 +71,8 @@ void newsFeedReset() {}
 
 // ---- leaderboards -----------------------------------------------------------
 
-kelvoLeaderboardCache g_leaderboardCache;
-
-void kelvoLeaderboardCache::submitScore(int, int) { ++g_kelvoServiceLog.scoresSubmitted; }
-const kelvoLeaderboardDef* kelvoLeaderboardCache::getBoardDef(int) const { return nullptr; }
+void kelvoLeaderboardSubmitScore(int, int) { ++g_kelvoServiceLog.scoresSubmitted; }
+int kelvoLeaderboardTitleTextId(int) { return 0; }
 
 // ---- pages ------------------------------------------------------------------
 

@@ -1,0 +1,109 @@
+// The start pages drawn by OpenGL at a PC size and a 4:3 size: the fade from
+// the loading screen (page 6) half way through, and the main menu (page 7)
+// once its fade is over. Each picture is written under e2e-shots/ for review
+// and checked: not one colour, and probes where the page draws something.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "e2edriver.h"
+#include "engine/engine.h"
+#include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/rules/kelvoState.h"
+#include "ui/ui.h"
+
+namespace {
+
+struct shotSize {
+  int width, height;
+};
+
+std::string sizeName(const ::testing::TestParamInfo<shotSize>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+float brightness(const float c[3]) { return (c[0] + c[1] + c[2]) / 3.0f; }
+
+float distance(const float a[3], const float b[3]) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+class MainPagesShots : public ::testing::TestWithParam<shotSize> {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+    e2eOptions options;
+    options.backend = E2E_SDL_GL;
+    options.width = GetParam().width;
+    options.height = GetParam().height;
+    ASSERT_TRUE(d.start(options));
+  }
+  e2eDriver d;
+};
+
+TEST_P(MainPagesShots, FadeAndMainMenu) {
+  const float W = (float)GetParam().width, H = (float)GetParam().height;
+
+  // Page 6, half way from the loading picture to the menu's scene.
+  ASSERT_TRUE(d.waitUntil([] { return uiGetCurrentPage() == KELVO_PAGE_FADE; }, 120.0f, "the fade page"));
+  d.step(500 / E2E_FRAME_MS);
+  ASSERT_EQ(uiGetCurrentPage(), KELVO_PAGE_FADE);
+  e2eImage fade = d.screenshot("page6_fade");
+  ASSERT_FALSE(fade.empty());
+  ASSERT_EQ(fade.width, GetParam().width) << "the run did not get the screen size it asked for";
+  EXPECT_FALSE(fade.isUniform());
+  EXPECT_GT(fade.coarseColourCount(), 20);
+
+  // Page 7, its one-second fade over.
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10.0f));
+  d.stepSeconds(1.5f);
+  e2eImage menu = d.screenshot("page7_mainmenu");
+  ASSERT_FALSE(menu.empty());
+  EXPECT_FALSE(menu.isUniform());
+
+  // The logo sits in the middle of the upper third, bright over the night sky.
+  float logo[3], sky[3], back0 = 0, back1 = 0;
+  ASSERT_TRUE(menu.meanColourAt(0.5f, 0.3f, 6, logo));
+  ASSERT_TRUE(menu.meanColourAt(0.5f, 0.03f, 6, sky));
+  EXPECT_GT(brightness(logo), brightness(sky) + 0.2f) << "logo " << brightness(logo) << " sky " << brightness(sky);
+
+  // A GL run fills its screen: full screen, so the quit button is there.
+  EXPECT_TRUE(d.buttonCentre(KELVO_MAINMENU_QUIT, &back0, &back1));
+
+  // The four menu buttons on one row, Play the largest; each differs from the
+  // sky above it.
+  for (int id : {KELVO_MAINMENU_SETTINGS, KELVO_MAINMENU_INFO, KELVO_MAINMENU_REWARDS, KELVO_MAINMENU_PLAY}) {
+    SCOPED_TRACE(id);
+    float x = 0, y = 0;
+    ASSERT_TRUE(d.buttonCentre(id, &x, &y));
+    EXPECT_NEAR(y, 0.7f * g_engine.logicalHeight, 2.0f);
+    float button[3], above[3];
+    const float px = x / g_engine.logicalWidth * W, py = y / g_engine.logicalHeight * H;
+    ASSERT_TRUE(menu.meanColour((int)px, (int)py, 4, button));
+    ASSERT_TRUE(menu.meanColour((int)px, (int)(py - 0.2f * H), 4, above));
+    EXPECT_GT(distance(button, above), 0.15f);
+  }
+
+  // Information leads to the credits, not built yet: the temporary page with
+  // the header, its name in the middle and the back button, which returns.
+  ASSERT_TRUE(d.click(KELVO_MAINMENU_INFO));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS, 5.0f));
+  d.stepSeconds(0.5f);
+  e2eImage credits = d.screenshot("page17_temporary");
+  ASSERT_FALSE(credits.empty());
+  EXPECT_FALSE(credits.isUniform());
+  float back[3];
+  ASSERT_TRUE(d.buttonCentre(KELVO_BACK_BUTTON, &back[0], &back[1]));
+  ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
+  EXPECT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 5.0f));
+  EXPECT_EQ(d.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainPagesShots, ::testing::Values(shotSize{1280, 720}, shotSize{1024, 768}),
+                         sizeName);
+
+}  // namespace
