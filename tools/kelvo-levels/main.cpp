@@ -20,12 +20,24 @@
 //                            replays to complete with its own move count at
 //                            60 Hz and 30 Hz and no shorter solution exists;
 //                            exits 0 only when all pass
+//   kelvo-levels report FILE [MAXSTATES [INDEX]]
+//                            one line per record: par, settled states reached,
+//                            distinct shortest solutions, the share of states
+//                            from which the level can no longer be completed,
+//                            the fewest moves to the jewel and to completing
+//                            with it, whether a shortest solution takes the
+//                            jewel, and the mechanics the board uses; then the
+//                            averages per stage. A level with more than
+//                            MAXSTATES (default 60000) states is marked "over"
+//                            and its counts cover only what was explored;
+//                            with INDEX only that record is explored
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoMap.h"
@@ -37,7 +49,8 @@
 static int usage() {
   fprintf(stderr,
           "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
-          "       kelvo-levels solve FILE INDEX\n       kelvo-levels verify FILE\n");
+          "       kelvo-levels solve FILE INDEX\n       kelvo-levels verify FILE\n"
+          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n");
   return 2;
 }
 
@@ -244,9 +257,129 @@ static int verify(const char* path) {
   return failures == 0 ? 0 : 1;
 }
 
+// The mechanics a board uses, by the tiles on it. Names are short so the
+// report stays one line per level.
+static std::string mechanics(const kelvoMap& map) {
+  bool has[146] = {};
+  bool cracking = false;
+  for (int layer = 0; layer < map.getNumLayers(); ++layer) {
+    for (int y = 0; y < map.getHeight(); ++y) {
+      for (int x = 0; x < map.getWidth(); ++x) {
+        const int code = map.getTile(x, y, layer);
+        if (code >= 0 && code < 146) has[code] = true;
+        if (layer == 1 && (code == 23 || code == 65 || code == 138) && map.getTile(x, y, 0) >= 14 &&
+            map.getTile(x, y, 0) <= 22) {
+          cracking = true;
+        }
+      }
+    }
+  }
+  auto any = [&](int first, int last) {
+    for (int c = first; c <= last; ++c) {
+      if (has[c]) return true;
+    }
+    return false;
+  };
+  struct named {
+    const char* name;
+    bool used;
+  };
+  const int heroes = map.countTiles(KELVOOBJ_HERO);
+  const named list[] = {
+      {"sweets", any(139, 141)},      {"wrap", any(2, 13)},         {"portals", any(47, 48)},
+      {"ice", has[75]},               {"doors", any(38, 39)},       {"rotators", any(33, 37)},
+      {"conveyors", any(142, 145)},   {"ghosts", has[117]},         {"lanterns", any(112, 114)},
+      {"switches", any(120, 121)},    {"beams", any(122, 128)},     {"pushers", any(68, 71)},
+      {"pairs", any(44, 45)},         {"bounce", any(59, 62)},      {"cracking", cracking},
+      {"gold", has[65] || has[67]},   {"spikes", any(24, 28) || has[33]}, {"toggles", any(73, 74)},
+      {"evhe", has[72]},              {"bombs", any(118, 119)},     {"heroes", heroes > 1},
+  };
+  std::string out;
+  for (const named& n : list) {
+    if (!n.used) continue;
+    if (!out.empty()) out += ",";
+    out += n.name;
+    if (n.name[0] == 'h' && n.name[1] == 'e') out += std::to_string(heroes);
+  }
+  return out.empty() ? "-" : out;
+}
+
+#define LEVELS_REPORT_MAX_STATES 60000
+
+static int report(const char* path, const char* maxText, const char* indexText) {
+  int maxStates = LEVELS_REPORT_MAX_STATES;
+  if (maxText) {
+    char* end = nullptr;
+    const long value = strtol(maxText, &end, 10);
+    if (!end || *end || value < 1 || value > 5000000) {
+      fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
+      return 2;
+    }
+    maxStates = static_cast<int>(value);
+  }
+  long only = -1;
+  if (indexText) {
+    char* end = nullptr;
+    only = strtol(indexText, &end, 10);
+    if (!end || *end || only < 0) {
+      fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+      return 2;
+    }
+  }
+  int numRecords = 0;
+  if (!loadEdition(path, &numRecords)) return 1;
+  int levels[64], stages[64];
+  kelvoParEditionLevels(levels, stages, 64);
+  kelvoGame* game = &g_playGame;
+  struct stageSum {
+    int stage, count, par;
+    double states;
+  };
+  std::vector<stageSum> sums;
+  printf("%-3s %-5s %-5s %3s %4s %8s %8s %6s %6s %6s %-4s %s\n", "#", "level", "stage", "par", "opt", "states",
+         "optsols", "dead%", "jewel", "jw+fin", "onop", "mechanics");
+  int failures = 0;
+  for (int i = 0; i < numRecords; ++i) {
+    if (only >= 0 && i != only) continue;
+    const kelvoMap& map = g_levelMaps[levels[i]];
+    if (!kelvoParStartLevel(game, levels[i], stages[i], KELVO_PAR_DT_60)) {
+      printf("%-3d %-5d %-5d cannot be started\n", i, levels[i], stages[i]);
+      ++failures;
+      continue;
+    }
+    const kelvoGame start = *game;
+    const kelvoParGraph g = kelvoParExplore(&start, KELVO_PAR_DT_60, maxStates);
+    char states[32], optimal[16], dead[16], jewel[16], jewelFinish[16];
+    snprintf(states, sizeof(states), "%s%d", g.overLimit ? ">" : "", g.numStates);
+    snprintf(optimal, sizeof(optimal), "%d", g.optimal);
+    snprintf(dead, sizeof(dead), "%.1f", g.numStates ? 100.0 * g.numDeadEnds / g.numStates : 0.0);
+    snprintf(jewel, sizeof(jewel), "%d", g.jewelMoves);
+    snprintf(jewelFinish, sizeof(jewelFinish), "%d", g.jewelCompleteMoves);
+    printf("%-3d %-5d %-5d %3d %4s %8s %8.0f %6s %6s %6s %-4s %s%s\n", i, levels[i], stages[i], map.getPar(),
+           g.optimal >= 0 ? optimal : "-", states, g.numOptimal, g.overLimit ? "?" : dead,
+           g.jewelMoves >= 0 ? jewel : "-", g.jewelCompleteMoves >= 0 ? jewelFinish : "-",
+           g.optimal < 0 ? "?" : g.jewelOnOptimal ? "YES" : "no", mechanics(map).c_str(),
+           g.overLimit ? "  (over limit)" : "");
+    fflush(stdout);
+    if (g.optimal != map.getPar() && !g.overLimit) ++failures;
+    if (sums.empty() || sums.back().stage != stages[i]) sums.push_back({stages[i], 0, 0, 0.0});
+    sums.back().count++;
+    sums.back().par += map.getPar();
+    sums.back().states += g.numStates;
+  }
+  printf("stage averages:\n");
+  for (const stageSum& s : sums) {
+    printf("  stage %d: par %.2f states %.0f\n", s.stage, static_cast<double>(s.par) / s.count, s.states / s.count);
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "solve") == 0) return solve(argv[2], argv[3]);
   if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
+  if (argc >= 3 && argc <= 5 && strcmp(argv[1], "report") == 0) {
+    return report(argv[2], argc >= 4 ? argv[3] : nullptr, argc == 5 ? argv[4] : nullptr);
+  }
   if (argc == 3 && strcmp(argv[1], "dump") == 0) return dump(argv[2]);
   if (argc >= 4 && strcmp(argv[1], "play") == 0) return play(argv[2], argv[3], argc - 4, argv + 4);
   return usage();

@@ -328,6 +328,106 @@ kelvoParResult kelvoParSolve(const kelvoGame* start, float dt, int maxDepth, int
   return result;
 }
 
+kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
+  kelvoParGraph graph{};
+  graph.optimal = -1;
+  graph.jewelMoves = -1;
+  graph.jewelCompleteMoves = -1;
+  struct node {
+    int depth;
+    bool goal, failed, jewel;
+    double paths;  // shortest move sequences from the start
+  };
+  std::vector<node> nodes;
+  std::vector<std::pair<int, int>> edges;
+  std::unordered_map<uint64_t, int> seen;
+  nodes.push_back({0, start->isComplete(), start->hasFailed(), parJewelCollected(start), 1.0});
+  seen.emplace(kelvoParHashState(start), 0);
+
+  std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> frontier;
+  frontier.emplace_back(0, std::make_unique<kelvoGame>(*start));
+  auto work = std::make_unique<kelvoGame>();
+  kelvoGame* previous = kelvoGetCurrentGame();
+
+  for (int depth = 0; !frontier.empty(); ++depth) {
+    std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> next;
+    for (auto& entry : frontier) {
+      const kelvoGame& from = *entry.second;
+      const int parent = entry.first;
+      for (int s = 0; s < from.numHeroSlots; ++s) {
+        if (!parHeroCanMove(&from, s)) continue;
+        for (int dir = 0; dir < 4; ++dir) {
+          *work = from;
+          if (!kelvoParPlayMove(work.get(), s, dir, dt, 20.0f)) continue;
+          const uint64_t key = kelvoParHashState(work.get());
+          auto found = seen.find(key);
+          int child;
+          if (found != seen.end()) {
+            child = found->second;
+          } else {
+            if (static_cast<int>(nodes.size()) >= maxStates) {
+              graph.overLimit = true;
+              continue;
+            }
+            child = static_cast<int>(nodes.size());
+            seen.emplace(key, child);
+            nodes.push_back({depth + 1, work->isWon(), work->hasFailed(), parJewelCollected(work.get()), 0.0});
+            if (!nodes[child].goal && !nodes[child].failed) {
+              next.emplace_back(child, std::make_unique<kelvoGame>(*work));
+            }
+          }
+          edges.emplace_back(parent, child);
+          if (nodes[child].depth == depth + 1) nodes[child].paths += nodes[parent].paths;
+        }
+      }
+      entry.second.reset();
+    }
+    frontier.swap(next);
+  }
+  kelvoSetCurrentGame(previous);
+
+  const int n = static_cast<int>(nodes.size());
+  graph.numStates = n;
+  // Distance from every state to the nearest complete state, walking the
+  // moves backwards.
+  std::vector<std::vector<int>> into(n);
+  for (const auto& e : edges) into[e.second].push_back(e.first);
+  std::vector<int> toGoal(n, -1);
+  std::deque<int> queue;
+  for (int i = 0; i < n; ++i) {
+    if (nodes[i].goal) {
+      toGoal[i] = 0;
+      queue.push_back(i);
+    }
+  }
+  while (!queue.empty()) {
+    const int i = queue.front();
+    queue.pop_front();
+    for (int p : into[i]) {
+      if (toGoal[p] < 0) {
+        toGoal[p] = toGoal[i] + 1;
+        queue.push_back(p);
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const node& nd = nodes[i];
+    if (nd.failed) ++graph.numFailed;
+    if (toGoal[i] < 0) ++graph.numDeadEnds;
+    if (nd.goal && (graph.optimal < 0 || nd.depth < graph.optimal)) graph.optimal = nd.depth;
+    if (nd.jewel && (graph.jewelMoves < 0 || nd.depth < graph.jewelMoves)) graph.jewelMoves = nd.depth;
+    if (nd.jewel && nd.goal && (graph.jewelCompleteMoves < 0 || nd.depth < graph.jewelCompleteMoves)) {
+      graph.jewelCompleteMoves = nd.depth;
+    }
+  }
+  for (int i = 0; i < n && graph.optimal >= 0; ++i) {
+    const node& nd = nodes[i];
+    if (nd.goal && nd.depth == graph.optimal) graph.numOptimal += nd.paths;
+    if (nd.jewel && toGoal[i] >= 0 && nd.depth + toGoal[i] == graph.optimal) graph.jewelOnOptimal = true;
+  }
+  return graph;
+}
+
 bool kelvoParReplay(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt, std::string* why) {
   char text[160];
   for (size_t i = 0; i < moves.size(); ++i) {

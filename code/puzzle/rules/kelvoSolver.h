@@ -67,6 +67,26 @@ bool kelvoParPlayMove(kelvoGame* game, int heroSlot, int direction, float dt, fl
 // is having the jewel collected instead.
 kelvoParResult kelvoParSolve(const kelvoGame* start, float dt, int maxDepth, int maxStates, bool jewelGoal = false);
 
+// What a full breadth-first exploration of a level's settled states shows: how
+// large the level is, how many shortest solutions it has, how much of it is
+// lost ground and where the jewel lies. Complete and failed states end a
+// branch; every other state is expanded once.
+struct kelvoParGraph {
+  bool overLimit;          // maxStates was reached: the counts below cover only what was explored
+  int numStates;           // distinct settled states reached, the start included
+  int numFailed;           // of them: failed states
+  int numDeadEnds;         // of them: states (failed ones included) from which no complete state is reachable
+  int optimal;             // fewest moves to complete (-1 none found)
+  double numOptimal;       // distinct move sequences of that length that complete
+  int jewelMoves;          // fewest moves that collect the jewel (-1 never)
+  int jewelCompleteMoves;  // fewest moves that complete with the jewel collected (-1 never)
+  bool jewelOnOptimal;     // some shortest solution collects the jewel on its way
+};
+
+// Explores every settled state reachable from the started game (left
+// untouched) up to maxStates states.
+kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates);
+
 // Replays moves from the started game at dt (the game is changed). True when
 // the game is complete after the last move and not before, with numMoves equal
 // to the number of moves.
