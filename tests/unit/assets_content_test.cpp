@@ -18,6 +18,7 @@
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/app/kelvoFontTables.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "testsupport.h"
 #include "ui/font.h"
 #include "util/lang.h"
@@ -361,7 +362,7 @@ std::vector<int> offeredLanguages() {
   return out;
 }
 
-// The names and clues of this edition's levels and chapters.
+// The names, clues and tutorial prompts of this edition's levels and chapters.
 std::set<int> editionContentIds() {
   std::set<int> ids;
   const kelvoContentPack& pack = g_contentPacks[EDITION_PACK];
@@ -373,6 +374,10 @@ std::set<int> editionContentIds() {
         if (level < 0) continue;
         ids.insert(g_levelMaps[level].getNameStrId());
         ids.insert(g_levelMaps[level].getClueStrId());
+        int prompt = g_levelMaps[level].getTutorialPrompt();
+        if (prompt > 0 && prompt < KELVO_HUD_NUM_TUTORIAL_PROMPTS) {
+          for (int text : g_tutorialPrompts[prompt].texts) ids.insert(text);
+        }
       }
     }
   }
