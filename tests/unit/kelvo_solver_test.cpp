@@ -42,6 +42,38 @@ const char* ENDLESS =
     "14 14 14 14 14\n"
     "14 49 14 23 14\n";
 
+// TWO_WAYS with the jewel (not solid) on the first cell right of the hero:
+// the right-then-down solution takes it on its way.
+const char* TWO_WAYS_JEWEL =
+    "5 7 5 2\n0\n"
+    "14 14 14 14 14 14 14\n"
+    "14 49  0  0  0  0 14\n"
+    "14  0  0  0  0  0 14\n"
+    "14  0  0  0  0 23 14\n"
+    "14 14 14 14 14 14 14\n"
+    "0 0 0 0 0 0 0\n0 0 111 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
+
+// Right runs into the spike (failed); down collects the drop.
+const char* SPIKED =
+    "5 5 5 1\n0\n"
+    "14 14 14 14 14\n"
+    "14 49 24 14 14\n"
+    "14  0 14 14 14\n"
+    "14 23 14 14 14\n"
+    "14 14 14 14 14\n";
+
+// The slide right collects the drop and ends in the dark, in line with a
+// light target two cells below: the level is won once the light reaches it.
+const char* LIGHT_TARGET =
+    "5 7 5 3\n0\n"
+    "14 14 14 14 14 14 14\n"
+    "14 49 23  0  0 14 14\n"
+    "14  0  0  0  0  0 14\n"
+    "14  0  0  0 123 0 14\n"
+    "14 14 14 14 14 14 14\n"
+    "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"
+    "0 0 0 0 0 0 0\n0 0 0 0 128 0 0\n0 0 0 0 128 0 0\n0 0 0 0 128 0 0\n0 0 0 0 0 0 0\n";
+
 class SolverTest : public ::testing::Test {
  protected:
   void start(const char* record) {
@@ -166,6 +198,53 @@ TEST_F(SolverTest, StateHashIgnoresHowTheBoardWasReached) {
   EXPECT_EQ(kelvoParHashState(&a), kelvoParHashState(&b));
   // A blocked move is not a move.
   EXPECT_FALSE(kelvoParPlayMove(&a, 0, 0, DT, 5.0f));
+}
+
+TEST_F(SolverTest, ExploreCountsStatesShortestSolutionsDeadEndsAndJewel) {
+  struct exploreCase {
+    const char* name;
+    const char* record;
+    int states, failed, deadEnds, optimal;
+    double numOptimal;
+    int jewelMoves, jewelCompleteMoves;
+    bool jewelOnOptimal;
+  };
+  const exploreCase cases[] = {
+      // start, (5,1), (1,3) and the one complete board reached from both.
+      {"two ways", TWO_WAYS, 4, 0, 0, 2, 2.0, -1, -1, false},
+      // Taking the jewel doubles the boards of the right-hand route: (5,1),
+      // back to (1,1) and down to (1,3) again, and the complete board.
+      {"jewel on the way", TWO_WAYS_JEWEL, 7, 0, 0, 2, 2.0, 1, 2, true},
+      {"spike", SPIKED, 3, 1, 1, 1, 1.0, -1, -1, false},
+      {"boxed", BOXED, 1, 0, 1, -1, 0.0, -1, -1, false},
+  };
+  for (const exploreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.record);
+    const kelvoGame begin = g_playGame;
+    const kelvoParGraph g = kelvoParExplore(&begin, DT, 1000);
+    EXPECT_FALSE(g.overLimit);
+    EXPECT_EQ(g.numStates, c.states);
+    EXPECT_EQ(g.numFailed, c.failed);
+    EXPECT_EQ(g.numDeadEnds, c.deadEnds);
+    EXPECT_EQ(g.optimal, c.optimal);
+    EXPECT_DOUBLE_EQ(g.numOptimal, c.numOptimal);
+    EXPECT_EQ(g.jewelMoves, c.jewelMoves);
+    EXPECT_EQ(g.jewelCompleteMoves, c.jewelCompleteMoves);
+    EXPECT_EQ(g.jewelOnOptimal, c.jewelOnOptimal);
+  }
+  start(TWO_WAYS);
+  const kelvoGame begin = g_playGame;
+  EXPECT_TRUE(kelvoParExplore(&begin, DT, 2).overLimit);
+}
+
+TEST_F(SolverTest, RunnerWaitsForTheLightOfAHeroAtRest) {
+  for (float dt : {1.0f / 60.0f, 1.0f / 30.0f}) {
+    start(LIGHT_TARGET);
+    kelvoRunMove(&g_playGame, 0, 1, dt);
+    EXPECT_TRUE(g_playGame.isComplete()) << kelvoRunDescribe(&g_playGame);
+    EXPECT_EQ(g_playGame.getNumMoves(), 1);
+  }
 }
 
 }  // namespace

@@ -73,6 +73,20 @@ int kelvoRunUntilSettled(kelvoGame* game, float dt, bool replay, float maxSecond
     kelvoRunFrame(game, dt, !replay, false, replay);
     ++frames;
   }
+  // Light targets light only while a carrier rests in line with them, and the
+  // light needs a moment to reach them: wait as a player would before the
+  // next move, then let a light show that began run to its end.
+  if (game->beamBlocks > 0 && frames < maxFrames) {
+    const int lightFrames = static_cast<int>(KELVO_RUN_LIGHT_SECONDS / dt) + 1;
+    for (int i = 0; i < lightFrames && frames < maxFrames && kelvoRunIsSettled(game); ++i) {
+      kelvoRunFrame(game, dt, !replay, false, replay);
+      ++frames;
+    }
+    while (frames < maxFrames && !kelvoRunIsSettled(game)) {
+      kelvoRunFrame(game, dt, !replay, false, replay);
+      ++frames;
+    }
+  }
   return frames;
 }
 

@@ -10,6 +10,9 @@
 // The longest a single move may take before the runner gives up waiting for
 // the board to settle (seconds of game time).
 #define KELVO_RUN_MAX_MOVE_SECONDS 120.0f
+// How long the board rests after a move in levels with light targets, so the
+// light of a resting carrier reaches them (seconds of game time).
+#define KELVO_RUN_LIGHT_SECONDS 1.5f
 // The longest the intro may take before play begins.
 #define KELVO_RUN_MAX_INTRO_SECONDS 10.0f
 
