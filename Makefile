@@ -12,18 +12,31 @@ PACKAGES = build-essential cmake pkg-config \
   libcairo2-dev libfreetype-dev libvorbis-dev \
   fonts-comfortaa fonts-dejavu-core fonts-noto-cjk
 
-.PHONY: all deps build play test bench fuzz clean
+# Only `make fuzz` needs these: clang and its libFuzzer and sanitizer runtimes
+# (on Debian 12 the runtimes come with libclang-rt-14-dev, which `clang` does
+# not pull in without recommends).
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+
+.PHONY: all deps fuzz-deps build play test bench fuzz fuzz-run clean
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs whichever of the listed packages are missing.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+fuzz-deps: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKELVO_TESTS=OFF
@@ -42,9 +55,19 @@ bench: build
 	cmake --build $(BUILD) --target kelvo-bench -j $(JOBS)
 	$(BUILD)/bench/kelvo-bench
 
-fuzz: deps
+fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
+
+# One target for a while from its seeds (rules_fuzz starts from the boards it
+# once found in tests/data/fuzz): make fuzz-run FUZZ_TARGET=font_fuzz FUZZ_SECONDS=600
+FUZZ_TARGET  ?= rules_fuzz
+FUZZ_SECONDS ?= 60
+fuzz-run: fuzz
+	mkdir -p build-fuzz/corpus/$(FUZZ_TARGET)
+	build-fuzz/fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
+	  build-fuzz/corpus/$(FUZZ_TARGET) $(wildcard fuzz/corpus/$(FUZZ_TARGET:_fuzz=)) \
+	  $(if $(filter rules_fuzz,$(FUZZ_TARGET)),tests/data/fuzz)
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) build-fuzz

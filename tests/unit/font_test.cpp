@@ -265,8 +265,11 @@ TEST_F(FontTest, PageLines) {
         "page id=0 file=\"main_90_0.png\"\n"
         "page id=2 file=\"main_90_2.png\"\n"
         "page id=20 file=\"main_90_20.png\"\n"
+        "page id=2147483647 file=\"main_90_big.png\"\n"
+        "page id=99999999999 file=\"main_90_huge.png\"\n"
         "char id=65 page=0\nchar id=66 page=1\nchar id=67 page=2\nchar id=68 page=25\nchar id=-1 page=1 xadvance=3\n");
   EXPECT_TRUE(log.contains("Too many font texture pages - 21 max = 20\n"));
+  EXPECT_TRUE(log.contains("Too many font texture pages - 2147483648 max = 20\n"));
   EXPECT_EQ(3, font.numPages);
   EXPECT_EQ("main_90_0", font.pages[0].name);
   EXPECT_EQ("", font.pages[1].name);

@@ -370,6 +370,7 @@ kelvoMovableObj* kelvoGame::addMovableObj(int code, int x, int y, int layer) {
   o.ghostBudget = 0.0f;
   o.speed = getObjSpeed(code);
   o.pushedObj = -1;
+  o.waitingFor = -1;
   o.layer = layer;
   o.sparkleTimer = random01();
   if (code == KELVOOBJ_HERO) {

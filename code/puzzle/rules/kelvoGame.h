@@ -31,9 +31,13 @@ struct rlContext;
 // Travel that never ends is cut short: an object that makes this many steps
 // without coming to rest, or is sent through portals this many times in a row
 // without arriving anywhere, is stopped (a hero fails the level as an endless
-// loop). No level that ends its moves needs anywhere near as many.
+// loop); and when the board has been in motion this long without everything
+// coming to rest (objects passing one another round through portals, pushers
+// waiting on them), every object still on its way stops at its next cell. No
+// level that ends its moves needs anywhere near as much.
 #define KELVOGAME_MAX_TRAVEL_STEPS (2 * KELVO_MAP_MAX_WIDTH * KELVO_MAP_MAX_HEIGHT)
 #define KELVOGAME_MAX_PORTAL_HOPS 8
+#define KELVOGAME_MAX_TRAVEL_SECONDS 30.0f
 
 enum {
   KELVOGAME_STATE_SETUP = 0,
@@ -146,6 +150,12 @@ struct kelvoMovableObj {
   // Bounds of one travel (see KELVOGAME_MAX_TRAVEL_STEPS); reset at rest.
   int travelSteps;
   int portalHops;
+  // The board as it stood at an earlier arrival of this travel (0 none); see
+  // kelvoGame::travelRepeats.
+  uint64_t travelMark;
+  // The object this one waits for to leave its way (-1 none); see
+  // kelvoGame::breakWaitRings.
+  int waitingFor;
 };
 
 // The full-screen cell layout shared by every game.
@@ -247,6 +257,7 @@ class kelvoGame {
   void applyInput(int heroSlot, bool up, bool down, bool left, bool right);
   void moveTest(kelvoMovableObj* obj);
   void moveTestAll();
+  void breakWaitRings();
   void continuePush(kelvoMovableObj* obj);
   void startPush(kelvoMovableObj* pusher, kelvoMovableObj* pushed);
   void stopObj(kelvoMovableObj* obj);
@@ -486,6 +497,9 @@ class kelvoGame {
   bool switchOn{};
   int exitTarget{};
   float exitTimer{};
+  // Seconds the board has been in motion since everything last stood still
+  // (see KELVOGAME_MAX_TRAVEL_SECONDS).
+  float travelTime{};
   float exitFade{};
   float lanternCooldown{};
   kelvoMoveList playedMoves;
@@ -527,6 +541,9 @@ class kelvoGame {
   void shiftConveyorLine(int x, int y, int dx, int dy);
   void conveyObjects(int fromX, int fromY, int toX, int toY, int dx, int dy);
   bool travelBounded(kelvoMovableObj* obj);
+  void endTravel(kelvoMovableObj* obj);
+  uint64_t travelSignature(const kelvoMovableObj* obj) const;
+  bool travelRepeats(kelvoMovableObj* obj);
 };
 
 // The five game slots: 0..3 the stage panes, 4 the level played full screen.

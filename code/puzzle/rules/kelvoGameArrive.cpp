@@ -42,7 +42,15 @@ static void arriveHeavyShake(const kelvoGame* game, const kelvoMovableObj* obj) 
 // when the object may go on.
 bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
   if (arriveIsGhost(obj)) return true;  // ghosts only go as far as heroes go
-  if (obj->travelSteps < KELVOGAME_MAX_TRAVEL_STEPS && obj->portalHops <= KELVOGAME_MAX_PORTAL_HOPS) return true;
+  if (obj->travelSteps < KELVOGAME_MAX_TRAVEL_STEPS && obj->portalHops <= KELVOGAME_MAX_PORTAL_HOPS &&
+      travelTime < KELVOGAME_MAX_TRAVEL_SECONDS) {
+    return true;
+  }
+  endTravel(obj);
+  return false;
+}
+
+void kelvoGame::endTravel(kelvoMovableObj* obj) {
   engineLog("Object %d never came to rest; its travel ends\n", getObjIndex(obj));
   obj->moving = false;
   obj->moveTested = false;
@@ -50,17 +58,107 @@ bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
   obj->destX = obj->x;
   obj->destY = obj->y;
   if (obj->type == KELVOOBJ_HERO) failEndlessLoop();
+}
+
+// Everything the rest of a travel depends on, folded into one number: the
+// cells of every layer, the conveyor shifts still due, the shared switch,
+// rotator and jewel states, and where every object stands, heads, waits and
+// how far it is into its step.
+uint64_t kelvoGame::travelSignature(const kelvoMovableObj* obj) const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      h ^= bytes[i];
+      h *= 1099511628211ull;
+    }
+  };
+  auto mixInt = [&mix](int value) { mix(&value, sizeof(value)); };
+  auto mixFloat = [&mix](float value) { mix(&value, sizeof(value)); };
+  for (int layer = 0; layer < currentMap.getNumLayers(); ++layer) {
+    for (int y = 0; y < currentMap.getHeight(); ++y) {
+      for (int x = 0; x < currentMap.getWidth(); ++x) mixInt(currentMap.getTile(x, y, layer));
+    }
+  }
+  if (hasConveyors) {
+    for (const auto& row : conveyors) {
+      for (const kelvoConveyorCell& cell : row) mixInt(cell.triggered ? cell.dx * 3 + cell.dy : 9);
+    }
+  }
+  mixInt(state);
+  mixInt(rotatorDir);
+  mixInt(switchOn ? 1 : 0);
+  mixInt(jewelState);
+  mixInt(getObjIndex(obj));
+  for (int i = 0; i < numMovableObjs; ++i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    mixInt(o.active ? 1 : 0);
+    mixInt(o.flags & ~KELVOOBJFLAG_CONVEYED);
+    mixInt((o.moving ? 1 : 0) | (o.moveTested ? 2 : 0) | (o.movedThisInput ? 4 : 0));
+    mixInt(o.type);
+    mixInt(o.layer);
+    mixInt(o.pushedObj);
+    mixInt(o.x);
+    mixInt(o.y);
+    mixInt(o.destX);
+    mixInt(o.destY);
+    mixInt(o.dx);
+    mixInt(o.dy);
+    mixFloat(o.progress);
+    mixFloat(o.speed);
+    mixFloat(o.portalTimer);
+    mixFloat(o.ghostBudget);
+    mixFloat(o.matchFade);
+  }
+  return h ? h : 1;
+}
+
+// True when a travelling object has arrived in exactly the situation it was in
+// at an earlier arrival of the same travel: the same board, and every object
+// (this one, a block it pushes, any other on its way) in the same place, step
+// and phase. The rules are deterministic, so from here the board can only go
+// round the same circuit for ever (a slide through a wrap border into a
+// portal that sends it back, a hero pushing a block round a wrapped row). Such
+// a travel is at its bound at once; without this a circuit through portals,
+// which takes a third of a second per pass, or one at a pushed block's pace,
+// keeps the board in motion for a minute or more before the step bound ends
+// it. The earlier situation is re-taken at every power-of-two arrival, so a
+// circuit of any length is found within about twice its length once it has
+// begun.
+bool kelvoGame::travelRepeats(kelvoMovableObj* obj) {
+  if (arriveIsGhost(obj) || !obj->active || isObjOut(obj) || !obj->moving) return false;
+  if (exitTimer > 0.0f) return false;
+  const uint64_t signature = travelSignature(obj);
+  if (obj->travelMark == signature) {
+    obj->travelSteps = KELVOGAME_MAX_TRAVEL_STEPS;
+    return true;
+  }
+  if ((obj->travelSteps & (obj->travelSteps - 1)) == 0) obj->travelMark = signature;
   return false;
 }
 
 void kelvoGame::updateMovement() {
   const float dt = engineGetDeltaSecs();
   const bool solver = kelvoSolverIsRunning();
+  bool travelling = false;
+  for (int i = 0; i < numMovableObjs && !travelling; ++i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    travelling = o.active && !isObjOut(&o) && o.moving && !arriveIsGhost(&o);
+  }
+  travelTime = travelling ? travelTime + dt : 0.0f;
+  const bool overTime = travelTime >= KELVOGAME_MAX_TRAVEL_SECONDS;
   for (int i = 0; i < numMovableObjs; ++i) {
     kelvoMovableObj* o = &movableObjs[i];
     // 1.
     o->recoil = arriveMaxf(0.0f, o->recoil - dt);
     o->absorbFlash = arriveMaxf(0.0f, o->absorbFlash - dt);
+    // Past the time bound an object waiting for its way to clear stops
+    // here; one with its step decided stops at its next step start.
+    if (overTime && o->active && !isObjOut(o) && o->moving && !o->moveTested && o->progress == 0.0f &&
+        !arriveIsGhost(o)) {
+      endTravel(o);
+      continue;
+    }
     // 2.
     if (!o->active || isObjOut(o) || !o->moving || !o->moveTested) continue;
     // 3.
@@ -152,6 +250,7 @@ void kelvoGame::updateMovement() {
     // 7.6
     if (o->progress >= 1.0f || solver) {
       if (arrive(o, i)) return;
+      if (o->progress == 0.0f) travelRepeats(o);
     }
   }
 }

@@ -43,6 +43,7 @@ void kelvoGame::applyInput(int heroSlot, bool up, bool down, bool left, bool rig
     o.startVisits = 0;
     o.travelSteps = 0;
     o.portalHops = 0;
+    o.travelMark = 0;
     o.startX = o.x;
     o.startY = o.y;
     o.bumpTime = o.bumpTime - dt > 0.0f ? o.bumpTime - dt : 0.0f;
@@ -145,6 +146,7 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
     if (!ghost) obj->moving = false;
     return;
   }
+  obj->waitingFor = -1;
   // 2.
   obj->moveTested = true;
   const int w = currentMap.getWidth(), h = currentMap.getHeight();
@@ -297,7 +299,39 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
       startPush(obj, pushed);
     } else {
       restObj(obj);
+      obj->waitingFor = occIndex;
     }
+  }
+}
+
+// Movers that wait on each other in a ring would wait for ever: each one's
+// way is blocked by the next, which is itself waiting for its way to clear.
+// Two blocks sliding head-on into each other are the common case; a wrapped
+// line packed with sliding blocks is a longer one. Every member of a ring
+// stops where it is, as against a wall. Runs after the move-test passes, when
+// whoever could be decided this frame has been.
+void kelvoGame::breakWaitRings() {
+  auto waiting = [this](int i) {
+    const kelvoMovableObj& o = movableObjs[i];
+    return o.active && !isObjOut(&o) && o.moving && !o.moveTested && o.progress == 0.0f && o.portalTimer <= 0.0f &&
+           o.waitingFor >= 0 && o.waitingFor < numMovableObjs;
+  };
+  for (int i = 0; i < numMovableObjs; ++i) {
+    if (!waiting(i)) continue;
+    int j = movableObjs[i].waitingFor;
+    for (int n = 0; j != i && n < numMovableObjs && waiting(j); ++n) j = movableObjs[j].waitingFor;
+    if (j != i) continue;
+    engineLog("Objects waiting on each other stop\n");
+    int k = i;
+    do {
+      kelvoMovableObj* member = &movableObjs[k];
+      k = member->waitingFor;
+      member->waitingFor = -1;
+      // Decided, as a stop inside the move test is: one on a portal goes
+      // back through it, which needs its step to count as decided.
+      member->moveTested = true;
+      stopObj(member);
+    } while (k != i && k >= 0);
   }
 }
 
@@ -324,7 +358,10 @@ void kelvoGame::continuePush(kelvoMovableObj* obj) {
   int doorTile = getTileAt(obj->destX, obj->destY);
   bool door = doorTile == KELVOOBJ_DOOR_OPEN || doorTile == KELVOOBJ_DOOR_CLOSED;
   if (pushed->active && !isObjOut(pushed) && pushed->moving && pushed->dx == obj->dx && pushed->dy == obj->dy && !door) {
-    if (!pushed->moveTested) restObj(obj);
+    if (!pushed->moveTested) {
+      restObj(obj);
+      obj->waitingFor = obj->pushedObj;
+    }
     return;
   }
   obj->speed = getObjSpeed(obj->type);

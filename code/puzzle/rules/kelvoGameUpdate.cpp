@@ -113,6 +113,7 @@ void kelvoGame::update(bool inputAllowed) {
   enginePushDeltaMultiplier(0.5f);
   moveTestAll();
   moveTestAll();
+  breakWaitRings();
   enginePopDeltaSecs();
   // 19, 20.
   startGhosts();

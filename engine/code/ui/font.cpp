@@ -239,7 +239,8 @@ std::string fontPageNameFromFileValue(const std::string& value) {
 
 void CFontLoader::LoadPage(int id, const char* name) {
   if (id < 0 || id >= MAX_FONT_TEXTURE_PAGES) {
-    engineLog("Too many font texture pages - %d max = %d\n", id + 1, MAX_FONT_TEXTURE_PAGES);
+    // Counted wide: the id may be the largest int a damaged file can give.
+    engineLog("Too many font texture pages - %lld max = %d\n", (long long)id + 1, MAX_FONT_TEXTURE_PAGES);
     return;
   }
   SFontPage& page = font->pages[id];
