@@ -6,7 +6,10 @@
 #include <tinyxml.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,9 +18,12 @@
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/app/kelvoFontTables.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "testsupport.h"
 #include "ui/font.h"
+#include "util/lang.h"
 #include "util/str_util.h"
+#include "util/encoding.h"
 
 namespace {
 
@@ -53,11 +59,13 @@ int countGlyphs(const CFont& font) {
   return n;
 }
 
-TEST(AssetsFonts, MainFontsLoadWithTheirPages) {
-  for (const kelvoMainFontFile& row : g_mainFontFiles) {
-    SCOPED_TRACE(row.file);
+// A generated font file as the game reads it: every char line arrives, the
+// line height is the one in its name, and its pages are well-formed.
+void checkFontFile(const char* file) {
+  {
+    SCOPED_TRACE(file);
     loadedFont f;
-    ASSERT_TRUE(loadFont(row.file, &f));
+    ASSERT_TRUE(loadFont(file, &f));
 
     // A blank line stops the reader: every char line of the file must arrive.
     int charLines = 0;
@@ -66,7 +74,7 @@ TEST(AssetsFonts, MainFontsLoadWithTheirPages) {
     EXPECT_EQ(countGlyphs(f.font), charLines);
 
     // "main_90.fnt" has lines 90 texels apart; the game sets its spacing from it.
-    int size = atoi(strrchr(row.file, '_') + 1);
+    int size = atoi(strrchr(file, '_') + 1);
     EXPECT_EQ((int)f.font.lineHeight, size);
     EXPECT_GT(f.font.base, 0.0f);
     EXPECT_LT(f.font.base, f.font.lineHeight);
@@ -106,6 +114,14 @@ TEST(AssetsFonts, MainFontsLoadWithTheirPages) {
     }
     for (const auto& entry : f.font.charMap) checkGlyph(entry.first, *entry.second);
   }
+}
+
+TEST(AssetsFonts, MainFontsLoadWithTheirPages) {
+  for (const kelvoMainFontFile& row : g_mainFontFiles) checkFontFile(row.file);
+}
+
+TEST(AssetsFonts, LanguageFontsLoadWithTheirPages) {
+  for (const kelvoLanguageFont& row : g_languageFonts) checkFontFile(row.file);
 }
 
 TEST(AssetsFonts, EveryStringPrintsWithRealGlyphs) {
@@ -315,7 +331,7 @@ TEST(AssetsStrings, StoreSettingsKeepServicesOff) {
   ASSERT_NE(store, nullptr);
   // No store, advert or partner service exists on this platform.
   const char* const offSwitches[] = {"storeLinks", "makerLinks", "allowRating", "adverts",
-                                     "purchasingEnabled", "allowLanguageSelectAsian", "checkForUpdates"};
+                                     "purchasingEnabled", "checkForUpdates"};
   for (const char* name : offSwitches) {
     const char* value = store->Attribute(name);
     ASSERT_NE(value, nullptr) << name;
@@ -323,6 +339,272 @@ TEST(AssetsStrings, StoreSettingsKeepServicesOff) {
     EXPECT_EQ(strstr(value, "TRUE"), nullptr) << name;
   }
   EXPECT_STREQ(store->Attribute("defaultLanguage"), "english");
+}
+
+// ---------------------------------------------------------------------------
+// Languages
+
+// The languages the store settings offer: the default one, and each group
+// whose switch is on.
+std::vector<int> offeredLanguages() {
+  std::vector<int> out;
+  TiXmlDocument doc;
+  if (!doc.LoadFile(testSourcePath("data/store/store.xml").c_str())) return out;
+  TiXmlElement* store = doc.FirstChildElement("store");
+  if (!store) return out;
+  auto on = [&](const char* name) { return store->Attribute(name) && strcmp(store->Attribute(name), "true") == 0; };
+  for (int language = 0; language < LANGUAGE_NUM; language++) {
+    bool offered = strcmp(langGetName(language), store->Attribute("defaultLanguage")) == 0 ||
+                   (langUsesLatinScript(language) && on("allowLanguageSelectEuropean")) ||
+                   (langIsAsian(language) && on("allowLanguageSelectAsian"));
+    if (offered) out.push_back(language);
+  }
+  return out;
+}
+
+// The names, clues and tutorial prompts of this edition's levels and chapters.
+std::set<int> editionContentIds() {
+  std::set<int> ids;
+  const kelvoContentPack& pack = g_contentPacks[EDITION_PACK];
+  for (int tier = pack.firstTier; tier <= pack.lastTier; tier++) {
+    ids.insert(g_tiers[tier].nameStrId);
+    ids.insert(g_tiers[tier].titleStrId);
+    for (int k = 0; k < g_tiers[tier].numStages; k++) {
+      for (int level : g_stages[g_tiers[tier].stages[k]].levels) {
+        if (level < 0) continue;
+        ids.insert(g_levelMaps[level].getNameStrId());
+        ids.insert(g_levelMaps[level].getClueStrId());
+        int prompt = g_levelMaps[level].getTutorialPrompt();
+        if (prompt > 0 && prompt < KELVO_HUD_NUM_TUTORIAL_PROMPTS) {
+          for (int text : g_tutorialPrompts[prompt].texts) ids.insert(text);
+        }
+      }
+    }
+  }
+  ids.erase(0);
+  return ids;
+}
+
+// Every entry this edition can show: each one with a real English text, less
+// the names and clues that only other packs' levels and chapters use.
+std::set<int> editionShownIds() {
+  std::set<int> others;
+  for (int level = 0; level < KELVO_NUM_LEVELS; level++) {
+    others.insert(g_levelMaps[level].getNameStrId());
+    others.insert(g_levelMaps[level].getClueStrId());
+  }
+  for (int tier = 0; tier < KELVO_NUM_TIERS; tier++) {
+    others.insert(g_tiers[tier].nameStrId);
+    others.insert(g_tiers[tier].titleStrId);
+  }
+  for (int id : editionContentIds()) others.erase(id);
+  std::set<int> shown;
+  for (int id = 1; id < g_stringTableNum; id++) {
+    const char* english = strGetEnglish(id);
+    if (english[0] && strcmp(english, "...") != 0 && !others.count(id)) shown.insert(id);
+  }
+  return shown;
+}
+
+// The inline icons ("^NN") of a text, in order.
+std::vector<std::string> iconMarkers(const char* text) {
+  std::vector<std::string> out;
+  for (const char* p = text; *p; p++) {
+    if (p[0] == '^' && isdigit((unsigned char)p[1]) && isdigit((unsigned char)p[2])) out.push_back(std::string(p, 3));
+  }
+  return out;
+}
+
+std::vector<unsigned> codePoints(const char* text) {
+  std::vector<unsigned> out;
+  for (const char* p = text; *p;) {
+    int n = 0;
+    int cp = decodeUTF8(p, &n);
+    if (cp < 0) {
+      out.push_back(0xfffd);
+      p++;
+    } else {
+      out.push_back((unsigned)cp);
+      p += n;
+    }
+  }
+  return out;
+}
+
+TEST(AssetsLanguages, StoreSettingsOfferAllElevenLanguages) {
+  EXPECT_EQ(offeredLanguages().size(), (size_t)LANGUAGE_NUM);
+}
+
+// An entry missing from a language falls back to English in the game, so the
+// check reads the table itself: each shown entry carries its own text.
+TEST(AssetsLanguages, EveryShownEntryHasItsOwnTextInEachOfferedLanguage) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  const std::set<int> shown = editionShownIds();
+  strUnSetup();
+  EXPECT_GT(shown.size(), 600u);
+  TiXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFile(testSourcePath("data/strings/strings.xml").c_str())) << doc.ErrorDesc();
+  std::vector<TiXmlElement*> entries;
+  for (TiXmlElement* e = doc.FirstChildElement("stringtable")->FirstChildElement(); e; e = e->NextSiblingElement())
+    entries.push_back(e);
+  for (int language : offeredLanguages()) {
+    std::vector<int> missing;
+    for (int id : shown) {
+      TiXmlElement* text = entries[id]->FirstChildElement(langGetName(language));
+      if (!text || !text->GetText() || !text->GetText()[0]) missing.push_back(id);
+    }
+    EXPECT_TRUE(missing.empty()) << langGetName(language) << ": " << missing.size() << " entries, the first "
+                                 << missing.front();
+  }
+}
+
+TEST(AssetsLanguages, TranslationsKeepTheConversionsAndIconsOfEnglish) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  std::map<int, const char*> conversions;
+  for (const formatCase& c : FORMAT_CASES)
+    for (int id : c.ids) conversions[id] = c.conversions;
+  for (int language : offeredLanguages()) {
+    SCOPED_TRACE(langGetName(language));
+    for (int id = 1; id < g_stringTableNum; id++) {
+      const char* text = strGet(id, language);
+      const char* wanted = conversions.count(id) ? conversions[id] : "";
+      EXPECT_TRUE(strCheckFormat(text, wanted)) << "string " << id << " \"" << text << "\" should take " << wanted;
+      EXPECT_EQ(iconMarkers(text), iconMarkers(strGetEnglish(id))) << "string " << id << " \"" << text << "\"";
+    }
+  }
+  strUnSetup();
+}
+
+// The Latin-letter languages share the main font: a look-alike letter from
+// another script (a Cyrillic a in a Polish word) would print from a fallback
+// face or not at all.
+TEST(AssetsLanguages, LatinLanguagesUseLatinCharactersOnly) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  auto latin = [](unsigned cp) {
+    return cp < 0x250 || (cp >= 0x2000 && cp <= 0x206f) || cp == 0x20ac || cp == 0x2122 ||
+           (cp >= 0x2190 && cp <= 0x2193);
+  };
+  for (int language : offeredLanguages()) {
+    if (!langUsesLatinScript(language)) continue;
+    for (int id = 1; id < g_stringTableNum; id++) {
+      for (unsigned cp : codePoints(strGet(id, language)))
+        EXPECT_TRUE(latin(cp)) << langGetName(language) << " string " << id << ": U+" << std::hex << cp;
+    }
+  }
+  strUnSetup();
+}
+
+// The text font of a language: its own font, or the main font files.
+std::vector<std::string> textFontFiles(int language) {
+  for (const kelvoLanguageFont& row : g_languageFonts) {
+    if (row.language == language) return {row.file};
+  }
+  std::vector<std::string> out;
+  for (const kelvoMainFontFile& row : g_mainFontFiles) out.push_back(row.file);
+  return out;
+}
+
+TEST(AssetsLanguages, EveryTextPrintsWithItsLanguagesFont) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  for (int language : offeredLanguages()) {
+    for (const std::string& file : textFontFiles(language)) {
+      SCOPED_TRACE(std::string(langGetName(language)) + " " + file);
+      loadedFont f;
+      ASSERT_TRUE(loadFont(file.c_str(), &f));
+      int missing = 0;
+      for (int id = 1; id < g_stringTableNum; id++) {
+        const char* text = strGet(id, language);
+        int len = f.font.GetTextLength(text), pos = 0;
+        while (pos < len) {
+          int next = pos + 1;
+          int code = f.font.GetTextChar(text, pos, &next);
+          pos = next;
+          if (code >= 0 && code != '\n' && !f.font.GetChar(code) && missing++ < 10)
+            ADD_FAILURE() << "U+" << std::hex << code << " in string " << std::dec << id;
+        }
+      }
+      EXPECT_EQ(missing, 0);
+    }
+  }
+  strUnSetup();
+}
+
+// Texts laid out in boxes of a fixed size: popup buttons, the two-button
+// prompts and the level result panel. The value of a format is its widest
+// likely one.
+struct fixedBoxCase {
+  std::vector<int> ids;
+  float height;  // text height, in units of the interface scale
+  float width;   // room for the text, same units
+  const char* conversions;
+};
+
+const fixedBoxCase FIXED_BOX_CASES[] = {
+    // popup buttons: 140 wide; a label past 120 breaks the side-by-side layout
+    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1315, 1324}, 22, 120, ""},
+    // clear-profile button: 120 wide
+    {{12}, 22, 110, ""},
+    // share prompt buttons: 200 wide
+    {{110, 111}, 22, 190, ""},
+    // rating prompt and store advert buttons: 170 wide
+    {{114, 115}, 22, 160, ""},
+    // level result panel: 300 wide
+    {{39, 40}, 35, 290, "d"},
+    {{41}, 25, 290, "d"},
+    {{42, 43}, 25, 290, ""},
+};
+
+struct screenCase {
+  int width, height;
+};
+
+TEST(AssetsLanguages, FixedBoxTextsFitAtPhoneAndPcSizes) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  const screenCase screens[] = {{1024, 768}, {1280, 720}};
+  for (const screenCase& screen : screens) {
+    int longSide = std::max(screen.width, screen.height);
+    const char* mainFile = nullptr;
+    for (const kelvoMainFontFile& row : g_mainFontFiles) {
+      if (!mainFile && longSide >= row.minLongSide) mainFile = row.file;
+    }
+    ASSERT_NE(mainFile, nullptr);
+    std::map<int, float> englishWidth;
+    for (int language : offeredLanguages()) {
+      std::string file = mainFile;
+      float scale = 1.0f;
+      for (const kelvoLanguageFont& row : g_languageFonts) {
+        if (row.language == language) {
+          file = row.file;
+          scale = row.textScale;
+        }
+      }
+      SCOPED_TRACE(std::string(langGetName(language)) + " at " + std::to_string(screen.width) + " x " +
+                   std::to_string(screen.height));
+      loadedFont f;
+      ASSERT_TRUE(loadFont(file.c_str(), &f));
+      f.font.SetTextScale(scale);
+      // The coin icon of the result panel, as the game binds it.
+      f.font.SetControlCodeToTexture(9, -1, 0.83f, 0.83f, vec4(1, 1, 1, 1));
+      for (const fixedBoxCase& c : FIXED_BOX_CASES) {
+        f.font.SetHeight(c.height);
+        // Where the English text is already wider than its box, the layout
+        // has been seen to cope with that much; a translation may not take more.
+        if (language == 0) {
+          for (int id : c.ids) {
+            std::string english = c.conversions[0] ? strFormat(strGetEnglish(id), c.conversions, 99) : strGetEnglish(id);
+            englishWidth[id] = f.font.GetTextWidth(english.c_str(), 0);
+          }
+        }
+        for (int id : c.ids) {
+          const char* text = strGet(id, language);
+          std::string shown = c.conversions[0] ? strFormat(text, c.conversions, 99) : text;
+          float w = f.font.GetTextWidth(shown.c_str(), 0);
+          EXPECT_LE(w, std::max(c.width, englishWidth[id])) << "string " << id << " \"" << shown << "\"";
+        }
+      }
+    }
+  }
+  strUnSetup();
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
-// kelvo-assets: the three main bitmap fonts.
+// kelvo-assets: the three main bitmap fonts and the four language fonts.
 //
-// Glyphs are rendered with FreeType from Comfortaa Bold (OFL), with DejaVu Sans
-// Bold standing in for any character Comfortaa lacks, and packed into RGBA
-// pages: white colour everywhere, glyph coverage in alpha, so that tinting by
-// vertex colour works and bilinear filtering never darkens an edge. The glyph
-// set is every character the string table uses plus printable ASCII and
-// Latin-1, so a new translation rarely needs a regenerated font.
+// Glyphs are rendered with FreeType and packed into RGBA pages: white colour
+// everywhere, glyph coverage in alpha, so that tinting by vertex colour works
+// and bilinear filtering never darkens an edge.
+//
+// The main fonts draw the languages written in Latin letters: Comfortaa Bold
+// (OFL), with DejaVu Sans Bold standing in for any character Comfortaa lacks.
+// Their glyph set is every character those languages' texts use plus printable
+// ASCII and Latin-1, so a small text change rarely needs a regenerated font.
+//
+// Each language with a script of its own (Chinese, Korean, Traditional Chinese,
+// Japanese) gets its own font from Noto Sans CJK Bold (OFL) in the regional
+// form that language expects, holding only the characters its texts use: a
+// whole CJK font would need hundreds of pages. Its texts fall back to English
+// where an entry has no translation, so it holds the English characters too.
 //
 // The description files use the text form the font loader reads: one line per
 // record, key=value pairs, no blank line anywhere (a blank line ends reading).
 #include "assets.h"
 
 #include "puzzle/app/kelvoFontTables.h"
+#include "util/lang.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -37,7 +46,25 @@ static const char* const FONTS_FALLBACK_FILES[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 };
+static const char* const FONTS_CJK_FILES[] = {
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+};
 static const char* const FONTS_STRINGS_PATH = "data/strings/strings.xml";
+
+// The face of the CJK collection that draws a language in its regional form
+// (the same character differs between Japanese, Korean, Simplified and
+// Traditional Chinese).
+struct fontsCjkFace {
+  const char* language;
+  int faceIndex;
+};
+static const fontsCjkFace FONTS_CJK_FACES[] = {
+    {"japanese", 0},
+    {"korean", 1},
+    {"chinese", 2},
+    {"taiwanese", 3},
+};
 
 // The renderer samples at (x + 0.5, y + 0.5), half a texel right of and below
 // each glyph's rectangle, so every glyph keeps this much empty space around it.
@@ -104,8 +131,9 @@ static void fontsCollectUtf8(const std::string& text, std::set<unsigned>* out) {
   }
 }
 
-// Every character of every language in the string table.
-static bool fontsCollectStringChars(const std::string& path, std::set<unsigned>* out) {
+// Every character of the given languages' texts in the string table.
+static bool fontsCollectStringChars(const std::string& path, const std::set<std::string>& languages,
+                                    std::set<unsigned>* out) {
   TiXmlDocument doc;
   if (!doc.LoadFile(path.c_str())) {
     fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
@@ -118,7 +146,7 @@ static bool fontsCollectStringChars(const std::string& path, std::set<unsigned>*
   }
   for (TiXmlElement* entry = table->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
     for (TiXmlElement* lang = entry->FirstChildElement(); lang; lang = lang->NextSiblingElement()) {
-      if (lang->GetText()) fontsCollectUtf8(lang->GetText(), out);
+      if (lang->GetText() && languages.count(lang->Value())) fontsCollectUtf8(lang->GetText(), out);
     }
   }
   return true;
@@ -140,9 +168,9 @@ struct fontsFace {
   bool ok;
 };
 
-static bool fontsOpenFace(FT_Library lib, const char* const* files, int count, fontsFace* out) {
+static bool fontsOpenFace(FT_Library lib, const char* const* files, int count, fontsFace* out, int faceIndex = 0) {
   for (int i = 0; i < count; i++) {
-    if (FT_New_Face(lib, files[i], 0, &out->face) == 0) {
+    if (FT_New_Face(lib, files[i], faceIndex, &out->face) == 0) {
       out->ok = true;
       return true;
     }
@@ -303,9 +331,9 @@ static bool fontsWriteOne(const std::string& assetsDir, const std::string& name,
   std::string text;
   char line[512];
   snprintf(line, sizeof line,
-           "info face=\"Comfortaa\" size=%d bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+           "info face=\"%s\" size=%d bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
            "padding=0,0,0,0 spacing=%d,%d outline=0\n",
-           size, FONTS_GLYPH_SPACING, FONTS_GLYPH_SPACING);
+           primary->family_name ? primary->family_name : "", size, FONTS_GLYPH_SPACING, FONTS_GLYPH_SPACING);
   text += line;
   snprintf(line, sizeof line, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%d packed=0\n", size, base,
            pageW, pageH, pages);
@@ -341,17 +369,70 @@ static bool fontsWriteOne(const std::string& assetsDir, const std::string& name,
 
 // ---------------------------------------------------------------------------
 
-bool assetsWriteFonts(const std::string& assetsDir) {
+// The line height a font file is named for: "main_90.fnt" has lines 90 texels
+// apart, "korean_36.fnt" 36. The name without ".fnt" goes to *name; 0 when the
+// file name carries no usable size.
+static int fontsSizeFromFile(const char* file, std::string* name) {
+  *name = file;
+  size_t dot = name->rfind('.'), bar = name->rfind('_');
+  if (dot != std::string::npos) name->resize(dot);
+  int size = bar == std::string::npos ? 0 : atoi(name->c_str() + bar + 1);
+  if (size < 8 || size > 256) {
+    fprintf(stderr, "kelvo-assets: no line height in the font name %s\n", file);
+    return 0;
+  }
+  return size;
+}
+
+static std::set<unsigned> fontsBaseChars() {
   std::set<unsigned> chars;
   for (const auto& range : FONTS_BASE_RANGES) {
     for (unsigned cp = range[0]; cp <= range[1]; cp++) chars.insert(cp);
   }
+  return chars;
+}
+
+// One language font: its language's characters plus English (the fallback of
+// any entry without a translation) and the base set, from the language's face.
+static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir, const std::string& strings,
+                                   const kelvoLanguageFont& row, FT_Face fallback) {
+  const char* language = langGetName(row.language);
+  int faceIndex = -1;
+  for (const fontsCjkFace& f : FONTS_CJK_FACES) {
+    if (strcmp(f.language, language) == 0) faceIndex = f.faceIndex;
+  }
+  if (faceIndex < 0) {
+    fprintf(stderr, "kelvo-assets: no face is chosen for the language font of %s\n", language);
+    return false;
+  }
+  std::string name;
+  int size = fontsSizeFromFile(row.file, &name);
+  if (!size) return false;
+  std::set<unsigned> chars = fontsBaseChars();
+  if (!fontsCollectStringChars(strings, {"english", language}, &chars)) return false;
+  fontsFace face;
+  if (!fontsOpenFace(lib, FONTS_CJK_FILES, 2, &face, faceIndex)) {
+    fprintf(stderr, "kelvo-assets: Noto Sans CJK not found (package fonts-noto-cjk)\n");
+    return false;
+  }
+  bool ok = fontsWriteOne(assetsDir, name, size, face.face, fallback, chars);
+  FT_Done_Face(face.face);
+  return ok;
+}
+
+bool assetsWriteFonts(const std::string& assetsDir) {
   // The authored table (the tool runs from the repository root), else a copy
   // already placed in the tree.
   std::string strings = FONTS_STRINGS_PATH;
   if (FILE* probe = fopen(strings.c_str(), "rb")) fclose(probe);
   else strings = assetsDir + "/" + FONTS_STRINGS_PATH;
-  if (!fontsCollectStringChars(strings, &chars)) return false;
+  // The main fonts draw every language written in Latin letters.
+  std::set<std::string> latin;
+  for (int i = 0; i < LANGUAGE_NUM; i++) {
+    if (langUsesLatinScript(i)) latin.insert(langGetName(i));
+  }
+  std::set<unsigned> chars = fontsBaseChars();
+  if (!fontsCollectStringChars(strings, latin, &chars)) return false;
 
   FT_Library lib;
   if (FT_Init_FreeType(&lib) != 0) {
@@ -368,19 +449,13 @@ bool assetsWriteFonts(const std::string& assetsDir) {
     fprintf(stderr, "kelvo-assets: DejaVu Sans not found (package fonts-dejavu-core)\n");
   }
   bool ok = true;
-  // Each main font file is named by its line height: "main_90.fnt" has lines
-  // 90 texels apart.
   for (int i = 0; i < KELVO_NUM_MAIN_FONT_FILES && ok; i++) {
-    std::string name = g_mainFontFiles[i].file;
-    size_t dot = name.rfind('.'), bar = name.rfind('_');
-    if (dot != std::string::npos) name.resize(dot);
-    int size = bar == std::string::npos ? 0 : atoi(name.c_str() + bar + 1);
-    if (size < 8 || size > 256) {
-      fprintf(stderr, "kelvo-assets: no line height in the font name %s\n", g_mainFontFiles[i].file);
-      ok = false;
-      break;
-    }
-    ok = fontsWriteOne(assetsDir, name, size, primary.face, fallback.ok ? fallback.face : nullptr, chars);
+    std::string name;
+    int size = fontsSizeFromFile(g_mainFontFiles[i].file, &name);
+    ok = size && fontsWriteOne(assetsDir, name, size, primary.face, fallback.ok ? fallback.face : nullptr, chars);
+  }
+  for (int i = 0; i < KELVO_NUM_LANGUAGE_FONTS && ok; i++) {
+    ok = fontsWriteLanguageFont(lib, assetsDir, strings, g_languageFonts[i], fallback.ok ? fallback.face : nullptr);
   }
   if (fallback.ok) FT_Done_Face(fallback.face);
   FT_Done_Face(primary.face);

@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "render/rl.h"
+#include "util/lang.h"
 #include "util/xml_util.h"
 
 const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2] = {{16, 9}, {16, 10}, {4, 3}};
@@ -377,7 +378,26 @@ bool engineCanAdvance() { return true; }
 bool engineCanDrawSystemText() { return false; }
 void engineFontDrawSystemText(float, float, const char*, float, const vec4&) {}
 bool engineShouldSwapButtons() { return false; }
-int engineGetUserLanguage() { return 0; }
+// The locale names Traditional Chinese by its region (Taiwan, Hong Kong, Macau)
+// or by its script tag ("zh-Hant", "zh_Hant_TW").
+static bool displayIsTraditionalChinese(const char* locale) {
+  if (strncmp(locale, "zh", 2) != 0) return false;
+  static const char* const TAGS[] = {"TW", "HK", "MO", "Hant"};
+  for (const char* tag : TAGS) {
+    const char* at = strstr(locale + 2, tag);
+    if (at && (at[-1] == '_' || at[-1] == '-')) return true;
+  }
+  return false;
+}
+
+int engineGetUserLanguage() {
+  const char* locale = enginePlatformGetUserLocale();
+  int language = langGetFromLocale(locale);
+  // The locale's first two letters cannot tell the two Chinese tables apart.
+  if (language == langGetFromName("chinese") && displayIsTraditionalChinese(locale))
+    language = langGetFromName("taiwanese");
+  return language;
+}
 
 bool engineReadUrl(const char*, std::string* result) {
   if (result) result->clear();

@@ -484,6 +484,13 @@ const char* enginePlatformMakeAssetPath(const char* folder, const char* file) {
   return engineFormat("assets/%s/%s", folder, file);
 }
 
+const char* enginePlatformGetUserLocale() {
+  // Asking needs no window or device, so the back end is not started for it.
+  const platformBackend* backend = enginePlatformGetBackend();
+  const char* locale = backend && backend->getUserLocale ? backend->getUserLocale() : nullptr;
+  return locale ? locale : "";
+}
+
 bool enginePlatformOpenUrl(const char* url) {
   if (!url) return false;
   bool web = strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0;

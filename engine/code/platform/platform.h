@@ -57,6 +57,9 @@ struct platformBackend {
   void (*clipCursor)(bool clip);
   void (*warpCursor)(int x, int y);
   bool (*openUrl)(const char* url);
+  // The user's preferred language as a locale text ("de_DE", "pt_BR", "zh_TW"),
+  // or null when the system names none.
+  const char* (*getUserLocale)();
 };
 
 const platformBackend* platformGetHeadlessBackend();
@@ -134,6 +137,8 @@ bool enginePlatformCreateDirectory(const char* path);
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file);
 // Opens http:// and https:// links in the browser; anything else is refused.
 bool enginePlatformOpenUrl(const char* url);
+// The user's language as the system reports it ("de_DE"); "" when it names none.
+const char* enginePlatformGetUserLocale();
 // The updater program is not part of this build: always false.
 bool enginePlatformCheckForUpdates();
 
@@ -177,6 +182,8 @@ const char* platformHeadlessGetWindowTitle();
 bool platformHeadlessIsCursorShown();
 bool platformHeadlessIsCursorClipped();
 const char* platformHeadlessGetLastUrl();
+// The locale the fake system reports as the user's language (default: none).
+void platformHeadlessSetUserLocale(const char* locale);
 void platformHeadlessReset();
 
 // ---- input feeding ------------------------------------------------------------

@@ -31,6 +31,7 @@ struct platformHeadlessState {
   bool cursorShown = true;
   bool cursorClipped = false;
   std::string lastUrl;
+  std::string userLocale;
 };
 
 static platformHeadlessState s_headless;
@@ -62,6 +63,7 @@ const char* platformHeadlessGetWindowTitle() { return s_headless.title.c_str(); 
 bool platformHeadlessIsCursorShown() { return s_headless.cursorShown; }
 bool platformHeadlessIsCursorClipped() { return s_headless.cursorClipped; }
 const char* platformHeadlessGetLastUrl() { return s_headless.lastUrl.c_str(); }
+void platformHeadlessSetUserLocale(const char* locale) { s_headless.userLocale = locale ? locale : ""; }
 
 static bool headlessInit() { return true; }
 
@@ -165,6 +167,10 @@ static bool headlessOpenUrl(const char* url) {
   return true;
 }
 
+static const char* headlessGetUserLocale() {
+  return s_headless.userLocale.empty() ? nullptr : s_headless.userLocale.c_str();
+}
+
 static const platformBackend s_headlessBackend = {
     "headless",
     headlessInit,
@@ -190,6 +196,7 @@ static const platformBackend s_headlessBackend = {
     headlessClipCursor,
     headlessWarpCursor,
     headlessOpenUrl,
+    headlessGetUserLocale,
 };
 
 const platformBackend* platformGetHeadlessBackend() { return &s_headlessBackend; }

@@ -217,6 +217,21 @@ static void sdlWarpCursor(int x, int y) {
 
 static bool sdlOpenUrl(const char* url) { return SDL_OpenURL(url) == 0; }
 
+// SDL reads the desktop's language settings; only the first, most preferred
+// entry counts, as language and country ("pt", "BR" becomes "pt_BR").
+static const char* sdlGetUserLocale() {
+  static char s_locale[32];
+  SDL_Locale* locales = SDL_GetPreferredLocales();
+  if (!locales) return nullptr;
+  s_locale[0] = 0;
+  if (locales[0].language) {
+    snprintf(s_locale, sizeof s_locale, "%s%s%s", locales[0].language, locales[0].country ? "_" : "",
+             locales[0].country ? locales[0].country : "");
+  }
+  SDL_free(locales);
+  return s_locale[0] ? s_locale : nullptr;
+}
+
 static const platformBackend s_sdlBackend = {
     "sdl",
     sdlInit,
@@ -242,6 +257,7 @@ static const platformBackend s_sdlBackend = {
     sdlClipCursor,
     sdlWarpCursor,
     sdlOpenUrl,
+    sdlGetUserLocale,
 };
 
 const platformBackend* platformGetSdlBackend() { return &s_sdlBackend; }

@@ -1,0 +1,159 @@
+// The main menu's labels and a few in-level texts drawn in each language with
+// the font the game picks for it (the main font on a 1280 x 720 screen, or the
+// language's own font at its text scale), into a real GL context. Every label
+// must leave lit pixels where it is drawn: a missing font page or glyph shows
+// as an empty box. The frames go to lang-text/ in the build tree for review.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "engine/engine.h"
+#include "puzzle/app/kelvoFontTables.h"
+#include "render/rl.h"
+#include "render/rlgl.h"
+#include "testsupport.h"
+#include "ui/font.h"
+#include "ui/ui.h"
+#include "util/lang.h"
+#include "util/str_util.h"
+
+namespace {
+
+const int WIDTH = 1280, HEIGHT = 720;
+const float TEXT_HEIGHT = 40.0f;
+
+// The main menu's four labels, then the level and stage titles, the result line and a hint.
+const int LABELS[] = {1, 46, 15, 620, 35, 38, 40, 298};
+
+void saveFrame(const std::string& name) {
+  const std::string folder = testBinaryPath("lang-text");
+  mkdir(folder.c_str(), 0755);
+  std::vector<uint8_t> pixels((size_t)WIDTH * HEIGHT * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  stbi_flip_vertically_on_write(1);
+  stbi_write_png((folder + "/" + name + ".png").c_str(), WIDTH, HEIGHT, 3, pixels.data(), WIDTH * 3);
+  stbi_flip_vertically_on_write(0);
+}
+
+// Pixels clearly brighter than the dark background inside a rectangle.
+int countLit(int x0, int y0, int x1, int y1) {
+  x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(WIDTH, x1), y1 = std::min(HEIGHT, y1);
+  if (x1 <= x0 || y1 <= y0) return 0;
+  std::vector<uint8_t> p((size_t)(x1 - x0) * (y1 - y0) * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x0, HEIGHT - y1, x1 - x0, y1 - y0, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+  int lit = 0;
+  for (size_t i = 0; i < p.size(); i += 3) lit += (p[i] + p[i + 1] + p[i + 2]) / 3 > 160;
+  return lit;
+}
+
+class LanguageText : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const std::string fonts = testBinaryPath("assets-tree/assets/font");
+    ASSERT_EQ(access((fonts + "/main_90.fnt").c_str(), R_OK), 0)
+        << "the generated fonts are missing: build the 'assets' target first";
+    ASSERT_EQ(system("rm -rf assets && mkdir assets"), 0);
+    ASSERT_EQ(symlink(testSourcePath("data").c_str(), "assets/data"), 0);
+    ASSERT_EQ(symlink(fonts.c_str(), "assets/font"), 0);
+    ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    rlSetWindowAttributesGL();
+    window = SDL_CreateWindow("languages", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    g_engine.flags = ENGINE_FLAGS_INITIAL;
+    g_engine.renderRotationType = 0;
+    g_engine.platformDeviceType = ENGINE_DEVICE_PC;
+    engineSetTargetDeviceType(ENGINE_DEVICE_PC);
+    rlUseBackend(nullptr);
+    rlInit();
+    rlGetDefaultRenderTarget()->setPixelSize(WIDTH, HEIGHT);
+    rlSetWindow(window);
+    ASSERT_TRUE(rlSetup());
+    uiRegisterFont(0, nullptr);
+  }
+  void TearDown() override {
+    strUnSetup();
+    if (!window) return;
+    font.UnregisterAll();
+    rlUnloadTextures();
+    rlUnSetup();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  SDL_Window* window = nullptr;
+  CFont font;
+};
+
+TEST_P(LanguageText, LabelsDrawInTheLanguagesFont) {
+  const int language = langGetFromName(GetParam());
+  ASSERT_GE(language, 0);
+  // The game's choice for a 1280 x 720 screen.
+  std::string file = g_mainFontFiles[0].file;
+  float scale = 1.0f;
+  for (const kelvoLanguageFont& row : g_languageFonts) {
+    if (row.language == language) {
+      file = row.file;
+      scale = row.textScale;
+    }
+  }
+  ASSERT_EQ(0, font.Load("font", file.c_str()));
+  font.SetTextEncoding(1);
+  font.SetTextScale(scale);
+  ASSERT_TRUE(font.LoadTextures());
+  fontSetHeight(&font, TEXT_HEIGHT);
+
+  struct drawn {
+    int id;
+    std::string text;
+    float x, y, width;
+  };
+  std::vector<drawn> lines;
+  float y = 40;
+  for (int id : LABELS) {
+    const char* text = strGet(id, language);
+    std::string shown = strchr(text, '%') ? strFormat(text, "d", 12) : text;
+    lines.push_back({id, shown, 60, y, font.GetTextWidth(shown.c_str(), 0)});
+    y += TEXT_HEIGHT * 1.6f;
+  }
+
+  rlBeginFrame();
+  rlBeginRender();
+  rlSetBlendMode(2);
+  rlRenderFilledRect(0, 0, WIDTH, HEIGHT, vec4(0.08f, 0.1f, 0.18f, 1));
+  for (const drawn& d : lines) fontPrint(&font, d.x, d.y, d.text.c_str(), vec4(1, 1, 1, 1));
+  rlEndRender();
+  glFinish();
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  saveFrame(GetParam());
+
+  for (const drawn& d : lines) {
+    // The inline icon of a hint has no picture here; the letters carry the check.
+    int lit = countLit((int)d.x, (int)d.y, (int)(d.x + d.width), (int)(d.y + TEXT_HEIGHT));
+    EXPECT_GT(lit, (int)(d.width * TEXT_HEIGHT * 0.04f)) << "string " << d.id << " \"" << d.text << "\"";
+    EXPECT_LT(d.width, WIDTH - 2 * d.x) << "string " << d.id << " runs off a 1280 x 720 screen";
+  }
+  SDL_GL_SwapWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageText,
+                         ::testing::Values("english", "french", "german", "italian", "spanish", "polish",
+                                           "portuguese", "chinese", "korean", "taiwanese", "japanese"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
