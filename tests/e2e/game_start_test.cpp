@@ -1,104 +1,85 @@
 // The real game on a private X server: it starts, runs its loading stages to the
-// end while drawing, and ends with exit code 0 on SIGTERM.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
+// end while drawing, and ends with exit code 0 on SIGTERM, saving as it goes.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "childproc.h"
 #include "testsupport.h"
+#include "xsession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-pid_t startXvfb(std::string* display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-          (char*)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  char buffer[32] = {0};
-  ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
-  close(fds[0]);
-  if (got <= 0) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  *display = ":" + std::to_string(atoi(buffer));
-  return pid;
-}
+const int LOAD_WAIT_SECONDS = 240;
+const int EXIT_WAIT_SECONDS = 90;
 
-// Exit code, or 128 + signal; -1 when the process is still running after the wait.
-int waitExit(pid_t pid, int seconds) {
-  int status = 0;
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+class GameStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xsessionAvailable()) GTEST_SKIP() << "needs Xvfb and libX11";
+    ASSERT_TRUE(xsessionStart(1280, 720)) << "Xvfb would not start";
   }
-  return -1;
-}
 
-TEST(GameStart, LoadsToTheEndAndStopsOnSigterm) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
-  std::string display;
-  pid_t xvfb = startXvfb(&display);
-  ASSERT_GT(xvfb, 0) << "Xvfb would not start";
+  void TearDown() override {
+    childKill(game);
+    game = -1;
+    xsessionStop();
+  }
 
+  pid_t game = -1;
+};
+
+TEST_F(GameStart, LoadsToTheEndAndStopsOnSigtermWithASave) {
   // A private run directory: the executable and links to the generated resources.
   const std::string dir = fs::absolute(testMakeTempDir("game")).string();
   fs::copy_file(testBinaryPath("game/jubix-kelvo"), dir + "/jubix-kelvo");
   fs::create_directory_symlink(testBinaryPath("game/resources"), dir + "/resources");
+  const std::string outputPath = fs::absolute("game_output.txt").string();
 
-  pid_t game = fork();
-  if (game == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    std::string exe = dir + "/jubix-kelvo";
-    execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-    _exit(127);
-  }
+  childOptions options;
+  options.workDir = dir;
+  options.outputFile = outputPath;
+  options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  options.unsetEnv = {"WAYLAND_DISPLAY"};
+  game = childStart({dir + "/jubix-kelvo"}, options);
+  ASSERT_GT(game, 0);
+
+  // The wait ends as soon as loading does; its limit only bounds a failing
+  // run (a sanitizer build with every core busy needs well over a minute).
   std::string log;
   bool loaded = false;
-  for (int i = 0; i < 600 && !loaded; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(LOAD_WAIT_SECONDS);
+  while (!loaded && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(game, nullptr, WNOHANG) == game) break;
+    if (childWait(game, 0) >= 0) {
+      game = -1;
+      break;
+    }
     testReadFile(dir + "/vedevIzaro.log", &log);
     loaded = log.find("Loading stage 6\n") != std::string::npos;
   }
-  kill(game, SIGTERM);
-  int code = waitExit(game, 20);
-  if (code < 0) {
-    kill(game, SIGKILL);
-    waitpid(game, nullptr, 0);
+  if (loaded) {
+    // A few frames of the finished loading screen, to look at.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string folder = testBinaryPath("tests/screenshots");
+    fs::create_directories(folder);
+    EXPECT_TRUE(xsessionSaveScreenshot(folder + "/game_start_loaded.png"));
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  const int code = game > 0 ? childStop(game, EXIT_WAIT_SECONDS) : -1;
+  game = -1;
 
+  std::string output;
+  testReadFile(outputPath, &output);
   testReadFile(dir + "/vedevIzaro.log", &log);
-  EXPECT_TRUE(loaded) << log.substr(0, 3000);
-  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(loaded) << log.substr(0, 3000) << "\ngame output:\n" << output.substr(0, 3000);
+  EXPECT_EQ(code, 0) << "game output:\n" << output.substr(0, 3000);
   // The stages in their order, after the game was initialised.
   size_t at = log.find("Game initialised\n");
   ASSERT_NE(at, std::string::npos);
@@ -107,6 +88,14 @@ TEST(GameStart, LoadsToTheEndAndStopsOnSigterm) {
     size_t found = log.find(line, at);
     ASSERT_NE(found, std::string::npos) << line;
     at = found;
+  }
+  // Quitting saved the game: the state file of the slot it names.
+  EXPECT_NE(log.find("Saving state to ", at), std::string::npos) << log.substr(at);
+  EXPECT_NE(log.find("Saving slot as 1\n", at), std::string::npos) << log.substr(at);
+  EXPECT_TRUE(fs::is_regular_file(dir + "/savegame/vedevIzaro18_1.sav"));
+  EXPECT_TRUE(fs::is_regular_file(dir + "/savegame/vedevIzaro.slot"));
+  if (fs::is_regular_file(dir + "/savegame/vedevIzaro18_1.sav")) {
+    EXPECT_GT(fs::file_size(dir + "/savegame/vedevIzaro18_1.sav"), 0u);
   }
 }
 

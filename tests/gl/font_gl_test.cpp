@@ -31,6 +31,7 @@
 #include "ui/font.h"
 #include "ui/ui.h"
 #include "testsupport.h"
+#include "xsession.h"
 
 namespace {
 
@@ -108,10 +109,12 @@ class EffectScenes : public ::testing::TestWithParam<bool> {
     const std::string fonts = testBinaryPath("assets-tree/assets/font");
     ASSERT_EQ(access((fonts + "/main_90.fnt").c_str(), R_OK), 0)
         << "the generated fonts are missing: build the 'assets' target first";
-    ASSERT_EQ(system("rm -rf assets && mkdir assets"), 0);
+    ASSERT_TRUE(testResetDir("assets"));
     ASSERT_EQ(symlink(testSourcePath("data").c_str(), "assets/data"), 0);
     ASSERT_EQ(symlink(fonts.c_str(), "assets/font"), 0);
 
+    // An X error inside SDL is a failed call here, not the end of the run.
+    ASSERT_TRUE(xsessionInstallErrorHandlers());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     rlSetWindowAttributesGL();
     window = SDL_CreateWindow("effects", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -26,6 +26,7 @@
 #include "render/rl.h"
 #include "render/rlgl.h"
 #include "testsupport.h"
+#include "xsession.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ class BoardViews : public ::testing::TestWithParam<screenCase> {
     const screenCase& s = GetParam();
     width = s.width;
     height = s.height;
+    // An X error inside SDL is a failed call here, not the end of the run.
+    ASSERT_TRUE(xsessionInstallErrorHandlers());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     rlSetWindowAttributesGL();
     window = SDL_CreateWindow("board", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

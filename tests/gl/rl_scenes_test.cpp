@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "render/rl.h"
 #include "render/rlgl.h"
 #include "testsupport.h"
+#include "xsession.h"
 
 namespace {
 
@@ -251,7 +253,7 @@ std::vector<Scene> scenes() {
 
 // Each test runs in its own folder; the shaders are read from the source tree.
 void linkAssets() {
-  ASSERT_EQ(system("rm -rf assets && mkdir assets"), 0);
+  ASSERT_TRUE(testResetDir("assets"));
   const std::string target = testSourcePath("data");
   ASSERT_EQ(symlink(target.c_str(), "assets/data"), 0);
 }
@@ -260,6 +262,8 @@ class RenderScenes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // An X error inside SDL is a failed call here, not the end of the run.
+    ASSERT_TRUE(xsessionInstallErrorHandlers());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     linkAssets();
     rlSetWindowAttributesGL();
@@ -337,6 +341,8 @@ class ShaderFailure : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // An X error inside SDL is a failed call here, not the end of the run.
+    ASSERT_TRUE(xsessionInstallErrorHandlers());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     rlSetWindowAttributesGL();
     window = SDL_CreateWindow("shader failure", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -362,8 +368,9 @@ TEST_F(ShaderFailure, BrokenOrMissingShaderFailsSetup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(system("rm -rf assets && mkdir -p assets/data/shaders"), 0);
-    ASSERT_EQ(system(("cp -r '" + testSourcePath("data/shaders/opengl") + "' assets/data/shaders/").c_str()), 0);
+    ASSERT_TRUE(testResetDir("assets"));  // also drops a link to the source tree left by other tests
+    ASSERT_TRUE(std::filesystem::create_directories("assets/data/shaders"));
+    ASSERT_TRUE(testCopyTree(testSourcePath("data/shaders/opengl"), "assets/data/shaders/opengl"));
     const std::string file = std::string("assets/data/shaders/opengl/") + c.file;
     if (c.content)
       ASSERT_TRUE(testWriteFile(file, c.content));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,10 +23,21 @@ void logCapture::clear() { s_captured.clear(); }
 
 std::string testMakeTempDir(const std::string& name) {
   std::string path = "tmp_" + name;
-  std::string cmd = "rm -rf '" + path + "'";
-  if (system(cmd.c_str()) != 0) return path;
-  mkdir(path.c_str(), 0755);
+  testResetDir(path);
   return path;
+}
+
+bool testResetDir(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  if (error) return false;
+  return std::filesystem::create_directories(path, error) && !error;
+}
+
+bool testCopyTree(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+  return !error;
 }
 
 bool testWriteFile(const std::string& path, const std::string& data) {

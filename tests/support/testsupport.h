@@ -16,6 +16,10 @@ class logCapture {
 
 // A fresh empty directory under the test's working directory.
 std::string testMakeTempDir(const std::string& name);
+// Removes the path (never following links out of it) and makes it again, empty.
+bool testResetDir(const std::string& path);
+// A recursive copy of a folder.
+bool testCopyTree(const std::string& from, const std::string& to);
 bool testWriteFile(const std::string& path, const std::string& data);
 bool testReadFile(const std::string& path, std::string* data);
 std::string testSourcePath(const std::string& relative);

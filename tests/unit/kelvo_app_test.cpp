@@ -32,6 +32,8 @@
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/app/kelvoTextures.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "render/rl.h"
+#include "render/rltexture.h"
 #include "testsupport.h"
 #include "util/str_util.h"
 
@@ -123,6 +125,26 @@ TEST_F(StoreSettings, LongTextsAreCut) {
 
 // ---- texture want rules -------------------------------------------------------
 
+// The rows a start-up group request marks for loading, through the engine's
+// group request with the game's masks, as the loading stages make it.
+std::vector<bool> requestedAtStart() {
+  std::vector<int> saved(KELVO_NUM_TEXTURE_DEFS);
+  for (int id = 0; id < KELVO_NUM_TEXTURE_DEFS; ++id) {
+    rlRegisterInstanceOfTextureID(id, &g_textureDefs[id]);
+    rlTexture* slot = rlGetTexture(id);
+    saved[id] = slot->internalFlags;
+    slot->internalFlags &= ~(RL_TFINT_LOADED | RL_TFINT_LOAD_REQUESTED);
+  }
+  kelvoRequestLoadingTextures();
+  std::vector<bool> requested(KELVO_NUM_TEXTURE_DEFS);
+  for (int id = 0; id < KELVO_NUM_TEXTURE_DEFS; ++id) {
+    rlTexture* slot = rlGetTexture(id);
+    requested[id] = (slot->internalFlags & RL_TFINT_LOAD_REQUESTED) != 0;
+    slot->internalFlags = saved[id];
+  }
+  return requested;
+}
+
 TEST(TextureWants, GroupRequestRule) {
   g_kelvoState.contentFlags = 0;
   kelvoEnableEditionPack();
@@ -130,13 +152,41 @@ TEST(TextureWants, GroupRequestRule) {
   g_kelvoState.defaultLanguage = 0;
   const int wanted = kelvoGetTextureWantMask();
   EXPECT_EQ(wanted, 0x42001);
+  // Rows of the texture table by their group and content mask: a platform bit
+  // (any of 0xB860) or a pack bit (any of 0x40486) must be among the wanted
+  // ones, and every feature bit (all of 0x4318) must be; group 0 belongs to
+  // the set-up and group 5 to later stages.
   struct row {
-    int mask;
+    int id;
     bool requested;
   };
-  const row rows[] = {{0x40400, true}, {0x86, false}, {0x2800, true}, {0x1, true},
-                      {0x8 | 0x1, false}, {0x10 | 0x1, false}, {0x4000 | 0x2000, false}, {0x100, false}};
-  for (const row& r : rows) EXPECT_EQ(kelvoIsTextureMaskWanted(r.mask, wanted), r.requested) << std::hex << r.mask;
+  const row rows[] = {
+      {0, true},    // group 1, every run
+      {3, true},    // group 1, packs 0x2 or 0x40000: this edition's pack
+      {4, false},   // group 1, pack 0x4 only
+      {7, false},   // group 1, packs 0x86
+      {11, true},   // group 1, this edition's pack
+      {12, false},  // group 1, platform 0x40 needed besides pack 0x86
+      {14, false},  // group 1, the Korean feature bit
+      {18, false},  // group 1, platforms 0x420
+      {20, false},  // group 2, platform 0x800
+      {22, true},   // group 2, platform 0x2000, wanted on this one
+      {2, false},   // group 0
+      {5, false},   // group 5
+  };
+  std::vector<bool> requested = requestedAtStart();
+  for (const row& r : rows) EXPECT_EQ(requested[r.id], r.requested) << "texture " << r.id;
+  int count = 0;
+  for (bool r : requested) count += r;
+  // 175 rows are wanted before the menus (the asset test counts them from
+  // the table); one of them is group 0's splash screen, which the set-up loads.
+  EXPECT_EQ(count, 175 - 1);
+  // Korean adds its feature rows.
+  g_kelvoState.defaultLanguage = 8;
+  requested = requestedAtStart();
+  EXPECT_TRUE(requested[14]);
+  g_kelvoState.defaultLanguage = 0;
+
   g_kelvoState.makingOf = true;
   g_kelvoState.defaultLanguage = 8;
   EXPECT_EQ(kelvoGetTextureWantMask(), 0x42001 | 0x100 | 0x200);
@@ -390,6 +440,12 @@ struct startRecord {
   int mapsLoaded = 0;
   bool storeRead = false;
   int contentFlags = 0;
+  // The logo stage: the frame it began, and the frame its first texture load
+  // showed in the log.
+  const logCapture* log = nullptr;
+  int logoStageFrame = -1;
+  size_t logoStageLogAt = 0;
+  int firstLogoStageLoadFrame = -1;
 };
 startRecord g_start;
 
@@ -410,6 +466,15 @@ bool startTick(void* user) {
   ++g_start.frames;
   int stage = g_kelvoState.loadingStage;
   if (g_start.stagesSeen.empty() || g_start.stagesSeen.back() != stage) g_start.stagesSeen.push_back(stage);
+  if (stage == KELVO_LOADING_LOGOS && g_start.log) {
+    if (g_start.logoStageFrame < 0) {
+      g_start.logoStageFrame = g_start.frames;
+      g_start.logoStageLogAt = g_start.log->text().size();
+    } else if (g_start.firstLogoStageLoadFrame < 0 &&
+               g_start.log->text().find("Loading texture ", g_start.logoStageLogAt) != std::string::npos) {
+      g_start.firstLogoStageLoadFrame = g_start.frames;
+    }
+  }
   if (stage == KELVO_LOADING_DONE && g_start.framesAtStage6 < 0) {
     g_start.framesAtStage6 = g_start.frames;
     g_start.commonOn = strGetCommon(0);
@@ -439,11 +504,13 @@ TEST(GameStart, LoadsEveryStageOnTheGeneratedArchive) {
     testWriteFile("assets/levels_jubix.txt", levels);
   }
   logCapture log;
+  g_start.log = &log;
   platformHeadlessReset();
   enginePlatformUseBackend(platformGetHeadlessBackend());
   platformHeadlessSetFrameMs(16);
   platformHeadlessSetFrameLimit(2000);
   int code = engineRunMain(configureStart);
+  g_start.log = nullptr;
   EXPECT_EQ(code, 0) << log.text().substr(0, 4000);
   EXPECT_FALSE(g_start.readyAtStage0);
   EXPECT_EQ(g_start.stagesSeen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
@@ -454,8 +521,14 @@ TEST(GameStart, LoadsEveryStageOnTheGeneratedArchive) {
   EXPECT_TRUE(log.contains("Game initialised\n"));
   EXPECT_TRUE(log.contains("Loading stage 6\n"));
   EXPECT_TRUE(log.contains("Loaded collect_drop\n"));
-  // Stage 4's fades take at least 0.75 s of 16 ms frames before its first load.
-  EXPECT_GT(g_start.framesAtStage6, 45);
+  // Every texture, shader and sound of the start was found and decoded.
+  EXPECT_EQ(log.text().find("Failed to load"), std::string::npos)
+      << log.text().substr(log.text().find("Failed to load"), 400);
+  // Stage 4 fades the first logo out (0.5 s) and the second in (0.25 s) before
+  // it loads anything: at least 0.75 s of 16 ms frames.
+  ASSERT_GT(g_start.logoStageFrame, 0);
+  ASSERT_GT(g_start.firstLogoStageLoadFrame, 0) << "no texture loaded in stage 4";
+  EXPECT_GE(g_start.firstLogoStageLoadFrame - g_start.logoStageFrame, 47);
 }
 
 }  // namespace

@@ -4,8 +4,14 @@
 // faults kept out (primitive budgets, the conveyor walk).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -76,6 +82,29 @@ std::vector<quad> allQuads(int texture = -2) {
     for (const quad& q : quadsOf(*c)) out.push_back(q);
   }
   return out;
+}
+
+// Runs f; ends the program with a message when f has not returned after the
+// given seconds, so that an endless loop fails its test instead of hanging.
+template <typename F>
+void returnsWithin(int seconds, const char* what, F f) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+      fprintf(stderr, "%s did not return within %d s\n", what, seconds);
+      std::_Exit(1);
+    }
+  });
+  f();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  guard.join();
 }
 
 // A map record of W x H walls with the given cells (x, y, code) on layer 0.
@@ -570,15 +599,28 @@ TEST_F(KelvoBoard, BlockCarriedOffTheEdgeShowsOnBothSides) {
 }
 
 TEST_F(KelvoBoard, ConveyorWalkWithoutABorderEnds) {
-  start(mapRecord(7, 3, {{3, 1, 49}}));
+  // As above, but with no border piece on the far side of row 1: the walk for
+  // the copy leaving through the opposite border runs off the board's edge and
+  // must end there, drawing only the block in its own cell. The loader refuses
+  // such a map, so the live map loses its far border after loading: the drawing
+  // must not lean on the loader.
+  start("5 7 3 1 0\n 2 10 10 10 10 10 3\n11 14 0 0 49 0 13\n 4 12 12 12 12 12 5\n");
+  game->currentMap.setTile(6, 1, 0, 0);
+  ASSERT_EQ(game->currentMap.getTileAt(6, 1), 0);
   game->hasConveyors = true;
   kelvoConveyorCell* belt = game->getConveyorCell(1, 1);
   ASSERT_NE(belt, nullptr);
   belt->dx = 1;
+  belt->dy = 0;
   belt->triggered = true;
   belt->timer = 0.5f;
-  game->renderBlocks(vec3(1, 1, 1));  // must return
-  SUCCEED();
+  // Carried in from the left border: the walk is reached.
+  ASSERT_TRUE(game->isConveyorFromEdge(1, 1));
+  // A walk that never ends would hang the whole run: the guard ends it with a
+  // message instead (the limit is for a hang, not for speed).
+  returnsWithin(60, "renderBlocks", [&] { game->renderBlocks(vec3(1, 1, 1)); });
+  flush();
+  EXPECT_EQ(allQuads(38).size(), 1u);
 }
 
 }  // namespace

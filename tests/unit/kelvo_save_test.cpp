@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -138,6 +139,9 @@ class KelvoSaveGame : public ::testing::Test {
     uiRegisterPages(s_savePages, SAVE_TEST_NUM_PAGES);
     uiEnterPage(7, false);
     kelvoInitState();
+    // Each test is a run of its own; a newer save met by an earlier one is
+    // not in this one's folder.
+    g_kelvoState.newerLocalSaveSeen = false;
   }
   void TearDown() override {
     localStorageGetManager()->unSetup();
@@ -208,7 +212,7 @@ class KelvoSaveGame : public ::testing::Test {
         r.setNumMoves(n);
       }
     }
-    s.contentFlags = 0x80 | 0x3;
+    s.contentFlags = KELVO_EDITION_CONTENT_MASK;
     // The current profile stays in this edition's pack, whose awards are not
     // derived before a save, so both saves see the same award states.
     s.profiles[2].currentTier = kelvoGetContentPackInfo(KELVO_EDITION_PACK)->firstTier;
@@ -238,10 +242,12 @@ class KelvoSaveGame : public ::testing::Test {
     return end == std::string::npos ? "" : text.substr(0, end + 1);
   }
 
-  // The text with the one value that changes between saves taken out.
+  // The text with the values that change from one save to the next taken out.
   static std::string withoutTimeStamp(std::string text) {
-    size_t at = text.find(" timeStampWin=\"");
-    if (at != std::string::npos) text.erase(at, text.find('"', at + 15) + 1 - at);
+    for (const char* key : {" timeStampWin=\"", " saveGeneration=\""}) {
+      size_t at = text.find(key);
+      if (at != std::string::npos) text.erase(at, text.find('"', at + strlen(key)) + 1 - at);
+    }
     return text;
   }
 
@@ -310,7 +316,7 @@ TEST_F(KelvoSaveGame, KeysComeInTheStoredOrder) {
       "sparef3", "sparef4", "timeStampWin", "currentProfile", "musicOn", "musicVolume", "soundOn", "soundVolume",
       "voiceOn", "voiceVolume", "currentLevelTime", "reviewDone", "unlock", "cloudPreferred",
       "enableRearTouchpad", "achievementsCompensated", "disableZelvioAdvert", "skipZelvioAdvertNextTime",
-      "timesZelvioAdvertDisplayed", "timesHeroSwitchedViaKeys"};
+      "timesZelvioAdvertDisplayed", "timesHeroSwitchedViaKeys", "saveGeneration"};
   EXPECT_EQ(attributes(root), rootKeys);
   EXPECT_EQ(children(root), (std::vector<std::string>{"profile", "profile", "profile", "purchases"}));
   EXPECT_STREQ(root->Attribute("saveVersion"), "18");
@@ -641,6 +647,204 @@ TEST_F(KelvoSaveGame, CloudCopyMergesKeyByKey) {
   EXPECT_TRUE(kelvoMergeCloudBuffer(cloud.c_str(), &result));
   EXPECT_TRUE(g_kelvoState.newerVersionSeen);
   EXPECT_EQ(g_currentProfile->hintTokens, 50);
+}
+
+TEST_F(KelvoSaveGame, NewestCopyLoadsWhateverTheSlotFileSays) {
+  // The slot file found at the next start, after saves of 30 (slot 1) and then
+  // 40 tokens (slot 0).
+  struct Case {
+    const char* name;
+    const char* slotFile;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"names the older copy (the run ended before it moved)", "1 "},
+      {"names the newest copy", "0 "},
+      {"missing", nullptr},
+      {"damaged", "junk"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    kelvoInitState();
+    g_currentProfile->hintTokensAdditions = 30;
+    ASSERT_TRUE(kelvoSaveState());
+    g_currentProfile->hintTokensAdditions = 40;
+    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_EQ(readSlotFile(), "0 ");
+    std::filesystem::remove(SAVE_SLOT_FILE);
+    if (c.slotFile) {
+      ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, c.slotFile));
+    }
+
+    kelvoInitState();
+    ASSERT_TRUE(kelvoLoadState()) << c.name;
+    EXPECT_EQ(g_currentProfile->hintTokens, 40) << c.name;
+    // The next save goes beside the copy just read, never over it.
+    g_currentProfile->hintTokensAdditions = 50;
+    ASSERT_TRUE(kelvoSaveState());
+    EXPECT_EQ(readSlotFile(), "1 ") << c.name;
+    EXPECT_NE(decode(slotPath(0)).find("hintTokensAdditions=\"40\""), std::string::npos) << c.name;
+    kelvoInitState();
+    ASSERT_TRUE(kelvoLoadState()) << c.name;
+    EXPECT_EQ(g_currentProfile->hintTokens, 50) << c.name;
+  }
+
+  // Copies from before the numbering rank equal: the slot file decides.
+  for (int named : {0, 1}) {
+    std::filesystem::remove_all("savegame");
+    for (int slot : {0, 1}) {
+      kelvoInitState();
+      g_currentProfile->hintTokensAdditions = 60 + slot;
+      writeSave(slotPath(slot), [](serialiseBuffer* b) {
+        kelvoSerialiseState(b, nullptr, nullptr);
+        int none = 0;
+        b->serialiseInt(&none, "saveGeneration");
+      });
+    }
+    ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, std::to_string(named) + " "));
+    kelvoInitState();
+    ASSERT_TRUE(kelvoLoadState());
+    EXPECT_EQ(g_currentProfile->hintTokens, 60 + named) << "slot file " << named;
+    EXPECT_EQ(kelvoGetLastReadSaveGeneration(), 0);
+  }
+}
+
+TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
+  ASSERT_TRUE(kelvoSaveState());
+  std::string good;
+  ASSERT_TRUE(testReadFile(slotPath(1), &good));
+  writeSave(slotPath(0), [](serialiseBuffer* b) {
+    int current = 2;
+    b->serialiseInt(&current, "currentProfile");
+  });
+  std::string noVersion;
+  ASSERT_TRUE(testReadFile(slotPath(0), &noVersion));
+
+  // What each slot holds at the start; neither can be read and there is no
+  // older file, so the start is a first start.
+  struct Case {
+    const char* name;
+    std::string slot0, slot1;
+  };
+  std::string changed = good;
+  changed[changed.size() / 3] = changed[changed.size() / 3] == 'A' ? 'B' : 'A';
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() / 2), good.substr(0, good.size() / 3)},
+      {"one character changed", changed, changed.substr(1)},
+      {"empty", "", ""},
+      {"not a save", "not a save\n", std::string(100, '\x01')},
+      {"a keyed text without a version", noVersion, noVersion + "\n"},
+  };
+  const std::string earlier = slotPath(0) + ".bad";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    std::filesystem::create_directories("savegame");
+    ASSERT_TRUE(testWriteFile(slotPath(0), c.slot0));
+    ASSERT_TRUE(testWriteFile(slotPath(1), c.slot1));
+    ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, "1 "));
+    // Kept from an earlier damage; it must not be replaced.
+    ASSERT_TRUE(testWriteFile(earlier, "kept before"));
+    logCapture log;
+    kelvoInitState();
+    EXPECT_FALSE(kelvoLoadState()) << c.name;
+    EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS) << c.name;
+
+    ASSERT_TRUE(kelvoSaveState()) << c.name;  // slot 0
+    ASSERT_TRUE(kelvoSaveState()) << c.name;  // slot 1
+    std::string text;
+    EXPECT_TRUE(testReadFile(earlier, &text) && text == "kept before") << c.name;
+    EXPECT_TRUE(testReadFile(slotPath(0) + ".bad.1", &text) && text == c.slot0) << c.name;
+    EXPECT_TRUE(testReadFile(slotPath(1) + ".bad", &text) && text == c.slot1) << c.name;
+    EXPECT_TRUE(log.contains("Unreadable save file " + slotPath(0) + " kept as " + slotPath(0) + ".bad.1\n"))
+        << c.name;
+    EXPECT_TRUE(log.contains("Unreadable save file " + slotPath(1) + " kept as " + slotPath(1) + ".bad\n"))
+        << c.name;
+
+    // Both slots read again, and later saves keep nothing more aside.
+    ASSERT_TRUE(kelvoSaveState());
+    kelvoInitState();
+    EXPECT_TRUE(kelvoLoadState()) << c.name;
+    ASSERT_TRUE(kelvoSaveState());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("savegame")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"vedevIzaro.slot", "vedevIzaro18_0.sav", "vedevIzaro18_0.sav.bad",
+                                               "vedevIzaro18_0.sav.bad.1", "vedevIzaro18_1.sav",
+                                               "vedevIzaro18_1.sav.bad"}))
+        << c.name;
+  }
+}
+
+TEST_F(KelvoSaveGame, NewerSaveStaysProtectedAfterStartingOver) {
+  // Where a newer program's save lies; the other slot holds this program's
+  // own older save, or nothing.
+  struct Case {
+    int newerSlot;
+    bool ownSave;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    g_kelvoState.newerLocalSaveSeen = false;
+    kelvoInitState();
+    if (c.ownSave) {
+      g_currentProfile->hintTokensAdditions = 33;
+      writeSave(slotPath(1 - c.newerSlot), [](serialiseBuffer* b) { kelvoSerialiseState(b, nullptr, nullptr); });
+    }
+    writeSave(slotPath(c.newerSlot), [](serialiseBuffer* b) {
+      int v = 19, generation = 1;
+      b->serialiseInt(&v, "saveVersion");
+      b->serialiseInt(&generation, "saveGeneration");
+    });
+    ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, std::to_string(1 - c.newerSlot) + " "));
+    std::string newer, own;
+    ASSERT_TRUE(testReadFile(slotPath(c.newerSlot), &newer));
+    testReadFile(slotPath(1 - c.newerSlot), &own);
+
+    kelvoInitState();
+    EXPECT_TRUE(kelvoLoadState());
+    EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS);
+    EXPECT_FALSE(kelvoSaveState());
+    // Starting over from the menu builds the whole state anew without reading.
+    kelvoInitState();
+    g_currentProfile->hintTokensAdditions = 70;
+    EXPECT_FALSE(kelvoSaveState()) << "newer save in slot " << c.newerSlot;
+    EXPECT_FALSE(kelvoSaveState()) << "newer save in slot " << c.newerSlot;
+    std::string text;
+    ASSERT_TRUE(testReadFile(slotPath(c.newerSlot), &text));
+    EXPECT_EQ(text, newer);
+    EXPECT_EQ(testReadFile(slotPath(1 - c.newerSlot), &text), c.ownSave);
+    if (c.ownSave) {
+      EXPECT_EQ(text, own);
+    }
+  }
+}
+
+TEST_F(KelvoSaveGame, ContentFlagsAreHeldToTheEdition) {
+  // Stored content flags -> content flags after reading.
+  struct Case {
+    int stored, loaded;
+  };
+  const Case cases[] = {
+      {0xff, KELVO_EDITION_CONTENT_MASK}, {0x3, KELVO_EDITION_CONTENT_MASK}, {0, KELVO_EDITION_CONTENT_MASK},
+      {-1, KELVO_EDITION_CONTENT_MASK},   {0x80, 0x80},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("savegame");
+    kelvoInitState();
+    writeSave(slotPath(0), [&c](serialiseBuffer* b) {
+      kelvoSerialiseState(b, nullptr, nullptr);
+      int flags = c.stored;
+      b->serialiseInt(&flags, "contentFlags");
+    });
+    kelvoInitState();
+    ASSERT_TRUE(kelvoLoadState());
+    EXPECT_EQ(g_kelvoState.contentFlags, c.loaded) << std::hex << c.stored;
+    for (int pack = 0; pack < KELVO_NUM_CONTENT_PACKS; ++pack) {
+      EXPECT_EQ(kelvoIsContentPackAvailable(pack), pack == KELVO_EDITION_PACK) << std::hex << c.stored;
+    }
+  }
 }
 
 }  // namespace

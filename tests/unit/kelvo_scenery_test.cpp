@@ -2,6 +2,7 @@
 // pages and the render callback rely on, and the draw passes as recorded calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -343,10 +344,60 @@ TEST_F(Scenery, DropsStayFiniteWithAZeroPeriodAndDieAtAgeOne) {
     EXPECT_GE(g_kelvoDroplets.poolDrops[i].period, KELVO_DROPLET_MIN_PERIOD);
 }
 
+// The render layer joins a quad's four corners as a strip: triangles (0, 1, 2)
+// and (1, 2, 3). They fill the drop's rectangle only when corners 1 and 2 (and
+// so 0 and 3) are opposite corners of it; otherwise the quad draws as a bow-tie,
+// one end missing and the other covered twice. Each texture set must follow
+// the corners (one u per column, one v per row). Returns the quads looked at.
+int expectDropQuadsFillTheirRectangles() {
+  rlFlushBatch();
+  int quads = 0;
+  for (const rlRecordedCall& c : rlRecordGetCalls()) {
+    if (c.kind != RL_REC_DRAW) continue;
+    EXPECT_EQ(c.primitiveType, RL_PRIM_QUADS);
+    const int floats = c.a[0] / 4;
+    const int sets = (c.vertexFormat & RL_VF_TEX2) ? 2 : 1;
+    for (int q = 0; q + 3 < c.numVertices; q += 4, ++quads) {
+      const float* v[4];
+      for (int i = 0; i < 4; ++i) v[i] = &c.vertices[(size_t)(q + i) * floats];
+      float x0 = v[0][0], x1 = v[0][0], y0 = v[0][1], y1 = v[0][1];
+      for (const float* p : v) {
+        x0 = std::min(x0, p[0]);
+        x1 = std::max(x1, p[0]);
+        y0 = std::min(y0, p[1]);
+        y1 = std::max(y1, p[1]);
+      }
+      EXPECT_LT(x0, x1);
+      EXPECT_LT(y0, y1);
+      auto opposite = [](const float* a, const float* b) { return a[0] != b[0] && a[1] != b[1]; };
+      EXPECT_TRUE(opposite(v[1], v[2]) && opposite(v[0], v[3]))
+          << "quad " << quads << " draws as a bow-tie: (" << v[0][0] << "," << v[0][1] << ") (" << v[1][0] << ","
+          << v[1][1] << ") (" << v[2][0] << "," << v[2][1] << ") (" << v[3][0] << "," << v[3][1] << ")";
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE((v[i][0] == x0 || v[i][0] == x1) && (v[i][1] == y0 || v[i][1] == y1)) << "corner " << i;
+      for (int set = 0; set < sets; ++set) {
+        const int t = 2 + 2 * set;
+        for (int i = 0; i < 4; ++i)
+          for (int j = i + 1; j < 4; ++j) {
+            if (v[i][0] == v[j][0]) {
+              EXPECT_FLOAT_EQ(v[i][t], v[j][t]) << "u of set " << set << " follows x";
+            }
+            if (v[i][1] == v[j][1]) {
+              EXPECT_FLOAT_EQ(v[i][t + 1], v[j][t + 1]) << "v of set " << set << " follows y";
+            }
+          }
+      }
+    }
+  }
+  return quads;
+}
+
 TEST_F(Scenery, PoolWithoutAPictureSkipsTheRefraction) {
   kelvoDropletsInit();
   kelvoDropletsDrawPool(1.0f, 1.0f, rlGetTexture(PICTURE), 0, 0, 480, 320, 0, 0, 1, 1, vec4(1, 1, 1, 1));
   EXPECT_EQ(draws(), 3);
+  // Refraction, highlight and shadow: every drop in each.
+  EXPECT_EQ(expectDropQuadsFillTheirRectangles(), 3 * KELVO_DROPLET_POOL_SIZE);
   rlRecordClear();
   kelvoDropletsDrawPool(1.0f, 1.0f, nullptr, 0, 0, 480, 320, 0, 0, 1, 1, vec4(1, 1, 1, 1));
   EXPECT_EQ(draws(), 2);
@@ -365,6 +416,7 @@ TEST_F(Scenery, SplashesDrawOnlyForTheirOwner) {
   EXPECT_EQ(draws(), 0);
   kelvoDropletsDrawSplashes(1, 1.0f, 1.0f, vec4(0, 0, 480, 320));
   EXPECT_EQ(draws(), 3);  // body, highlight, shadow
+  EXPECT_GT(expectDropQuadsFillTheirRectangles(), 0);
 }
 
 // ---- glass shatter --------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "input/input.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -205,7 +206,26 @@ TEST_F(KelvoStage, StartPaneIsTheFirstFinishedUnlockedPane) {
 }
 
 TEST_F(KelvoStage, DeviceStringIdFollowsTheLastInputDevice) {
-  EXPECT_EQ(kelvoDeviceStringId(283), 283);
+  // The control scheme has no setter outside the platform layer; the module
+  // record is reached directly and put back after.
+  inputState* input = const_cast<inputState*>(inputGetState());
+  const int savedDevice = inputGetLastDevice(), savedScheme = input->scheme;
+  struct Case {
+    int text, device, scheme, expected;
+  } cases[] = {
+      {282, INPUT_DEVICE_KEYBOARD, 0, 975}, {282, INPUT_DEVICE_MOUSE, 0, 1330},
+      {282, INPUT_DEVICE_GAMEPAD, 0, 974},  {282, INPUT_DEVICE_GAMEPAD, 5, 976},
+      {282, INPUT_DEVICE_POINTER, 0, 282},  {283, INPUT_DEVICE_KEYBOARD, 0, 283},
+      {283, INPUT_DEVICE_GAMEPAD, 5, 283},  {0, INPUT_DEVICE_MOUSE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    inputSetLastDevice(c.device);
+    input->scheme = c.scheme;
+    EXPECT_EQ(kelvoDeviceStringId(c.text), c.expected) << "text " << c.text << " device " << c.device << " scheme "
+                                                       << c.scheme;
+  }
+  inputSetLastDevice(savedDevice);
+  input->scheme = savedScheme;
 }
 
 // =============================================================================
@@ -400,10 +420,23 @@ TEST_F(KelvoUnlock, CoinUnlockOfANonexistentItemSpendsNoTokens) {
 
 TEST_F(KelvoUnlock, LevelCoinPriceIsHalfTheCurrentStagePrice) {
   g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0;
-  kelvoShowUnlockWithCoinsDialog(2, 123);
-  EXPECT_EQ(g_kelvoStage.pendingCoin.price, kelvoGetLevelUnlockPrice(g_currentProfile->currentStage));
-  EXPECT_EQ(g_kelvoStage.pendingCoin.index, 123);
-  uiPopupClose();
+  // Half the current stage's price (the stage table's price column), rounded
+  // down, and never below 2; the level id only names the level.
+  struct Case {
+    int stage, stagePrice, levelPrice, level;
+  } cases[] = {
+      {0, 1, 2, 123},  {3, 2, 2, 123}, {6, 3, 2, 7},   {9, 5, 2, 123},
+      {12, 6, 3, 123}, {15, 7, 3, 0},  {18, 8, 4, 123}, {18, 8, 4, 300},
+      {76, 9, 4, 123}, {42, 10, 5, 123}, {84, 12, 6, 123},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(g_stages[c.stage].price, c.stagePrice) << "the stage table changed: stage " << c.stage;
+    g_currentProfile->currentStage = c.stage;
+    kelvoShowUnlockWithCoinsDialog(2, c.level);
+    EXPECT_EQ(g_kelvoStage.pendingCoin.price, c.levelPrice) << "stage " << c.stage << " level " << c.level;
+    EXPECT_EQ(g_kelvoStage.pendingCoin.index, c.level);
+    uiPopupClose();
+  }
 }
 
 // =============================================================================

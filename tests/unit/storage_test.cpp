@@ -2,6 +2,11 @@
 // (including saves that must not damage the old file), and the idle cloud manager.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,6 +38,56 @@ int countOf(const std::string& text, const std::string& needle) {
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
   return n;
 }
+
+// Names in a folder, "." and ".." left out.
+std::vector<std::string> folderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+// A forked child that dies with the test and is always reaped.
+struct childProcess {
+  pid_t pid = -1;
+  template <typename F>
+  bool start(F body) {
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(3);
+      _exit(body());
+    }
+    return true;
+  }
+  int code = -1;  // the exit code once reaped; -1 when it did not exit by itself
+  // True once the child has ended and been reaped.
+  bool reaped(bool block) {
+    if (pid <= 0) return true;
+    int status = 0;
+    if (waitpid(pid, &status, block ? 0 : WNOHANG) != pid) return false;
+    pid = -1;
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  }
+  int wait() {
+    reaped(true);
+    return code;
+  }
+  ~childProcess() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 class Storage : public ::testing::Test {
  protected:
@@ -122,14 +177,15 @@ TEST_F(Storage, SaveWritesExactlyTheTextAndLeavesNoTemporaryFile) {
   std::string data;
   ASSERT_TRUE(testReadFile(path("s.sav"), &data));
   EXPECT_EQ(data, "abcd");  // cut to maxLength
-  EXPECT_NE(access(path("s.sav.tmp").c_str(), F_OK), 0);
+  EXPECT_EQ(folderNames(dir), std::vector<std::string>{"s.sav"});
 }
 
 TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
   ASSERT_TRUE(testWriteFile(path("old.sav"), "old contents"));
   ASSERT_TRUE(testWriteFile(path("plainfile"), "x"));
   // Every write to the temporary file fails (ENOSPC), after it opened fine.
-  ASSERT_EQ(symlink("/dev/full", path("old.sav.tmp").c_str()), 0);
+  const std::string temp = localStorageTempPath(path("old.sav").c_str());
+  ASSERT_EQ(symlink("/dev/full", temp.c_str()), 0);
   struct Case {
     std::string target;
   } cases[] = {
@@ -152,6 +208,73 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
   std::string data;
   ASSERT_TRUE(testReadFile(path("old.sav"), &data));
   EXPECT_EQ(data, "old contents");
+  // The failed save's own temporary file is gone.
+  EXPECT_NE(access(temp.c_str(), F_OK), 0);
+}
+
+TEST_F(Storage, TemporaryNamesAreUniquePerProcessAndSave) {
+  const std::string target = path("s.sav");
+  const std::string first = localStorageTempPath(target.c_str());
+  EXPECT_EQ(first.rfind(target + ".", 0), 0u) << first;  // beside the target, in its folder
+  EXPECT_NE(first.find(std::to_string(getpid())), std::string::npos) << first;
+  ASSERT_NE(local.requestSave(target.c_str(), "x", 10, STORAGE_FLAG_AUTO_REMOVE, nullptr), 0);
+  const std::string second = localStorageTempPath(target.c_str());
+  EXPECT_NE(second, first);
+
+  // A copy of this process (same serial) still picks another name.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  childProcess child;
+  ASSERT_TRUE(child.start([&]() {
+    std::string name = localStorageTempPath(target.c_str());
+    return write(fds[1], name.data(), name.size()) == (ssize_t)name.size() ? 0 : 1;
+  }));
+  close(fds[1]);
+  std::string childName;
+  char chunk[256];
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) childName.append(chunk, (size_t)n);
+  close(fds[0]);
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_FALSE(childName.empty());
+  EXPECT_NE(childName, second);
+}
+
+TEST_F(Storage, TwoProcessesSavingOneFileNeverMixTheirData) {
+  // Two copies of the game in one folder save the same file over and over;
+  // every save succeeds and the file is always one whole copy.
+  const std::string target = path("shared.sav");
+  const int size = 128 * 1024, saves = 30;
+  std::vector<childProcess> writers(2);
+  for (int w = 0; w < 2; ++w) {
+    ASSERT_TRUE(writers[w].start([&, w]() {
+      localStorageManager own;
+      own.setup(4);
+      std::string text(size, w == 0 ? 'A' : 'B');
+      int failed = 0;
+      for (int i = 0; i < saves; ++i) {
+        int id = own.requestSave(target.c_str(), text.c_str(), size, 0, nullptr);
+        if (!own.requestHasSucceeded(id)) failed++;
+        own.removeRequest(id);
+      }
+      return failed == 0 ? 0 : 1;
+    }));
+  }
+  int torn = 0, reads = 0;
+  for (int round = 0; round < 100000 && !(writers[0].reaped(false) & writers[1].reaped(false)); ++round) {
+    std::string data;
+    if (!testReadFile(target, &data)) continue;
+    ++reads;
+    if ((int)data.size() != size || data.find_first_not_of(data[0]) != std::string::npos) ++torn;
+    usleep(500);
+  }
+  EXPECT_EQ(writers[0].wait(), 0);
+  EXPECT_EQ(writers[1].wait(), 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  std::string data;
+  ASSERT_TRUE(testReadFile(target, &data));
+  EXPECT_EQ((int)data.size(), size);
+  EXPECT_EQ(data.find_first_not_of(data[0]), std::string::npos);
+  EXPECT_EQ(folderNames(dir), std::vector<std::string>{"shared.sav"});
 }
 
 TEST_F(Storage, CallbackMayRemoveAnAutoRemovedRequest) {

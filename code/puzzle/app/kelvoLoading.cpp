@@ -102,13 +102,6 @@ int kelvoGetTextureWantMask() {
   return wanted;
 }
 
-bool kelvoIsTextureMaskWanted(int mask, int wanted) {
-  int inWanted = mask & wanted;
-  if ((mask & KELVO_LOAD_MASK_ANY_A) && !(inWanted & KELVO_LOAD_MASK_ANY_A)) return false;
-  if ((mask & KELVO_LOAD_MASK_ANY_B) && !(inWanted & KELVO_LOAD_MASK_ANY_B)) return false;
-  return (mask & KELVO_LOAD_MASK_ALL_C & ~wanted) == 0;
-}
-
 static void advanceLoadingStage() {
   kelvoState& s = g_kelvoState;
   s.loadingStage += 1;

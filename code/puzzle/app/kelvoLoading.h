@@ -34,8 +34,6 @@ enum {
 
 
 int kelvoGetTextureWantMask();
-// Whether a group load with these wanted bits requests a texture of this content mask.
-bool kelvoIsTextureMaskWanted(int mask, int wanted);
 bool kelvoLoadingStep();
 void kelvoRequestLoadingTextures();
 void kelvoDrawSplash();

@@ -1,10 +1,13 @@
 #include "puzzle/app/kelvoSave.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/debug.h"
@@ -39,9 +42,26 @@ static const char* const KELVOSAVE_STORE_ITEM_NAMES[KELVO_NUM_STORE_ITEMS] = {
     "chapterpack_4", "chapterpack_5",   "chapterpack_6", "chapterpack_7",       "chapterpack_8", "chapterpack_9",
 };
 
+// What a slot held when the saves were looked over at start.
+enum {
+  SAVE_SLOT_MISSING,
+  SAVE_SLOT_READABLE,
+  SAVE_SLOT_UNREADABLE,  // there, but damaged or not a save
+  SAVE_SLOT_NEWER,       // written by a newer program
+};
+
+// Lives for the whole run: starting over from the menu must neither number
+// saves from 1 again nor forget a damaged file that is still to be kept.
 static struct {
   int lastReadVersion;
-} s_save = {-1};
+  // The highest generation read or written; each save is numbered one above
+  // it, so the newest copy is known whatever the slot file says.
+  int generation;
+  int lastReadGeneration;
+  // A slot file found unreadable at start, kept aside before the first save
+  // over it; empty when there is none.
+  std::string unreadable[2];
+} s_save = {-1, 0, 0, {}};
 
 // ===========================================================================
 // Paths
@@ -288,6 +308,8 @@ bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* m
   int numProfiles = KELVO_NUM_PROFILES;
   buffer->serialiseInt(&numProfiles, "numProfiles");
   buffer->serialiseInt(&s.contentFlags, "contentFlags");
+  // A file may claim packs this edition has no content for.
+  if (loading) s.contentFlags &= KELVO_EDITION_CONTENT_MASK;
   kelvoEnableEditionPack();
 
   if (version > 16 && keyed) {
@@ -363,6 +385,15 @@ bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* m
     buffer->serialiseBool(&s.submenuFromGame, "submenuFromGame");
   }
   if (version > 15) buffer->serialiseInt(&s.timesHeroSwitchedViaKeys, "timesHeroSwitchedViaKeys");
+  if (version > 16 && keyed) {
+    // Files from before the numbering read as 0, older than any numbered one.
+    int generation = loading ? 0 : s_save.generation;
+    buffer->serialiseInt(&generation, "saveGeneration");
+    if (loading) {
+      s_save.lastReadGeneration = generation;
+      if (generation > s_save.generation) s_save.generation = generation;
+    }
+  }
 
   if (version > 16 && buffer->serialisePushChild("purchases", other)) {
     const char* prefix = kelvoGetEditionInfo()->storeIdPrefix;
@@ -381,6 +412,8 @@ bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* m
 }
 
 int kelvoGetLastReadSaveVersion() { return s_save.lastReadVersion; }
+
+int kelvoGetLastReadSaveGeneration() { return s_save.lastReadGeneration; }
 
 // ===========================================================================
 // Writing and reading
@@ -418,6 +451,50 @@ static bool saveWriteSlot(int slot) {
   return ok;
 }
 
+// Moves a damaged file out of the way under a name no other file has, so
+// that whatever it still holds can be recovered by hand.
+static bool saveKeepAside(const std::string& path) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string aside = n == 0 ? path + ".bad" : path + ".bad." + std::to_string(n);
+    // A hard link never replaces an existing name, so an older .bad stays.
+    bool kept = link(path.c_str(), aside.c_str()) == 0;
+    int error = errno;
+    if (kept && unlink(path.c_str()) != 0) {
+      error = errno;
+      unlink(aside.c_str());
+      kept = false;
+    } else if (!kept && error == EEXIST) {
+      continue;
+    } else if (!kept && error == EPERM) {
+      // A file system without hard links: a rename to a name still free.
+      struct stat st;
+      if (lstat(aside.c_str(), &st) == 0) continue;
+      kept = rename(path.c_str(), aside.c_str()) == 0;
+      error = errno;
+    }
+    if (!kept) {
+      engineLog("Unreadable save file %s could not be kept aside (%s)\n", path.c_str(), strerror(error));
+      return false;
+    }
+    engineLog("Unreadable save file %s kept as %s\n", path.c_str(), aside.c_str());
+    return true;
+  }
+  engineLog("Unreadable save file %s could not be kept aside: too many kept already\n", path.c_str());
+  return false;
+}
+
+static bool saveKeepUnreadableAside(int slot) {
+  std::string& path = s_save.unreadable[slot];
+  if (path.empty()) return true;
+  struct stat st;
+  // Gone or replaced by a folder since the start: nothing of it to keep here.
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || saveKeepAside(path)) {
+    path.clear();
+    return true;
+  }
+  return false;
+}
+
 bool kelvoSaveState() {
   kelvoState& s = g_kelvoState;
   if (!s.initialised) return true;
@@ -436,6 +513,14 @@ bool kelvoSaveState() {
   }
 
   std::string path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+  if (!saveKeepUnreadableAside(slot)) {
+    engineLog("Save to %s skipped: the unreadable file there could not be kept aside\n", path.c_str());
+    engineLimitFrameDelta();
+    return false;
+  }
+  // Numbered before the attempt: a save that failed late may still have
+  // reached the disk, and the next one must rank above it.
+  s_save.generation++;
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
   bool ok = false;
   if (buffer->begin(SERIALISE_ACTION_SAVE)) {
@@ -461,21 +546,12 @@ bool kelvoSaveState() {
   return ok;
 }
 
-bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot) {
-  std::string path = kelvoGetStateFilePath(stem, extension, version, slot);
-  engineLog("Attempting to load %s\n", path.c_str());
-  // Current saves carry a checksum; it is checked so that a damaged copy is
-  // refused as a whole and the other copy is read instead.
-  int flags = 0x12;
-  if (version > KELVO_LEGACY_SAVE_MAX_VERSION) flags |= SERIALISE_FLAG_KEYS | SERIALISE_FLAG_CHECKSUM;
-  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(flags, KELVO_SAVE_CAPACITY);
-  if (!buffer->loadFromFile(path.c_str()) || !buffer->begin(SERIALISE_ACTION_LOAD)) {
-    g_serialiseBufferPool.freeBuffer(buffer);
-    return false;
-  }
+// Reads the state from a buffer that holds a whole file; one that is being
+// read already (begun) goes on from where it is.
+static bool saveReadBuffer(serialiseBuffer* buffer) {
+  if (!buffer->isLoading() && !buffer->begin(SERIALISE_ACTION_LOAD)) return false;
   bool read = kelvoSerialiseState(buffer, nullptr, nullptr);
   buffer->end();
-  g_serialiseBufferPool.freeBuffer(buffer);
   if (!read && s_save.lastReadVersion > KELVO_SAVE_VERSION) {
     // Written by a newer program: play on the defaults, and never write over
     // it, so that newer program still finds its progress.
@@ -485,30 +561,99 @@ bool kelvoLoadStateFile(const char* stem, const char* extension, int version, in
   return read;
 }
 
-// Copies that exist but cannot be read would be overwritten by the first two
-// saves of what the game then takes for a first start (the fade page saves at
-// once); they are moved aside, so a damaged file can still be looked at or
-// mended by hand.
-static void saveKeepUnreadableCopies() {
-  for (int slot = 0; slot < 2; ++slot) {
-    const std::string path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
-    const std::string aside = path + ".bad";
-    if (rename(path.c_str(), aside.c_str()) == 0)
-      engineLog("Unreadable save %s kept as %s\n", path.c_str(), aside.c_str());
+bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot) {
+  std::string path = kelvoGetStateFilePath(stem, extension, version, slot);
+  engineLog("Attempting to load %s\n", path.c_str());
+  // Current saves carry a checksum; it is checked so that a damaged copy is
+  // refused as a whole and the other copy is read instead.
+  int flags = 0x12;
+  if (version > KELVO_LEGACY_SAVE_MAX_VERSION) flags |= SERIALISE_FLAG_KEYS | SERIALISE_FLAG_CHECKSUM;
+  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(flags, KELVO_SAVE_CAPACITY);
+  bool read = buffer->loadFromFile(path.c_str()) && saveReadBuffer(buffer);
+  g_serialiseBufferPool.freeBuffer(buffer);
+  return read;
+}
+
+// Looks at one save file without touching the state: whether it is there,
+// can be read whole (checksum included) and which version and generation it
+// holds. A readable file stays in *kept, begun for reading, so that its text
+// is parsed once.
+static int saveProbeSlot(const std::string& path, int* generation, serialiseBuffer** kept) {
+  *generation = 0;
+  *kept = nullptr;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? SAVE_SLOT_MISSING : SAVE_SLOT_UNREADABLE;
+  if (!S_ISREG(st.st_mode)) return SAVE_SLOT_MISSING;
+  engineLog("Attempting to load %s\n", path.c_str());
+  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+  int result = SAVE_SLOT_UNREADABLE;
+  if (buffer->loadFromFile(path.c_str()) && buffer->begin(SERIALISE_ACTION_LOAD)) {
+    int version = -1;
+    if (buffer->serialiseInt(&version, "saveVersion")) {
+      result = version > KELVO_SAVE_VERSION ? SAVE_SLOT_NEWER : SAVE_SLOT_READABLE;
+      buffer->serialiseInt(generation, "saveGeneration");
+    }
+    if (result == SAVE_SLOT_READABLE) {
+      *kept = buffer;
+      return result;
+    }
+    buffer->end();
   }
+  g_serialiseBufferPool.freeBuffer(buffer);
+  return result;
 }
 
 bool kelvoLoadState() {
-  int slot = kelvoReadSaveSlot();
   const char* id = engineGetShortName();
-  if (kelvoLoadStateFile(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot)) return true;
-  if (kelvoLoadStateFile(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, 1 - slot)) return true;
-  if (kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0)) return true;
-  // A newer version's save is never written over anyway, and is kept in place.
-  if (!g_kelvoState.newerLocalSaveSeen) saveKeepUnreadableCopies();
-  return false;
+  const int named = kelvoReadSaveSlot();
+  int state[2], generation[2];
+  serialiseBuffer* loaded[2];
+  for (int slot = 0; slot < 2; ++slot) {
+    std::string path = kelvoGetStateFilePath(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+    state[slot] = saveProbeSlot(path, &generation[slot], &loaded[slot]);
+    s_save.unreadable[slot].clear();
+    if (state[slot] == SAVE_SLOT_UNREADABLE) {
+      engineLog("Save file %s cannot be read; it is kept aside before it is written over\n", path.c_str());
+      s_save.unreadable[slot] = path;
+    } else if (state[slot] == SAVE_SLOT_READABLE && generation[slot] > s_save.generation) {
+      s_save.generation = generation[slot];
+    }
+  }
+  int readSlot = -1;
+  const bool newer = state[0] == SAVE_SLOT_NEWER || state[1] == SAVE_SLOT_NEWER;
+  if (newer) {
+    // The newer program's progress is worth more than this run's: play on
+    // the defaults and write nothing that could replace it.
+    engineLog("Save of a newer version in slot %d; it is kept as it is and nothing is saved\n",
+              state[0] == SAVE_SLOT_NEWER ? 0 : 1);
+    g_kelvoState.newerLocalSaveSeen = true;
+  } else {
+    // The newest whole copy wins, whatever the slot file says: a run can end
+    // between writing a save and writing the slot file. Copies of the same
+    // generation (files from before the numbering) go by the slot file.
+    int first = named;
+    if (state[1 - named] == SAVE_SLOT_READABLE &&
+        (state[named] != SAVE_SLOT_READABLE || generation[1 - named] > generation[named])) {
+      first = 1 - named;
+    }
+    for (int slot : {first, 1 - first}) {
+      if (readSlot < 0 && loaded[slot] && saveReadBuffer(loaded[slot])) readSlot = slot;
+    }
+  }
+  for (serialiseBuffer* buffer : loaded) {
+    if (!buffer) continue;
+    buffer->end();
+    g_serialiseBufferPool.freeBuffer(buffer);
+  }
+  if (newer) return true;
+  if (readSlot < 0) return kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
+  // The next save goes to the other slot than the one read, so the copy read
+  // stays until a newer one is complete.
+  if (readSlot != named && localStorageGetManager()->supportsSaveSlots()) {
+    engineLog("Slot %d holds the newest save; the slot file follows\n", readSlot);
+    saveWriteSlot(readSlot);
+  }
+  return true;
 }
 
 bool kelvoSaveGameState() { return kelvoSaveState(); }

@@ -7,8 +7,9 @@
 // Saves are requested wherever progress changes and written by the autosave at
 // a calm frame, or at once. A file is replaced only through a complete new copy
 // and the slot file moves only after that copy is on disk, so a failed or
-// interrupted save leaves the older copy as the one to read. Reading tries the
-// slot named last, then the other slot, then the older unkeyed file.
+// interrupted save leaves the older copy as the one to read. Each save carries
+// a generation number, and reading takes the newest copy that reads whole,
+// then the other slot, then the older unkeyed file.
 #pragma once
 
 #include "puzzle/rules/kelvoState.h"
@@ -40,14 +41,21 @@ const char* kelvoGetSlotFilePath();
 bool kelvoSerialiseState(serialiseBuffer* buffer, serialiseBuffer* other, int* mergeResult);
 // The version the last read found ("saveVersion"), -1 when it had none.
 int kelvoGetLastReadSaveVersion();
+// The generation the last read found ("saveGeneration"): every save is
+// numbered one above the highest read or written before it; 0 for a file
+// from before the numbering.
+int kelvoGetLastReadSaveGeneration();
 
 // Writes everything to the next slot and then the slot file. True when the
 // save file was written; before initialisation there is nothing to write and
 // it answers true at once. False also when a save of a newer version was found
 // at start, which is never overwritten.
 bool kelvoSaveState();
-// Reads the saved state at start: the slot last written, the other slot, the
-// older file. True when one was read.
+// Reads the saved state at start: the newest whole copy of the two slots (by
+// generation; the slot file decides between equals), the other slot, the
+// older file. True when one was read. A slot that cannot be read is kept
+// aside under a ".bad" name before the first save over it. A save of a newer
+// version in either slot stops all saving for the run.
 bool kelvoLoadState();
 bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot);
 // The slot last written, 0 or 1; 0 when there is no usable slot file.

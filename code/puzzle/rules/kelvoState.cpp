@@ -145,7 +145,6 @@ void kelvoInitState() {
   s.newerVersionSeen = false;
   s.cloudRetryTimer = 0.0f;
   s.cloudWritten = false;
-  s.newerLocalSaveSeen = false;
   s.achievementsCompensated = false;
   s.scoresSubmitted = false;
   s.controllerDialogShown = false;

@@ -18,6 +18,8 @@
 #define KELVO_EDITION 5
 #define KELVO_EDITION_PACK 5
 #define KELVO_EDITION_CONTENT_BIT 0x80
+// Every content bit this edition can own; a save claims no more than these.
+#define KELVO_EDITION_CONTENT_MASK KELVO_EDITION_CONTENT_BIT
 #define KELVO_NEW_PROFILE_TOKENS 10
 #define KELVO_NUM_STORE_ITEMS 17
 #define KELVO_NUM_STORE_EDITIONS 6
@@ -163,7 +165,8 @@ struct kelvoState {
   float cloudRetryTimer;
   bool cloudWritten;
   // A local save of a newer version was found at start: it is never
-  // overwritten, so saving stays off for the run.
+  // overwritten, so saving stays off for the run. Starting over from the menu
+  // does not clear it; only the zeroed record of a new process starts false.
   bool newerLocalSaveSeen;
   bool achievementsCompensated;
   bool scoresSubmitted;

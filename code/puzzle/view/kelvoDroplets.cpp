@@ -171,11 +171,13 @@ static void drawDropPass(const kelvoDropletEmitter& e, int vertexFormat, quadFn 
   rlEndContext(ctx);
 }
 
+// Corners in the order the render layer strings a quad together: top left,
+// top right, bottom left, bottom right (any other order draws a bow-tie).
 static void quadVertices(rlContext* ctx, float cx, float cy, float hw, float hh, float u0, float v0, float u1,
                          float v1, const vec4& c) {
-  const float xs[4] = {cx - hw, cx + hw, cx + hw, cx - hw};
+  const float xs[4] = {cx - hw, cx + hw, cx - hw, cx + hw};
   const float ys[4] = {cy - hh, cy - hh, cy + hh, cy + hh};
-  const float us[4] = {u0, u1, u1, u0};
+  const float us[4] = {u0, u1, u0, u1};
   const float vs[4] = {v0, v0, v1, v1};
   for (int k = 0; k < 4; ++k) {
     rlVertex2f(ctx, xs[k], ys[k]);
@@ -235,10 +237,10 @@ void kelvoDropletsDrawPool(float scale, float alpha, rlTexture* picture, float x
       const float fyBottom = std::clamp((cy - hh + 4.0f - y0) / H, 0.0f, 1.0f);
       const float pu0 = uMin + fx0 * (uMax - uMin), pu1 = uMin + fx1 * (uMax - uMin);
       const float pvTop = vMin + fyTop * (vMax - vMin), pvBottom = vMin + fyBottom * (vMax - vMin);
-      const float xs[4] = {cx - hw, cx + hw, cx + hw, cx - hw};
+      const float xs[4] = {cx - hw, cx + hw, cx - hw, cx + hw};
       const float ys[4] = {cy - hh, cy - hh, cy + hh, cy + hh};
-      const float mu[4] = {0.0f, 1.0f, 1.0f, 0.0f}, mv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-      const float pu[4] = {pu0, pu1, pu1, pu0}, pv[4] = {pvTop, pvTop, pvBottom, pvBottom};
+      const float mu[4] = {0.0f, 1.0f, 0.0f, 1.0f}, mv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+      const float pu[4] = {pu0, pu1, pu0, pu1}, pv[4] = {pvTop, pvTop, pvBottom, pvBottom};
       for (int k = 0; k < 4; ++k) {
         rlVertex2f(ctx, xs[k], ys[k]);
         rlTexCoord2f(ctx, 0, mu[k], mv[k]);

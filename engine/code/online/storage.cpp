@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engine/debug.h"
@@ -13,6 +14,10 @@
 
 
 static localStorageManager g_localStorageManager;
+
+static struct {
+  unsigned tempSerial;  // numbers this process's temporary files
+} s_storage = {0};
 
 // ---- storageRequest -----------------------------------------------------------
 
@@ -300,11 +305,40 @@ static bool localStorageLoad(storageRequest* request) {
   return true;
 }
 
+std::string localStorageTempPath(const char* target) {
+  // The process id keeps two copies of the game in one folder apart, the
+  // serial keeps apart the saves of one process (a retry among them).
+  char suffix[64];
+  snprintf(suffix, sizeof(suffix), ".%ld-%u.tmp", (long)getpid(), s_storage.tempSerial);
+  return std::string(target ? target : "") + suffix;
+}
+
+// A rename is durable only once the folder that holds the name is on disk too.
+static bool localStorageSyncFolder(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    engineLog("localStorageManager save %s: cannot open folder %s (%s)\n", target.c_str(), folder.c_str(),
+              strerror(errno));
+    return false;
+  }
+  bool ok = fsync(fd) == 0;
+  // Some file systems cannot sync a folder at all; there is nothing more to do.
+  if (!ok && (errno == EINVAL || errno == ENOTSUP)) ok = true;
+  if (!ok) {
+    engineLog("localStorageManager save %s: folder sync failed (%s)\n", target.c_str(), strerror(errno));
+  }
+  close(fd);
+  return ok;
+}
+
 // Writes the data beside the target and renames it over the target only once
 // every byte is on disk, so a failed or interrupted save keeps the old file.
 static bool localStorageSave(storageRequest* request) {
   const std::string& target = request->filename;
-  std::string temp = target + ".tmp";
+  std::string temp = localStorageTempPath(target.c_str());
+  s_storage.tempSerial++;
   FILE* fp = fopen(temp.c_str(), "wb");
   engineLog("localStorageManager save %s, length %d\n", target.c_str(), request->dataLength);
   if (!fp) {
@@ -325,6 +359,7 @@ static bool localStorageSave(storageRequest* request) {
     remove(temp.c_str());
     return false;
   }
+  if (!localStorageSyncFolder(target)) return false;
   engineLog("localStorageManager save success\n");
   return true;
 }

@@ -131,3 +131,7 @@ class localStorageManager : public storageQueue {
 };
 
 localStorageManager* localStorageGetManager();
+
+// The temporary file the local manager's next save of target is written to
+// before it is renamed over target: unique to this process and this save.
+std::string localStorageTempPath(const char* target);

@@ -1,0 +1,277 @@
+#include "xsession.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "childproc.h"
+
+// Private to this file: some test programs carry their own copy of the writer.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+// Last: Xlib's macros (None, Bool, True...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+const char* const XVFB_PATH = "/usr/bin/Xvfb";
+const double XVFB_START_SECONDS = 30.0;
+
+struct xlibApi {
+  void* x11 = nullptr;
+  void* xtst = nullptr;
+  decltype(&XOpenDisplay) openDisplay = nullptr;
+  decltype(&XCloseDisplay) closeDisplay = nullptr;
+  decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+  decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
+  decltype(&XQueryTree) queryTree = nullptr;
+  decltype(&XFetchName) fetchName = nullptr;
+  decltype(&XFree) free = nullptr;
+  decltype(&XGetWindowAttributes) getAttributes = nullptr;
+  decltype(&XKeysymToKeycode) keysymToKeycode = nullptr;
+  decltype(&XSetInputFocus) setInputFocus = nullptr;
+  decltype(&XSync) sync = nullptr;
+  decltype(&XGetImage) getImage = nullptr;
+  int (*fakeKey)(Display*, unsigned int, int, unsigned long) = nullptr;
+  int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+};
+
+struct xsessionState {
+  xlibApi x;
+  bool loaded;
+  bool loadFailed;
+  bool handlersInstalled;
+  pid_t server;
+  std::string display;
+  Display* connection;
+  int errors;
+};
+xsessionState s_xs = {{}, false, false, false, -1, std::string(), nullptr, 0};
+
+template <typename T>
+void bind(void* lib, const char* name, T* fn) {
+  *fn = lib ? reinterpret_cast<T>(dlsym(lib, name)) : nullptr;
+}
+
+bool loadLibraries() {
+  if (s_xs.loaded) return true;
+  if (s_xs.loadFailed) return false;
+  xlibApi& x = s_xs.x;
+  x.x11 = dlopen("libX11.so.6", RTLD_NOW);
+  x.xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  bind(x.x11, "XOpenDisplay", &x.openDisplay);
+  bind(x.x11, "XCloseDisplay", &x.closeDisplay);
+  bind(x.x11, "XSetErrorHandler", &x.setErrorHandler);
+  bind(x.x11, "XSetIOErrorHandler", &x.setIOErrorHandler);
+  bind(x.x11, "XQueryTree", &x.queryTree);
+  bind(x.x11, "XFetchName", &x.fetchName);
+  bind(x.x11, "XFree", &x.free);
+  bind(x.x11, "XGetWindowAttributes", &x.getAttributes);
+  bind(x.x11, "XKeysymToKeycode", &x.keysymToKeycode);
+  bind(x.x11, "XSetInputFocus", &x.setInputFocus);
+  bind(x.x11, "XSync", &x.sync);
+  bind(x.x11, "XGetImage", &x.getImage);
+  bind(x.xtst, "XTestFakeKeyEvent", &x.fakeKey);
+  bind(x.xtst, "XTestFakeMotionEvent", &x.fakeMotion);
+  s_xs.loaded = x.openDisplay && x.closeDisplay && x.setErrorHandler && x.setIOErrorHandler && x.queryTree &&
+                x.fetchName && x.free && x.getAttributes && x.keysymToKeycode && x.setInputFocus && x.sync &&
+                x.getImage && x.fakeKey && x.fakeMotion;
+  s_xs.loadFailed = !s_xs.loaded;
+  return s_xs.loaded;
+}
+
+int onXError(Display*, XErrorEvent* event) {
+  s_xs.errors++;
+  if (s_xs.errors <= 20) {
+    fprintf(stderr, "[xsession] X error %d (request %d) ignored\n", (int)event->error_code, (int)event->request_code);
+  }
+  return 0;
+}
+
+// The server went away: Xlib ends the process once this returns. Take every
+// child along first, so nothing is left behind holding the runner's pipes.
+int onXIOError(Display*) {
+  fprintf(stderr, "[xsession] lost the connection to the X server\n");
+  childKillAll();
+  return 0;
+}
+
+bool startOnce(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  childOptions options;
+  options.keepFd = fds[1];
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  s_xs.server = childStart({XVFB_PATH, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                            "tcp"},
+                           options);
+  close(fds[1]);
+  if (s_xs.server < 0) {
+    close(fds[0]);
+    return false;
+  }
+  // A server that never answers must not hang the test.
+  char buffer[32] = {0};
+  size_t got = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(XVFB_START_SECONDS);
+  while (got < sizeof(buffer) - 1 && std::chrono::steady_clock::now() < end) {
+    pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    ssize_t n = read(fds[0], buffer + got, sizeof(buffer) - 1 - got);
+    if (n <= 0) break;
+    got += (size_t)n;
+    if (buffer[got - 1] == '\n') break;
+  }
+  close(fds[0]);
+  if (got > 0) {
+    s_xs.display = ":" + std::to_string(atoi(buffer));
+    s_xs.connection = s_xs.x.openDisplay(s_xs.display.c_str());
+  }
+  if (s_xs.connection) return true;
+  childStop(s_xs.server, 5.0);
+  s_xs.server = -1;
+  return false;
+}
+
+}  // namespace
+
+bool xsessionAvailable() { return access(XVFB_PATH, X_OK) == 0 && loadLibraries(); }
+
+bool xsessionInstallErrorHandlers() {
+  if (!loadLibraries()) return false;
+  if (!s_xs.handlersInstalled) {
+    s_xs.x.setErrorHandler(onXError);
+    s_xs.x.setIOErrorHandler(onXIOError);
+    s_xs.handlersInstalled = true;
+  }
+  return true;
+}
+
+int xsessionErrorCount() { return s_xs.errors; }
+
+bool xsessionStart(int width, int height) {
+  if (s_xs.connection) return true;
+  if (!xsessionAvailable() || !xsessionInstallErrorHandlers()) return false;
+  for (int attempt = 0; attempt < 5; attempt++) {
+    if (startOnce(width, height)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
+void xsessionStop() {
+  if (s_xs.connection) s_xs.x.closeDisplay(s_xs.connection);
+  s_xs.connection = nullptr;
+  if (s_xs.server > 0) childStop(s_xs.server, 5.0);
+  s_xs.server = -1;
+  s_xs.display.clear();
+}
+
+const std::string& xsessionDisplayName() { return s_xs.display; }
+
+_XDisplay* xsessionConnection() { return s_xs.connection; }
+
+xsessionWindow xsessionFindWindow(const char* title) {
+  xsessionWindow found;
+  Display* dpy = s_xs.connection;
+  if (!dpy) return found;
+  const xlibApi& x = s_xs.x;
+  Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  x.sync(dpy, False);
+  if (!x.queryTree(dpy, root, &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; i++) {
+    // Each request may meet a window that has just gone: it then fails and
+    // the window is skipped.
+    if (xsessionWindowTitle(children[i]) != title) continue;
+    XWindowAttributes attributes;
+    if (x.getAttributes(dpy, children[i], &attributes)) {
+      found.id = children[i];
+      found.x = attributes.x;
+      found.y = attributes.y;
+      found.width = attributes.width;
+      found.height = attributes.height;
+      found.viewable = attributes.map_state == IsViewable;
+    }
+  }
+  if (children) x.free(children);
+  return found;
+}
+
+std::string xsessionWindowTitle(unsigned long id) {
+  std::string title;
+  char* name = nullptr;
+  if (s_xs.connection && s_xs.x.fetchName(s_xs.connection, id, &name) && name) title = name;
+  if (name) s_xs.x.free(name);
+  return title;
+}
+
+void xsessionSync() {
+  if (s_xs.connection) s_xs.x.sync(s_xs.connection, False);
+}
+
+void xsessionFocus(const xsessionWindow& window) {
+  if (s_xs.connection && window.id) s_xs.x.setInputFocus(s_xs.connection, window.id, RevertToParent, CurrentTime);
+}
+
+unsigned int xsessionKeycode(unsigned long keysym) {
+  return s_xs.connection ? s_xs.x.keysymToKeycode(s_xs.connection, keysym) : 0;
+}
+
+void xsessionFakeKey(unsigned int keycode, bool down) {
+  if (s_xs.connection) s_xs.x.fakeKey(s_xs.connection, keycode, down ? True : False, 0);
+}
+
+void xsessionFakeMotion(int x, int y) {
+  if (s_xs.connection) s_xs.x.fakeMotion(s_xs.connection, -1, x, y, 0);
+}
+
+bool xsessionSaveScreenshot(const std::string& path) {
+  Display* dpy = s_xs.connection;
+  if (!dpy) return false;
+  const int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
+  XImage* image = s_xs.x.getImage(dpy, DefaultRootWindow(dpy), 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  bool ok = image->bits_per_pixel == 32;
+  std::vector<unsigned char> rgb;
+  if (ok) {
+    rgb.resize((size_t)width * height * 3);
+    auto shiftOf = [](unsigned long mask) {
+      int shift = 0;
+      while (mask && !(mask & 1)) {
+        mask >>= 1;
+        shift++;
+      }
+      return shift;
+    };
+    const int rs = shiftOf(image->red_mask), gs = shiftOf(image->green_mask), bs = shiftOf(image->blue_mask);
+    for (int y = 0; y < height; y++) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(image->data + (size_t)y * image->bytes_per_line);
+      for (int x = 0; x < width; x++) {
+        const uint32_t p = row[x];
+        unsigned char* out = &rgb[((size_t)y * width + x) * 3];
+        out[0] = (unsigned char)((p & image->red_mask) >> rs);
+        out[1] = (unsigned char)((p & image->green_mask) >> gs);
+        out[2] = (unsigned char)((p & image->blue_mask) >> bs);
+      }
+    }
+  }
+  image->f.destroy_image(image);
+  return ok && stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
