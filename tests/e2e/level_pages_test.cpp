@@ -189,6 +189,32 @@ TEST_F(LevelPages, PauseAndResumeByKeyButtonAndOutsideClick) {
 }
 
 
+// The header's jewel slot sparkles (sound 52) on the first frame drawn after
+// the jewel timer has passed 2 s, never on the frame before.
+TEST_F(LevelPages, JewelSparkleComesAsTheTimerPassesTwoSeconds) {
+  openStage();
+  const int level = g_currentProfile->currentLevel;
+  if (!kelvoLevelHasJewel(level, FIRST_STAGE)) GTEST_SKIP() << "the first level has no jewel";
+  d.inFrame([level] {
+    g_currentProfile->jewelCollected[level] = 1;
+    e2eCurrentGame()->startJewelTimer();
+  });
+  d.clearSoundCounts();
+  float before = e2eCurrentGame()->getJewelTimer();
+  int fired = 0;
+  for (int frame = 0; frame < 300 && e2eCurrentGame()->getJewelTimer() > 0; ++frame) {
+    d.step(1);
+    const float now = e2eCurrentGame()->getJewelTimer();
+    if (d.soundCount(52) > fired) {
+      fired = d.soundCount(52);
+      EXPECT_GT(before, 2.0f);
+      EXPECT_LE(now, 2.0f);
+    }
+    before = now;
+  }
+  EXPECT_EQ(fired, 1);
+}
+
 // ---- page 3 -------------------------------------------------------------------------
 
 // What page 3 says for a finish at and over par, first and repeat, with the

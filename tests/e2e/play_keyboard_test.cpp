@@ -5,137 +5,38 @@
 //
 // The X server and the game are children that die with this process
 // (PR_SET_PDEATHSIG) and are killed in tear-down.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "childproc.h"
 #include "e2edriver.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMoveList.h"
-#include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoStage.h"
 #include "testsupport.h"
+#include "xsession.h"
 
-// Last: Xlib's macros (None, Bool, True...) would clash with the headers above.
-#include <X11/Xlib.h>
+// Last: Xlib's macros would clash with the headers above.
 #include <X11/keysym.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct xApi {
-  void* x11 = nullptr;
-  void* xtst = nullptr;
-  decltype(&XOpenDisplay) openDisplay = nullptr;
-  decltype(&XCloseDisplay) closeDisplay = nullptr;
-  decltype(&XKeysymToKeycode) keysymToKeycode = nullptr;
-  decltype(&XSync) sync = nullptr;
-  decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-  int (*fakeKey)(Display*, unsigned int, int, unsigned long) = nullptr;
-
-  bool load() {
-    x11 = dlopen("libX11.so.6", RTLD_NOW);
-    xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!x11 || !xtst) return false;
-    openDisplay = (decltype(openDisplay))dlsym(x11, "XOpenDisplay");
-    closeDisplay = (decltype(closeDisplay))dlsym(x11, "XCloseDisplay");
-    keysymToKeycode = (decltype(keysymToKeycode))dlsym(x11, "XKeysymToKeycode");
-    sync = (decltype(sync))dlsym(x11, "XSync");
-    setErrorHandler = (decltype(setErrorHandler))dlsym(x11, "XSetErrorHandler");
-    fakeKey = (decltype(fakeKey))dlsym(xtst, "XTestFakeKeyEvent");
-    return openDisplay && closeDisplay && keysymToKeycode && sync && setErrorHandler && fakeKey;
-  }
-};
-
-xApi g_x;
-
-// An X error must fail the test, not end the process.
-int onXError(Display*, XErrorEvent* event) {
-  ADD_FAILURE() << "X error " << (int)event->error_code;
-  return 0;
-}
-
-pid_t spawn(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
-            int stdoutFd = -1) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-  for (const std::string& e : env) putenv(strdup(e.c_str()));
-  int devnull = open("/dev/null", O_WRONLY);
-  dup2(stdoutFd >= 0 ? stdoutFd : devnull, 1);
-  dup2(devnull, 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
-}
-
-// Exit code, or 128 + signal; -1 when it did not end in time (it is then killed).
-int waitExit(pid_t pid, double seconds) {
-  int status = 0;
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 class PlayKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || !g_x.load()) GTEST_SKIP() << "needs Xvfb, libX11 and libXtst";
-    g_x.setErrorHandler(onXError);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    for (int attempt = 0; attempt < 5 && !dpy; ++attempt) {
-      xvfb = fork();
-      if (xvfb == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::string fd = std::to_string(fds[1]);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-              (char*)nullptr);
-        _exit(127);
-      }
-      char buffer[32] = {0};
-      ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
-      if (got > 0) {
-        display = ":" + std::to_string(atoi(buffer));
-        dpy = g_x.openDisplay(display.c_str());
-      }
-      if (!dpy) {
-        kill(xvfb, SIGKILL);
-        waitpid(xvfb, nullptr, 0);
-        xvfb = -1;
-      }
-    }
-    close(fds[0]);
-    close(fds[1]);
-    ASSERT_NE(dpy, nullptr) << "Xvfb would not start";
-
+    if (!xsessionAvailable()) GTEST_SKIP() << "needs Xvfb, libX11 and libXtst";
+    ASSERT_TRUE(xsessionStart(1280, 720)) << "Xvfb would not start";
     dir = fs::absolute(testMakeTempDir("play")).string();
     fs::copy_file(testBinaryPath("game/jubix-kelvo"), dir + "/jubix-kelvo");
     fs::create_directory_symlink(testBinaryPath("game/resources"), dir + "/resources");
@@ -149,25 +50,21 @@ class PlayKeyboard : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (game > 0) {
-      kill(game, SIGKILL);
-      waitpid(game, nullptr, 0);
-    }
-    if (dpy) g_x.closeDisplay(dpy);
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      if (waitExit(xvfb, 5) < 0) xvfb = -1;
-    }
+    if (game > 0) childKill(game);
+    game = -1;
+    xsessionStop();
   }
 
   void startGame() {
-    game = spawn({dir + "/jubix-kelvo"}, dir,
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    childOptions options;
+    options.workDir = dir;
+    options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.unsetEnv = {"WAYLAND_DISPLAY"};
+    game = childStart({dir + "/jubix-kelvo"}, options);
   }
 
   int stopGame() {
-    kill(game, SIGTERM);
-    int code = waitExit(game, 30);
+    int code = childStop(game, 30);
     game = -1;
     return code;
   }
@@ -182,7 +79,7 @@ class PlayKeyboard : public ::testing::Test {
   bool waitLog(const std::string& line, size_t* from, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-      if (game > 0 && waitpid(game, nullptr, WNOHANG) == game) {
+      if (game > 0 && childWait(game, 0) >= 0) {
         game = -1;
         return false;
       }
@@ -197,23 +94,22 @@ class PlayKeyboard : public ::testing::Test {
     return false;
   }
 
-  void key(KeySym sym, int holdMs = 60) {
-    unsigned int code = g_x.keysymToKeycode(dpy, sym);
-    g_x.fakeKey(dpy, code, True, 0);
-    g_x.sync(dpy, False);
+  void key(unsigned long sym, int holdMs = 60) {
+    unsigned int code = xsessionKeycode(sym);
+    xsessionFakeKey(code, true);
+    xsessionSync();
     std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-    g_x.fakeKey(dpy, code, False, 0);
-    g_x.sync(dpy, False);
+    xsessionFakeKey(code, false);
+    xsessionSync();
   }
 
   static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-  pid_t xvfb = -1, game = -1;
-  Display* dpy = nullptr;
-  std::string display, dir;
+  pid_t game = -1;
+  std::string dir;
 };
 
-KeySym keyOfMove(int direction) {
+unsigned long keyOfMove(int direction) {
   switch (direction) {
     case KELVO_MOVE_UP: return XK_Up;
     case KELVO_MOVE_RIGHT: return XK_Right;
@@ -259,17 +155,17 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
 
   startGame();
   size_t at = 0;
-  ASSERT_TRUE(waitLog("Page 7 ", &at, 180)) << log().substr(0, 3000);
+  ASSERT_TRUE(waitLog("Page 7\n", &at, 180)) << log().substr(0, 3000);
   pause(1.7 + 0.5);
   // Play on the main menu, the first chapter, the first stage.
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 29 ", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
+  ASSERT_TRUE(waitLog("Page 29\n", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
   pause(1.3 + 0.5);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 30 ", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
+  ASSERT_TRUE(waitLog("Page 30\n", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
   pause(1.3 + 1.0);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 1 ", &at, 30)) << log().substr(at > 2000 ? at - 2000 : 0);
+  ASSERT_TRUE(waitLog("Page 1\n", &at, 30)) << log().substr(at > 2000 ? at - 2000 : 0);
   // The stage's intro ends before the level takes moves.
   pause(6.0);
   int hero = 0;
@@ -283,7 +179,7 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
     key(keyOfMove(move.second));
     pause(1.5);
   }
-  EXPECT_TRUE(waitLog("Page 3 ", &at, 20)) << log().substr(at > 3000 ? at - 3000 : 0);
+  EXPECT_TRUE(waitLog("Page 3\n", &at, 20)) << log().substr(at > 3000 ? at - 3000 : 0);
   pause(4.5);  // the result is saved 4 s into the page
   EXPECT_EQ(stopGame(), 0);
 

@@ -390,6 +390,7 @@ TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
   const int code = run(steps);
   ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
   EXPECT_EQ(code, 0);
+  // Every unbuilt row was visited (the count shrinks as pages are built).
   EXPECT_EQ(visits->size(), unbuilt);
   for (const visit& v : *visits) {
     std::string road;
