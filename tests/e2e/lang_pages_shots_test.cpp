@@ -76,6 +76,7 @@ const int MENU_BUTTONS[] = {KELVO_MAINMENU_PLAY, KELVO_MAINMENU_SETTINGS, KELVO_
   options.backend = E2E_SDL_GL;
   options.width = 1280;
   options.height = 720;
+  options.locale = locale;
   ::testing::AssertionResult started = d.start(options);
   if (!started) return started;
   ::testing::AssertionResult loaded = d.waitLoaded();

@@ -58,8 +58,10 @@ class PlayKeyboard : public ::testing::Test {
   void startGame() {
     childOptions options;
     options.workDir = dir;
-    options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-    options.unsetEnv = {"WAYLAND_DISPLAY"};
+    options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                   // An English desktop: a language the game does not offer would open the language page.
+                   {"LANGUAGE", "en_US"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}};
+    options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
     game = childStart({dir + "/jubix-kelvo"}, options);
   }
 

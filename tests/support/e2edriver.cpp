@@ -73,6 +73,10 @@ struct e2eRun {
 
 e2eRun s_run;
 const platformBackend* s_sdl = nullptr;
+std::string s_locale;
+
+// The desktop's language is the test's choice, not the machine's.
+const char* runLocale() { return s_locale.empty() ? nullptr : s_locale.c_str(); }
 const audioDeviceBackend* s_fakeAudio = nullptr;
 
 void captureLog(const char* text) { s_run.log += text; }
@@ -429,11 +433,13 @@ e2eDriver::~e2eDriver() {
   s_run.audioCopy.playSound = countingPlaySound;
   audioDeviceUseBackend(&s_run.audioCopy);
 
+  s_locale = options.locale;
   if (options.backend == E2E_HEADLESS) {
     platformHeadlessReset();
     platformHeadlessInputReset();
     platformHeadlessSetFrameMs(E2E_FRAME_MS);
     platformHeadlessSetFrameLimit(0);
+    platformHeadlessSetUserLocale(options.locale.c_str());
     if (options.fullscreen) {
       platformRect screen = {0, 0, options.width, options.height};
       platformHeadlessSetDisplay(screen, screen);
@@ -463,6 +469,7 @@ e2eDriver::~e2eDriver() {
     s_run.sdlCopy.getTickCount = fakeTickCount;
     s_run.sdlCopy.pumpMessages = sdlPumpWithClock;
     s_run.sdlCopy.swapBuffers = sdlSwapWithShot;
+    s_run.sdlCopy.getUserLocale = runLocale;
     enginePlatformUseBackend(&s_run.sdlCopy);
   }
 

@@ -53,6 +53,9 @@ struct e2eOptions {
   std::string storeXml;
   // Files written into savegame/ before the start: {name, bytes}.
   std::vector<std::pair<std::string, std::string>> saveFiles;
+  // The system language the game sees. A first start in a language the game
+  // does not offer opens the language page, so runs name one.
+  std::string locale = "en_US";
 };
 
 // One page change as hook 0 saw it.

@@ -165,6 +165,8 @@ class MenuFlow : public ::testing::Test {
     }
     g_run = scriptRun();
     platformHeadlessReset();
+    // An English desktop: a language the game does not offer would open the language page.
+    platformHeadlessSetUserLocale("en_US");
     enginePlatformUseBackend(platformGetHeadlessBackend());
     platformHeadlessSetFrameMs(FRAME_MS);
     platformHeadlessSetFrameLimit(6000);
