@@ -98,27 +98,6 @@ bool isListed(int row, bool category) {
 
 bool pageCategory(int page) { return page == KELVO_PAGE_CHAPTERSELECT2; }
 
-void placeHeaderButtons() {
-  const float s = uiGetScale();
-  const float hit = uiGetButtonHitScale();
-  const float drop = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
-  if (uiButton* back = uiFindButton(0)) {
-    const vec4 r = kelvoGetHeaderButtonRect();
-    const vec4 t = kelvoGetHeaderButtonTouchRect();
-    uiButtonSetRect(back, vec4(r.x * s, r.y * s + drop, r.z * s, r.w * s + drop));
-    uiButtonSetHitRect(back, vec4(t.x * s, t.y * s + drop, t.z * s, t.w * s + drop));
-  }
-  vec4 r;
-  if (uiButton* progress = uiFindButton(1)) {
-    kelvoHudProgressButtonRect(&r);
-    uiButtonSetRectScaled(progress, r, hit);
-  }
-  if (uiButton* store = uiFindButton(2)) {
-    kelvoHudStoreButtonRect(&r);
-    uiButtonSetRectScaled(store, r, hit);
-    uiButtonSetVisible(store, kelvoStoreHasOffers());
-  }
-}
 
 void addHeaderButtons() {
   kelvoAddBackButton();
@@ -126,7 +105,7 @@ void addHeaderButtons() {
   uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
   uiButton* store = uiAddButtonCustom(2, 0);
   uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
-  placeHeaderButtons();
+  kelvoChapterPlaceHeaderButtons();
 }
 
 // The card's box part: its draw rect below the label strip.
@@ -404,7 +383,7 @@ void kelvo_chapterSelectTick(bool live) {
   }
   kelvoHudTick(0, false, 3.0f, false);
   if (uiPopupShowNext()) return;
-  placeHeaderButtons();
+  kelvoChapterPlaceHeaderButtons();
   kelvoLayoutChapterTabs();
   chapterSelectRememberCards();
 
@@ -591,4 +570,27 @@ void kelvoChapterPackAfterStage() {
   if (info && t < info->lastTier) g_currentProfile->currentTier = t + 1;
   uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
   kelvoSetChapterCardIndex(kelvoChapterCardOfTier(t));
+}
+
+// The header's back, progress and store buttons follow the header as it slides.
+void kelvoChapterPlaceHeaderButtons() {
+  const float s = uiGetScale();
+  const float hit = uiGetButtonHitScale();
+  const float drop = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
+  if (uiButton* back = uiFindButton(0)) {
+    const vec4 r = kelvoGetHeaderButtonRect();
+    const vec4 t = kelvoGetHeaderButtonTouchRect();
+    uiButtonSetRect(back, vec4(r.x * s, r.y * s + drop, r.z * s, r.w * s + drop));
+    uiButtonSetHitRect(back, vec4(t.x * s, t.y * s + drop, t.z * s, t.w * s + drop));
+  }
+  vec4 r;
+  if (uiButton* progress = uiFindButton(1)) {
+    kelvoHudProgressButtonRect(&r);
+    uiButtonSetRectScaled(progress, r, hit);
+  }
+  if (uiButton* store = uiFindButton(2)) {
+    kelvoHudStoreButtonRect(&r);
+    uiButtonSetRectScaled(store, r, hit);
+    uiButtonSetVisible(store, kelvoStoreHasOffers());
+  }
 }

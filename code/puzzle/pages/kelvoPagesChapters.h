@@ -88,3 +88,5 @@ void kelvoLayoutChapterTabs();
 
 // ---- routing --------------------------------------------------------------------
 void kelvoChapterPackAfterStage();
+// Places buttons 0-2 of the chapter pages (back, progress, store) under the sliding header.
+void kelvoChapterPlaceHeaderButtons();

@@ -82,27 +82,6 @@ bool summaryShown(int tier) {
          (kelvoGetTierSolvedState(tier) != 0 || g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL]);
 }
 
-void placeHeaderButtons() {
-  const float s = uiGetScale();
-  const float hit = uiGetButtonHitScale();
-  const float drop = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
-  if (uiButton* back = uiFindButton(0)) {
-    const vec4 r = kelvoGetHeaderButtonRect();
-    const vec4 t = kelvoGetHeaderButtonTouchRect();
-    uiButtonSetRect(back, vec4(r.x * s, r.y * s + drop, r.z * s, r.w * s + drop));
-    uiButtonSetHitRect(back, vec4(t.x * s, t.y * s + drop, t.z * s, t.w * s + drop));
-  }
-  vec4 r;
-  if (uiButton* progress = uiFindButton(1)) {
-    kelvoHudProgressButtonRect(&r);
-    uiButtonSetRectScaled(progress, r, hit);
-  }
-  if (uiButton* store = uiFindButton(2)) {
-    kelvoHudStoreButtonRect(&r);
-    uiButtonSetRectScaled(store, r, hit);
-    uiButtonSetVisible(store, kelvoStoreHasOffers());
-  }
-}
 
 // Places the tray's buttons for the tray drawn at L (lifted) with rest rect T.
 void placeTrayButtons(const kelvoTrayGeometry& g, const vec4& lifted) {
@@ -238,7 +217,7 @@ void kelvo_chapterTrayEnter() {
     uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
     uiButton* store = uiAddButtonCustom(2, 0);
     uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
-    placeHeaderButtons();
+    kelvoChapterPlaceHeaderButtons();
   }
   const int tier = currentTier();
   if (summaryShown(tier)) uiAddButtonCustom(KELVO_TRAY_BUTTON_SUMMARY, 0);
@@ -273,7 +252,7 @@ void kelvo_chapterTrayNextEnter() {
 void kelvo_chapterTrayTick(bool live) {
   if (!live) return;
   kelvoHudTick(0, false, 3.0f, false);
-  placeHeaderButtons();
+  kelvoChapterPlaceHeaderButtons();
   if (!uiTakesInput()) return;
   const int pressed = uiGetPressedID();
   if (pressed == 0 || uiBackPressed()) {
