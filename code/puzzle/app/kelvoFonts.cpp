@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFontTables.h"
 #include "puzzle/rules/kelvoGame.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "ui/uidraw.h"
 #include "util/str_util.h"
 #include "util/vector.h"
@@ -79,15 +80,10 @@ void kelvoSetupFonts() {
   uiRegisterFont(KELVO_FONT_STYLE_MAIN, &g_kelvoFonts.mainFont);
 }
 
-// The HUD's scale: the layout is made for a 320-unit-high screen.
-static float kelvoTextIconUiScale() {
-  if (engineIsSquareScreen()) return KELVO_SQUARE_SCREEN_UI_SCALE;
-  float h = g_engine.logicalHeight > 0.0f ? g_engine.logicalHeight : 320.0f;
-  return h / 320.0f;
-}
-
 void kelvoSetupTextIcons() {
-  uiSetScale(kelvoTextIconUiScale());
+  // The interface follows the header: both scale by the device class's header
+  // height, not by the bare screen height.
+  uiSetScale(kelvoHudScale());
   const kelvoGame* game = kelvoGetCurrentGame();
   if (!game) return;
   const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
