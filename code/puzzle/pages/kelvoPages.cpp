@@ -12,9 +12,13 @@
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesPackModes.h"
+#include "puzzle/pages/kelvoPagesPrompts.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -87,8 +91,8 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  6 FADE             */ {0x00, -1, kelvo_fadeEnter, 0, kelvo_fadeTick, nullptr, kelvo_fadeDraw, 0.5f},
     /*  7 MAINMENU         */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
     /*  8 MAINMENU2        */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
-    /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /*  9 LEVELSELECT      */ {0x00, -1, kelvo_levelSelectEnter, 0, kelvo_levelSelectTick, nullptr, kelvo_levelSelectDraw, 1.5f},
+    /* 10 LEVELSELECTNEXT  */ {0x00, -1, kelvo_levelSelectNextEnter, 0, kelvo_levelSelectNextTick, nullptr, kelvo_levelSelectDraw, 1.5f},
     /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
     /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
@@ -97,13 +101,13 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
     /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
-    /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
-    /* 20 EMPTY            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 21 LINKPROMPT       */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 22 SOCIALPROMPT     */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 23 RATE             */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 19 ENDPICTURE       */ {0x00, -1, kelvo_endPictureEnter, 0, kelvo_endPictureTick, nullptr, kelvo_endPictureDraw, 4.0f},
+    /* 20 EMPTY            */ {0x00, -1, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, nullptr, kelvo_emptyPageDraw, 0.5f},
+    /* 21 LINKPROMPT       */ {0x00, -1, kelvo_purchasePromptEnter, 0, kelvo_purchasePromptTick, nullptr, kelvo_purchasePromptDraw, 1.5f},
+    /* 22 SOCIALPROMPT     */ {0x00, -1, kelvo_socialPromptEnter, 0, kelvo_socialPromptTick, nullptr, kelvo_socialPromptDraw, 1.5f},
+    /* 23 RATE             */ {0x00, -1, kelvo_ratePromptEnter, 0, kelvo_ratePromptTick, nullptr, kelvo_ratePromptDraw, 1.5f},
     /* 24 UNUSED24         */ {0x02, -1, KELVO_NO_PAGE, 0.5f},
-    /* 25 PACKMODES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 25 PACKMODES        */ {0x00, -1, kelvo_packModesEnter, 0, kelvo_packModesTick, nullptr, kelvo_packModesDraw, 0.25f},
     /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
@@ -124,8 +128,8 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
-    /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 46 EMPTYOVERLAY     */ {0x08, 2, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, kelvoDrawPageBackground, nullptr, 0.25f},
+    /* 47 EDITIONLINK      */ {0x00, -1, kelvo_editionLinkEnter, 0, kelvo_editionLinkTick, nullptr, nullptr, 0.5f},
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
     /* 49 LEADERBOARDVIEW2 */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
     /* 50 DISPLAYOPTIONS   */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
@@ -139,9 +143,9 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
     /* 60 COINSTORE        */ {0x48, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 61 OTHEREDITIONS    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 61 OTHEREDITIONS    */ {0x00, -1, kelvo_otherEditionsEnter, 0, kelvo_otherEditionsTick, nullptr, kelvo_otherEditionsDraw, 0.5f},
     /* 62 OPTIONSSUB       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 63 ADVERT           */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 63 ADVERT           */ {0x00, -1, kelvo_advertEnter, 0, kelvo_advertTick, nullptr, kelvo_advertDraw, 1.5f},
 };
 // clang-format on
 
