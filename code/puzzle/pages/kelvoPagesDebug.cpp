@@ -1,24 +1,14 @@
 #include "puzzle/pages/kelvoPagesDebug.h"
 
 #include "engine/engine.h"
+#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoStage.h"
-#include "render/rltexture.h"
 #include "ui/ui.h"
-
-namespace {
-
-// A file that fails to load must not hold the caller in a loop.
-void loadGroupNow(int group) {
-  for (int i = 0; i < KELVO_DEBUG_MAX_SYNC_LOADS && !rlAreTexturesLoaded(group); ++i) rlLoadNextTextureInGroup(group);
-  if (!rlAreTexturesLoaded(group)) engineLog("kelvoDebugPlayLevel: textures of group %d still loading\n", group);
-}
-
-}  // namespace
 
 bool kelvoDebugPlayLevel(int level, bool resetStage) {
   kelvoProfile* p = g_currentProfile;
@@ -32,7 +22,7 @@ bool kelvoDebugPlayLevel(int level, bool resetStage) {
   if (resetStage) {
     kelvoSetupCameraPresets();
     kelvoSetupStagePanes();
-    loadGroupNow(KELVO_DEBUG_LEVEL_TEXTURE_GROUP);
+    kelvoLoadStagePaintings(stage);
     uiEnterWithoutTransition(KELVO_PAGE_GAME, false);
     kelvoSetSceneState(KELVO_SCENE_LEVEL);
   }

@@ -31,6 +31,7 @@ const int TEX_FACEBOOK_AD = 139;
 const int TEX_EDITION_PROMO = 109;
 const int TEX_FIRST_EDITION_CARD = 111;
 const int TEX_BUNDLE_PROMO = 550;
+const int TEX_PRICE_RIBBON = 324;
 const int NUM_EDITION_CARD_TEXTURES = 3;
 const int STRING_NOTICE_ONE_MOMENT = 17;
 const int STRING_TAP_TO_CONTINUE = 34;
@@ -269,8 +270,10 @@ void kelvo_advertDraw(bool live) {
   const float w = 220.0f * k, h = 110.0f * k, cx = W() * 0.5f, cy = 120.0f * k;
   rlSetScissor(vec4(0, 0, W(), H()));
   kelvoDrawPageTextureCentred(TEX_BUNDLE_PROMO, a, cx, cy, w, h);
-  kelvoDrawPriceRibbon(vec4(cx - 0.07f * w, cy + 0.05f * h, cx + 0.53f * w, cy + 0.4f * h),
-                       KELVO_PROMPT_ADVERT_STORE_ITEM, a);
+  // The ribbon is the chapter packs' art; without it the advert shows no price.
+  if (kelvoPageTextureReady(TEX_PRICE_RIBBON))
+    kelvoDrawPriceRibbon(vec4(cx - 0.07f * w, cy + 0.05f * h, cx + 0.53f * w, cy + 0.4f * h),
+                         KELVO_PROMPT_ADVERT_STORE_ITEM, a);
   drawWrappedTextCentred(STRING_ADVERT_TEXT, 25.0f * s, cx, 175.0f * k, 0.9f * W(), a);
 }
 
