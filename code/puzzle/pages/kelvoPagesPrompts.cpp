@@ -289,6 +289,7 @@ bool kelvoDrawEditionPromo(uiButton* button) {
 void kelvo_editionLinkEnter() {
   const vec4 panel = aspectPanel(EDITION_LINK_ASPECT, W(), H(), W() * 0.5f, H() * 0.5f, 0.9f);
   uiSetPanel(panel);
+  uiSetPanelSprite(nullptr);  // the promo art is the whole panel
   kelvoAddBackButton();
   uiButton* promo = uiAddButtonCustom(KELVO_EDITION_BUTTON_PROMO, 0);
   uiButtonSetRect(promo, panel);
@@ -327,6 +328,7 @@ void kelvo_otherEditionsEnter() {
   const float F = H() - offset;
   const vec4 panel = aspectPanel(OTHER_EDITIONS_ASPECT, W(), F, W() * 0.5f, F * 0.5f + offset, 0.9375f);
   uiSetPanel(panel);
+  uiSetPanelSprite(nullptr);  // the promo art is the whole panel
   kelvoAddBackButton();
   const float m = 5.0f * K();
   const float half = 0.5f * (panel.z - panel.x);
