@@ -241,7 +241,10 @@ class PageSmoke : public ::testing::TestWithParam<e2eBackendKind> {
     if (!((how & OVER_LEVEL) && page == KELVO_PAGE_GAME)) open(page, how, false);
     // Pages opened at once show everything from their first frame; overlays
     // and the stage title fade in.
-    d.stepSeconds((how & (OVERLAY | STAGE_TITLE)) ? 0.5f : 0.1f);
+    if (how & (OVERLAY | STAGE_TITLE))
+      d.stepSeconds(0.5f);
+    else
+      d.step(2);
     char name[32];
     snprintf(name, sizeof(name), "page%02d", page);
     EXPECT_FALSE(d.screenshot(name).empty());
