@@ -163,14 +163,16 @@ void playWholePack(e2eDriver& d, roadRecord& road) {
         road.cardTiers.push_back(tier);
         road.cardReturns.push_back(g_kelvoTierCard.returnToPlay);
         EXPECT_NE(kelvoGetTierSolvedState(tier), 0);
-        EXPECT_TRUE(kelvoIsLastStageOfTier(g_kelvoTierCard.savedStage));
-        const position kept = profilePosition();
+        const int keptStage = g_kelvoTierCard.savedStage;
+        EXPECT_TRUE(kelvoIsLastStageOfTier(keptStage)) << keptStage;
+        // The replay starts on the chapter's first stage.
+        EXPECT_EQ(g_currentProfile->currentStage, kelvoGetTierStage(tier, 0));
         d.stepSeconds(1.0f);
         ASSERT_TRUE(d.click(KELVO_TIER_BUTTON_OK));
         d.step(1);
         EXPECT_FALSE(g_kelvoTierCard.positionHeld);
-        // Put back before the road goes on (the road itself then moves on).
-        EXPECT_EQ(g_currentProfile->currentStage, kept.stage);
+        // Put back before the road goes on to the next chapter.
+        EXPECT_EQ(g_currentProfile->currentStage, keptStage);
         break;
       }
       case KELVO_PAGE_CREDITS:

@@ -117,6 +117,13 @@ vec4 centred(float cx, float cy, float w, float h) { return vec4(cx - w * 0.5f, 
 
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
+// The font size at which text fits width, never above size.
+float fittedSize(CFont* font, float size, float width, const char* text) {
+  fontSetHeight(font, size);
+  const float w = fontTextWidth(font, text);
+  return (w > width && w > 0.0f) ? size * width / w : size;
+}
+
 bool replayAlways() { return g_kelvoState.hostOptions[HOST_OPTION_REPLAY_ALWAYS] != 0; }
 
 // ---- the profile's position ---------------------------------------------------------
@@ -567,14 +574,12 @@ bool kelvoDrawTierCard(uiButton* button) {
   if (font) {
     // Title and score lines, one block centred on (75 %, 47 %).
     const std::string title = chapters ? tierName(c.tier) : strFormat("- %s -", "s", tierName(c.tier));
-    float titleSize = (chapters ? 35.0f : 45.0f) * s;
-    fontSetHeight(font, titleSize);
     const float limit = 0.48f * w;
-    const float tw = fontTextWidth(font, title.c_str());
-    if (tw > limit && tw > 0.0f) titleSize *= limit / tw;
+    const float titleSize = fittedSize(font, (chapters ? 35.0f : 45.0f) * s, limit, title.c_str());
     const char* lines[2];
     kelvoTierCardScoreLines(c.tier, lines);
-    const float lineSize = 22.0f * s;
+    // Both score lines at one size, the larger of them fitting.
+    const float lineSize = std::min(fittedSize(font, 22.0f * s, limit, lines[0]), fittedSize(font, 22.0f * s, limit, lines[1]));
     fontSetHeight(font, titleSize);
     const float titleH = fontHeight(font);
     fontSetHeight(font, lineSize);
@@ -849,12 +854,18 @@ bool kelvoDrawStageTitle(uiButton* button) {
   if (!font) return false;
   const float left = R.x + 1.2f * iconW;
   const float x = (left + R.z) * 0.5f;
+  // A long stage name is made smaller to stay on the card; the lines keep
+  // the spacing of the full size.
+  const std::string name = kelvoGetStageName(c.titleStage, strGetLanguage());
+  const float room = R.z - left - 10.0f * s;
   fontSetHeight(font, 25.0f * s);
   fontSetAlign(font, 1, 1);
   const float fh = fontHeight(font);
   const vec4 white(1, 1, 1, A), black(0, 0, 0, A);
   const float y0 = cy - 0.6f * fh;
+  fontSetHeight(font, fittedSize(font, 25.0f * s, room, strGet(STR_STAGE)));
   fontPrintShadowed(font, x, y0, strGet(STR_STAGE), white, black);
-  fontPrintShadowed(font, x, y0 + 1.2f * fh, kelvoGetStageName(c.titleStage, strGetLanguage()), white, black);
+  fontSetHeight(font, fittedSize(font, 25.0f * s, room, name.c_str()));
+  fontPrintShadowed(font, x, y0 + 1.2f * fh, name.c_str(), white, black);
   return false;
 }
