@@ -27,6 +27,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 
 namespace {
@@ -85,12 +86,17 @@ void solveTier(int tier) {
   }
 }
 
-// From the main menu to the first chapter's tray, with that chapter solved,
-// then the tray's summary button.
+// From the main menu to the first chapter's tray, with that chapter solved
+// and its last stage current, then the tray's summary button.
 void openCardFromTray(e2eDriver& d) {
   ASSERT_TRUE(d.waitLoaded());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU));
   solveTier(FIRST_TIER);
+  // Where a player who has just played the chapter's last level stands.
+  const int last = kelvoGetTierStage(FIRST_TIER, kelvoGetTierNumStages(FIRST_TIER) - 1);
+  kelvoSetCurrentStage(last);
+  g_currentProfile->currentPane = 3;
+  g_currentProfile->currentLevel = kelvoGetStageLevel(last, 3);
   ASSERT_TRUE(d.click(PLAY_BUTTON));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERSELECT));
   ASSERT_TRUE(d.click(cardButton(FIRST_TIER)));
@@ -100,10 +106,10 @@ void openCardFromTray(e2eDriver& d) {
   EXPECT_FALSE(g_kelvoTierCard.returnToPlay);
 }
 
-// Waits until the card's replay has moved the profile off `from` to a later stage.
+// Waits until the card's replay has moved the profile off the stage of `from`.
 ::testing::AssertionResult waitReplayMoves(e2eDriver& d, const position& from) {
   return d.waitUntil([&] { return g_currentProfile->currentStage != from.stage; }, 120.0f,
-                     "the replay reaching the chapter's second stage");
+                     "the replay moving the current stage");
 }
 
 // ---- the whole pack ---------------------------------------------------------------------
@@ -280,41 +286,22 @@ TEST(TierPages, TheWholePackThroughThePagesThenTheSummaryCardAndARestart) {
 
 // ---- the kept position ---------------------------------------------------------------------
 
-// Closing the game while the card replays: the tear-down save writes the
-// position the card was opened at, not the stage the replay shows.
-TEST(TierPages, ClosingTheGameWithTheCardOpenSavesThePlayersPosition) {
-  e2eDriver d;
-  ASSERT_TRUE(d.start());
-  openCardFromTray(d);
-  if (HasFatalFailure()) return;
-  const position kept{g_kelvoTierCard.savedStage, g_kelvoTierCard.savedTier, g_kelvoTierCard.savedLevel,
-                      g_kelvoTierCard.savedPane};
-  ASSERT_TRUE(waitReplayMoves(d, kept));
-  ASSERT_TRUE(g_kelvoTierCard.positionHeld);
-  ASSERT_EQ(uiPopupCurrentPage(), KELVO_PAGE_LEADERBOARDSHARE);
-  EXPECT_EQ(d.stop(), 0);
-
-  e2eOptions again;
-  again.folder = d.folder();
-  again.keepFolder = true;
-  e2eDriver second;
-  ASSERT_TRUE(second.start(again));
-  ASSERT_TRUE(second.waitLoaded());
-  EXPECT_TRUE(profilePosition() == kept) << describe(profilePosition()) << " instead of " << describe(kept);
-  EXPECT_EQ(kelvoGetTierSolvedState(FIRST_TIER), 2);
-  EXPECT_EQ(second.stop(), 0);
+position keptByCard() {
+  return position{g_kelvoTierCard.savedStage, g_kelvoTierCard.savedTier, g_kelvoTierCard.savedLevel,
+                  g_kelvoTierCard.savedPane};
 }
 
-// A save while the card is open leaves the replay where it was (the kept
-// position goes only into the file); back closes the card and puts the
-// player's position back.
-TEST(TierPages, ASaveDuringTheReplayKeepsItGoingAndBackRestoresThePosition) {
+// The card's replay moves the profile's stage. A save while it runs leaves
+// the replay where it was (the kept position goes only into the file); back
+// closes the card and puts the player's position back, and so does the
+// leaderboard popup that may follow the card. Closing the game with the card
+// open saves the kept position too.
+TEST(TierPages, TheCardKeepsThePlayersPositionThroughSavesBackAndTearDown) {
   e2eDriver d;
   ASSERT_TRUE(d.start());
   openCardFromTray(d);
   if (HasFatalFailure()) return;
-  const position kept{g_kelvoTierCard.savedStage, g_kelvoTierCard.savedTier, g_kelvoTierCard.savedLevel,
-                      g_kelvoTierCard.savedPane};
+  const position kept = keptByCard();
   ASSERT_TRUE(waitReplayMoves(d, kept));
   const position replaying = profilePosition();
   d.inFrame([] { kelvoSaveState(); });
@@ -328,7 +315,34 @@ TEST(TierPages, ASaveDuringTheReplayKeepsItGoingAndBackRestoresThePosition) {
   EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_FORWARD), 1);
   EXPECT_FALSE(g_kelvoTierCard.positionHeld);
   EXPECT_TRUE(profilePosition() == kept) << describe(profilePosition()) << " instead of " << describe(kept);
+
+  // The leaderboard popup in place of the card (only ever reached when
+  // signed in to a service): its OK ends the card's sequence the same way.
+  ASSERT_TRUE(d.click(KELVO_TRAY_BUTTON_SUMMARY));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEADERBOARDSHARE, 5.0f));
+  ASSERT_TRUE(waitReplayMoves(d, kept));
+  d.inFrame([] { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDVIEW); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEADERBOARDVIEW, 5.0f));
+  ASSERT_TRUE(d.click(KELVO_BOARD_BUTTON_OK));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERTRAY, 5.0f));
+  EXPECT_FALSE(g_kelvoTierCard.positionHeld);
+  EXPECT_TRUE(profilePosition() == kept) << describe(profilePosition()) << " instead of " << describe(kept);
+
+  // The game closed while the card replays.
+  ASSERT_TRUE(d.click(KELVO_TRAY_BUTTON_SUMMARY));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEADERBOARDSHARE, 5.0f));
+  ASSERT_TRUE(waitReplayMoves(d, kept));
+  ASSERT_TRUE(g_kelvoTierCard.positionHeld);
   EXPECT_EQ(d.stop(), 0);
+  e2eOptions again;
+  again.folder = d.folder();
+  again.keepFolder = true;
+  e2eDriver second;
+  ASSERT_TRUE(second.start(again));
+  ASSERT_TRUE(second.waitLoaded());
+  EXPECT_TRUE(profilePosition() == kept) << describe(profilePosition()) << " instead of " << describe(kept);
+  EXPECT_EQ(kelvoGetTierSolvedState(FIRST_TIER), 2);
+  EXPECT_EQ(second.stop(), 0);
 }
 
 }  // namespace

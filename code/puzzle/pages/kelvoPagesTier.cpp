@@ -706,6 +706,7 @@ void kelvo_leaderboardViewEnter() {
   kelvoTierCardState& c = card();
   const float s = uiGetScale();
   cardTime() = 0.0f;
+  c.mode = uiThisPageID() == KELVO_PAGE_LEADERBOARDVIEW ? 2 : 0;
   setCardPanel();
   const vec4 C = uiGetContentRect();
   uiSetScrollView(C.y, C.w);
