@@ -204,12 +204,12 @@ void drawStageRow(int tier, int pass, bool live, bool highlightCurrent) {
     const vec4 frame = toScreen(frameW);
     const vec4 outer = toScreen(grow(frameW, kelvoLevelSelectRectB));
     if (pass == 0) {
-      kelvoDrawStagePainting(0, 0, stage, frame.x, frame.y, frame.z, frame.w, outer.x, outer.y, outer.z, outer.w,
+      kelvoDrawStagePainting(0, kelvoGetCurrentPackVisualsIndex(), stage, frame.x, frame.y, frame.z, frame.w, outer.x, outer.y, outer.z, outer.w,
                              colour, uiGetAlpha());
       continue;
     }
     if (button) uiButtonSetRect(button, outer);
-    kelvoDrawStagePainting(1, 0, stage, frame.x, frame.y, frame.z, frame.w, outer.x, outer.y, outer.z, outer.w,
+    kelvoDrawStagePainting(1, kelvoGetCurrentPackVisualsIndex(), stage, frame.x, frame.y, frame.z, frame.w, outer.x, outer.y, outer.z, outer.w,
                            colour, uiGetAlpha());
     if (highlightCurrent && profile() && stage == profile()->currentStage)
       kelvoDrawPageTexture(TEX_FRAME_HIGHLIGHT, toScreen(grow(frameW, kelvoLevelSelectRectA)), vec4(0, 0, 1, 1),
