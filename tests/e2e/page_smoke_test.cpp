@@ -39,6 +39,7 @@ enum : unsigned {
   BACK_LEADS_ON = 0x8,  // its way back goes on elsewhere rather than to the page it came from
   NO_BACK = 0x10,       // offers no way back: the test returns through the toolkit
   STAGE_TITLE = 0x20,   // opened by naming a stage (the stage title layer)
+  TIER_CARD = 0x40,     // opened by naming a tier (the tier card layer)
 };
 
 struct rowSetUp {
@@ -68,7 +69,7 @@ const rowSetUp SPECIAL_ROWS[] = {
     {KELVO_PAGE_CHAPTERTRAY, BACK_LEADS_ON},
     {KELVO_PAGE_CHAPTERTRAYNEXT, MOVES_ON | BACK_LEADS_ON},
     {KELVO_PAGE_CHAPTERREVEAL, MOVES_ON | BACK_LEADS_ON},
-    {KELVO_PAGE_LEADERBOARDSHARE, OVERLAY | BACK_LEADS_ON},  // closing goes on to the next play
+    {KELVO_PAGE_LEADERBOARDSHARE, TIER_CARD | BACK_LEADS_ON},
     {KELVO_PAGE_STAGETITLE, STAGE_TITLE | MOVES_ON | BACK_LEADS_ON},
     {KELVO_PAGE_EMPTYOVERLAY, OVER_LEVEL | NO_BACK},
     {KELVO_PAGE_LEADERBOARDVIEW, OVERLAY},
@@ -162,6 +163,11 @@ class PageSmoke : public ::testing::TestWithParam<e2eBackendKind> {
         g_currentProfile->currentTier = TIER;
         kelvoOpenStageTitle(STAGE, 1.5f, false);
       });
+    } else if (how & TIER_CARD) {
+      d.inFrame([] {
+        g_currentProfile->currentTier = TIER;
+        kelvoOpenTierCard(TIER, false);
+      });
     } else if (withTransition) {
       d.inFrame([page] { uiEnterPage(page, false); });
     } else {
@@ -241,7 +247,7 @@ class PageSmoke : public ::testing::TestWithParam<e2eBackendKind> {
     if (!((how & OVER_LEVEL) && page == KELVO_PAGE_GAME)) open(page, how, false);
     // Pages opened at once show everything from their first frame; overlays
     // and the stage title fade in.
-    if (how & (OVERLAY | STAGE_TITLE))
+    if (how & (OVERLAY | STAGE_TITLE | TIER_CARD))
       d.stepSeconds(0.5f);
     else
       d.step(2);
