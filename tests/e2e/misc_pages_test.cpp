@@ -91,6 +91,19 @@ TEST_F(MiscPages, MapRowIsHeldToTheTiersOnLoadAndToThePackOnTheMap) {
   }
   second.tapKey(E2E_KEY_ESCAPE);
   EXPECT_TRUE(second.waitPage(KELVO_PAGE_MAINMENU, 5));
+
+  // The map after a stage that is not the last of its tier moves on by itself
+  // once its delay has run, and not before.
+  second.inFrame([] {
+    g_currentProfile->currentTier = TIER;
+    g_currentProfile->currentStage = STAGE;
+    uiEnterPage(KELVO_PAGE_LEVELSELECTNEXT, false);
+  });
+  ASSERT_FALSE(kelvoIsLastStageOfTier(STAGE));
+  second.stepSeconds(KELVO_LEVELSELECT_NEXT_DELAY - 0.2f);
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELSELECTNEXT);
+  EXPECT_EQ(g_currentProfile->currentTier, kelvoGetStageTier(STAGE));
+  EXPECT_TRUE(second.waitUntil([] { return uiGetCurrentPage() != KELVO_PAGE_LEVELSELECTNEXT; }, 1.0f, "the map to move on"));
   EXPECT_EQ(second.stop(), 0);
 }
 
