@@ -24,6 +24,7 @@
 #include "audio/audiodevice.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "file/file.h"
 #include "input/inputdevice.h"
 #include "input/touch.h"
 #include "platform/platform.h"
@@ -422,8 +423,13 @@ e2eDriver::~e2eDriver() {
   }
   if (!options.storeXml.empty()) {
     s_run.storeDir = s_run.folder + "/served";
-    fs::create_directories(s_run.storeDir + "/data/store", ec);
-    testWriteFile(s_run.storeDir + "/data/store/store.xml", options.storeXml);
+    // Under the same path the game asks for (its asset folder), so that it
+    // shadows the archive's copy, and scrambled as the packer stores files:
+    // everything read through the archive layer is unscrambled.
+    std::string served = options.storeXml;
+    fileUnscramble(&served[0], (int)served.size(), fileGetArchiveKey());
+    fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
+    testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", served);
   }
   fs::current_path(s_run.folder);
 
