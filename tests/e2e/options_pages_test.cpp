@@ -258,6 +258,11 @@ TEST_F(OptionPages, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
   for (int id = 1; id <= 7; ++id) EXPECT_NE(topButton(id), nullptr) << id;
   for (int id = 8; id <= KELVO_NUM_LANGUAGE_BUTTONS; ++id) EXPECT_EQ(topButton(id), nullptr) << id;
   EXPECT_FLOAT_EQ(uiButtonGetRect(topButton(7)).x, uiButtonGetRect(topButton(1)).x);
+  // A language the store does not offer is never switched to.
+  d.inFrame([] {
+    EXPECT_FALSE(kelvoSwitchLanguage(langGetFromName("chinese")));
+    EXPECT_STREQ(langGetName(strGetLanguage()), "english");
+  });
 
   // Neither back nor a release outside leaves it.
   d.clearSoundCounts();

@@ -376,6 +376,8 @@ static void finishRun(int code) {
   s_run.exitCode = code;
   engineSetDebugOutput(nullptr);
   audioDeviceUseBackend(audioGetMixerBackend());
+  // The archive layer outlives a run: a served store.xml must not reach the next one.
+  if (!s_run.storeDir.empty() && PHYSFS_isInit()) PHYSFS_unmount(s_run.storeDir.c_str());
   if (!s_run.previousDir.empty()) fs::current_path(s_run.previousDir);
   if (s_run.backend == E2E_SDL_GL) stopPrivateX();
 }

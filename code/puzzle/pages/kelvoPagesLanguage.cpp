@@ -1,5 +1,7 @@
 #include "puzzle/pages/kelvoPagesLanguage.h"
 
+#include <algorithm>
+
 #include "engine/analytics.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
@@ -137,6 +139,10 @@ void kelvo_languageEnter() {
 
   float top = firstTop;
   bool secondColumn = false;
+  uiButton* placed[KELVO_NUM_LANGUAGE_BUTTONS] = {};
+  bool inSecond[KELVO_NUM_LANGUAGE_BUTTONS] = {};
+  int count = 0;
+  float widest = column1[1] - column1[0];
   for (const languageButton& def : LANGUAGE_BUTTONS) {
     if (!buttonOffered(def)) continue;
     if (def.id > LAST_FIRST_COLUMN_BUTTON && !secondColumn) {
@@ -144,10 +150,21 @@ void kelvo_languageEnter() {
       if (twoColumns) top = firstTop;
     }
     const float* column = secondColumn ? column2 : column1;
-    uiButton* b = uiAddButton(def.id, 0, def.stringId);
+    uiButton* b = uiAddButton(def.id, UIBUTTON_FLAG_GROW_RIGHT, def.stringId);
     uiButtonSetFontStyle(b, KELVO_FONT_STYLE_MAIN);
     uiButtonSetRectEdgesScaled(b, column[0], top, column[1], top + h, uiGetButtonHitScale());
+    const vec4 r = uiButtonGetRect(b);
+    widest = std::max(widest, r.z - r.x);
+    placed[count] = b;
+    inSecond[count++] = secondColumn && twoColumns;
     top += h + gap;
+  }
+  // Every button as wide as the longest name; the second column keeps its
+  // right edge at the screen's margin.
+  for (int i = 0; i < count; ++i) {
+    const vec4 r = uiButtonGetRect(placed[i]);
+    const float x0 = inSecond[i] ? column2[1] - widest : column1[0];
+    uiButtonSetRectEdgesScaled(placed[i], x0, r.y, x0 + widest, r.w, uiGetButtonHitScale());
   }
   g_pendingLanguage = -1;
 }

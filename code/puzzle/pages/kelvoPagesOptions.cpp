@@ -1,5 +1,6 @@
 #include "puzzle/pages/kelvoPagesOptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/audio.h"
@@ -81,19 +82,43 @@ const float DISPLAY_ROW_SHORT = 0.8f;
 
 float scale() { return uiGetScale(); }
 
-// The column of the game, audio and controls options pages.
+// The column of the game, audio and controls options pages. Buttons grow to
+// fit their label (translations run long); the column then gives every button
+// the width of the widest.
 struct optionColumn {
   float top;
+  uiButton* placed[8] = {};
+  int count = 0;
   explicit optionColumn() : top(kelvoHudHeaderHeight() + BUTTON_GAP * uiGetScale()) {}
   // Places b in the next row and returns that row's top.
   float place(uiButton* b) {
     const float s = scale();
     const float rowTop = top;
-    if (b)
+    if (b) {
+      uiButtonSetFlags(b, UIBUTTON_FLAG_GROW_RIGHT, true);
       uiButtonSetRectEdgesScaled(b, COLUMN_LEFT * s, rowTop, COLUMN_RIGHT * s, rowTop + BUTTON_HEIGHT * s,
                                  uiGetButtonHitScale());
+      if (count < (int)(sizeof(placed) / sizeof(placed[0]))) placed[count++] = b;
+    }
     top += (BUTTON_HEIGHT + BUTTON_GAP) * s;
     return rowTop;
+  }
+  float right() const {
+    const float s = scale();
+    float x1 = COLUMN_RIGHT * s;
+    // A grown button fits its label exactly; a margin keeps the text off the icon box.
+    for (int i = 0; i < count; ++i) {
+      const float z = uiButtonGetRect(placed[i]).z;
+      if (z > COLUMN_RIGHT * s + 0.5f) x1 = std::max(x1, z + UI_BUTTON_PADDING * s);
+    }
+    return x1;
+  }
+  void equalise() {
+    const float x1 = right();
+    for (int i = 0; i < count; ++i) {
+      const vec4 r = uiButtonGetRect(placed[i]);
+      uiButtonSetRectEdgesScaled(placed[i], r.x, r.y, x1, r.w, uiGetButtonHitScale());
+    }
   }
 };
 
@@ -485,6 +510,7 @@ void kelvo_gameOptionsEnter() {
   if (scheme == SCHEME_POCKET_PAD || scheme == SCHEME_PRO_PAD)
     column.place(addBoxedButton(KELVO_GAMEOPT_CONTROLLERS, 0, STRING_ABOUT_CONTROLLERS, TEX_ICON_ABOUT));
   column.place(addBoxedButton(KELVO_GAMEOPT_RESET, WIDE_FLAGS, STRING_RESET, TEX_ICON_RESET));
+  column.equalise();
   kelvoSyncGameOptionToggles();
 }
 
@@ -506,17 +532,27 @@ void kelvo_audioOptionsEnter() {
   optionColumn column;
   const int toggles[2][3] = {{KELVO_AUDIOOPT_MUSIC, STRING_MUSIC, TEX_ICON_MUSIC},
                              {KELVO_AUDIOOPT_SOUND, STRING_SOUND, TEX_ICON_SOUND}};
-  for (const int* t : toggles) {
+  uiButton* sliders[2] = {};
+  float tops[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int* t = toggles[i];
+    // The toggle's label is measured with the longer of its two states.
     uiButton* toggle = addBoxedButton(t[0], TOGGLE_FLAGS, t[1], t[2]);
-    uiButton* slider = uiAddSlider(t[0] + 1, 0);
-    uiButtonLink(toggle, slider);
-    const float top = column.place(toggle);
-    // The slider is centred on its toggle's row.
-    const float y = top + (BUTTON_HEIGHT * s - SLIDER_HEIGHT) * 0.5f;
-    uiButtonSetRectEdgesScaled(slider, SLIDER_LEFT * s, y, SLIDER_LEFT * s + sliderWidth, y + SLIDER_HEIGHT,
-                               uiGetButtonHitScale());
+    uiButtonSetChecked(toggle, false);
+    sliders[i] = uiAddSlider(t[0] + 1, 0);
+    uiButtonLink(toggle, sliders[i]);
+    tops[i] = column.place(toggle);
   }
   column.place(addBoxedButton(KELVO_AUDIOOPT_RESET, WIDE_FLAGS, STRING_RESET, TEX_ICON_RESET));
+  column.equalise();
+  // Sliders sit right of the column, however far a long label pushed it.
+  const float sliderLeft = std::max(SLIDER_LEFT * s, column.right() + (SLIDER_LEFT - COLUMN_RIGHT) * s);
+  for (int i = 0; i < 2; ++i) {
+    // Centred on its toggle's row.
+    const float y = tops[i] + (BUTTON_HEIGHT * s - SLIDER_HEIGHT) * 0.5f;
+    uiButtonSetRectEdgesScaled(sliders[i], sliderLeft, y, sliderLeft + sliderWidth, y + SLIDER_HEIGHT,
+                               uiGetButtonHitScale());
+  }
   kelvoSyncAudioOptionControls();
 }
 
@@ -598,6 +634,7 @@ void kelvo_controlOptionsEnter() {
   if (kelvoControlsRebindable())
     column.place(addBoxedButton(KELVO_CONTROLOPT_KEYS, 0, STRING_KEYS, TEX_ICON_MOVES));
   column.place(addBoxedButton(KELVO_CONTROLOPT_RESET, WIDE_FLAGS, STRING_RESET, TEX_ICON_RESET));
+  column.equalise();
   syncControlToggles();
 }
 
