@@ -12,6 +12,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/view/kelvoStage.h"
 #include "render/rl.h"
 #include "ui/font.h"
 #include "ui/ui.h"
@@ -80,6 +81,7 @@ void leaveAfterChoice() {
   kelvoState& s = g_kelvoState;
   if (s.languagePageAtStart) {
     s.languagePageAtStart = false;
+    g_kelvoStage.firstStartLanguage = false;
     kelvoHudEndMessage();
     uiEnterPage(kelvoGetStartPage(), false);
   } else if (uiGetPreviousPage() != 0) {
@@ -134,8 +136,13 @@ void kelvo_languageEnter() {
   const float gap = (phone && langNumEnabled() > 10 ? 8.0f : 15.0f) * s;
   const float firstTop = kelvoHudHeaderHeight() + 10.0f * s;
 
-  // On a first start there is nothing to go back to.
-  if (!st.languagePageAtStart) kelvoAddBackButton();
+  // On a first start there is nothing to go back to; the header comes down
+  // instead, so that its message asks for a language.
+  g_kelvoStage.firstStartLanguage = st.languagePageAtStart;
+  if (st.languagePageAtStart)
+    g_kelvoHud.headerTarget = kelvoHudHeaderHeight();
+  else
+    kelvoAddBackButton();
 
   float top = firstTop;
   bool secondColumn = false;
