@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "e2edriver.h"
 #include "engine/engine.h"
 #include "puzzle/pages/kelvoPages.h"
@@ -71,6 +72,7 @@ TEST_F(OptionPages, TutorialMusicAndSoundTogglesPersistAcrossARestart) {
   ASSERT_TRUE(d.click(KELVO_AUDIOOPT_MUSIC));
   d.step(2);
   EXPECT_FALSE(g_kelvoState.musicOn);
+  EXPECT_FLOAT_EQ(audioGetMusicVolume(), 0.0f);
   // The volume slider of a switched-off channel cannot be moved.
   EXPECT_FALSE(buttonEnabled(KELVO_AUDIOOPT_MUSIC_VOLUME));
   ASSERT_TRUE(d.click(KELVO_AUDIOOPT_SOUND));
@@ -127,6 +129,29 @@ TEST_F(OptionPages, DraggingTheSoundSliderPlaysAtMostOneSamplePerInterval) {
   EXPECT_LE(samples, (int)std::floor(elapsed / KELVO_VOLUME_SAMPLE_INTERVAL));
   EXPECT_TRUE(g_kelvoState.soundOn);
   EXPECT_NEAR(g_kelvoState.soundVolume, uiButtonGetSliderValue(topButton(KELVO_AUDIOOPT_SOUND_VOLUME)), 1e-6f);
+}
+
+// Options opened over a level in play: a release outside the buttons goes
+// straight back to the level, the level dimmed under the page until then.
+TEST_F(OptionPages, OverALevelAReleaseOutsideReturnsToTheLevel) {
+  startAtMainMenu();
+  d.inFrame([] {
+    g_currentProfile->currentTier = 29;
+    kelvoGoToStage(88, 1.3f);
+  });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 15));
+  for (int page : {KELVO_PAGE_GAMEOPTIONS, KELVO_PAGE_AUDIOOPTIONS}) {
+    SCOPED_TRACE(page);
+    d.inFrame([page] {
+      g_kelvoState.submenuFromGame = true;
+      uiEnterPage(page, false);
+    });
+    ASSERT_TRUE(d.waitPage(page, 5));
+    d.clearSoundCounts();
+    ASSERT_TRUE(d.clickOutside());
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 5));
+    EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_BACK), 1);
+  }
 }
 
 struct modeCase {
