@@ -154,6 +154,31 @@ TEST_F(OptionPages, OverALevelAReleaseOutsideReturnsToTheLevel) {
   }
 }
 
+// The controls pages no button of this platform leads to still open and
+// leave cleanly: controls options with only its reset, an empty controls
+// list, and the controller picture, which closes by itself without a pad
+// scheme.
+TEST_F(OptionPages, ControlPagesOpenAndLeave) {
+  startAtMainMenu();
+  open(KELVO_PAGE_CONTROLOPTIONS);
+  EXPECT_EQ(topButton(KELVO_CONTROLOPT_REAR_TOUCHPAD), nullptr);
+  EXPECT_EQ(topButton(KELVO_CONTROLOPT_KEYS), nullptr);
+  g_kelvoState.enableRearTouchpad = true;
+  ASSERT_TRUE(d.click(KELVO_CONTROLOPT_RESET));
+  d.step(2);
+  EXPECT_FALSE(g_kelvoState.enableRearTouchpad);
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_CONTROLLIST, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CONTROLLIST, 5));
+  ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CONTROLOPTIONS, 5));
+  ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
+
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_OPTIONSSUB, false); });
+  ASSERT_TRUE(d.waitUntil([] { return uiGetCurrentPage() == KELVO_PAGE_SETTINGMENU; }, 5,
+                          "the controller picture to close"));
+}
+
 struct modeCase {
   const char* name;
   std::vector<engineResolution> modes;
