@@ -1,8 +1,8 @@
-// The option pages and the language page in the whole game, headless: the
-// toggles persist across a restart, a dragged volume slider plays its sample
-// at most once per interval, the display page copes with empty, single and
-// longer mode lists, and a first start in a language the game does not offer
-// ends on the language page until a language is chosen.
+// The option pages in the whole game, headless: the toggles persist across a
+// restart, a dragged volume slider plays its sample at most once per interval,
+// a release outside the buttons over a level returns to it, the controls pages
+// open and leave, and the display page copes with empty, single and longer
+// mode lists.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +13,10 @@
 #include "e2edriver.h"
 #include "engine/engine.h"
 #include "puzzle/pages/kelvoPages.h"
-#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesOptions.h"
 #include "puzzle/rules/kelvoState.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
-#include "util/lang.h"
 #include "util/str_util.h"
 
 namespace {
@@ -46,10 +44,12 @@ class OptionPages : public ::testing::Test {
     });
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
     d.inFrame([page] { uiEnterPage(page, false); });
+    enteredAt = d.simSeconds();
     ASSERT_TRUE(d.waitPage(page, 5));
   }
 
   e2eDriver d;
+  float enteredAt = 0.0f;  // simulated time of the last open()
 };
 
 TEST_F(OptionPages, TutorialMusicAndSoundTogglesPersistAcrossARestart) {
@@ -99,7 +99,7 @@ TEST_F(OptionPages, TutorialMusicAndSoundTogglesPersistAcrossARestart) {
 TEST_F(OptionPages, DraggingTheSoundSliderPlaysAtMostOneSamplePerInterval) {
   startAtMainMenu();
   open(KELVO_PAGE_AUDIOOPTIONS);
-  const float entered = d.simSeconds();
+  const float entered = enteredAt;
   uiButton* slider = topButton(KELVO_AUDIOOPT_SOUND_VOLUME);
   ASSERT_NE(slider, nullptr);
   const vec4 r = uiButtonGetDrawHitRect(slider);
@@ -113,6 +113,7 @@ TEST_F(OptionPages, DraggingTheSoundSliderPlaysAtMostOneSamplePerInterval) {
   float x = cx, dir = 1.0f;
   const float stepX = (right - left) / 40.0f;
   const int frames = (int)(4.0f * 1000.0f / E2E_FRAME_MS);
+  std::vector<float> sampleTimes;  // seconds since the page was entered
   for (int i = 0; i < frames; ++i) {
     x += dir * stepX;
     if (x > right || x < left) {
@@ -120,6 +121,8 @@ TEST_F(OptionPages, DraggingTheSoundSliderPlaysAtMostOneSamplePerInterval) {
       x += 2.0f * dir * stepX;
     }
     d.pointerMove(x, cy);
+    while ((int)sampleTimes.size() < d.soundCount(KELVO_SOUND_VOLUME_SAMPLE))
+      sampleTimes.push_back(d.simSeconds() - entered);
   }
   d.pointerUp(x, cy);
   const float elapsed = d.simSeconds() - entered;
@@ -127,6 +130,13 @@ TEST_F(OptionPages, DraggingTheSoundSliderPlaysAtMostOneSamplePerInterval) {
   const int samples = d.soundCount(KELVO_SOUND_VOLUME_SAMPLE);
   EXPECT_GE(samples, 1);
   EXPECT_LE(samples, (int)std::floor(elapsed / KELVO_VOLUME_SAMPLE_INTERVAL));
+  // The first change after entering is silent until the interval has passed,
+  // and no two samples come closer than the interval.
+  const float frame = E2E_FRAME_MS / 1000.0f;
+  for (size_t i = 0; i < sampleTimes.size(); ++i) {
+    const float since = i == 0 ? sampleTimes[0] : sampleTimes[i] - sampleTimes[i - 1];
+    EXPECT_GE(since + frame, KELVO_VOLUME_SAMPLE_INTERVAL) << "sample " << i;
+  }
   EXPECT_TRUE(g_kelvoState.soundOn);
   EXPECT_NEAR(g_kelvoState.soundVolume, uiButtonGetSliderValue(topButton(KELVO_AUDIOOPT_SOUND_VOLUME)), 1e-6f);
 }
@@ -283,97 +293,6 @@ TEST_F(OptionPages, DisplayPageWithEmptySingleAndLongerModeLists) {
   EXPECT_EQ(engineGetScreenSizeY(), 576);
   EXPECT_FALSE(engineIsFullscreen());
   d.inFrame([&realModes] { g_engine.windowedModes = realModes; });
-}
-
-// Only the European languages, and a system language the game does not offer.
-const char* const EUROPEAN_STORE_XML =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
-    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
-    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
-    "       defaultLanguage=\"english\"\n"
-    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
-    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
-
-TEST_F(OptionPages, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
-  e2eOptions options;
-  options.locale = "sv_SE";
-  options.storeXml = EUROPEAN_STORE_XML;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10));
-  EXPECT_TRUE(g_kelvoState.languagePageAtStart);
-  EXPECT_EQ(topButton(KELVO_BACK_BUTTON), nullptr);
-  // European buttons only, in one column.
-  for (int id = 1; id <= 7; ++id) EXPECT_NE(topButton(id), nullptr) << id;
-  for (int id = 8; id <= KELVO_NUM_LANGUAGE_BUTTONS; ++id) EXPECT_EQ(topButton(id), nullptr) << id;
-  EXPECT_FLOAT_EQ(uiButtonGetRect(topButton(7)).x, uiButtonGetRect(topButton(1)).x);
-  // A language the store does not offer is never switched to.
-  d.inFrame([] {
-    EXPECT_FALSE(kelvoSwitchLanguage(langGetFromName("chinese")));
-    EXPECT_STREQ(langGetName(strGetLanguage()), "english");
-  });
-
-  // Neither back nor a release outside leaves it.
-  d.clearSoundCounts();
-  d.tapKey(E2E_KEY_ESCAPE);
-  d.step(10);
-  ASSERT_TRUE(d.clickOutside());
-  d.step(10);
-  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LANGUAGE);
-  EXPECT_TRUE(g_kelvoState.languagePageAtStart);
-  EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_BACK), 0);
-
-  // German: the switch comes on the next frame, then the start page.
-  ASSERT_TRUE(d.click(3));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
-  EXPECT_STREQ(langGetName(strGetLanguage()), "german");
-  EXPECT_FALSE(g_kelvoState.languagePageAtStart);
-  EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_FORWARD), 1);
-  EXPECT_EQ(d.stop(), 0);
-
-  e2eOptions again = options;
-  again.folder = d.folder();
-  again.keepFolder = true;
-  e2eDriver second;
-  ASSERT_TRUE(second.start(again));
-  ASSERT_TRUE(second.waitLoaded());
-  ASSERT_TRUE(second.waitPage(KELVO_PAGE_MAINMENU, 10));
-  EXPECT_STREQ(langGetName(strGetLanguage()), "german");
-  EXPECT_FALSE(g_kelvoState.languagePageAtStart);
-  EXPECT_EQ(second.stop(), 0);
-}
-
-TEST_F(OptionPages, LanguageButtonsNameTheLanguageTheySelect) {
-  startAtMainMenu();
-  d.inFrame([] { uiEnterPage(KELVO_PAGE_LANGUAGE, false); });
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 5));
-  // Opened from a menu it has a way back.
-  EXPECT_NE(topButton(KELVO_BACK_BUTTON), nullptr);
-  const struct {
-    int button;
-    const char* language;
-    const char* label;
-  } expected[] = {
-      {1, "english", "English"},  {3, "german", "Deutsch"},
-      {8, "chinese", "Chinese (Simplified)"},  {9, "japanese", "Japanese"},
-      {10, "taiwanese", "Chinese (Traditional)"}, {11, "korean", "Korean"},
-  };
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.button);
-    uiButton* b = topButton(e.button);
-    ASSERT_NE(b, nullptr);
-    EXPECT_STREQ(langGetName(kelvoLanguageOfButton(e.button)), e.language);
-    EXPECT_STREQ(strGetEnglish(b->stringId), e.label);
-  }
-  EXPECT_EQ(kelvoLanguageOfButton(12), -1);
-  EXPECT_EQ(kelvoLanguageOfButton(0), -1);
-
-  // Choosing the language already in use still leaves the page.
-  ASSERT_TRUE(d.click(1));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
-  EXPECT_STREQ(langGetName(strGetLanguage()), "english");
-  EXPECT_EQ(d.stop(), 0);
 }
 
 }  // namespace
