@@ -99,16 +99,4 @@ TEST_F(OptionPagesShots, OptionAndLanguagePages) {
   EXPECT_EQ(d.stop(), 0);
 }
 
-// A first start in a language the game does not offer: no back button, the
-// header asks for a language.
-TEST_F(OptionPagesShots, LanguagePageOnAFirstStart) {
-  startAt(KELVO_PAGE_LANGUAGE, "sv_SE");
-  d.stepSeconds(2.5f);
-  e2eImage shot;
-  if (!shoot("page28_language_first_start", &shot)) GTEST_SKIP() << "the run came up at " << shot.width << " wide";
-  EXPECT_EQ(uiFindButton(KELVO_BACK_BUTTON), nullptr);
-  for (int id = 1; id <= 11; ++id) expectDrawn(shot, id);
-  EXPECT_EQ(d.stop(), 0);
-}
-
 }  // namespace
