@@ -29,7 +29,6 @@ kelvoOptionsState g_kelvoOptions;
 namespace {
 
 const int SOUND_MENU_UPDOWN = 54;
-const int KELVO_NUM_ACTIONS = 22;
 
 const int TEX_ICON_TUTORIAL = 292;
 const int TEX_ICON_CONTROLLER = 305;
@@ -434,22 +433,20 @@ bool kelvoApplyDisplayChoice(const kelvoDisplayChoice& choice) {
   const int previousAspect = engineGetAspectRatio();
 
   const int n = engineGetNumVideoModes(choice.fullscreen);
-  bool ok = true;
   if (choice.mode >= n) {
     engineLog("Display mode %d is not listed (%d modes): keeping the present mode\n", choice.mode, n);
     return false;
   }
-  if (choice.mode >= 0) engineSetVideoMode(choice.fullscreen, choice.mode);
   const engineResolution wanted = choiceResolution(choice);
   if (!resolutionUsable(wanted)) {
     engineLog("No display mode to apply\n");
     return false;
   }
+  if (choice.mode >= 0) engineSetVideoMode(choice.fullscreen, choice.mode);
   if (choice.fullscreen) engineSetAspectRatio(choice.aspect);
   engineSwitchToFullscreen(choice.fullscreen);
-  if (engineIsFullscreen() != choice.fullscreen || engineGetScreenSizeX() <= 0 || engineGetScreenSizeY() <= 0)
-    ok = false;
-  if (ok) return true;
+  if (engineIsFullscreen() == choice.fullscreen && engineGetScreenSizeX() > 0 && engineGetScreenSizeY() > 0)
+    return true;
 
   engineLog("The display mode %d x %d (%s) could not be set: going back\n", wanted.width, wanted.height,
             choice.fullscreen ? "fullscreen" : "windowed");
@@ -673,7 +670,7 @@ void kelvo_controlListEnter() {
   addScrollPanel();
   const float h = DISPLAY_ROW_HEIGHT * scale();
   float y = 0.0f;
-  for (int a = 0; a < KELVO_NUM_ACTIONS; ++a) {
+  for (int a = 0; a < KELVO_NUM_GAME_ACTIONS; ++a) {
     if (!kelvoIsActionListed(a)) continue;
     uiButton* row = kelvoAddLabelRowWithButton(2 * a + 1, y, h, true, 2 * a + 2, STRING_CHANGE, false);
     uiButtonSetUserValue(row, a);
