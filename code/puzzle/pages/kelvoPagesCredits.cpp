@@ -211,9 +211,10 @@ void kelvo_creditsDraw(bool live) {
   const float H = screenH();
   const float top = H - uiGetScrollPos();
   if (live) {
-    kelvoHudDrawHeader();
     const float b = uiGetAfterTransition();
     if (b > 0.0f) g_kelvoCredits.height = drawList(top, b * g_kelvoCredits.fade) - top;
+    // Over the list, so the back button stays clear of the texts rolling past it.
+    kelvoHudDrawHeader();
   }
   uiSetScrollRange(0.0f, H + g_kelvoCredits.height);
 }

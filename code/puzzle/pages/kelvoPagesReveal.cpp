@@ -19,6 +19,7 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
+#include "render/rltexture.h"
 #include "ui/ui.h"
 #include "util/vector.h"
 
@@ -32,6 +33,7 @@ const int TEX_FINGERPRINT = 149;
 const int TEX_DUST = 150;
 const int TEX_LOCKED = 207;
 const int TEX_BOX_MASK = 512;
+const int TEX_TRAY_MASK = 513;
 const int TEX_BOX_DUST = 514;
 const int SOUND_TRAY_OPEN = 23;
 const int SOUND_UNLOCK = 45;
@@ -50,6 +52,9 @@ const float OPENING_TIME = 2.0f;
 const int HINTED_CARDS = 2;
 const vec4 DUST_SPARKLE_COLOUR(0.85f, 0.82f, 0.73f, 0.5f);
 const vec4 DUST_BURST_COLOUR(0.85f, 0.82f, 0.73f, 0.7f);
+const vec4 DUST_COVER_COLOUR(0.85f, 0.82f, 0.73f, 0.9f);
+
+bool loaded(int texture) { return texture >= 0 && rlTextureIDIsLoaded(texture); }
 
 int currentTier() { return g_currentProfile ? g_currentProfile->currentTier : -1; }
 
@@ -206,14 +211,17 @@ void kelvoDrawChapterReveal(bool live) {
 
   const float h = R.w - R.y;
   const float t = g_kelvoReveal.timer;
-  const float lift = g_kelvoReveal.state == KELVO_REVEAL_OPENING ? 0.85f * h * std::sin(std::min(t * 0.5f, 1.0f) * PI * 0.5f) : 0.0f;
+  const bool opening = g_kelvoReveal.state == KELVO_REVEAL_OPENING;
+  const float lift = opening ? 0.85f * h * std::sin(std::min(t * 0.5f, 1.0f) * PI * 0.5f) : 0.0f;
   const vec4 L(R.x, R.y + lift, R.z, R.w + lift);
-  kelvoDrawChapterTrayImage(card, L.x, L.y, L.z, L.w, 1.0f);
+  // Chapters of packs this run does not carry have no art loaded: their
+  // parts are left out rather than drawn from missing textures.
+  if (loaded(info->trayTexture) && loaded(TEX_TRAY_MASK)) kelvoDrawChapterTrayImage(card, L.x, L.y, L.z, L.w, 1.0f);
   const float fade = uiGetTransitionFade();
   for (int i = 0; i < trayStageCount(tier); ++i) {
     const int stage = kelvoGetTierStage(tier, i);
     rlSetBlendMode(KELVO_BLEND_ALPHA);
-    if (info->atlasTexture >= 0)
+    if (loaded(info->atlasTexture))
       rlRenderRect(rlGetTexture(info->atlasTexture),
                    kelvoMapSubRect(L.x, L.y, L.z, L.w, KELVO_CHAPTER_ART_UV, KELVO_CHAPTER_ITEM_UV[i]),
                    kelvoGetAtlasCellUV(i, false), vec4(1, 1, 1, 1));
@@ -225,13 +233,18 @@ void kelvoDrawChapterReveal(bool live) {
     }
   }
 
-  kelvoDrawChapterBox(card, R, 1.0f, false);
-  if (rubReveal* rub = kelvoGetRubSurface(RUB_SURFACE)) {
-    rub->setRect(R);
-    const vec4 white(1, 1, 1, 1), dust(1, 1, 1, 0.8f);
-    const vec4 dustUV = kelvoGetDustUV(card);
-    rub->render(TEX_FINGERPRINT, info->boxTexture, &KELVO_CHAPTER_ART_UV, &white, TEX_BOX_DUST, &dustUV, &dust,
-                TEX_BOX_MASK);
+  rubReveal* rub = kelvoGetRubSurface(RUB_SURFACE);
+  if (rub) rub->setRect(R);
+  if (loaded(info->boxTexture) && loaded(TEX_BOX_MASK)) {
+    kelvoDrawChapterBox(card, R, 1.0f, false);
+    // Without the dust art the cover is the box's own outline in the dust's colour.
+    const bool dustArt = loaded(TEX_BOX_DUST);
+    const vec4 white(1, 1, 1, 1);
+    const vec4 coverUV = dustArt ? kelvoGetDustUV(card) : KELVO_CHAPTER_ART_UV;
+    const vec4 coverColour = dustArt ? vec4(1, 1, 1, 0.8f) : DUST_COVER_COLOUR;
+    if (rub && loaded(TEX_FINGERPRINT))
+      rub->render(TEX_FINGERPRINT, info->boxTexture, &KELVO_CHAPTER_ART_UV, &white,
+                  dustArt ? TEX_BOX_DUST : TEX_BOX_MASK, &coverUV, &coverColour, TEX_BOX_MASK);
   }
   if (live) kelvoHudDrawHeader();
 
