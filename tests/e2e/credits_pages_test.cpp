@@ -23,6 +23,7 @@
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
+#include "util/lang.h"
 #include "util/str_util.h"
 
 namespace {
@@ -273,6 +274,21 @@ TEST_F(CreditsAndAmbient, CreditTextsComeThroughWholeAndTurnsAndGlowFollowTheirC
   // The credits page has no glow: the emitters wait while the clock runs on.
   d.inFrame([] { uiEnterPage(KELVO_PAGE_CREDITS, false); });
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS));
+
+  // In English the translator's credit is left out; in another language it
+  // heads the texts, and the list grows by it.
+  d.stepSeconds(1.0f);
+  const float english = g_kelvoCredits.height;
+  ASSERT_GT(english, 0.0f);
+  const int french = langGetFromLocale("fr_FR");
+  ASSERT_GT(french, 0);
+  d.inFrame([&] { strSetLanguage(french); });
+  d.step();
+  const float translated = g_kelvoCredits.height;
+  d.inFrame([] { strSetLanguage(0); });
+  d.step();
+  EXPECT_GT(translated, english + 20.0f);
+  EXPECT_FLOAT_EQ(g_kelvoCredits.height, english);
   const float* timers = g_kelvoMenuAmbient.particleTimers;
   const std::vector<float> waiting(timers, timers + KELVO_MENU_PARTICLE_EMITTERS);
   const float clock = g_kelvoMenuAmbient.particleClock;
