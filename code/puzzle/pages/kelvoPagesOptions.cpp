@@ -356,6 +356,8 @@ bool drawActionRow(uiButton* row) {
 
 bool drawControllerLayout(uiButton* b) {
   const int texture = inputGetCurrentScheme() == SCHEME_PRO_PAD ? TEX_CONTROLLER_PRO : TEX_CONTROLLER_POCKET;
+  // Without a pad scheme the pictures are never loaded; the page leaves at once.
+  if (!rlTextureIsLoaded(rlGetTexture(texture))) return false;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   rlRenderRect(rlGetTexture(texture), uiButtonGetDrawRect(b), vec4(0, 0, 1, 1), vec4(1, 1, 1, uiGetAlpha()));
   return false;
