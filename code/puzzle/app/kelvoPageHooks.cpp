@@ -9,7 +9,6 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
-KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
 KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
   static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
   return phases;

@@ -16,6 +16,7 @@
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -129,9 +130,9 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
     /* 49 LEADERBOARDVIEW2 */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
     /* 50 DISPLAYOPTIONS   */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
-    /* 53 STORYENDING      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 51 STORYINTRO       */ {0x00, -1, kelvo_storyIntroEnter, 0, kelvo_storyIntroTick, nullptr, kelvoDrawStoryIntro, 0.5f},
+    /* 52 STORYMIDPOINT    */ {0x00, -1, kelvo_storyMidpointEnter, 0, kelvo_storyMidpointTick, nullptr, kelvoDrawStoryMidpoint, 1.0f},
+    /* 53 STORYENDING      */ {0x00, -1, kelvo_storyEndingEnter, 0, kelvo_storyEndingTick, nullptr, kelvoDrawStoryEnding, 0.5f},
     /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
