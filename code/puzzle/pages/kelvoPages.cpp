@@ -14,6 +14,7 @@
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesInfo.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesStory.h"
@@ -105,8 +106,8 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 23 RATE             */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 24 UNUSED24         */ {0x02, -1, KELVO_NO_PAGE, 0.5f},
     /* 25 PACKMODES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 26 INFOMENU         */ {0x02, -1, kelvo_infoEnter, 0, kelvo_infoTick, nullptr, kelvo_infoDraw, 0.25f},
+    /* 27 GALLERY          */ {0x00, -1, kelvo_galleryEnter, 0, kelvo_galleryTick, nullptr, kelvo_galleryDraw, 0.25f},
     /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
@@ -117,7 +118,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 36 STORE            */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
     /* 37 LEADERBOARDSHARE */ {0x10, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 38 WEBVIEW          */ {0x00, -1, kelvo_webViewEnter, 0, kelvo_webViewTick, nullptr, nullptr, 0.25f},
     /* 39 GAMEOPTIONS      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 40 AUDIOOPTIONS     */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 41 STAGETITLE       */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
@@ -134,7 +135,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 52 STORYMIDPOINT    */ {0x00, -1, kelvo_storyMidpointEnter, 0, kelvo_storyMidpointTick, nullptr, kelvoDrawStoryMidpoint, 1.0f},
     /* 53 STORYENDING      */ {0x00, -1, kelvo_storyEndingEnter, 0, kelvo_storyEndingTick, nullptr, kelvoDrawStoryEnding, 0.5f},
     /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
+    /* 55 CUTSCENES        */ {0x00, -1, kelvo_cutscenesEnter, 0, kelvo_cutscenesTick, nullptr, kelvo_cutscenesDraw, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 57 CONTROLLIST      */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
