@@ -271,7 +271,8 @@ bool kelvoIsCutsceneAvailable(int i) {
   if (g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL]) return true;
   if (i == 0) return true;
   if (i == 2) return kelvoIsStageUnlocked(STAGE_CUTSCENE_2, false);
-  if (i == 12) return kelvoIsPackFinished(KEEPSAKE_PACK);
+  // A pack the run does not hold counts as finished when it has nothing to play.
+  if (i == 12) return kelvoIsContentPackAvailable(KEEPSAKE_PACK) && kelvoIsPackFinished(KEEPSAKE_PACK);
   return kelvoIsChapterCardRevealed(CUTSCENES[i].card);
 }
 

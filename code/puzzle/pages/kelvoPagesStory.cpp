@@ -146,17 +146,17 @@ void playStageMusic(int stage) {
 }
 
 // Sets the story level up on game object 4 and starts it after the delay.
+// Without the story's pack nothing of its stage is set up: making it current
+// would switch the run to a pack whose art and levels this build lacks.
 void playStoryStage(int stage, float delay) {
-  if (!kelvoIsValidStage(stage)) return;
-  if (stageHeld(stage)) {
-    kelvoLoadStageResources(stage);
-  } else {
-    // Loading another pack's stage would ask for files this build does not have.
-    if (firstTime(1000 + stage)) engineLog("Story stage %d is not part of this edition: its art is not loaded\n", stage);
+  if (!stageHeld(stage)) {
+    if (firstTime(1000 + stage)) engineLog("Story stage %d is not part of this edition: it is not played\n", stage);
+    return;
   }
+  kelvoLoadStageResources(stage);
   kelvoSetCurrentStage(stage);
   if (!levelPlayable(stage)) {
-    if (firstTime(2000 + stage)) engineLog("Story stage %d has no level in this edition: nothing is played\n", stage);
+    if (firstTime(2000 + stage)) engineLog("Story stage %d has no level in this run: nothing is played\n", stage);
     return;
   }
   kelvoSetupSinglePane(0);
@@ -728,17 +728,24 @@ void kelvo_storyMidpointTick(bool live) {
   } else if (state == KELVO_SCENE_STORY_MID_DONE && c >= 5.0f) {
     setProfileFlag(KELVO_PROFILE_MIDPOINT_SEEN, true);
     const bool replay = s.fromCutscenes;
-    if (!replay && stageHeld(KELVO_STORY_STAGE_MIDPOINT)) {
+    s.fromCutscenes = false;
+    if (replay) {
+      // A replay leaves the player's place as it was.
+      restorePosition();
+      uiEnterWithoutTransition(KELVO_PAGE_CUTSCENES, false);
+    } else if (stageHeld(KELVO_STORY_STAGE_MIDPOINT)) {
       if (g_currentProfile) g_currentProfile->currentTier = TIER_AFTER_MIDPOINT;
       uiEnterWithoutTransition(KELVO_PAGE_CHAPTERREVEAL, false);
     } else {
-      // Without the story's pack there is no box to uncover: the player's
-      // own position comes back and the sequence ends where it was started.
+      // Without the story's pack there is no box to uncover: the player's own
+      // position comes back and the main menu follows. Nothing there would end
+      // the midpoint's last state, so the menu's own (0) stays.
       restorePosition();
-      uiEnterWithoutTransition(replay ? KELVO_PAGE_CUTSCENES : KELVO_PAGE_MAINMENU, false);
+      uiEnterWithoutTransition(KELVO_PAGE_MAINMENU, false);
+      g_storyClock = 0.0f;
+      return;
     }
     setScene(KELVO_SCENE_STORY_MID_LEFT);
-    s.fromCutscenes = false;
   } else if (state == KELVO_SCENE_STORY_MID_LOADED) {
     if (clockPassed(1.0f)) playVoiceOver(KELVO_STORY_STAGE_MIDPOINT, SOUND_VO_MIDPOINT, SUBTITLES_MIDPOINT);
     if (c >= 5.0f) {
@@ -812,8 +819,8 @@ void kelvo_storyEndingTick(bool live) {
     if (g_storyClock < KELVO_STORY_SCENE_LENGTH) {
       tickEndScene();
     } else {
-      // Without the story's pack the credits are the player's own pack's.
-      if (!stageHeld(KELVO_STORY_STAGE_ENDING)) restorePosition();
+      // A replay, or a run without the story's pack, keeps the player's place.
+      if (s.fromCutscenes || !stageHeld(KELVO_STORY_STAGE_ENDING)) restorePosition();
       finishEnding();
     }
   }
