@@ -114,11 +114,11 @@ TEST_F(StoryPages, TheFullIntroRunsTitleLevelAndNeonThenReturnsToTheMenuWithTheP
   EXPECT_TRUE(kelvoStoryLevelShown());
   EXPECT_TRUE(kelvoStoryIsPlaying());
   d.stepSeconds(1.0f);
-  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_INTRO_PLAY);  // only solving the level moves on
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_INTRO_PLAY);
 
-  // Solving it: the neon logo, then the menu at 7.5 s.
-  d.inFrame([] { kelvoStoryAdvance(); });
-  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_INTRO_DONE);
+  // This edition has no intro level: once its start delay is over it counts as
+  // solved. Then the neon logo, and the menu at 7.5 s.
+  ASSERT_TRUE(waitScene(KELVO_SCENE_STORY_INTRO_DONE, 1.5f));
   EXPECT_FALSE(kelvoStoryLevelActive());
   EXPECT_TRUE(kelvoStoryLevelShown());
   d.stepSeconds(7.0f);
@@ -180,8 +180,7 @@ TEST_F(StoryPages, TheMidpointRunsItsStatesAndLeavesThePlayerWhereTheyWere) {
   ASSERT_TRUE(waitScene(KELVO_SCENE_STORY_MID_PLAY, 5.5f));
   EXPECT_TRUE(kelvoStoryLevelActive());
   EXPECT_GT(g_kelvoShards.count, 0);
-  d.inFrame([] { kelvoStoryAdvance(); });
-  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_MID_DONE);
+  ASSERT_TRUE(waitScene(KELVO_SCENE_STORY_MID_DONE, 2.5f));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 6.0f));
   EXPECT_NE(g_currentProfile->profileFlags & KELVO_PROFILE_MIDPOINT_SEEN, 0);
   EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_NONE);
@@ -199,8 +198,7 @@ TEST_F(StoryPages, TheEndingFlowsIntoTheCreditsAfterItsEndScene) {
   d.inFrame([] { kelvoStorySetOrbTarget(vec2(300.0f, 500.0f)); });
   EXPECT_FLOAT_EQ(g_orbPosition.x, 100.0f);
   EXPECT_FLOAT_EQ(g_orbPosition.y, 200.0f);
-  d.inFrame([] { kelvoStoryAdvance(); });
-  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_END_DONE);
+  ASSERT_TRUE(waitScene(KELVO_SCENE_STORY_END_DONE, 4.5f));
   ASSERT_TRUE(waitScene(KELVO_SCENE_STORY_END_SCENE, 10.5f));
   d.stepSeconds(20.0f);
   // Past its playing part the end scene no longer counts as the story playing.

@@ -342,8 +342,8 @@ void kelvo_infoEnter() {
   kelvoAddBackButton();
   setUpListPanel(0.0f);
   const float s = uiGetScale();
-  const vec4 c = uiGetContentRect();
-  float y = c.y;
+  // Rows scroll: their places are measured from the top of the scroll view.
+  float y = 0.0f;
   for (const infoRow& r : INFO_ROWS) {
     if (!rowShown(r.buttonId)) continue;
     uiButton* row = kelvoAddLabelRowWithButton(r.rowId, y, ROW_HEIGHT * s, true, r.buttonId, r.buttonString, false);
@@ -352,7 +352,8 @@ void kelvo_infoEnter() {
     const vec4 rect = uiButtonGetRect(row);
     y = rect.w;
   }
-  uiSetScrollContent(y - c.y);
+  uiSetScrollContent(y);
+  uiApplyScroll();
 }
 
 void kelvo_infoTick(bool live) {
@@ -457,8 +458,7 @@ void kelvo_cutscenesEnter() {
   kelvoAddBackButton();
   const float s = uiGetScale();
   setUpListPanel(1.35f * ROW_HEIGHT * s);
-  const vec4 c = uiGetContentRect();
-  float y = c.y;
+  float y = 0.0f;
   for (int i = 0; i < KELVO_NUM_CUTSCENES; ++i) {
     if (!kelvoIsCutsceneAvailable(i)) continue;
     uiButton* row = kelvoAddLabelRowWithButton(2 * i + 1, y, ROW_HEIGHT * s, true, 2 * i + 2, STRING_MORE, false);
@@ -466,7 +466,8 @@ void kelvo_cutscenesEnter() {
     uiButtonSetUserValue(row, i);
     y += ROW_HEIGHT * s;
   }
-  uiSetScrollContent(y - c.y);
+  uiSetScrollContent(y);
+  uiApplyScroll();
 }
 
 void kelvo_cutscenesTick(bool live) {

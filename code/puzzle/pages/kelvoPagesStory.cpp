@@ -84,6 +84,11 @@ const uint32_t SUBTITLES_BUTTON_FLAGS = 0x11000;
 
 const int TIER_AFTER_MIDPOINT = 25;
 
+// Seconds before each story level starts.
+const float INTRO_START_DELAY = 2.0f;
+const float MIDPOINT_START_DELAY = 2.0f;
+const float ENDING_START_DELAY = 4.0f;
+
 const vec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
 
 float screenW() { return uiGetScreenWidth(); }
@@ -173,10 +178,15 @@ kelvoGame* storyGame() {
 }
 
 // The playing states keep the board opaque; after the level was solved it
-// fades out over a second.
-void tickStoryLevel(bool done) {
+// fades out over a second. A run without the story's level counts it as
+// solved once its start delay is over, so the sequence never waits for a
+// level that is not there.
+void tickStoryLevel(bool done, float startDelay) {
   kelvoGame* game = storyGame();
-  if (!game) return;
+  if (!game) {
+    if (!done && g_storyClock >= startDelay) kelvoStoryAdvance();
+    return;
+  }
   if (done)
     game->setBoardAlpha(std::max(0.0f, game->getBoardAlpha() - dt()));
   else
@@ -620,7 +630,7 @@ void kelvo_storyIntroEnter() {
   s.hintFade = 0.0f;
   savePosition();
   s.titleFade = 0.0f;
-  playStoryStage(KELVO_STORY_STAGE_INTRO, 2.0f);
+  playStoryStage(KELVO_STORY_STAGE_INTRO, INTRO_START_DELAY);
   if (stageHeld(KELVO_STORY_STAGE_INTRO)) kelvoSelectMusicTrack(MUSIC_TITLE);
   if (s.musicFirstStart)
     audioMusicStart(MUSIC_TITLE, true, false, true);
@@ -646,7 +656,7 @@ void kelvo_storyIntroTick(bool live) {
   if (engineCanAdvance()) s.titleFade = std::min(1.0f, s.titleFade + dt());
   int state = scene();
   if (state == KELVO_SCENE_STORY_INTRO_PLAY || state == KELVO_SCENE_STORY_INTRO_DONE)
-    tickStoryLevel(state == KELVO_SCENE_STORY_INTRO_DONE);
+    tickStoryLevel(state == KELVO_SCENE_STORY_INTRO_DONE, INTRO_START_DELAY);
   state = scene();
   if (state == KELVO_SCENE_STORY_INTRO_DONE) {
     if (clockPassed(1.7f)) playVoiceOver(KELVO_STORY_STAGE_INTRO, SOUND_VO_INTRO, SUBTITLES_INTRO);
@@ -717,11 +727,11 @@ void kelvo_storyMidpointTick(bool live) {
   kelvoStoryState& s = g_kelvoStory;
   int state = scene();
   if (state == KELVO_SCENE_STORY_MID_PLAY || state == KELVO_SCENE_STORY_MID_DONE)
-    tickStoryLevel(state == KELVO_SCENE_STORY_MID_DONE);
+    tickStoryLevel(state == KELVO_SCENE_STORY_MID_DONE, MIDPOINT_START_DELAY);
   state = scene();
   const float c = g_storyClock;
   if (state == KELVO_SCENE_STORY_MID_WAIT && c >= 3.5f) {
-    playStoryStage(KELVO_STORY_STAGE_MIDPOINT, 2.0f);
+    playStoryStage(KELVO_STORY_STAGE_MIDPOINT, MIDPOINT_START_DELAY);
     prepareVoiceOver(KELVO_STORY_STAGE_MIDPOINT, SOUND_VO_MIDPOINT);
     playStageMusic(KELVO_STORY_STAGE_MIDPOINT);
     setScene(KELVO_SCENE_STORY_MID_LOADED);
@@ -788,7 +798,7 @@ void kelvo_storyEndingTick(bool live) {
   kelvoStoryState& s = g_kelvoStory;
   int state = scene();
   if (state == KELVO_SCENE_STORY_END_PLAY || state == KELVO_SCENE_STORY_END_DONE) {
-    tickStoryLevel(state == KELVO_SCENE_STORY_END_DONE);
+    tickStoryLevel(state == KELVO_SCENE_STORY_END_DONE, ENDING_START_DELAY);
     if (state == KELVO_SCENE_STORY_END_DONE && scene() == KELVO_SCENE_STORY_END_DONE) {
       const float c = g_storyClock;
       const float r = storyScreenRatio();
@@ -801,7 +811,7 @@ void kelvo_storyEndingTick(bool live) {
   state = scene();
   const float c = g_storyClock;
   if (state == KELVO_SCENE_STORY_END_WAIT && c >= 3.5f) {
-    playStoryStage(KELVO_STORY_STAGE_ENDING, 4.0f);
+    playStoryStage(KELVO_STORY_STAGE_ENDING, ENDING_START_DELAY);
     if (kelvoGame* game = storyGame()) game->setBoardAlpha(1.0f);
     playStageMusic(KELVO_STORY_STAGE_ENDING);
     setScene(KELVO_SCENE_STORY_END_PLAY);
