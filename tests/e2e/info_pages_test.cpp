@@ -149,7 +149,7 @@ TEST_F(InfoPages, EachInformationPageRunsAndLeadsBack) {
   }
 }
 
-TEST_F(InfoPages, TheGalleryPagesThroughItsNinePicturesAndStopsAtBothEnds) {
+TEST_F(InfoPages, TheGalleryPagesThroughItsNinePicturesAndItsLoadIsBounded) {
   enterPage(d, KELVO_PAGE_INFOMENU);
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_INFOMENU, 5.0f));
   enterPage(d, KELVO_PAGE_GALLERY);
@@ -178,9 +178,9 @@ TEST_F(InfoPages, TheGalleryPagesThroughItsNinePicturesAndStopsAtBothEnds) {
   EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_FORWARD), forward + KELVO_GALLERY_NUM_PICTURES - 1);
   ASSERT_TRUE(d.click(KELVO_GALLERY_BUTTON_LEFT));
   EXPECT_EQ(g_kelvoInfo.galleryPicture, KELVO_GALLERY_NUM_PICTURES - 2);
-}
 
-TEST_F(InfoPages, TheGalleryLoadStopsAtItsBound) {
+  // The blocking load stops at its bound even with pictures still to load.
+  const size_t logBefore = d.log().size();
   d.inFrame([] {
     kelvoSetBonusImagesLoaded(false);
     rlHandleTextureUnloads();
@@ -190,7 +190,8 @@ TEST_F(InfoPages, TheGalleryLoadStopsAtItsBound) {
     EXPECT_TRUE(kelvoLoadGalleryGroup(100));
     EXPECT_LE(g_kelvoInfo.galleryLoadSteps, KELVO_GALLERY_NUM_PICTURES);
   });
-  logFrom = d.log().size();  // the bounded attempt logs on purpose
+  EXPECT_NE(d.log().find("Gallery pictures not loaded after 2 steps", logBefore), std::string::npos);
+  logFrom = d.log().size();
 }
 
 TEST_F(InfoPages, TheCutscenesListOffersTheIntroAndReplaysItBackToTheList) {

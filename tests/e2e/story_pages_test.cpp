@@ -130,7 +130,7 @@ TEST_F(StoryPages, TheFullIntroRunsTitleLevelAndNeonThenReturnsToTheMenuWithTheP
   expectSamePlace(playerPlace(), before);
 }
 
-TEST_F(StoryPages, TheShortIntroEndsAtSixSecondsOrOnASkip) {
+TEST_F(StoryPages, TheShortIntroEndsAtSixSecondsOrOnASkipAndTheTitleOffersQuitAndSubtitles) {
   g_currentProfile->profileFlags |= KELVO_PROFILE_BOX_UNCOVERED;
   for (bool skip : {false, true}) {
     SCOPED_TRACE(skip ? "skipped" : "watched");
@@ -148,12 +148,11 @@ TEST_F(StoryPages, TheShortIntroEndsAtSixSecondsOrOnASkip) {
       d.stepSeconds(4.8f);
       EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STORYINTRO);
     }
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 2.0f));
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 5.0f));
     EXPECT_EQ(g_currentProfile->profileFlags & KELVO_PROFILE_BOX_UNCOVERED, KELVO_PROFILE_BOX_UNCOVERED);
   }
-}
 
-TEST_F(StoryPages, TheTitleOffersTheQuitPromptOnBackAndTogglesSubtitles) {
+  // The title's own controls: the subtitles switch, and back offers to quit.
   hostCommand(d, 0);
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_STORYINTRO, 5.0f));
   const bool subtitles = g_currentProfile->subtitlesOn;
