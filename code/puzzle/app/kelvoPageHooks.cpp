@@ -8,10 +8,3 @@
 #include "puzzle/view/kelvoStage.h"
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
-
-KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
-  static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
-  return phases;
-}
-KELVO_PLACEHOLDER void kelvoResetRayPhases() {}
-KELVO_PLACEHOLDER void kelvoTickRayPhases() {}

@@ -14,11 +14,13 @@
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesCredits.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesInfo.h"
 #include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesOptions.h"
+#include "puzzle/pages/kelvoPagesReveal.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/pages/kelvoPagesTier.h"
@@ -100,7 +102,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
+    /* 17 CREDITS          */ {0x00, -1, kelvo_creditsEnter, 0, kelvo_creditsTick, nullptr, kelvo_creditsDraw, 1.25f},
     /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
     /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
     /* 20 EMPTY            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
@@ -115,7 +117,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
-    /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 32 CHAPTERREVEAL    */ {0x00, -1, kelvo_chapterRevealEnter, 0, kelvo_chapterRevealTick, nullptr, kelvoDrawChapterReveal, 1.5f},
     /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
