@@ -14,7 +14,9 @@
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesSettings.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -90,11 +92,11 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
-    /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 12 SETTINGMENU      */ {0x02, -1, kelvo_settingsEnter, 0, kelvo_settingsTick, nullptr, kelvo_settingsDraw, 0.25f},
+    /* 13 SWITCHPROFILE    */ {0x02, -1, kelvo_switchProfileEnter, 0, kelvo_switchProfileTick, nullptr, kelvo_switchProfileDraw, 0.25f},
+    /* 14 CLEARPROFILE     */ {0x00, -1, kelvo_clearProfileEnter, 0, kelvo_clearProfileTick, nullptr, kelvo_clearProfileDraw, 0.25f},
+    /* 15 HELPMENU         */ {0x4a, 2, kelvo_helpEnter, 0, kelvo_helpTick, kelvo_overlayDraw, nullptr, 0.25f},
+    /* 16 BUYHINT          */ {0x00, -1, kelvo_buyHintEnter, 0, kelvo_buyHintTick, nullptr, kelvo_buyHintDraw, 0.25f},
     /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
     /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
     /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
@@ -132,7 +134,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
     /* 53 STORYENDING      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
+    /* 54 CLUE             */ {0x4a, 2, kelvo_clueEnter, 0, kelvo_clueTick, kelvo_overlayDraw, nullptr, 0.25f},
     /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 57 CONTROLLIST      */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
