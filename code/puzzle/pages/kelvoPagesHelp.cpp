@@ -169,6 +169,11 @@ void drawRowLine(uiButton* row, const char* text, float height, bool centred) {
   }
 }
 
+// The checklist lists the objectives the level has (the board's feature bits)
+// and ticks those already met.
+int objectivesOf(const kelvoGame* game) { return game->getFeatureBits(); }
+int objectivesMetOf(const kelvoGame* game) { return game->getHelpTopicBits(); }
+
 void enterOverLevel(int page, float secs) {
   uiEnterPage(page, false);
   uiSetTransitionTime(secs);
@@ -425,7 +430,7 @@ void kelvo_buyHintDraw(bool live) { kelvo_overlayDraw(live); }
 int kelvoCountClueObjectives() {
   const kelvoGame* game = helpGame();
   if (!game) return 0;
-  const int bits = game->getHelpTopicBits();
+  const int bits = objectivesOf(game);
   int n = 0;
   for (int i = 0; i < NUM_CLUE_OBJECTIVES; ++i)
     if (bits & (1 << i)) ++n;
@@ -488,7 +493,7 @@ void kelvo_clueEnter() {
   if (phone) kelvoAddRowButton(header, KELVO_CLUE_BUTTON_HINTS, STR_CLUE, false);
   y += rowHeight(header) - (compact ? 10.0f * s : 0.0f);
 
-  const int topics = game ? game->getHelpTopicBits() : 0;
+  const int topics = game ? objectivesOf(game) : 0;
   int rowId = ROW_CLUE_FIRST_OBJECTIVE;
   for (int i = 0; i < NUM_CLUE_OBJECTIVES; ++i) {
     if (!(topics & (1 << i))) continue;
@@ -588,7 +593,7 @@ bool kelvoDrawClueObjectiveRow(uiButton* row) {
   const kelvoGame* game = helpGame();
   if (!game) return false;
   const int i = uiButtonGetUserValue(row);
-  const char* mark = (game->getFeatureBits() & (1 << i)) ? "^31" : "^30";
+  const char* mark = (objectivesMetOf(game) & (1 << i)) ? "^31" : "^30";
   const char* text = engineFormat("%s  %s", mark, kelvoClueObjectiveText(i, game->getFeatureFlags()));
   const float h = std::min(KELVO_ROW_TEXT_HEIGHT * uiGetScale(), rectHeight(row->drawHitRect) * 0.85f);
   drawRowLine(row, text, h, false);
