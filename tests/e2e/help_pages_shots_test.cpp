@@ -58,8 +58,8 @@ TEST_F(HelpPagesShots, ClueHintsPurchaseAndSettings) {
   });
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
   ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15, "play"));
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoStage.levelTitleTimer == 0.0f; }, 10, "the banner's end"));
   d.inFrame([] {
+    g_kelvoStage.levelTitleTimer = 0.0f;
     g_currentProfile->hintTokens = g_currentProfile->hintTokensShown = 10;
     g_stages[STAGE].price = 2;
   });
@@ -98,9 +98,9 @@ TEST_F(HelpPagesShots, ClueHintsPurchaseAndSettings) {
   EXPECT_GT(std::abs(brightness(leftHalf) - brightness(leftCovered)), 0.03f);
   EXPECT_NEAR(brightness(rightHalf), brightness(rightCovered), 0.03f);
 
-  // Uncovered (by the keys), its fade over.
-  d.inFrame([] { clueRub()->wipeClean(-1, -1); });
-  d.stepSeconds(1.5f);
+  // Uncovered, as a later visit shows it: no fade.
+  d.inFrame([] { kelvoRubSurfaceMarkRevealed(clueRub()); });
+  d.step(2);
   e2eImage revealed = d.screenshot("54_clue_revealed");
   EXPECT_FALSE(revealed.isUniform());
   float rightRevealed[3];

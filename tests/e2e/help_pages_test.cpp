@@ -213,6 +213,39 @@ TEST_F(HelpPages, OnePurchasePerVisit) {
   d.inFrame([] { g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0; });
 }
 
+// The jewel's place: owned with the store's all-locations item, it is used at
+// once without the purchase page; once the jewel is collected its row offers
+// nothing.
+TEST_F(HelpPages, JewelHintOwnedThroughTheStoreAndCollectedJewel) {
+  openStage();
+  const int lvl = level();
+  if (!kelvoLevelHasJewel(lvl, STAGE)) GTEST_SKIP() << "the first level has no jewel";
+  setTokens(0, 2);
+  openHints(KELVO_PAGE_GAME);
+  float x = 0, y = 0;
+  EXPECT_TRUE(d.buttonCentre(KELVO_HELP_BUTTON_JEWEL_BUY, &x, &y));
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+
+  d.inFrame([] { g_kelvoState.purchases[8] = true; });
+  openHints(KELVO_PAGE_GAME);
+  d.clearPageTrace();
+  ASSERT_TRUE(d.click(KELVO_HELP_BUTTON_JEWEL_USE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+  EXPECT_EQ(d.pageTraceIds(), std::vector<int>{KELVO_PAGE_GAME});
+  EXPECT_EQ(g_currentProfile->showJewelUnlocked[lvl], 1);
+  EXPECT_EQ(e2eCurrentGame()->getHintMode(), KELVOGAME_HINT_JEWEL);
+  EXPECT_EQ(g_currentProfile->hintTokens, 0);
+
+  d.inFrame([lvl] {
+    g_kelvoState.purchases[8] = false;
+    g_currentProfile->jewelCollected[lvl] = 1;
+  });
+  openHints(KELVO_PAGE_GAME);
+  EXPECT_FALSE(d.buttonCentre(KELVO_HELP_BUTTON_JEWEL_BUY, &x, &y));
+  EXPECT_FALSE(d.buttonCentre(KELVO_HELP_BUTTON_JEWEL_USE, &x, &y));
+}
+
 // ---- the way back ---------------------------------------------------------------------
 
 // Back from the clue page, or from the hints reached through its tab, returns
