@@ -383,7 +383,13 @@ void kelvo_buyHintTick(bool live) {
   kelvoProfile* p = g_currentProfile;
   kelvoHelpPagesState& st = g_kelvoHelpPages;
   const int level = currentLevel();
-  if (!p || level < 0 || st.purchaseDone) return;
+  if (st.purchaseDone) return;
+  if (!p || level < 0) {
+    // Nothing to buy for: the page has no button of its own, so it leaves.
+    st.purchaseDone = true;
+    uiEnterPreviousPage();
+    return;
+  }
   const int kind = g_hintPurchaseType;
   const int price = kelvoGetHintPrice(kind);
   // With "unlock all" the hint is given: the counter shows the real balance.
