@@ -207,6 +207,24 @@ TEST_F(HelpPages, OnePurchasePerVisit) {
     EXPECT_EQ(g_currentProfile->hintsUnlocked[level()], 0);
   }
   d.inFrame([] { g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0; });
+
+  // The balance falls short while the page counts (spent elsewhere): nothing
+  // is given, the counter shows the real balance, and the hint list returns.
+  setTokens(10, 2);
+  d.inFrame([this] {
+    g_currentProfile->hintsUnlocked[level()] = -1;
+    e2eCurrentGame()->clearHintMode();
+  });
+  openHints(KELVO_PAGE_GAME);
+  ASSERT_TRUE(d.click(KELVO_HELP_BUTTON_SOLUTION_BUY));
+  ASSERT_TRUE(d.waitUntil([] { return g_pageFade > KELVO_BUY_HINT_SHOWN_AT; }, 3, "the counter's drop"));
+  d.inFrame([] { g_currentProfile->hintTokens = 1; });
+  d.clearSoundCounts();
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_HELPMENU, 3));
+  EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_REJECT), 1);
+  EXPECT_EQ(g_currentProfile->hintTokens, 1);
+  EXPECT_EQ(g_currentProfile->hintTokensShown, 1);
+  EXPECT_EQ(g_currentProfile->hintsUnlocked[level()], -1);
 }
 
 // The jewel's place: owned with the store's all-locations item, it is used at
