@@ -1,8 +1,8 @@
 // The help and settings pages drawn by OpenGL at a PC size over a level in
 // play: the clue page with its box covered, half rubbed and uncovered, the
-// hint list, the purchase page, and the settings menu opened from the pause
-// menu. Each picture is written under e2e-shots/ for review and checked: not
-// one colour, and probes where the page puts something.
+// hint list, the purchase page, the settings menu opened from the pause menu,
+// and the two profile pages. Each picture is written under e2e-shots/ for
+// review and checked: not one colour, and probes where the page puts something.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -138,6 +138,17 @@ TEST_F(HelpPagesShots, ClueHintsPurchaseAndSettings) {
   settings.meanColour((int)sx, (int)sy, 3, onButton);
   settings.meanColour((int)(sx + 400), (int)sy, 3, offButton);
   EXPECT_GT(std::abs(brightness(onButton) - brightness(offButton)), 0.05f);
+
+  // The profile pages, which this edition offers no way to, as they would show.
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_SWITCHPROFILE, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SWITCHPROFILE, 3));
+  d.step(5);
+  EXPECT_FALSE(d.screenshot("13_switch_profile").isUniform());
+  ASSERT_TRUE(d.click(KELVO_PROFILE_BUTTON_CLEAR(1)));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLEARPROFILE, 3));
+  // The question fades in over the second after the page's transition.
+  d.stepSeconds(1.5f);
+  EXPECT_FALSE(d.screenshot("14_clear_profile").isUniform());
   EXPECT_EQ(d.stop(), 0);
 }
 

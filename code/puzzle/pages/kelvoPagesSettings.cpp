@@ -1,5 +1,7 @@
 #include "puzzle/pages/kelvoPagesSettings.h"
 
+#include <algorithm>
+
 #include "audio/audio.h"
 #include "engine/analytics.h"
 #include "engine/engine.h"
@@ -174,7 +176,8 @@ void kelvo_switchProfileEnter() {
       uiButtonSetCallback(p, 1, kelvoDrawProfileCounters);
       uiButtonSetRectEdgesScaled(p, left, y, left + pw, y + ph, hitScale);
     }
-    uiButton* c = uiAddButton(KELVO_PROFILE_BUTTON_CLEAR(k), 0, STR_CLEAR);
+    // Grown to its label: the clear text is longer than the button in most languages.
+    uiButton* c = uiAddButton(KELVO_PROFILE_BUTTON_CLEAR(k), UIBUTTON_FLAG_GROW_RIGHT, STR_CLEAR);
     if (!c) continue;
     if (column) {
       const float x = left + pw + 15.0f * s, cy = y + ph * 0.5f;
@@ -257,8 +260,14 @@ void kelvo_clearProfileEnter() {
   const float W = uiGetScreenWidth();
   kelvoAddBackButton();
   uiButton* b = uiAddButton(KELVO_CLEAR_PROFILE_BUTTON_CONFIRM, 0, STR_CLEAR);
-  if (b) uiButtonSetRectEdgesScaled(b, W * 0.5f - 60.0f * s, 220.0f * s, W * 0.5f + 60.0f * s, 255.0f * s,
-                                    uiGetButtonHitScale());
+  if (!b) return;
+  // 120 wide, or wider to hold its label, and centred either way.
+  const float y0 = 220.0f * s, y1 = 255.0f * s;
+  uiButtonSetRectEdges(b, W * 0.5f - 60.0f * s, y0, W * 0.5f + 60.0f * s, y1);
+  float label = 0.0f, labelHeight = 0.0f;
+  uiButtonRenderLabel(b, uiButtonGetRect(b), 1.0f, false, &label, &labelHeight);
+  const float half = std::max(60.0f * s, label * 0.5f);
+  uiButtonSetRectEdgesScaled(b, W * 0.5f - half, y0, W * 0.5f + half, y1, uiGetButtonHitScale());
 }
 
 void kelvo_clearProfileTick(bool live) {
