@@ -73,7 +73,7 @@ enum {
   STR_SHOW = 625,
   STR_BUY = 648,
   STR_MORE_COINS = 659,
-  STR_CLUE = 677,
+  STR_HINT = 677,
   STR_HELP_INTRO = 678,
   STR_SOLUTION_UNLOCKED = 677,
   STR_SOLUTION_LOCKED = 118,
@@ -496,7 +496,7 @@ void kelvo_clueEnter() {
   uiButton* header = addTextRow(ROW_CLUE_HEADER, y, 50.0f * s);
   uiButtonSetCallback(header, 0, kelvoDrawClueHeaderRow);
   uiButtonSetUserValue(header, count);
-  if (phone) kelvoAddRowButton(header, KELVO_CLUE_BUTTON_HINTS, STR_CLUE, false);
+  if (phone) kelvoAddRowButton(header, KELVO_CLUE_BUTTON_HINTS, STR_HINT, false);
   y += rowHeight(header) - (compact ? 10.0f * s : 0.0f);
 
   const int topics = game ? objectivesOf(game) : 0;
@@ -540,7 +540,7 @@ void kelvo_clueEnter() {
   if (!phone) {
     const float bottom = std::max(contentH, y + 70.0f * s);
     uiButton* row = kelvoAddLabelRowWithButton(ROW_CLUE_HINTS, bottom - 70.0f * s, 70.0f * s, true,
-                                               KELVO_CLUE_BUTTON_HINTS, STR_CLUE, false);
+                                               KELVO_CLUE_BUTTON_HINTS, STR_HINT, false);
     uiButtonSetCallback(row, 0, [](uiButton*) { return false; });
     y = bottom;
   }
