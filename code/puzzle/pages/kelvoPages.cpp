@@ -16,11 +16,13 @@
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesCredits.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
 #include "puzzle/pages/kelvoPagesInfo.h"
 #include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesOptions.h"
 #include "puzzle/pages/kelvoPagesReveal.h"
+#include "puzzle/pages/kelvoPagesSettings.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/pages/kelvoPagesTier.h"
@@ -97,11 +99,11 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
     /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
-    /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 12 SETTINGMENU      */ {0x02, -1, kelvo_settingsEnter, 0, kelvo_settingsTick, nullptr, kelvo_settingsDraw, 0.25f},
+    /* 13 SWITCHPROFILE    */ {0x02, -1, kelvo_switchProfileEnter, 0, kelvo_switchProfileTick, nullptr, kelvo_switchProfileDraw, 0.25f},
+    /* 14 CLEARPROFILE     */ {0x00, -1, kelvo_clearProfileEnter, 0, kelvo_clearProfileTick, nullptr, kelvo_clearProfileDraw, 0.25f},
+    /* 15 HELPMENU         */ {0x4a, 2, kelvo_helpEnter, 0, kelvo_helpTick, kelvo_overlayDraw, nullptr, 0.25f},
+    /* 16 BUYHINT          */ {0x00, -1, kelvo_buyHintEnter, 0, kelvo_buyHintTick, nullptr, kelvo_buyHintDraw, 0.25f},
     /* 17 CREDITS          */ {0x00, -1, kelvo_creditsEnter, 0, kelvo_creditsTick, nullptr, kelvo_creditsDraw, 1.25f},
     /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
     /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
@@ -139,7 +141,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 51 STORYINTRO       */ {0x00, -1, kelvo_storyIntroEnter, 0, kelvo_storyIntroTick, nullptr, kelvoDrawStoryIntro, 0.5f},
     /* 52 STORYMIDPOINT    */ {0x00, -1, kelvo_storyMidpointEnter, 0, kelvo_storyMidpointTick, nullptr, kelvoDrawStoryMidpoint, 1.0f},
     /* 53 STORYENDING      */ {0x00, -1, kelvo_storyEndingEnter, 0, kelvo_storyEndingTick, nullptr, kelvoDrawStoryEnding, 0.5f},
-    /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
+    /* 54 CLUE             */ {0x4a, 2, kelvo_clueEnter, 0, kelvo_clueTick, kelvo_overlayDraw, nullptr, 0.25f},
     /* 55 CUTSCENES        */ {0x00, -1, kelvo_cutscenesEnter, 0, kelvo_cutscenesTick, nullptr, kelvo_cutscenesDraw, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
     /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvoDrawPageBackground, nullptr, 0.25f},
