@@ -236,15 +236,14 @@ void kelvo_switchProfileDraw(bool live) {
   }
 }
 
-// Weak: the option pages' module may keep its own copy of these two hooks.
-__attribute__((weak)) bool kelvoDrawProfileCounters(uiButton* button) {
+bool kelvoDrawProfileCounters(uiButton* button) {
   if (!button) return true;
   const int k = uiButtonGetUserValue(button);
   if (validProfile(k)) drawProfileCountersAt(k, button->drawRect);
   return true;
 }
 
-__attribute__((weak)) bool kelvoConfirmClearProfile(uiButton*) {
+bool kelvoConfirmClearProfile(uiButton*) {
   uiPopupClose();
   playSound(KELVO_SOUND_MENU_FORWARD);
   uiEnterPage(KELVO_PAGE_CLEARPROFILE, false);
