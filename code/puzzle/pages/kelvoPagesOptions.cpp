@@ -488,14 +488,6 @@ void kelvoPlayVolumeSample(int channel) {
 
 // ---- shared draw ------------------------------------------------------------------------------
 
-void kelvo_optionsDraw(bool live) {
-  if (!live) return;
-  kelvoHudDrawHeader();
-  if (!g_kelvoState.submenuFromGame) return;
-  rlSetScissor(vec4(0, 0, uiGetScreenWidth(), uiGetScreenHeight()));
-  kelvoDrawDimOverlay(0.5f);
-}
-
 // ---- page 39: game options -------------------------------------------------------------------
 
 void kelvo_gameOptionsEnter() {

@@ -109,8 +109,7 @@ void kelvoTickViewModeFade();
 // The window rect on screen, false when it lies wholly off screen.
 bool kelvoGetStageWindowRect(vec4* out);
 
-// ---- what pages and neighbouring modules provide (placeholders in
-// kelvoPageHooks.cpp until their owners define them) -----------------------------
+// ---- what pages and neighbouring modules provide ---------------------------------
 int kelvoChapterCardOfTier(int tier);
 int kelvoFirstTierOfChapterPage(bool category);
 void kelvoLeaderboardShowMode(int page);
