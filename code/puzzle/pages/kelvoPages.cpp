@@ -11,10 +11,13 @@
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesRewards.h"
+#include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -96,7 +99,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
-    /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
+    /* 18 AWARDS           */ {0x48, 0, kelvo_awardsEnter, 0, kelvo_awardsTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
     /* 20 EMPTY            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 21 LINKPROMPT       */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
@@ -111,18 +114,18 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
-    /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
-    /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
-    /* 36 STORE            */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
+    /* 33 REWARDS          */ {0x48, 0, kelvo_rewardsEnter, 0, kelvo_rewardsTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 34 REWARDSBLANK     */ {0x00, 0, kelvo_rewardsBlankEnter, 0, kelvo_rewardsBlankTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 35 REWARDSTAB       */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 36 STORE            */ {0x48, 0, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 37 LEADERBOARDSHARE */ {0x10, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 39 GAMEOPTIONS      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 40 AUDIOOPTIONS     */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 41 STAGETITLE       */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
-    /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
-    /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
+    /* 42 LEADERBOARD1     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 43 LEADERBOARD2     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 44 LEADERBOARD3     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
@@ -136,9 +139,9 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 57 CONTROLLIST      */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
+    /* 58 REWARDSTAB2      */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
-    /* 60 COINSTORE        */ {0x48, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 60 COINSTORE        */ {0x48, -1, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 61 OTHEREDITIONS    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 62 OPTIONSSUB       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 63 ADVERT           */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
