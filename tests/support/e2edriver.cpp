@@ -24,6 +24,7 @@
 #include "audio/audiodevice.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "file/file.h"
 #include "input/inputdevice.h"
 #include "input/touch.h"
 #include "platform/platform.h"
@@ -422,8 +423,12 @@ e2eDriver::~e2eDriver() {
   }
   if (!options.storeXml.empty()) {
     s_run.storeDir = s_run.folder + "/served";
-    fs::create_directories(s_run.storeDir + "/data/store", ec);
-    testWriteFile(s_run.storeDir + "/data/store/store.xml", options.storeXml);
+    // Mounted like the archive, so it is read like an archive entry: under
+    // "assets/" and scrambled with the archive's key.
+    std::string scrambled = options.storeXml;
+    fileUnscramble(&scrambled[0], (int)scrambled.size(), fileGetArchiveKey());
+    fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
+    testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", scrambled);
   }
   fs::current_path(s_run.folder);
 
