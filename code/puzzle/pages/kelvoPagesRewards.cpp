@@ -64,6 +64,12 @@ const uint32_t JEWEL_CELL_FLAGS = UIBUTTON_FLAG_SCROLLS;
 const uint32_t GRID_ROW_FLAGS = UIBUTTON_FLAG_HIGHLIGHT_ONLY | UIBUTTON_FLAG_NO_POINTER;
 const uint32_t JEWEL_SCROLL_FLAGS = 0x40;
 
+// Icons of another pack's content may not be loaded in this run; such an
+// icon is left out rather than drawn from a texture that is not there.
+int loadedIcon(int texture) { return texture >= 0 && rlTextureIDIsLoaded(texture) ? texture : -1; }
+
+rlTexture* tabSprite(int texture) { return loadedIcon(texture) >= 0 ? rlGetTexture(texture) : nullptr; }
+
 float scale() { return uiGetScale(); }
 
 const kelvoContentPack* pack() { return kelvoGetCurrentContentPackInfo(); }
@@ -141,12 +147,12 @@ void kelvoAddRewardsTabs() {
   const int page = uiThisPageID();
   int index = 0;
   if (page != KELVO_PAGE_COINSTORE) {
-    uiAddTab(index++, 0, rlGetTexture(TEX_PROGRESS), KELVO_PAGE_REWARDS);
-    if (packJewelTotal() > 0) uiAddTab(index++, 0, rlGetTexture(TEX_JEWEL), KELVO_PAGE_REWARDSTAB);
-    if (secretLevelsShown()) uiAddTab(index++, 0, rlGetTexture(TEX_SECRET_LEVELS), KELVO_PAGE_REWARDSTAB2);
+    uiAddTab(index++, 0, tabSprite(TEX_PROGRESS), KELVO_PAGE_REWARDS);
+    if (packJewelTotal() > 0) uiAddTab(index++, 0, tabSprite(TEX_JEWEL), KELVO_PAGE_REWARDSTAB);
+    if (secretLevelsShown()) uiAddTab(index++, 0, tabSprite(TEX_SECRET_LEVELS), KELVO_PAGE_REWARDSTAB2);
   }
   if (g_store.hasOffers() || page == KELVO_PAGE_COINSTORE)
-    uiAddTab(index++, 0, rlGetTexture(TEX_STORE), KELVO_PAGE_STORE);
+    uiAddTab(index++, 0, tabSprite(TEX_STORE), KELVO_PAGE_STORE);
   vec4 body, title;
   kelvoLayoutPagePanel(body, title, true, true, 10.0f * scale());
   title.x = std::max(title.x, body.x);
@@ -202,46 +208,46 @@ const char* kelvoRewardsLevelsText(int minState, bool secretOnly) {
 
 bool kelvoDrawProfileRow(uiButton* row) {
   const int profile = g_kelvoState.currentProfile;
-  return kelvoDrawRowText(row, TEX_PROFILE, strGet(STRING_FIRST_PROFILE + profile), nullptr, true, false);
+  return kelvoDrawRowText(row, loadedIcon(TEX_PROFILE), strGet(STRING_FIRST_PROFILE + profile), nullptr, true, false);
 }
 
 bool kelvoDrawJewelsRow(uiButton* row) {
-  return kelvoDrawRowText(row, TEX_JEWEL, strGet(STRING_JEWELS), kelvoRewardsJewelsText(), true, false);
+  return kelvoDrawRowText(row, loadedIcon(TEX_JEWEL), strGet(STRING_JEWELS), kelvoRewardsJewelsText(), true, false);
 }
 
 bool kelvoDrawHintTokensRow(uiButton* row) {
-  return kelvoDrawRowText(row, TEX_HINT_TOKEN, strGet(STRING_TOKENS), kelvoRewardsTokensText(), true, false);
+  return kelvoDrawRowText(row, loadedIcon(TEX_HINT_TOKEN), strGet(STRING_TOKENS), kelvoRewardsTokensText(), true, false);
 }
 
 bool kelvoDrawFinishedLevelsRow(uiButton* row) {
-  return kelvoDrawRowText(row, TEX_TICK, strGet(STRING_FINISHED), kelvoRewardsLevelsText(1, false), true, false);
+  return kelvoDrawRowText(row, loadedIcon(TEX_TICK), strGet(STRING_FINISHED), kelvoRewardsLevelsText(1, false), true, false);
 }
 
 bool kelvoDrawPerfectLevelsRow(uiButton* row) {
-  return kelvoDrawRowText(row, TEX_TICKPLUS, strGet(STRING_PERFECT), kelvoRewardsLevelsText(2, false), true, false);
+  return kelvoDrawRowText(row, loadedIcon(TEX_TICKPLUS), strGet(STRING_PERFECT), kelvoRewardsLevelsText(2, false), true, false);
 }
 
 bool kelvoDrawFinishedSecretLevelsRow(uiButton* row) {
-  return kelvoDrawRowText(row, TEX_TICK_SECRET, strGet(STRING_SECRET_FINISHED), kelvoRewardsLevelsText(1, true),
+  return kelvoDrawRowText(row, loadedIcon(TEX_TICK_SECRET), strGet(STRING_SECRET_FINISHED), kelvoRewardsLevelsText(1, true),
                           true, false);
 }
 
 bool kelvoDrawPerfectSecretLevelsRow(uiButton* row) {
-  return kelvoDrawRowText(row, TEX_TICKPLUS_SECRET, strGet(STRING_SECRET_PERFECT), kelvoRewardsLevelsText(2, true),
+  return kelvoDrawRowText(row, loadedIcon(TEX_TICKPLUS_SECRET), strGet(STRING_SECRET_PERFECT), kelvoRewardsLevelsText(2, true),
                           true, false);
 }
 
 bool kelvoDrawSecretJewelsRow(uiButton* row) {
   int total = 0;
   const int found = kelvoCountCurrentPackSecretJewels(&total);
-  return kelvoDrawRowText(row, TEX_SECRET_LEVELS, strGet(STRING_SECRET_JEWELS), countText(found, total), true,
+  return kelvoDrawRowText(row, loadedIcon(TEX_SECRET_LEVELS), strGet(STRING_SECRET_JEWELS), countText(found, total), true,
                           false);
 }
 
 bool kelvoDrawAwardsCountRow(uiButton* row) {
   int done = 0, total = 0;
   awardCountCompleted(done, total);
-  return kelvoDrawRowText(row, TEX_AWARDS, strGet(STRING_AWARDS), countText(done, total),
+  return kelvoDrawRowText(row, loadedIcon(TEX_AWARDS), strGet(STRING_AWARDS), countText(done, total),
                           !uiIsLastButton(row, false), false);
 }
 
@@ -253,7 +259,7 @@ bool kelvoDrawAwardRow(uiButton* row) {
   kelvoDrawRowText(row, -1, awardGetTitle(award), awardGetDescription(award), !uiIsLastButton(row, false), true);
   vec4 uv;
   const int texture = p ? p->iconTextures[complete ? 0 : 1] : -1;
-  if (texture >= 0 && awardGetIconUV(award, uv)) kelvoDrawRowIconUV(row, texture, uv);
+  if (loadedIcon(texture) >= 0 && awardGetIconUV(award, uv)) kelvoDrawRowIconUV(row, texture, uv);
   CFont* font = uiGetFont(KELVO_FONT_STYLE_TEXT);
   if (!font) return true;
   const float s = scale();
@@ -276,7 +282,11 @@ bool kelvoDrawJewelCell(uiButton* cell) {
   const vec4 d = cell->drawRect;
   const vec4 white(1, 1, 1, uiGetAlpha());
   rlSetBlendMode(KELVO_BLEND_ALPHA);
-  rlRenderRectFull(rlGetTexture(TEX_JEWEL_PLINTH), d, white);
+  // The focused plinth is a whole plinth of its own: it takes the plain one's
+  // place under the jewel, so the focus never hides what the cell holds.
+  const bool focused = uiButtonHasState(cell, UIBUTTON_STATE_FOCUSED) && uiGetPage()->focusVisible;
+  const int plinth = loadedIcon(focused ? TEX_JEWEL_PLINTH_FOCUS : TEX_JEWEL_PLINTH);
+  if (plinth >= 0) rlRenderRectFull(rlGetTexture(plinth), d, white);
   int variant = 0;
   bool collected = false;
   if (kelvoGetJewelListEntry(cell->id - KELVO_JEWELS_FIRST_CELL, &variant, &collected) && collected) {
@@ -284,11 +294,10 @@ bool kelvoDrawJewelCell(uiButton* cell) {
     const kelvoGame* game = kelvoGetCurrentGame();
     if (!game) game = kelvoGetGame(0);
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-    if (game && game->getSpriteUV(SPRITE_JEWEL, variant, &u0, &v0, &u1, &v1, false) >= 0)
+    if (game && loadedIcon(TEX_JEWEL_ATLAS) >= 0 &&
+        game->getSpriteUV(SPRITE_JEWEL, variant, &u0, &v0, &u1, &v1, false) >= 0)
       rlRenderRect(rlGetTexture(TEX_JEWEL_ATLAS), d, vec4(u0, v0, u1, v1), white);
   }
-  if (uiButtonHasState(cell, UIBUTTON_STATE_FOCUSED) && uiGetPage()->focusVisible)
-    rlRenderRectFull(rlGetTexture(TEX_JEWEL_PLINTH_FOCUS), d, white);
   return false;
 }
 
@@ -432,6 +441,9 @@ void kelvo_jewelsEnter() {
   uiButton* grid = kelvoAddLabelRow(KELVO_JEWELS_ROW_GRID, top, rows * w + 5.0f * s);
   uiButtonSetFlags(grid, GRID_ROW_FLAGS, true);
   uiButtonSetCallback(grid, 0, kelvoDrawEmptyRow);
+  // The jewels are drawn from the play atlas, which a run that has not played
+  // a level yet may not have loaded.
+  if (n > 0 && !rlTextureIDIsLoaded(TEX_JEWEL_ATLAS)) rlLoadTextureID(TEX_JEWEL_ATLAS, 0);
   const int first = KELVO_JEWELS_FIRST_CELL + (secret ? packJewelTotal() : 0);
   for (int i = 0; i < n; ++i) {
     uiButton* cell = uiAddButtonCustom(first + i, JEWEL_CELL_FLAGS);

@@ -18,6 +18,7 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
+#include "render/rltexture.h"
 #include "ui/font.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
@@ -43,6 +44,12 @@ const float SCORE_ROW_HEIGHT = 45.0f;
 const float ROW_BUTTON_HEIGHT = 35.0f;
 const float ROW_BUTTON_GAP = 15.0f;
 const float LABEL_WRAP = 120.0f;
+
+// Icons of another pack's content may not be loaded in this run; such an
+// icon is left out rather than drawn from a texture that is not there.
+int loadedIcon(int texture) { return texture >= 0 && rlTextureIDIsLoaded(texture) ? texture : -1; }
+
+rlTexture* tabSprite(int texture) { return loadedIcon(texture) >= 0 ? rlGetTexture(texture) : nullptr; }
 
 float scale() { return uiGetScale(); }
 
@@ -168,7 +175,7 @@ bool kelvoStoreDrawItemRow(uiButton* row) {
                         (m->pricesFailed || (item == g_store.selected && !m->transactionValue));
   if (spinning) kelvoDrawRowSpinner(row);
   const std::string title = i->getTitle();
-  kelvoDrawRowText(row, spinning ? -1 : i->iconTextureId, title.c_str(), i->getDescription(),
+  kelvoDrawRowText(row, spinning ? -1 : loadedIcon(i->iconTextureId), title.c_str(), i->getDescription(),
                    !uiIsLastButton(row, true), spinning);
   uiButton* button = rowButton(row);
   if (!button) return true;
@@ -198,7 +205,7 @@ bool kelvoStoreDrawRestoreRow(uiButton* row) {
   const bool busy = g_store.isBusy();
   const bool spinning = busy && m && m->transactionValue;
   if (spinning) kelvoDrawRowSpinner(row);
-  kelvoDrawRowText(row, spinning ? -1 : TEX_SYNC, strGet(STRING_RESTORE_TITLE), strGet(STRING_RESTORE_TEXT), false,
+  kelvoDrawRowText(row, spinning ? -1 : loadedIcon(TEX_SYNC), strGet(STRING_RESTORE_TITLE), strGet(STRING_RESTORE_TEXT), false,
                    spinning);
   uiButton* button = rowButton(row);
   if (!button) return true;
@@ -269,10 +276,10 @@ void kelvo_leaderboardEnter() {
   uiSetScrollable(UI_SCROLL_VERTICAL, 0);
   kelvoAddRewardsBackButton();
   int index = 0;
-  if (g_leaderboardCache.isEnabled()) uiAddTab(index++, 0, rlGetTexture(TEX_TAB_FRIENDS), KELVO_PAGE_LEADERBOARD3);
-  uiAddTab(index++, 0, rlGetTexture(TEX_TAB_GLOBAL), KELVO_PAGE_LEADERBOARD1);
+  if (g_leaderboardCache.isEnabled()) uiAddTab(index++, 0, tabSprite(TEX_TAB_FRIENDS), KELVO_PAGE_LEADERBOARD3);
+  uiAddTab(index++, 0, tabSprite(TEX_TAB_GLOBAL), KELVO_PAGE_LEADERBOARD1);
   if (onlineGetPlatform() == ONLINE_PLATFORM_SCORELOOP_BB)
-    uiAddTab(index++, 0, rlGetTexture(TEX_TAB_DAY), KELVO_PAGE_LEADERBOARD2);
+    uiAddTab(index++, 0, tabSprite(TEX_TAB_DAY), KELVO_PAGE_LEADERBOARD2);
   vec4 panel, tabs;
   kelvoLayoutPagePanel(panel, tabs, true, true, tabBarHeight());
   tabs.x = std::max(tabs.x, panel.x);
@@ -359,7 +366,7 @@ bool kelvoLeaderboardDrawHeader(uiButton* row) {
   if (row->userValue == 0) return true;
   const kelvoLeaderboardDef* board = currentBoard();
   const int modeTitle = g_leaderboardCache.getModeTitle(g_leaderboardCache.getModeOfPage(uiThisPageID()));
-  kelvoDrawRowText(row, running || !board ? -1 : board->iconTextureId, board ? strGet(board->titleTextId) : "",
+  kelvoDrawRowText(row, running || !board ? -1 : loadedIcon(board->iconTextureId), board ? strGet(board->titleTextId) : "",
                    strGet(modeTitle), true, true);
   return true;
 }
