@@ -331,8 +331,10 @@ void kelvo_leaderboardEnter() {
 }
 
 void kelvo_leaderboardTick(bool live) {
+  // A page on its way out neither takes answers nor asks again.
+  if (!live) return;
   kelvoHudTick(0, g_kelvoState.submenuFromGame, 3.0f, false);
-  if (live && g_leaderboardCache.onRequestDone()) {
+  if (g_leaderboardCache.onRequestDone()) {
     rebuildAfterRequest();
   } else if (uiTakesInput()) {
     const int pressed = uiGetPressedID();
