@@ -19,6 +19,7 @@
 #include "puzzle/pages/kelvoPagesRewards.h"
 #include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -47,7 +48,6 @@ const int PACK_FLAG_CLUE_HELP = 0x20;
 const int STRING_QUIT_QUESTION = 953;
 const int STRING_QUIT_ANSWER = 660;
 const int POPUP_FLAGS_MESSAGE = 2;
-const int KELVO_SOUND_TRAY_CLOSE = 24;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
 
@@ -118,19 +118,19 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 34 REWARDSBLANK     */ {0x00, 0, kelvo_rewardsBlankEnter, 0, kelvo_rewardsBlankTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 35 REWARDSTAB       */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 36 STORE            */ {0x48, 0, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
-    /* 37 LEADERBOARDSHARE */ {0x10, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 37 LEADERBOARDSHARE */ {0x10, -1, kelvo_tierCardEnter, 0, kelvo_tierCardTick, nullptr, nullptr, 0.5f},
     /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 39 GAMEOPTIONS      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 40 AUDIOOPTIONS     */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 41 STAGETITLE       */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 41 STAGETITLE       */ {0x00, -1, kelvo_stageTitleEnter, 0, kelvo_stageTitleTick, nullptr, nullptr, 0.25f},
     /* 42 LEADERBOARD1     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 43 LEADERBOARD2     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
-    /* 49 LEADERBOARDVIEW2 */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
+    /* 48 LEADERBOARDVIEW  */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
+    /* 49 LEADERBOARDVIEW2 */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
     /* 50 DISPLAYOPTIONS   */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
@@ -342,25 +342,6 @@ bool kelvoIsLevelPlayPage() {
   }
 }
 
-// ---- routes of pages built elsewhere ---------------------------------------------------
-// Weak, so that the tier card module replaces them: until then the same roads,
-// without the title layer, and the tier card is the temporary page, which
-// closes into the next play.
-
-__attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
-  kelvoPrepareStage(stage);
-  kelvoOpenStage(stage);
-  if (packIsChapters()) kelvoPlayMenuSound(KELVO_SOUND_TRAY_CLOSE);
-  g_kelvoCamera.easeInOut = 1;
-  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
-}
-
-__attribute__((weak)) void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
-  kelvoGoToStage(stage, transitionTime);
-}
-
-__attribute__((weak)) void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }
-
 // ---- shared conventions --------------------------------------------------------------
 
 void kelvoPlayMenuSound(int sound) { audioPlaySound(sound, AUDIO_CHANNEL_EFFECTS, false); }
@@ -393,10 +374,7 @@ void kelvo_tempPageTick(bool live) {
   kelvoHudTick(0, false, 3.0f, false);
   if (!kelvoBackChosen()) return;
   const int page = uiThisPageID();
-  if (page == KELVO_PAGE_LEADERBOARDSHARE) {
-    if (uiGetSlot() == UI_SLOT_OVERLAY) uiPopupClose();
-    kelvoGoToNextPlay();
-  } else if (uiGetSlot() == UI_SLOT_OVERLAY) {
+  if (uiGetSlot() == UI_SLOT_OVERLAY) {
     uiPopupClose();
   } else if (page == KELVO_PAGE_CREDITS || uiGetPreviousPage() == 0) {
     uiEnterPage(kelvoGetMainMenuPage(), false);
