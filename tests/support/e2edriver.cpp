@@ -376,6 +376,8 @@ static void finishRun(int code) {
   s_run.exitCode = code;
   engineSetDebugOutput(nullptr);
   audioDeviceUseBackend(audioGetMixerBackend());
+  // The archive layer outlives a run: a served store.xml must not reach the next one.
+  if (!s_run.storeDir.empty() && PHYSFS_isInit()) PHYSFS_unmount(s_run.storeDir.c_str());
   if (!s_run.previousDir.empty()) fs::current_path(s_run.previousDir);
   if (s_run.backend == E2E_SDL_GL) stopPrivateX();
 }
@@ -423,12 +425,13 @@ e2eDriver::~e2eDriver() {
   }
   if (!options.storeXml.empty()) {
     s_run.storeDir = s_run.folder + "/served";
-    // Mounted like the archive, so it is read like an archive entry: under
-    // "assets/" and scrambled with the archive's key.
-    std::string scrambled = options.storeXml;
-    fileUnscramble(&scrambled[0], (int)scrambled.size(), fileGetArchiveKey());
+    // Under the same path the game asks for (its asset folder), so that it
+    // shadows the archive's copy, and scrambled as the packer stores files:
+    // everything read through the archive layer is unscrambled.
+    std::string served = options.storeXml;
+    fileUnscramble(&served[0], (int)served.size(), fileGetArchiveKey());
     fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
-    testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", scrambled);
+    testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", served);
   }
   fs::current_path(s_run.folder);
 

@@ -10,9 +10,5 @@
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
 KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
-KELVO_PLACEHOLDER const float* kelvoGetRayPhases() {
-  static const float phases[4] = {0.0f, 0.25f, 0.5f, 0.75f};
-  return phases;
-}
-KELVO_PLACEHOLDER void kelvoResetRayPhases() {}
-KELVO_PLACEHOLDER void kelvoTickRayPhases() {}
+// The story pages say when a story sequence plays; until then none does.
+KELVO_PLACEHOLDER bool kelvoStoryIsPlaying() { return false; }

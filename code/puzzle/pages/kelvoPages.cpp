@@ -14,11 +14,15 @@
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesCredits.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesOptions.h"
+#include "puzzle/pages/kelvoPagesReveal.h"
 #include "puzzle/pages/kelvoPagesRewards.h"
-#include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -98,7 +102,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
+    /* 17 CREDITS          */ {0x00, -1, kelvo_creditsEnter, 0, kelvo_creditsTick, nullptr, kelvo_creditsDraw, 1.25f},
     /* 18 AWARDS           */ {0x48, 0, kelvo_awardsEnter, 0, kelvo_awardsTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
     /* 20 EMPTY            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
@@ -109,19 +113,19 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 25 PACKMODES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 28 LANGUAGE         */ {0x02, -1, kelvo_languageEnter, 0, kelvo_languageTick, nullptr, kelvo_languageDraw, 0.25f},
     /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
-    /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 32 CHAPTERREVEAL    */ {0x00, -1, kelvo_chapterRevealEnter, 0, kelvo_chapterRevealTick, nullptr, kelvoDrawChapterReveal, 1.5f},
     /* 33 REWARDS          */ {0x48, 0, kelvo_rewardsEnter, 0, kelvo_rewardsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 34 REWARDSBLANK     */ {0x00, 0, kelvo_rewardsBlankEnter, 0, kelvo_rewardsBlankTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 35 REWARDSTAB       */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 36 STORE            */ {0x48, 0, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 37 LEADERBOARDSHARE */ {0x10, -1, kelvo_tierCardEnter, 0, kelvo_tierCardTick, nullptr, nullptr, 0.5f},
     /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 39 GAMEOPTIONS      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 40 AUDIOOPTIONS     */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 39 GAMEOPTIONS      */ {0x02, -1, kelvo_gameOptionsEnter, 0, kelvo_gameOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 40 AUDIOOPTIONS     */ {0x02, -1, kelvo_audioOptionsEnter, 0, kelvo_audioOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
     /* 41 STAGETITLE       */ {0x00, -1, kelvo_stageTitleEnter, 0, kelvo_stageTitleTick, nullptr, nullptr, 0.25f},
     /* 42 LEADERBOARD1     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 43 LEADERBOARD2     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
@@ -131,19 +135,19 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
     /* 49 LEADERBOARDVIEW2 */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
-    /* 50 DISPLAYOPTIONS   */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 50 DISPLAYOPTIONS   */ {0x00, -1, kelvo_displayOptionsEnter, 0, kelvo_displayOptionsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
     /* 53 STORYENDING      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
-    /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 57 CONTROLLIST      */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 58 REWARDSTAB2      */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
     /* 60 COINSTORE        */ {0x48, -1, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 61 OTHEREDITIONS    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 62 OPTIONSSUB       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 62 OPTIONSSUB       */ {0x00, -1, kelvo_controllerLayoutEnter, 0, kelvo_controllerLayoutTick, kelvo_optionsDraw, nullptr, 0.5f},
     /* 63 ADVERT           */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
 };
 // clang-format on
