@@ -8,7 +8,3 @@
 #include "puzzle/view/kelvoStage.h"
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
-
-KELVO_PLACEHOLDER bool kelvoStoryLevelShown() { return false; }
-// The story pages say when a story sequence plays; until then none does.
-KELVO_PLACEHOLDER bool kelvoStoryIsPlaying() { return false; }
