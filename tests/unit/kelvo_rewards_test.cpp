@@ -19,6 +19,7 @@
 #include "puzzle/app/kelvoCompensate.h"
 #include "puzzle/app/kelvoLeaderboards.h"
 #include "puzzle/app/kelvoStore.h"
+#include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
@@ -433,6 +434,27 @@ TEST_F(StoreTest, ListingForThisEdition) {
   EXPECT_EQ(g_store.findItem(id(9).c_str()), 9);
   EXPECT_EQ(g_store.findItem("com.android.test.purchased"), KELVO_STORE_ITEM_TEST);
   EXPECT_EQ(g_store.findItem("coin_1"), -1);
+}
+
+TEST_F(StoreTest, StorePageLeavesOutWhatOwnedItemsMakePointless) {
+  auto shown = []() {
+    std::vector<int> items;
+    for (int i = 0; i < KELVO_NUM_STORE_ITEMS; ++i)
+      if (kelvoStoreShowsItem(i)) items.push_back(i);
+    return items;
+  };
+  g_kelvoState.adverts = false;
+  EXPECT_EQ(shown(), (std::vector<int>{0, 1, 4, 7, 8, 9}));
+  // Either ability owned: the bundle of both is no longer offered; owned
+  // items stay listed (they show as owned).
+  for (int owned : {KELVO_STORE_ITEM_JEWEL_DETECTOR, KELVO_STORE_ITEM_REWIND}) {
+    for (bool& o : g_kelvoState.purchases) o = false;
+    g_kelvoState.purchases[owned] = true;
+    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 4, 8, 9})) << owned;
+  }
+  // The chapter bundle is never on the page, even for the pack that sells it.
+  g_kelvoState.contentFlags = 0x40;
+  EXPECT_FALSE(kelvoStoreShowsItem(KELVO_STORE_ITEM_CHAPTER_BUNDLE));
 }
 
 TEST_F(StoreTest, ResultTable) {

@@ -25,8 +25,10 @@
 #include "puzzle/pages/kelvoPagesPackModes.h"
 #include "puzzle/pages/kelvoPagesPrompts.h"
 #include "puzzle/pages/kelvoPagesReveal.h"
+#include "puzzle/pages/kelvoPagesRewards.h"
 #include "puzzle/pages/kelvoPagesSettings.h"
 #include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
@@ -108,7 +110,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 15 HELPMENU         */ {0x4a, 2, kelvo_helpEnter, 0, kelvo_helpTick, kelvo_overlayDraw, nullptr, 0.25f},
     /* 16 BUYHINT          */ {0x00, -1, kelvo_buyHintEnter, 0, kelvo_buyHintTick, nullptr, kelvo_buyHintDraw, 0.25f},
     /* 17 CREDITS          */ {0x00, -1, kelvo_creditsEnter, 0, kelvo_creditsTick, nullptr, kelvo_creditsDraw, 1.25f},
-    /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
+    /* 18 AWARDS           */ {0x48, 0, kelvo_awardsEnter, 0, kelvo_awardsTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 19 ENDPICTURE       */ {0x00, -1, kelvo_endPictureEnter, 0, kelvo_endPictureTick, nullptr, kelvo_endPictureDraw, 4.0f},
     /* 20 EMPTY            */ {0x00, -1, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, nullptr, kelvo_emptyPageDraw, 0.5f},
     /* 21 LINKPROMPT       */ {0x00, -1, kelvo_purchasePromptEnter, 0, kelvo_purchasePromptTick, nullptr, kelvo_purchasePromptDraw, 1.5f},
@@ -123,18 +125,18 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 32 CHAPTERREVEAL    */ {0x00, -1, kelvo_chapterRevealEnter, 0, kelvo_chapterRevealTick, nullptr, kelvoDrawChapterReveal, 1.5f},
-    /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
-    /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
-    /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
-    /* 36 STORE            */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
+    /* 33 REWARDS          */ {0x48, 0, kelvo_rewardsEnter, 0, kelvo_rewardsTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 34 REWARDSBLANK     */ {0x00, 0, kelvo_rewardsBlankEnter, 0, kelvo_rewardsBlankTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 35 REWARDSTAB       */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 36 STORE            */ {0x48, 0, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 37 LEADERBOARDSHARE */ {0x10, -1, kelvo_tierCardEnter, 0, kelvo_tierCardTick, nullptr, nullptr, 0.5f},
     /* 38 WEBVIEW          */ {0x00, -1, kelvo_webViewEnter, 0, kelvo_webViewTick, nullptr, nullptr, 0.25f},
     /* 39 GAMEOPTIONS      */ {0x02, -1, kelvo_gameOptionsEnter, 0, kelvo_gameOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
     /* 40 AUDIOOPTIONS     */ {0x02, -1, kelvo_audioOptionsEnter, 0, kelvo_audioOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
     /* 41 STAGETITLE       */ {0x00, -1, kelvo_stageTitleEnter, 0, kelvo_stageTitleTick, nullptr, nullptr, 0.25f},
-    /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
-    /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
-    /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
+    /* 42 LEADERBOARD1     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 43 LEADERBOARD2     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
+    /* 44 LEADERBOARD3     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 46 EMPTYOVERLAY     */ {0x08, 2, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, kelvo_editionLinkEnter, 0, kelvo_editionLinkTick, nullptr, nullptr, 0.5f},
@@ -148,9 +150,9 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 55 CUTSCENES        */ {0x00, -1, kelvo_cutscenesEnter, 0, kelvo_cutscenesTick, nullptr, kelvo_cutscenesDraw, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
     /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvoDrawPageBackground, nullptr, 0.25f},
-    /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
+    /* 58 REWARDSTAB2      */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
-    /* 60 COINSTORE        */ {0x48, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 60 COINSTORE        */ {0x48, -1, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 61 OTHEREDITIONS    */ {0x00, -1, kelvo_otherEditionsEnter, 0, kelvo_otherEditionsTick, nullptr, kelvo_otherEditionsDraw, 0.5f},
     /* 62 OPTIONSSUB       */ {0x00, -1, kelvo_controllerLayoutEnter, 0, kelvo_controllerLayoutTick, kelvo_settingsDraw, nullptr, 0.5f},
     /* 63 ADVERT           */ {0x00, -1, kelvo_advertEnter, 0, kelvo_advertTick, nullptr, kelvo_advertDraw, 1.5f},
