@@ -1,7 +1,6 @@
 // The whole game, headless, from the end of loading through the fade page to
 // the main menu: the page trace, the fade into the menu, the save written on
-// the way, the menu's buttons by window mode, the quit popup, and the way out
-// of every page that is not built yet.
+// the way, the menu's buttons by window mode and the quit popup.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,79 +327,6 @@ TEST_F(MenuFlow, FullScreenMenuHasTheQuitButton) {
   EXPECT_TRUE(platformHeadlessIsFullscreen());
   EXPECT_EQ(buttonsOnMenu, (std::vector<int>{0, 1, 2, 3, 18}));
   EXPECT_TRUE(popupFromButton);
-}
-
-bool isOverlayRow(int page) {
-  return page == KELVO_PAGE_LEADERBOARDSHARE || page == KELVO_PAGE_STAGETITLE ||
-         page == KELVO_PAGE_LEADERBOARDVIEW || page == KELVO_PAGE_LEADERBOARDVIEW2;
-}
-
-// Every row still on the shared temporary page: entered from the menu, back
-// (pressed as often as it takes, at most a few times) reaches the menu again.
-TEST_F(MenuFlow, EveryUnbuiltPageLeadsBackToTheMenu) {
-  writeConfig(false);
-  logCapture log;
-  struct visit {
-    int page;
-    std::vector<int> road;  // pages after each back
-    bool home = false;
-  };
-  auto visits = std::make_shared<std::vector<visit>>();
-  std::vector<scriptStep> steps = {{"menu takes input", [] { return mainMenuLive(); }}};
-  size_t unbuilt = 0;
-  for (int page = 0; page < KELVO_PAGE_NUM; ++page) {
-    const uiPageDef* def = &kelvoPageDefs[page];
-    if (def->enter != kelvo_tempPageEnter) continue;
-    ++unbuilt;
-    steps.push_back({"enter the page", [page, visits] {
-                       visits->push_back({page, {}, false});
-                       if (isOverlayRow(page))
-                         uiPopupOpenPage(page);
-                       else
-                         uiEnterPage(page, false);
-                       return true;
-                     }});
-    for (int press = 0; press < 4; ++press) {
-      steps.push_back({"back on a live page", [visits] {
-                         visit& v = visits->back();
-                         if (v.home) return true;
-                         const bool live = uiPopupIsOpen() ? popupLive() : uiTakesInput();
-                         if (!live) return false;
-                         platformHeadlessKeyTap(DIK_ESCAPE);
-                         return true;
-                       }});
-      steps.push_back({"the page changed", [visits] {
-                         visit& v = visits->back();
-                         if (v.home) return true;
-                         if (g_run.stepFrames < 3) return false;
-                         const int now = uiPopupIsOpen() ? UI_POPUP_PAGE_ID : uiGetCurrentPage();
-                         v.road.push_back(now);
-                         v.home = now == KELVO_PAGE_MAINMENU;
-                         return true;
-                       }});
-    }
-    steps.push_back({"back at the menu", [visits] {
-                       if (!visits->back().home) uiEnterPage(KELVO_PAGE_MAINMENU, false);
-                       return mainMenuLive();
-                     }});
-  }
-  steps.push_back({"done", [] {
-                     engineWantQuit(true);
-                     return true;
-                   }});
-  platformHeadlessSetFrameLimit(40000);
-  const int code = run(steps);
-  ASSERT_EQ(g_run.at, g_run.steps.size()) << failureContext(log);
-  EXPECT_EQ(code, 0);
-  // Every unbuilt row was visited (the count shrinks as pages are built).
-  EXPECT_EQ(visits->size(), unbuilt);
-  for (const visit& v : *visits) {
-    std::string road;
-    for (int p : v.road) road += " " + std::to_string(p);
-    EXPECT_TRUE(v.home) << "page " << v.page << " road:" << road;
-    ASSERT_FALSE(v.road.empty()) << "page " << v.page;
-    EXPECT_NE(v.road[0], v.page) << "back left page " << v.page;
-  }
 }
 
 }  // namespace

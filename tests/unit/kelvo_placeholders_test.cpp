@@ -1,6 +1,6 @@
-// The built game carries the real awards, store and leaderboards: no weak
-// stand-in for them is left to answer "nothing owned, nothing shown" in their
-// place. Reads the game's symbol table with nm.
+// The built game carries the real awards, store, leaderboards, pages and story:
+// no weak stand-in of the game is left to answer "nothing owned, nothing
+// shown" in their place. Reads the game's symbol table with nm.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -69,7 +69,7 @@ bool isFreeFunction(const std::string& name) {
 
 bool isWeak(char type) { return type == 'W' || type == 'w' || type == 'V' || type == 'v'; }
 
-TEST(GamePlaceholders, NoWeakAwardStoreOrLeaderboardFunctions) {
+TEST(GamePlaceholders, NoWeakGameOrAwardFunctions) {
   if (access(NM, X_OK) != 0) GTEST_FAIL() << "needs " << NM << " (binutils)";
   std::vector<symbol> symbols;
   std::string why;
@@ -77,18 +77,21 @@ TEST(GamePlaceholders, NoWeakAwardStoreOrLeaderboardFunctions) {
 
   std::vector<std::string> weak;
   for (const symbol& s : symbols) {
-    if (isWeak(s.type) && isFreeFunction(s.name) && startsWithAny(s.name, {"award", "kelvoStore", "kelvoLeaderboard"}))
+    if (isWeak(s.type) && isFreeFunction(s.name) && startsWithAny(s.name, {"award", "kelvo"}))
       weak.push_back(s.name);
   }
   EXPECT_TRUE(weak.empty()) << ::testing::PrintToString(weak);
 
-  // What the header, the unlock dialogs and the camera ask of these modules
-  // is there, defined for good.
+  // What the header, the unlock dialogs, the camera and the stage view ask of
+  // these modules is there, defined for good.
   for (const char* wanted : {"awardGetToastAward()", "awardGetToastText()", "awardGetToastIconUV(vec4&)",
                              "kelvoStoreIsOwned(int)", "kelvoStoreCanPurchase(int)", "kelvoStoreCanBuyCoins()",
                              "kelvoStoreHasOffers()", "kelvoStoreDrawCoinPrice(uiButton*)",
                              "kelvoLeaderboardShowMode(int)", "kelvoRequestLeaderboardPage(int)",
-                             "kelvo_storeEnter()", "kelvo_rewardsEnter()", "kelvo_leaderboardEnter()"}) {
+                             "kelvo_storeEnter()", "kelvo_rewardsEnter()", "kelvo_leaderboardEnter()",
+                             "kelvoStoryLevelShown()", "kelvoStoryIsPlaying()", "kelvoStoryLevelActive()",
+                             "kelvoGetRayPhases()", "kelvoGoToStage(int, float)", "kelvoOpenTierCard(int, bool)",
+                             "kelvoOpenStageTitle(int, float, bool)"}) {
     bool strong = false;
     for (const symbol& s : symbols)
       if (s.name == wanted && (s.type == 'T' || s.type == 't')) strong = true;

@@ -85,9 +85,7 @@ int profileStage() { return g_currentProfile ? g_currentProfile->currentStage : 
 }  // namespace
 
 // ---- the table ---------------------------------------------------------------------
-// Rows with no page have no callbacks; every page not built yet shows the shared
-// temporary page, which always leads somewhere.
-#define KELVO_TEMP_PAGE kelvo_tempPageEnter, 0, kelvo_tempPageTick, nullptr, kelvo_tempPageDraw
+// Rows with no page have no callbacks.
 #define KELVO_NO_PAGE nullptr, 0, nullptr, nullptr, nullptr
 
 // clang-format off
@@ -375,39 +373,6 @@ bool kelvoBackChosen() {
 
 bool kelvoReleasedOutside() { return uiTakesInput() && uiGetPressedID() == -1 && uiIsReleasedOutside(); }
 
-
-// ---- the temporary page ----------------------------------------------------------------
-
-void kelvo_tempPageEnter() { kelvoAddBackButton(); }
-
-void kelvo_tempPageTick(bool live) {
-  if (!live) return;
-  kelvoHudTick(0, false, 3.0f, false);
-  if (!kelvoBackChosen()) return;
-  const int page = uiThisPageID();
-  if (uiGetSlot() == UI_SLOT_OVERLAY) {
-    uiPopupClose();
-  } else if (page == KELVO_PAGE_CREDITS || uiGetPreviousPage() == 0) {
-    uiEnterPage(kelvoGetMainMenuPage(), false);
-  } else {
-    uiEnterPreviousPage();
-  }
-}
-
-void kelvo_tempPageDraw(bool live) {
-  if (!live) return;
-  kelvoHudDrawHeader();
-  CFont* font = uiGetFont(KELVO_FONT_STYLE_TEXT);
-  if (!font) return;
-  const float s = uiGetScale();
-  const int page = uiThisPageID();
-  const float a = uiGetAlpha();
-  fontSetHeight(font, 30.0f * s);
-  fontSetAlign(font, 1, 4);
-  fontPrintShadowed(font, uiGetScreenWidth() * 0.5f, uiGetScreenHeight() * 0.5f,
-                    strFormat("page %d %s (not built)", "ds", page, kelvoGetPageName(page)), vec4(1, 1, 1, a),
-                    vec4(0, 0, 0, a));
-}
 
 // ---- small helpers and layout numbers ----------------------------------------------------
 

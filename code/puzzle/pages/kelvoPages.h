@@ -85,15 +85,7 @@ bool kelvoBackChosen();
 // A pointer release outside every button of a page over a level.
 bool kelvoReleasedOutside();
 
-// ---- the page every unbuilt row shows --------------------------------------------
-// Header, "page N name", and a back button that leaves by the history (or to
-// the main menu when the history is empty). Row 17 returns to the main menu,
-// so no road ends on it.
-void kelvo_tempPageEnter();
-void kelvo_tempPageTick(bool live);
-void kelvo_tempPageDraw(bool live);
 const char* kelvoGetPageName(int page);
-
 
 // ---- small helpers and layout numbers the pages share ---------------------------------
 bool kelvoAlwaysTrue();
