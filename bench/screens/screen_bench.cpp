@@ -51,6 +51,7 @@
 #include "puzzle/rules/kelvoUndo.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
+#include "render/rltexture.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
 
@@ -104,15 +105,40 @@ class session {
  public:
   explicit session(sessionFigures* out) : out_(out) {}
 
+  void noteBoundTextures() {
+    for (const rlRecordedCall& call : rlRecordGetCalls()) {
+      if (call.kind != RL_REC_DRAW) continue;
+      for (int id : call.boundTextureIds)
+        if (id >= 0 && id < RL_MAX_TEXTURES) drawn_[id] = true;
+    }
+  }
+  // Under KELVO_BENCH_LOG: the textures loaded in the session that no draw used.
+  void logUndrawnTextures() {
+    noteBoundTextures();
+    for (int id = 0; id < RL_MAX_TEXTURES; ++id) {
+      rlTexture* t = rlGetTexture(id);
+      if (!drawn_[id] && rlTextureIsLoaded(t) && t->fileName)
+        engineLog("bench: texture %d %s %dx%d never drawn\n", id, t->fileName, t->width, t->height);
+      if (drawn_[id] && rlTextureIsLoaded(t) && t->fileName)
+        engineLog("bench: texture %d %s %dx%d drawn\n", id, t->fileName, t->width, t->height);
+    }
+  }
   void frame(screenFigures* fig, const std::function<void()>& run) {
-    if (headless_) rlRecordClear();
+    if (headless_) {
+      noteBoundTextures();
+      rlRecordClear();
+    }
     auto t0 = std::chrono::steady_clock::now();
     run();
     // The frame is over when its pixels are: llvmpipe may still be drawing
     // after the swap returned, and that time belongs to the frame.
     if (!headless_) glFinish();
     auto t1 = std::chrono::steady_clock::now();
-    fig->frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    fig->frameMs.push_back(ms);
+    if (ms > 33.0 && getenv("KELVO_BENCH_LOG"))
+      engineLog("bench: slow frame %.1f ms at frame %d (loading stage %d, page %d)\n", ms, d_.frame(),
+                g_kelvoState.loadingStage, uiGetCurrentPage());
     fig->drawCalls += g_rl.numDrawCalls;
     fig->vertices += g_rl.numVertices;
   }
@@ -252,6 +278,7 @@ class session {
     if (!solved) return fail(std::string("the solution does not solve the level: ") + solved.message());
     if (!waitPageTimed(&moves, KELVO_PAGE_LEVELCOMPLETE)) return fail("no level complete page");
     measure("level_complete");
+    if (headless_ && getenv("KELVO_BENCH_LOG")) logUndrawnTextures();
     d_.stop();
     saveLog();
     return true;
@@ -262,6 +289,7 @@ class session {
   sessionFigures* out_;
   bool headless_ = true;
   std::string name_;
+  bool drawn_[RL_MAX_TEXTURES] = {};
 };
 
 // ---- sessions in child processes ---------------------------------------------------
