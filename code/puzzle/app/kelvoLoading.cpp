@@ -90,7 +90,7 @@ void loadGroupNow(int group) {
 // uploads one texture and the loading screen keeps its frame rate.
 void decodeAhead(int fromStage) {
   if (!rlDecodeAheadRunning()) rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
-  const int ahead = rlDecodeAheadDefaultWorkers() + 2;
+  const int ahead = rlDecodeAheadDefaultWorkers() + 1;
   for (int stage = fromStage; stage < KELVO_LOADING_DONE; ++stage) {
     if (stage == KELVO_LOADING_SOUNDS) continue;
     if (rlDecodeAheadInGroup(groupOfStage(stage), ahead) >= ahead) break;
