@@ -29,8 +29,8 @@
 namespace {
 
 // A decoder for tests: the first byte is the job's name, a byte 0xFF fails the
-// decode. It records which thread decoded what, in order, and waits at the gate
-// while the gate is shut.
+// decode. It records which thread decoded what, in order, and a job whose
+// second byte is 1 waits at the gate while the gate is shut.
 struct gateDecoder {
   std::mutex lock;
   std::condition_variable changed;
@@ -48,7 +48,8 @@ bool gatedDecode(const std::vector<uint8_t>& bytes, rlDecodedImage* out) {
   s_gate.threads.push_back(std::this_thread::get_id());
   ++s_gate.inside;
   s_gate.changed.notify_all();
-  s_gate.changed.wait(hold, [] { return s_gate.open; });
+  const bool held = bytes.size() > 1 && bytes[1] == 1;
+  s_gate.changed.wait(hold, [held] { return s_gate.open || !held; });
   --s_gate.inside;
   ++s_gate.finished;
   s_gate.changed.notify_all();
@@ -71,7 +72,9 @@ void waitFor(const std::function<bool()>& pred) {
   s_gate.changed.wait(hold, pred);
 }
 
-std::vector<uint8_t> bytesOf(int name) { return std::vector<uint8_t>{(uint8_t)name, 1, 2, 3}; }
+std::vector<uint8_t> bytesOf(int name, bool held = true) {
+  return std::vector<uint8_t>{(uint8_t)name, (uint8_t)(held ? 1 : 0), 2, 3};
+}
 
 class DecodeAhead : public ::testing::Test {
  protected:
@@ -118,9 +121,8 @@ TEST_F(DecodeAhead, ATakeDecodesAWaitingJobItselfAndWaitsForARunningOne) {
   rlDecodeAheadStart(1, gatedDecode);
   ASSERT_TRUE(rlDecodeAheadQueue(1, "busy", bytesOf(1)));
   waitFor([] { return s_gate.inside == 1; });  // the worker holds job 1 at the gate
-  ASSERT_TRUE(rlDecodeAheadQueue(2, "next", bytesOf(2)));
-  // Job 2 is not started: the taker decodes it on its own thread.
-  setGate(true);
+  ASSERT_TRUE(rlDecodeAheadQueue(2, "next", bytesOf(2, false)));
+  // Job 2 is not started (the only worker is held): the taker decodes it on its own thread.
   int first = -1;
   EXPECT_EQ(take(2, "next", &first), RL_DECODE_OK);
   EXPECT_EQ(first, 2);
@@ -131,6 +133,7 @@ TEST_F(DecodeAhead, ATakeDecodesAWaitingJobItselfAndWaitsForARunningOne) {
     EXPECT_EQ(s_gate.threads[1], std::this_thread::get_id());
     EXPECT_NE(s_gate.threads[0], std::this_thread::get_id());
   }
+  setGate(true);
   EXPECT_EQ(take(1, "busy", &first), RL_DECODE_OK);
   EXPECT_EQ(first, 1);
 }
