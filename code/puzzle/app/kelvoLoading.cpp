@@ -81,8 +81,14 @@ void drawTexturesWithMask(int bit) {
 
 // Loading clears a texture's request first, so each pass takes one texture
 // off the list; the bound only guards against a render layer that does not.
+// Several waiting files (a stage's paintings) are decoded side by side on the
+// workers, so the frame that needs them waits for the slowest, not the sum.
 void loadGroupNow(int group) {
+  const bool started = !rlDecodeAheadRunning() && rlNextTextureInGroup(group) >= 0;
+  if (started) rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
+  rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
   for (int i = 0; i < RL_MAX_TEXTURES && !rlAreTexturesLoaded(group); ++i) rlLoadNextTextureInGroup(group);
+  if (started) rlDecodeAheadStop();
 }
 
 // Files waiting in this stage's group and the ones after it are decoded on
@@ -125,6 +131,8 @@ static void advanceLoadingStage() {
   if (s.loadingStage == KELVO_LOADING_GROUP2) {
     s.loadingSubState = 1;
     s.loadingFade = 1.0f;
+    // Only the first stage shows the splash: nothing draws it again.
+    rlUnloadTextureID(KELVO_TEXTURE_SPLASH);
   }
   if (s.loadingStage == KELVO_LOADING_DONE) {
     // Nothing is left to decode ahead: the workers go.
