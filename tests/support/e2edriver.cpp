@@ -24,6 +24,7 @@
 #include "audio/audiodevice.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "file/file.h"
 #include "input/inputdevice.h"
 #include "input/touch.h"
 #include "platform/platform.h"
@@ -375,6 +376,8 @@ static void finishRun(int code) {
   s_run.exitCode = code;
   engineSetDebugOutput(nullptr);
   audioDeviceUseBackend(audioGetMixerBackend());
+  // The archive layer outlives a run: a served store.xml must not reach the next one.
+  if (!s_run.storeDir.empty() && PHYSFS_isInit()) PHYSFS_unmount(s_run.storeDir.c_str());
   if (!s_run.previousDir.empty()) fs::current_path(s_run.previousDir);
   if (s_run.backend == E2E_SDL_GL) stopPrivateX();
 }
@@ -422,8 +425,13 @@ e2eDriver::~e2eDriver() {
   }
   if (!options.storeXml.empty()) {
     s_run.storeDir = s_run.folder + "/served";
-    fs::create_directories(s_run.storeDir + "/data/store", ec);
-    testWriteFile(s_run.storeDir + "/data/store/store.xml", options.storeXml);
+    // Under the same path the game asks for (its asset folder), so that it
+    // shadows the archive's copy, and scrambled as the packer stores files:
+    // everything read through the archive layer is unscrambled.
+    std::string served = options.storeXml;
+    fileUnscramble(&served[0], (int)served.size(), fileGetArchiveKey());
+    fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
+    testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", served);
   }
   fs::current_path(s_run.folder);
 

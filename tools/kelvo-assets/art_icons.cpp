@@ -632,12 +632,19 @@ bool artDrawIcon(cairo_t* cr, const char* rawName, double size) {
     return true;
   }
   if (name == "boilerplate") {
-    artRoundRectPath(cr, 8, 30, 112, 68, 16);
-    artFillShaded(cr, artHex(0x2b8197), 30, 98, 3);
-    artRoundRectPath(cr, 8, 30, 112, 68, 16);
-    cairo_set_line_width(cr, 4);
-    artSet(cr, ART_GOLD);
-    cairo_stroke(cr);
+    // A soft dark plate behind the level results: it fades out at every edge,
+    // so lines wider than the plate still read as one block.
+    cairo_save(cr);
+    cairo_translate(cr, 64, 64);
+    cairo_scale(cr, 1.0, 0.8);
+    cairo_pattern_t* plate = cairo_pattern_create_radial(0, 0, 0, 0, 0, 64);
+    cairo_pattern_add_color_stop_rgba(plate, 0.0, 0.04, 0.12, 0.18, 0.7);
+    cairo_pattern_add_color_stop_rgba(plate, 0.6, 0.04, 0.12, 0.18, 0.55);
+    cairo_pattern_add_color_stop_rgba(plate, 1.0, 0.04, 0.12, 0.18, 0.0);
+    cairo_set_source(cr, plate);
+    cairo_paint(cr);
+    cairo_pattern_destroy(plate);
+    cairo_restore(cr);
     return true;
   }
   // level marks

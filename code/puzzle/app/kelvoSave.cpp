@@ -54,7 +54,8 @@ static struct {
   // A slot file found unreadable at start, kept aside before the first save
   // over it; empty when there is none.
   std::string unreadable[2];
-} s_save = {-1, 0, 0, {}};
+  kelvoSaveHook aroundSerialise;
+} s_save = {-1, 0, 0, {}, nullptr};
 
 // ===========================================================================
 // Paths
@@ -517,7 +518,9 @@ bool kelvoSaveState() {
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
   bool ok = false;
   if (buffer->begin(SERIALISE_ACTION_SAVE)) {
+    if (s_save.aroundSerialise) s_save.aroundSerialise(true);
     kelvoSerialiseState(buffer, nullptr, nullptr);
+    if (s_save.aroundSerialise) s_save.aroundSerialise(false);
     bool complete = buffer->end();
     engineLog("Saving state to %s\n", path.c_str());
     ok = complete && buffer->saveToFile(path.c_str());
@@ -650,6 +653,8 @@ bool kelvoLoadState() {
 }
 
 bool kelvoSaveGameState() { return kelvoSaveState(); }
+
+void kelvoSetSaveHook(kelvoSaveHook hook) { s_save.aroundSerialise = hook; }
 
 bool kelvoLoadGameState() { return kelvoLoadState(); }
 

@@ -64,6 +64,12 @@ int kelvoReadSaveSlot();
 bool kelvoSaveGameState();
 bool kelvoLoadGameState();
 
+// Called with true just before the state is serialised for a save and with
+// false just after: a page that has moved the profile for a show of its own
+// puts the player's position back for the save. One hook; null clears it.
+typedef void (*kelvoSaveHook)(bool before);
+void kelvoSetSaveHook(kelvoSaveHook hook);
+
 void kelvoSaveIfRequested();
 void kelvoFlushRequestedSave();
 // Every loaded frame: writes a requested save at once when asked to, otherwise

@@ -74,6 +74,8 @@ void kelvoDrawPageBackground(bool notOutgoing) {
                      COLOUR_PLAIN);
   }
   kelvoHudDrawMessageBar();
+  // What the page draws next expects blending on.
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
   if (!g_kelvoState.submenuFromGame) return;
   rlSetScissor(vec4(0, L, W, H));
   const bool dim = g_kelvoState.stageViewVisible;
@@ -81,6 +83,7 @@ void kelvoDrawPageBackground(bool notOutgoing) {
   rlRenderRect(rlGetTexture(TEX_OPAQUE), vec4(0, 0, W, H), vec4(0.1f, 0.1f, 0.9f, 0.9f),
                vec4(0, 0, 0, dim ? 0.5f : 1.0f));
   rlSetScissor(vec4(0, 0, W, H));
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
 }
 
 uiButton* kelvoAddLabelRow(int id, float y, float height) {

@@ -11,11 +11,15 @@
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesOptions.h"
 #include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -44,7 +48,6 @@ const int PACK_FLAG_CLUE_HELP = 0x20;
 const int STRING_QUIT_QUESTION = 953;
 const int STRING_QUIT_ANSWER = 660;
 const int POPUP_FLAGS_MESSAGE = 2;
-const int KELVO_SOUND_TRAY_CLOSE = 24;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
 
@@ -106,7 +109,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 25 PACKMODES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 28 LANGUAGE         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 28 LANGUAGE         */ {0x02, -1, kelvo_languageEnter, 0, kelvo_languageTick, nullptr, kelvo_languageDraw, 0.25f},
     /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
@@ -115,32 +118,32 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 36 STORE            */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
-    /* 37 LEADERBOARDSHARE */ {0x10, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 37 LEADERBOARDSHARE */ {0x10, -1, kelvo_tierCardEnter, 0, kelvo_tierCardTick, nullptr, nullptr, 0.5f},
     /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 39 GAMEOPTIONS      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 40 AUDIOOPTIONS     */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 41 STAGETITLE       */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 39 GAMEOPTIONS      */ {0x02, -1, kelvo_gameOptionsEnter, 0, kelvo_gameOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 40 AUDIOOPTIONS     */ {0x02, -1, kelvo_audioOptionsEnter, 0, kelvo_audioOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 41 STAGETITLE       */ {0x00, -1, kelvo_stageTitleEnter, 0, kelvo_stageTitleTick, nullptr, nullptr, 0.25f},
     /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 48 LEADERBOARDVIEW  */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
-    /* 49 LEADERBOARDVIEW2 */ {0x18, 1, KELVO_TEMP_PAGE, 0.25f},
-    /* 50 DISPLAYOPTIONS   */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 48 LEADERBOARDVIEW  */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
+    /* 49 LEADERBOARDVIEW2 */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
+    /* 50 DISPLAYOPTIONS   */ {0x00, -1, kelvo_displayOptionsEnter, 0, kelvo_displayOptionsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
     /* 53 STORYENDING      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
     /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
     /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
-    /* 56 CONTROLOPTIONS   */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 57 CONTROLLIST      */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
     /* 60 COINSTORE        */ {0x48, -1, KELVO_TEMP_PAGE, 0.25f},
     /* 61 OTHEREDITIONS    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 62 OPTIONSSUB       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 62 OPTIONSSUB       */ {0x00, -1, kelvo_controllerLayoutEnter, 0, kelvo_controllerLayoutTick, kelvo_optionsDraw, nullptr, 0.5f},
     /* 63 ADVERT           */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
 };
 // clang-format on
@@ -339,25 +342,6 @@ bool kelvoIsLevelPlayPage() {
   }
 }
 
-// ---- routes of pages built elsewhere ---------------------------------------------------
-// Weak, so that the tier card module replaces them: until then the same roads,
-// without the title layer, and the tier card is the temporary page, which
-// closes into the next play.
-
-__attribute__((weak)) void kelvoGoToStage(int stage, float transitionTime) {
-  kelvoPrepareStage(stage);
-  kelvoOpenStage(stage);
-  if (packIsChapters()) kelvoPlayMenuSound(KELVO_SOUND_TRAY_CLOSE);
-  g_kelvoCamera.easeInOut = 1;
-  if (kelvoGetSceneState() == 1) uiSetTransitionTime(transitionTime);
-}
-
-__attribute__((weak)) void kelvoOpenStageTitle(int stage, float transitionTime, bool) {
-  kelvoGoToStage(stage, transitionTime);
-}
-
-__attribute__((weak)) void kelvoOpenTierCard(int, bool) { uiPopupOpenPage(KELVO_PAGE_LEADERBOARDSHARE); }
-
 // ---- shared conventions --------------------------------------------------------------
 
 void kelvoPlayMenuSound(int sound) { audioPlaySound(sound, AUDIO_CHANNEL_EFFECTS, false); }
@@ -390,10 +374,7 @@ void kelvo_tempPageTick(bool live) {
   kelvoHudTick(0, false, 3.0f, false);
   if (!kelvoBackChosen()) return;
   const int page = uiThisPageID();
-  if (page == KELVO_PAGE_LEADERBOARDSHARE) {
-    if (uiGetSlot() == UI_SLOT_OVERLAY) uiPopupClose();
-    kelvoGoToNextPlay();
-  } else if (uiGetSlot() == UI_SLOT_OVERLAY) {
+  if (uiGetSlot() == UI_SLOT_OVERLAY) {
     uiPopupClose();
   } else if (page == KELVO_PAGE_CREDITS || uiGetPreviousPage() == 0) {
     uiEnterPage(kelvoGetMainMenuPage(), false);

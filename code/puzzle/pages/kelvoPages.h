@@ -87,8 +87,8 @@ bool kelvoReleasedOutside();
 
 // ---- the page every unbuilt row shows --------------------------------------------
 // Header, "page N name", and a back button that leaves by the history (or to
-// the main menu when the history is empty). Row 37 closes into the next play
-// and row 17 returns to the main menu, so no road ends on it.
+// the main menu when the history is empty). Row 17 returns to the main menu,
+// so no road ends on it.
 void kelvo_tempPageEnter();
 void kelvo_tempPageTick(bool live);
 void kelvo_tempPageDraw(bool live);

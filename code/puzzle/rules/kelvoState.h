@@ -144,6 +144,8 @@ struct kelvoState {
   float appClock, cameraClock;
   float altViewFade;
   float ambientTimer;
+  // Clock of the tier card and the stage title layers (not saved).
+  float cardTime;
   // Switches and texts of the store settings file.
   bool adverts, allowRating, storeLinks, makerLinks;
   char storeLinkTable[KELVO_NUM_STORE_EDITIONS][KELVO_NUM_STORE_LINK_SLOTS][KELVO_STORE_TEXT_LENGTH];

@@ -362,11 +362,13 @@ void kelvoHudDrawMessageBar() {
 static void hudDrawStrip() {
   const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
   rlSetScissorCoords(0, 0, W, H);
-  rlSetBlendMode(KELVO_BLEND_OPAQUE);
   const kelvoPackVisuals* v = kelvoGetCurrentPackVisuals();
   if (!v) return;
+  rlSetBlendMode(KELVO_BLEND_OPAQUE);
   rlRenderRectFull(rlGetTexture(v->textures[11]), vec4(0, -kelvoHudHeaderHeight(), W, g_kelvoHud.headerCurrent),
                    HUD_WHITE);
+  // Pages draw straight after the header and expect blending: leave it on.
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
 }
 
 void kelvoHudDrawHeader() {
