@@ -1,5 +1,7 @@
 #include "puzzle/app/kelvoLoading.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "audio/audio.h"
@@ -135,8 +137,10 @@ static void advanceLoadingStage() {
     rlUnloadTextureID(KELVO_TEXTURE_SPLASH);
   }
   if (s.loadingStage == KELVO_LOADING_DONE) {
-    // Nothing is left to decode ahead: the workers go.
+    // Nothing is left to decode ahead: the workers go, and the heap the
+    // decoded pixels passed through goes back to the system.
     rlDecodeAheadStop();
+    malloc_trim(0);
     kelvoApplyAudioSettings();
   }
 }

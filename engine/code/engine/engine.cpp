@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-#include <malloc.h>
-
 #include "audio/audio.h"
 #include "engine/analytics.h"
 #include "file/file.h"
@@ -37,11 +35,6 @@ static engineStatics s_engine;
 // =============================================================================
 
 void engineInit(const char* argv0) {
-  // Decoded pixels and file buffers are large and short-lived. With a fixed
-  // threshold each is mapped on its own and goes back to the system when freed;
-  // the allocator's moving threshold would keep them in the heap after the
-  // first one was freed, and the resident size would keep the peak.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   s_engine.dtStackSize = 0;
   s_engine.currentDelta = 0;
   for (int i = 0; i < ENGINE_CB_NUM; i++) {
