@@ -90,12 +90,12 @@ TEST_P(MainPagesShots, FadeAndMainMenu) {
     EXPECT_GT(distance(button, above), 0.15f);
   }
 
-  // Information leads to the credits, not built yet: the temporary page with
-  // the header, its name in the middle and the back button, which returns.
+  // Information leads to the credits: the list rolling up under the back
+  // button, which returns.
   ASSERT_TRUE(d.click(KELVO_MAINMENU_INFO));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS, 5.0f));
   d.stepSeconds(0.5f);
-  e2eImage credits = d.screenshot("page17_temporary");
+  e2eImage credits = d.screenshot("page17_credits");
   ASSERT_FALSE(credits.empty());
   EXPECT_FALSE(credits.isUniform());
   float back[3];

@@ -819,6 +819,9 @@ e2eImage e2eDriver::screenshot(const std::string& name) {
   std::string path = shotPath(name);
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
+  // Pictures are for review, not for keeping: a light compression writes them
+  // several times faster under the sanitizers.
+  stbi_write_png_compression_level = 2;
   stbi_write_png(path.c_str(), s_run.shot.width, s_run.shot.height, 3, s_run.shot.rgb.data(), s_run.shot.width * 3);
   return s_run.shot;
 }

@@ -868,7 +868,8 @@ bool artDrawIcon(cairo_t* cr, const char* rawName, double size) {
     for (int i = n - 1; i >= 0; i--) symCoin(cr, 64 + (i - (n - 1) / 2.0) * 14, 64 + i * 4 - (n - 1) * 2, n == 1 ? 42 : 30);
   } else if (k == "levelselect") symGrid(cr);
   else if (k == "rate") symStar(cr);
-  else if (k == "hint" || k == "clue") symBulb(cr);
+  else if (k == "hint") symBulb(cr);
+  else if (k == "clue") symText(cr, "?", 76, ART_LEMON);
   else if (k == "pearl") {
     cairo_arc(cr, 64, 64, 36, 0, 2 * M_PI);
     icFill(cr, artHex(0xdff7ff));

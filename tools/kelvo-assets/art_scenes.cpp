@@ -346,26 +346,30 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
       return true;
     }
     case 249: case 250: case 251: case 252: {
+      // The clue box: drawn stretched to a wide box, so the art fills its
+      // square to the edges (the rubbed-clean spots show the content texture
+      // right up to the box's rim) and keeps round shapes out of it. The
+      // uncovered box is dark, so the clue's golden text reads on it.
       double s = w;
+      const double in = s * 0.015;
       if (id == 252) {
-        artRoundRectPath(cr, s * 0.06, s * 0.06, s * 0.88, s * 0.88, s * 0.12);
+        artRoundRectPath(cr, in, in, s - 2 * in, s - 2 * in, s * 0.12);
         cairo_set_line_width(cr, s * 0.05);
         artSet(cr, artShade(ART_GOLD, 0.3));
         cairo_stroke(cr);
         return true;
       }
-      artRoundRectPath(cr, s * 0.08, s * 0.08, s * 0.84, s * 0.84, s * 0.1);
-      artFillShaded(cr, id == 249 ? artHex(0x8a93a6) : artHex(0xf4ead2), s * 0.08, s * 0.92, s * 0.012);
+      artRoundRectPath(cr, in, in, s - 2 * in, s - 2 * in, s * 0.1);
+      artFillShaded(cr, id == 249 ? artHex(0x8a93a6) : artHex(0x173a4d), in, s - in, s * 0.012);
       if (id == 249) {
         for (int i = 0; i < 40; i++) {
-          cairo_arc(cr, s * (0.15 + 0.7 * artNoise(id, i)), s * (0.15 + 0.7 * artNoise(id, i, 1)),
+          cairo_arc(cr, s * (0.08 + 0.84 * artNoise(id, i)), s * (0.12 + 0.76 * artNoise(id, i, 1)),
                     s * 0.02 * (1 + artNoise(id, i, 2)), 0, 2 * M_PI);
           cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
           cairo_fill(cr);
         }
-        artTitle(cr, "?", s * 0.5, s * 0.66, s * 0.4, ART_GOLD, ART_NIGHT);
-      } else if (id == 251) {
-        artGlow(cr, s * 0.5, s * 0.5, s * 0.4, artAlpha(ART_LEMON, 0.6));
+      } else {
+        artGlow(cr, s * 0.5, s * 0.5, s * 0.45, artAlpha(ART_LEMON, id == 251 ? 0.22 : 0.12));
       }
       return true;
     }

@@ -32,6 +32,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
 #include "render/rl.h"
@@ -430,6 +431,7 @@ bool kelvoTick(void*) {
   g_store.tick();
   s.profileBadgeTimer = std::max(0.0f, s.profileBadgeTimer - step);
   kelvoCameraTick();
+  kelvoTickMenuParticles();
   kelvoTickViewModeFade();
   s.levelResetTimer = std::max(0.0f, s.levelResetTimer - step);
   kelvoAutosaveTick();

@@ -121,7 +121,8 @@ static void saveValidateProfile(kelvoProfile* p) {
   }
   if (p->currentLevel < 0 || p->currentLevel >= KELVO_NUM_LEVELS) p->currentLevel = 0;
   p->currentPane = saveClamp(p->currentPane, 0, KELVOSAVE_MAX_PANE);
-  if (p->tierScrolledTo < 0) p->tierScrolledTo = 0;
+  // The map has at most one row per tier; the level select scrolls to this row.
+  p->tierScrolledTo = saveClamp(p->tierScrolledTo, 0, KELVO_NUM_TIERS - 1);
   for (int i = 0; i < KELVO_NUM_LEVELS; ++i) {
     p->levelsCompleted[i] = saveClamp(p->levelsCompleted[i], 0, 2);
     p->hintsUnlocked[i] = saveClamp(p->hintsUnlocked[i], -1, KELVOSAVE_MAX_HINT);

@@ -79,9 +79,3 @@ float kelvoUiGetScale() { return kelvoHudScale(); }
 // The level page's restart button (kelvoUiIsLevelPageButtonHighlighted and
 // kelvoUiGetLevelPageButtonRect) answers with that page, pages/kelvoPagesGame.cpp.
 
-// ---- pages ------------------------------------------------------------------
-
-// The story pages answer these once they exist; no story plays before then.
-bool kelvoStoryLevelActive() { return false; }
-void kelvoStoryAdvance() {}
-void kelvoStorySetOrbTarget(vec2) {}

@@ -14,11 +14,20 @@
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesCredits.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
+#include "puzzle/pages/kelvoPagesInfo.h"
 #include "puzzle/pages/kelvoPagesLanguage.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesOptions.h"
+#include "puzzle/pages/kelvoPagesPackModes.h"
+#include "puzzle/pages/kelvoPagesPrompts.h"
+#include "puzzle/pages/kelvoPagesReveal.h"
+#include "puzzle/pages/kelvoPagesSettings.h"
 #include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -90,61 +99,61 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /*  6 FADE             */ {0x00, -1, kelvo_fadeEnter, 0, kelvo_fadeTick, nullptr, kelvo_fadeDraw, 0.5f},
     /*  7 MAINMENU         */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
     /*  8 MAINMENU2        */ {0x02, -1, kelvo_mainMenuEnter, 0, kelvo_mainMenuTick, nullptr, kelvo_mainMenuDraw, 1.7f},
-    /*  9 LEVELSELECT      */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 10 LEVELSELECTNEXT  */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /*  9 LEVELSELECT      */ {0x00, -1, kelvo_levelSelectEnter, 0, kelvo_levelSelectTick, nullptr, kelvo_levelSelectDraw, 1.5f},
+    /* 10 LEVELSELECTNEXT  */ {0x00, -1, kelvo_levelSelectNextEnter, 0, kelvo_levelSelectNextTick, nullptr, kelvo_levelSelectDraw, 1.5f},
     /* 11 STAGE            */ {0x00, -1, kelvo_stageEnter, 0, kelvo_stageTick, nullptr, kelvo_stageDraw, 0.5f},
-    /* 12 SETTINGMENU      */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 13 SWITCHPROFILE    */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 14 CLEARPROFILE     */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 15 HELPMENU         */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 16 BUYHINT          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 17 CREDITS          */ {0x00, -1, KELVO_TEMP_PAGE, 1.25f},
+    /* 12 SETTINGMENU      */ {0x02, -1, kelvo_settingsEnter, 0, kelvo_settingsTick, nullptr, kelvo_settingsDraw, 0.25f},
+    /* 13 SWITCHPROFILE    */ {0x02, -1, kelvo_switchProfileEnter, 0, kelvo_switchProfileTick, nullptr, kelvo_switchProfileDraw, 0.25f},
+    /* 14 CLEARPROFILE     */ {0x00, -1, kelvo_clearProfileEnter, 0, kelvo_clearProfileTick, nullptr, kelvo_clearProfileDraw, 0.25f},
+    /* 15 HELPMENU         */ {0x4a, 2, kelvo_helpEnter, 0, kelvo_helpTick, kelvo_overlayDraw, nullptr, 0.25f},
+    /* 16 BUYHINT          */ {0x00, -1, kelvo_buyHintEnter, 0, kelvo_buyHintTick, nullptr, kelvo_buyHintDraw, 0.25f},
+    /* 17 CREDITS          */ {0x00, -1, kelvo_creditsEnter, 0, kelvo_creditsTick, nullptr, kelvo_creditsDraw, 1.25f},
     /* 18 AWARDS           */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
-    /* 19 ENDPICTURE       */ {0x00, -1, KELVO_TEMP_PAGE, 4.0f},
-    /* 20 EMPTY            */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 21 LINKPROMPT       */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 22 SOCIALPROMPT     */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
-    /* 23 RATE             */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 19 ENDPICTURE       */ {0x00, -1, kelvo_endPictureEnter, 0, kelvo_endPictureTick, nullptr, kelvo_endPictureDraw, 4.0f},
+    /* 20 EMPTY            */ {0x00, -1, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, nullptr, kelvo_emptyPageDraw, 0.5f},
+    /* 21 LINKPROMPT       */ {0x00, -1, kelvo_purchasePromptEnter, 0, kelvo_purchasePromptTick, nullptr, kelvo_purchasePromptDraw, 1.5f},
+    /* 22 SOCIALPROMPT     */ {0x00, -1, kelvo_socialPromptEnter, 0, kelvo_socialPromptTick, nullptr, kelvo_socialPromptDraw, 1.5f},
+    /* 23 RATE             */ {0x00, -1, kelvo_ratePromptEnter, 0, kelvo_ratePromptTick, nullptr, kelvo_ratePromptDraw, 1.5f},
     /* 24 UNUSED24         */ {0x02, -1, KELVO_NO_PAGE, 0.5f},
-    /* 25 PACKMODES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 26 INFOMENU         */ {0x02, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 27 GALLERY          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
+    /* 25 PACKMODES        */ {0x00, -1, kelvo_packModesEnter, 0, kelvo_packModesTick, nullptr, kelvo_packModesDraw, 0.25f},
+    /* 26 INFOMENU         */ {0x02, -1, kelvo_infoEnter, 0, kelvo_infoTick, nullptr, kelvo_infoDraw, 0.25f},
+    /* 27 GALLERY          */ {0x00, -1, kelvo_galleryEnter, 0, kelvo_galleryTick, nullptr, kelvo_galleryDraw, 0.25f},
     /* 28 LANGUAGE         */ {0x02, -1, kelvo_languageEnter, 0, kelvo_languageTick, nullptr, kelvo_languageDraw, 0.25f},
     /* 29 CHAPTERSELECT    */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
     /* 30 CHAPTERTRAY      */ {0x20, -1, kelvo_chapterTrayEnter, 0, kelvo_chapterTrayTick, nullptr, kelvoDrawChapterTray, 1.3f},
     /* 31 CHAPTERTRAYNEXT  */ {0x20, -1, kelvo_chapterTrayNextEnter, 0, kelvo_chapterTrayNextTick, nullptr, kelvoDrawChapterTray, 1.3f},
-    /* 32 CHAPTERREVEAL    */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 32 CHAPTERREVEAL    */ {0x00, -1, kelvo_chapterRevealEnter, 0, kelvo_chapterRevealTick, nullptr, kelvoDrawChapterReveal, 1.5f},
     /* 33 REWARDS          */ {0x48, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 34 REWARDSBLANK     */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 35 REWARDSTAB       */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 36 STORE            */ {0x48, 0, KELVO_TEMP_PAGE, 0.25f},
     /* 37 LEADERBOARDSHARE */ {0x10, -1, kelvo_tierCardEnter, 0, kelvo_tierCardTick, nullptr, nullptr, 0.5f},
-    /* 38 WEBVIEW          */ {0x00, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 39 GAMEOPTIONS      */ {0x02, -1, kelvo_gameOptionsEnter, 0, kelvo_gameOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
-    /* 40 AUDIOOPTIONS     */ {0x02, -1, kelvo_audioOptionsEnter, 0, kelvo_audioOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 38 WEBVIEW          */ {0x00, -1, kelvo_webViewEnter, 0, kelvo_webViewTick, nullptr, nullptr, 0.25f},
+    /* 39 GAMEOPTIONS      */ {0x02, -1, kelvo_gameOptionsEnter, 0, kelvo_gameOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
+    /* 40 AUDIOOPTIONS     */ {0x02, -1, kelvo_audioOptionsEnter, 0, kelvo_audioOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
     /* 41 STAGETITLE       */ {0x00, -1, kelvo_stageTitleEnter, 0, kelvo_stageTitleTick, nullptr, nullptr, 0.25f},
     /* 42 LEADERBOARD1     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 43 LEADERBOARD2     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, KELVO_TEMP_PAGE, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
-    /* 46 EMPTYOVERLAY     */ {0x08, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 47 EDITIONLINK      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
+    /* 46 EMPTYOVERLAY     */ {0x08, 2, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, kelvoDrawPageBackground, nullptr, 0.25f},
+    /* 47 EDITIONLINK      */ {0x00, -1, kelvo_editionLinkEnter, 0, kelvo_editionLinkTick, nullptr, nullptr, 0.5f},
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
     /* 49 LEADERBOARDVIEW2 */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
     /* 50 DISPLAYOPTIONS   */ {0x00, -1, kelvo_displayOptionsEnter, 0, kelvo_displayOptionsTick, kelvoDrawPageBackground, nullptr, 0.5f},
-    /* 51 STORYINTRO       */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 52 STORYMIDPOINT    */ {0x00, -1, KELVO_TEMP_PAGE, 1.0f},
-    /* 53 STORYENDING      */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 54 CLUE             */ {0x4a, 2, KELVO_TEMP_PAGE, 0.25f},
-    /* 55 CUTSCENES        */ {0x00, -1, KELVO_TEMP_PAGE, 0.1f},
-    /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_optionsDraw, 0.25f},
+    /* 51 STORYINTRO       */ {0x00, -1, kelvo_storyIntroEnter, 0, kelvo_storyIntroTick, nullptr, kelvoDrawStoryIntro, 0.5f},
+    /* 52 STORYMIDPOINT    */ {0x00, -1, kelvo_storyMidpointEnter, 0, kelvo_storyMidpointTick, nullptr, kelvoDrawStoryMidpoint, 1.0f},
+    /* 53 STORYENDING      */ {0x00, -1, kelvo_storyEndingEnter, 0, kelvo_storyEndingTick, nullptr, kelvoDrawStoryEnding, 0.5f},
+    /* 54 CLUE             */ {0x4a, 2, kelvo_clueEnter, 0, kelvo_clueTick, kelvo_overlayDraw, nullptr, 0.25f},
+    /* 55 CUTSCENES        */ {0x00, -1, kelvo_cutscenesEnter, 0, kelvo_cutscenesTick, nullptr, kelvo_cutscenesDraw, 0.1f},
+    /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
     /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvoDrawPageBackground, nullptr, 0.25f},
     /* 58 REWARDSTAB2      */ {0x00, 0, KELVO_TEMP_PAGE, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
     /* 60 COINSTORE        */ {0x48, -1, KELVO_TEMP_PAGE, 0.25f},
-    /* 61 OTHEREDITIONS    */ {0x00, -1, KELVO_TEMP_PAGE, 0.5f},
-    /* 62 OPTIONSSUB       */ {0x00, -1, kelvo_controllerLayoutEnter, 0, kelvo_controllerLayoutTick, kelvo_optionsDraw, nullptr, 0.5f},
-    /* 63 ADVERT           */ {0x00, -1, KELVO_TEMP_PAGE, 1.5f},
+    /* 61 OTHEREDITIONS    */ {0x00, -1, kelvo_otherEditionsEnter, 0, kelvo_otherEditionsTick, nullptr, kelvo_otherEditionsDraw, 0.5f},
+    /* 62 OPTIONSSUB       */ {0x00, -1, kelvo_controllerLayoutEnter, 0, kelvo_controllerLayoutTick, kelvo_settingsDraw, nullptr, 0.5f},
+    /* 63 ADVERT           */ {0x00, -1, kelvo_advertEnter, 0, kelvo_advertTick, nullptr, kelvo_advertDraw, 1.5f},
 };
 // clang-format on
 

@@ -20,6 +20,7 @@
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
@@ -300,6 +301,7 @@ void kelvo_mainMenuEnter() {
     quit->pressedSprite = rlGetTexture(TEX_QUIT);
     uiButtonSetRectEdgesScaled(quit, 10.0f * s, 10.0f * s, 40.0f * s, 40.0f * s, uiGetButtonHitScale());
   }
+  kelvoResetMenuParticles();
 }
 
 void kelvo_mainMenuTick(bool live) {

@@ -356,6 +356,8 @@ bool drawActionRow(uiButton* row) {
 
 bool drawControllerLayout(uiButton* b) {
   const int texture = inputGetCurrentScheme() == SCHEME_PRO_PAD ? TEX_CONTROLLER_PRO : TEX_CONTROLLER_POCKET;
+  // Without a pad scheme the pictures are never loaded; the page leaves at once.
+  if (!rlTextureIsLoaded(rlGetTexture(texture))) return false;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   rlRenderRect(rlGetTexture(texture), uiButtonGetDrawRect(b), vec4(0, 0, 1, 1), vec4(1, 1, 1, uiGetAlpha()));
   return false;
@@ -485,14 +487,6 @@ void kelvoPlayVolumeSample(int channel) {
 }
 
 // ---- shared draw ------------------------------------------------------------------------------
-
-void kelvo_optionsDraw(bool live) {
-  if (!live) return;
-  kelvoHudDrawHeader();
-  if (!g_kelvoState.submenuFromGame) return;
-  rlSetScissor(vec4(0, 0, uiGetScreenWidth(), uiGetScreenHeight()));
-  kelvoDrawDimOverlay(0.5f);
-}
 
 // ---- page 39: game options -------------------------------------------------------------------
 

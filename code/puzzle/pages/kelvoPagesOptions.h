@@ -75,10 +75,6 @@ const char* kelvoAspectLabel(const kelvoDisplayChoice& choice);
 // played less than the interval ago.
 void kelvoPlayVolumeSample(int channel);
 
-// ---- pages ---------------------------------------------------------------------------
-// Header, and the level dimmed under the menu when it was opened from a level.
-void kelvo_optionsDraw(bool live);
-
 void kelvo_gameOptionsEnter();
 void kelvo_gameOptionsTick(bool live);
 void kelvo_audioOptionsEnter();

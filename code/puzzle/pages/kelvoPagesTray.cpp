@@ -157,6 +157,10 @@ void pressStagePosition(int p) {
 // ===========================================================================
 
 void kelvoGetTrayGeometry(bool squareShrinks, kelvoTrayGeometry* out) {
+  kelvoGetTrayGeometryShifted(squareShrinks, 0.0f, 0.0f, out);
+}
+
+void kelvoGetTrayGeometryShifted(bool squareShrinks, float restShift, float anchoredShift, kelvoTrayGeometry* out) {
   const float W = screenW(), H = screenH();
   const float hH = kelvoHudHeaderHeight();
   float boxH = 0.65f * (H - hH);
@@ -165,11 +169,12 @@ void kelvoGetTrayGeometry(bool squareShrinks, kelvoTrayGeometry* out) {
   const float trayW = 2.609756f * trayH;
   const float top = hH + (H - hH) * 0.5f - boxH * 0.5f;
   const float cy = top + trayH * 0.5f;
-  const float cx = W * 0.5f;
+  const float cx = W * 0.5f + restShift;
   out->rest = vec4(cx - trayW * 0.5f, cy - trayH * 0.5f, cx + trayW * 0.5f, cy + trayH * 0.5f);
   float ax = 0.0f, ay = 0.0f;
   const vec3& preset = kelvoGetCameraPresets()[2];
   kelvoStageToScreen(preset.x, preset.y, &ax, &ay);
+  ax += anchoredShift;
   out->anchored = vec4(ax - trayW * 0.5f, cy - trayH * 0.5f, ax + trayW * 0.5f, cy + trayH * 0.5f);
 
   vec4 start = out->anchored, end = out->anchored;

@@ -38,6 +38,9 @@ struct kelvoTrayGeometry {
   float eased;
 };
 void kelvoGetTrayGeometry(bool squareShrinks, kelvoTrayGeometry* out);
+// The same with the rest rect and the camera-anchored rect moved sideways
+// (the box shakes as its dust comes off).
+void kelvoGetTrayGeometryShifted(bool squareShrinks, float restShift, float anchoredShift, kelvoTrayGeometry* out);
 
 void kelvoDrawChapterTrayImage(int row, float x0, float y0, float x1, float y1, float alpha);
 

@@ -100,21 +100,22 @@ void kelvoDrawStageViewOverlay();
 void kelvoDrawPlayedLevel();
 void kelvoDrawStageGodRays(float alpha);
 void kelvoDrawGodRays(const vec4& clip, const vec2& origin, float alpha);
+// The rays' four turns, kept with the menu particles (kelvoMenuAmbient.cpp):
+// the stage-complete page resets them on entry and advances them each frame.
+const float* kelvoGetRayPhases();
+void kelvoResetRayPhases();
+void kelvoTickRayPhases();
 void kelvoTickViewModeFade();
 // The window rect on screen, false when it lies wholly off screen.
 bool kelvoGetStageWindowRect(vec4* out);
 
-// ---- what pages and neighbouring modules provide (placeholders in
-// kelvoPageHooks.cpp until their owners define them) -----------------------------
+// ---- what pages and neighbouring modules provide ---------------------------------
 int kelvoChapterCardOfTier(int tier);
 int kelvoFirstTierOfChapterPage(bool category);
 void kelvoLeaderboardShowMode(int page);
 void kelvoRequestLeaderboardPage(int page);
 bool kelvoStoryLevelShown();
 bool kelvoIsLevelPlayPage();
-const float* kelvoGetRayPhases();  // four phases
-void kelvoResetRayPhases();
-void kelvoTickRayPhases();
 float awardGetToastTime();
 const char* awardGetToastText();
 int awardGetToastAward();  // -1 none

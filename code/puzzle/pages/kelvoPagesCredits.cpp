@@ -1,0 +1,220 @@
+#include "puzzle/pages/kelvoPagesCredits.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "puzzle/app/kelvo.h"
+#include "puzzle/app/kelvoFonts.h"
+#include "puzzle/app/kelvoStoreSettings.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "render/rl.h"
+#include "render/rltexture.h"
+#include "ui/font.h"
+#include "ui/ui.h"
+#include "ui/uiscroll.h"
+#include "util/str_util.h"
+
+kelvoCreditsState g_kelvoCredits;
+
+namespace {
+
+const uint32_t CREDITS_SCROLL_FLAGS = UI_SCROLL_HELD_DIRECTIONS | UI_SCROLL_WRAP | UI_SCROLL_GLIDE | UI_SCROLL_NO_ARROWS;
+const int TEX_COMPANY_LOGO = 6;
+const int STRING_PERFECT_LEVELS = 48;
+const int STRING_TRANSLATION = 1368;
+const int LANGUAGE_ENGLISH = 0;
+const int PERFECT = 2;
+const float TEXT_HEIGHT = 27.0f;
+// The fonts' inline divider line between sections.
+const char* const DIVIDER = "^11";
+
+// Content packs credited by logo, and the pack visuals row each shows.
+const int PACK_FIRST = 0;
+const int PACK_SECOND = 1;
+const int PACK_STORY = 4;
+const int PACK_SWEETS = 5;
+const int VISUALS_STORY = 2;
+const int VISUALS_SWEETS = 3;
+
+void appendLine(std::string& out, int stringId) {
+  out += strGet(stringId);
+  out += '\n';
+}
+
+float screenW() { return uiGetScreenWidth(); }
+float screenH() { return uiGetScreenHeight(); }
+
+int logoTexture(int visualsRow) {
+  const kelvoPackVisuals* v = kelvoGetPackVisuals(visualsRow);
+  return v ? v->logoTexture : -1;
+}
+
+void drawLogo(int texture, float x0, float y0, float x1, float y1, float alpha) {
+  if (texture < 0) return;
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+  rlRenderRectFull(rlGetTexture(texture), vec4(x0, y0, x1, y1), vec4(1, 1, 1, alpha));
+}
+
+// Prints a block centred at (x, y) and returns its height.
+float printBlock(CFont* font, float x, float y, const std::string& text, float alpha) {
+  float w = 0.0f, h = 0.0f;
+  fontMeasure(font, 0.0f, text.c_str(), &w, &h);
+  fontPrintShadowed(font, x, y, text.c_str(), vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
+  return h;
+}
+
+// "Perfect levels: n / total" of a pack.
+std::string perfectCountLine(int pack) {
+  int total = 0;
+  const int perfect = kelvoCountPackLevelsWithBonus(pack, PERFECT, &total, false, false);
+  std::string line = strGet(STRING_PERFECT_LEVELS);
+  line += ' ';
+  line += std::to_string(perfect);
+  line += " / ";
+  line += std::to_string(total);
+  return line;
+}
+
+// Draws the list from y on and returns where it ends.
+float drawList(float y, float alpha) {
+  const float s = uiGetScale();
+  const float H = screenH();
+  const float u = g_engine.referenceHeight > 0.0f ? H / g_engine.referenceHeight : s;
+  const float x = screenW() * 0.5f;
+  CFont* font = uiGetFont(KELVO_FONT_STYLE_TEXT);
+  if (!font) return y;
+  fontSetHeight(font, TEXT_HEIGHT * s);
+  fontSetAlign(font, 1, 4);
+
+  const bool first = kelvoIsContentPackAvailable(PACK_FIRST);
+  const bool second = kelvoIsContentPackAvailable(PACK_SECOND);
+  if (first) {
+    drawLogo(logoTexture(0), x - 90.0f * s, y, x + 90.0f * s, y + 90.0f * s, alpha);
+    y += 110.0f * s;
+    y += printBlock(font, x, y, perfectCountLine(PACK_FIRST), alpha);
+  }
+  if (second) {
+    if (first) y -= 35.0f * s;
+    drawLogo(logoTexture(1), x - 100.0f * s, y, x + 100.0f * s, y + 200.0f * s, alpha);
+    y += 170.0f * s;
+    y += printBlock(font, x, y, perfectCountLine(PACK_SECOND), alpha);
+  }
+  const float half = 112.5f * u;
+  if (kelvoIsContentPackAvailable(PACK_SWEETS)) {
+    drawLogo(logoTexture(VISUALS_SWEETS), x - half, y, x + half, y + half, alpha);
+    y += 137.5f * u;
+  }
+  if (kelvoIsContentPackAvailable(PACK_STORY)) {
+    drawLogo(logoTexture(VISUALS_STORY), x - half, y, x + half, y + half, alpha);
+    y += 137.5f * u;
+  }
+  if (strGetLanguage() != LANGUAGE_ENGLISH) y += printBlock(font, x, y, kelvoCreditsTranslationText(), alpha);
+  y += printBlock(font, x, y, kelvoCreditsMainText(first || second, second), alpha);
+  if (kelvoMakerLinksEnabled()) y += printBlock(font, x, y, kelvoCreditsLinksText(), alpha);
+
+  // The company logo is drawn only once it can be seen, but always counts.
+  const float k = 0.9f * s;
+  if (y < H) drawLogo(TEX_COMPANY_LOGO, x - 128.0f * k, y, x + 128.0f * k, y + 128.0f * k, alpha);
+  y += 128.0f * k;
+  return y + 50.0f * u;
+}
+
+}  // namespace
+
+// ---- the texts ---------------------------------------------------------------------------
+
+std::string kelvoCreditsTranslationText() {
+  std::string out = "\n";
+  out += strGet(STRING_TRANSLATION);
+  out += "\n\n";
+  out += DIVIDER;
+  out += "\n\n";
+  return out;
+}
+
+std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredited) {
+  std::string out;
+  // Design, art, and music, each a heading with its line.
+  appendLine(out, 49);
+  out += strGet(50);
+  out += "\n\n";
+  appendLine(out, 886);
+  out += strGet(887);
+  out += "\n\n";
+  appendLine(out, 884);
+  out += strGet(885);
+  out += "\n\n";
+  out += DIVIDER;
+  out += "\n\n";
+  appendLine(out, 51);
+  if (firstTitlesCredited) {
+    appendLine(out, 82);
+    appendLine(out, 83);
+    appendLine(out, 84);
+  }
+  if (secondTitleCredited) {
+    appendLine(out, 85);
+    appendLine(out, 86);
+    appendLine(out, 87);
+  }
+  out += strGet(52);
+  out += "\n\n";
+  out += DIVIDER;
+  out += "\n\n";
+  // Testing and fonts.
+  appendLine(out, 987);
+  appendLine(out, 988);
+  appendLine(out, 989);
+  out += '\n';
+  appendLine(out, 1382);
+  appendLine(out, 1383);
+  appendLine(out, 1384);
+  out += '\n';
+  out += DIVIDER;
+  out += "\n\n";
+  return out;
+}
+
+std::string kelvoCreditsLinksText() {
+  std::string out;
+  appendLine(out, 77);
+  appendLine(out, 78);
+  appendLine(out, 79);
+  out += '\n';
+  return out;
+}
+
+// ---- page 17 -------------------------------------------------------------------------------
+
+void kelvo_creditsEnter() {
+  uiSetScrollable(UI_SCROLL_VERTICAL, CREDITS_SCROLL_FLAGS);
+  uiButton* back = kelvoAddBackButton();
+  g_kelvoCredits.height = 0.0f;
+  uiMoveFocus(back);
+  g_kelvoCredits.fade = 1.0f;
+}
+
+void kelvo_creditsTick(bool live) {
+  g_kelvoCredits.fade = std::min(1.0f, g_kelvoCredits.fade + engineGetBaseDeltaSecs());
+  if (!live) return;
+  kelvoHudTick(0, false, 3.0f, false);
+  // Whichever road led here (the main menu, the pack's end), back is the main menu.
+  if (!kelvoBackChosen()) return;
+  uiEnterPageRestore(kelvoGetMainMenuPage());
+  uiSetTransitionTime(1.0f);
+}
+
+void kelvo_creditsDraw(bool live) {
+  const float H = screenH();
+  const float top = H - uiGetScrollPos();
+  if (live) {
+    const float b = uiGetAfterTransition();
+    if (b > 0.0f) g_kelvoCredits.height = drawList(top, b * g_kelvoCredits.fade) - top;
+    // Over the list, so the back button stays clear of the texts rolling past it.
+    kelvoHudDrawHeader();
+  }
+  uiSetScrollRange(0.0f, H + g_kelvoCredits.height);
+}

@@ -1,0 +1,27 @@
+// Page 17: the credits, a list that scrolls up by itself (and with drags, keys
+// and flings), wrapping round at its ends: the logos of the available content
+// packs with their perfect-level counts, the credit texts separated by divider
+// lines, the maker's links when they are switched on, and the company logo.
+#pragma once
+
+#include <string>
+
+struct kelvoCreditsState {
+  // Height of the drawn list; the scroll range follows it.
+  float height;
+  // Alpha factor of the texts.
+  float fade;
+};
+
+extern kelvoCreditsState g_kelvoCredits;
+
+// The credit texts, each block ending in its own spacing. They are joined in a
+// growable string, so long credits and long translations are never cut short.
+// The translator's credit heads the texts in every language but English.
+std::string kelvoCreditsTranslationText();
+std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredited);
+std::string kelvoCreditsLinksText();
+
+void kelvo_creditsEnter();
+void kelvo_creditsTick(bool live);
+void kelvo_creditsDraw(bool live);

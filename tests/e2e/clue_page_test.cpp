@@ -1,0 +1,177 @@
+// The clue page over a level in the whole game, headless: the clue box
+// uncovered by keys (focus and accept) and by rubbing it with the pointer, the
+// uncovered state kept across a restart, and the objective texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2edriver.h"
+#include "fx/rubReveal.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/view/kelvoStage.h"
+#include "ui/ui.h"
+#include "util/str_util.h"
+
+namespace {
+
+const int STAGE = 88;
+
+std::vector<std::string> g_levelEvents;
+void recordLevelEvent(const char* name) { g_levelEvents.push_back(name); }
+int countEvents(const char* name) {
+  int n = 0;
+  for (const std::string& e : g_levelEvents) n += e == name;
+  return n;
+}
+
+rubReveal* clueRub() { return kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE); }
+
+class CluePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_levelEvents.clear();
+    kelvoSetLevelEventHook(recordLevelEvent);
+    start(e2eOptions());
+  }
+  void TearDown() override {
+    kelvoSetLevelEventHook(nullptr);
+  }
+
+  void start(const e2eOptions& options) {
+    ASSERT_TRUE(d.start(options));
+    ASSERT_TRUE(d.waitLoaded());
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  }
+
+  void openStage() {
+    d.inFrame([] {
+      g_currentProfile->currentTier = 29;
+      kelvoGoToStage(STAGE, 1.3f);
+    });
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+    ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; },
+                            15, "play to begin"));
+  }
+
+  // The C key: this edition's pack has clues, so help opens on the clue page.
+  void openClue() {
+    d.tapKey(E2E_KEY_C);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLUE, 3));
+  }
+
+  int level() const { return g_currentProfile->currentLevel; }
+
+  e2eDriver d;
+};
+
+// ---- the clue box ---------------------------------------------------------------------
+
+TEST_F(CluePage, ClueUncoveredByKeysStaysUncoveredAfterARestart) {
+  openStage();
+  const int lvl = level();
+  const int pane = g_currentProfile->currentPane;
+  ASSERT_EQ(g_currentProfile->clueRevealed[lvl], 0);
+  openClue();
+  EXPECT_EQ(clueRub()->revealAlpha(), 1.0f);
+  // Walk the focus to the clue box with the arrow keys.
+  int focused = -100;
+  for (int i = 0; i < 12 && focused != KELVO_CLUE_BUTTON_BOX; ++i) {
+    d.tapKey(E2E_KEY_DOWN);
+    d.inFrame([&] {
+      const uiButton* b = uiGetSelectedButton();
+      focused = b ? b->id : -100;
+    });
+  }
+  ASSERT_EQ(focused, KELVO_CLUE_BUTTON_BOX);
+  EXPECT_FALSE(clueRub()->isComplete());
+  d.clearSoundCounts();
+  d.tapKey(E2E_KEY_RETURN);
+  d.step(2);
+  EXPECT_TRUE(clueRub()->isComplete());
+  EXPECT_EQ(d.soundCount(KELVO_SOUND_DUST_REVEAL_LITE), 1);
+  EXPECT_EQ(d.soundCount(KELVO_SOUND_CLUE_REVEAL), 1);
+  ASSERT_TRUE(d.waitUntil([&] { return g_currentProfile->clueRevealed[lvl] == 1; }, 3, "the clue saved as seen"));
+  EXPECT_EQ(countEvents("GAME_CLUE_USED"), 1);
+  EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE);
+  d.stop();
+
+  e2eOptions again;
+  again.folder = d.folder();
+  again.keepFolder = true;
+  e2eDriver second;
+  ASSERT_TRUE(second.start(again));
+  ASSERT_TRUE(second.waitLoaded());
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_MAINMENU, 10));
+  EXPECT_EQ(g_currentProfile->clueRevealed[lvl], 1);
+  second.inFrame([] {
+    g_currentProfile->currentTier = 29;
+    kelvoGoToStage(STAGE, 1.3f);
+  });
+  // A stage seen before opens on its panes: play the same pane's level.
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_STAGE, 10));
+  second.inFrame([pane] {
+    g_currentProfile->currentPane = pane;
+    kelvoPlayPaneLevel(true);
+  });
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_GAME, 10));
+  ASSERT_TRUE(second.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15, "play"));
+  ASSERT_EQ(level(), lvl);
+  second.tapKey(E2E_KEY_C);
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_CLUE, 3));
+  // Shown at once: no cover, no fade, no second event.
+  EXPECT_EQ(clueRub()->revealAlpha(), 0.0f);
+  EXPECT_EQ(countEvents("GAME_CLUE_USED"), 1);
+  second.stop();
+}
+
+TEST_F(CluePage, ClueUncoveredByRubbingAndObjectiveTexts) {
+  openStage();
+  const int lvl = level();
+  openClue();
+  float cx = 0, cy = 0;
+  ASSERT_TRUE(d.buttonCentre(KELVO_CLUE_BUTTON_BOX, &cx, &cy));
+  const vec4 r = clueRub()->getRect();
+  ASSERT_GT(r.z - r.x, 0.0f);
+  d.clearSoundCounts();
+  d.pointerDown(r.x + 4, cy);
+  // Zigzag across the box until it gives way.
+  for (int pass = 0; pass < 20 && !clueRub()->isComplete(); ++pass) {
+    const float y = r.y + (r.w - r.y) * (0.15f + 0.7f * (pass % 5) / 4.0f);
+    for (int i = 0; i <= 20 && !clueRub()->isComplete(); ++i) {
+      const float f = (pass % 2 == 0) ? i / 20.0f : 1.0f - i / 20.0f;
+      d.pointerMove(r.x + 4 + (r.z - r.x - 8) * f, y);
+    }
+  }
+  d.pointerUp(cx, cy);
+  EXPECT_TRUE(clueRub()->isComplete());
+  EXPECT_GT(d.soundCount(KELVO_SOUND_DUST_DRAG), 0);
+  EXPECT_EQ(d.soundCount(KELVO_SOUND_CLUE_REVEAL), 1);
+  ASSERT_TRUE(d.waitUntil([&] { return g_currentProfile->clueRevealed[lvl] == 1; }, 3, "the clue saved as seen"));
+  // A pointer release on the box is not a key press: the page stays.
+  EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE);
+
+  // The objective rows' texts follow the feature flags: two collectables, one, none.
+  EXPECT_NE(std::string(kelvoClueObjectiveText(0, 0x1 | 0x2)).find("^01"), std::string::npos);
+  EXPECT_NE(std::string(kelvoClueObjectiveText(0, 0x1 | 0x2)).find("^19"), std::string::npos);
+  EXPECT_EQ(std::string(kelvoClueObjectiveText(0, 0x2)).find("^01"), std::string::npos);
+  EXPECT_NE(std::string(kelvoClueObjectiveText(0, 0x2)).find("^19"), std::string::npos);
+  EXPECT_STREQ(kelvoClueObjectiveText(1, 0), strGet(1039));
+  const std::string both = kelvoClueObjectiveText(2, 0x10 | 0x20);
+  for (const char* icon : {"^35", "^26", "^38"}) EXPECT_NE(both.find(icon), std::string::npos) << icon;
+  const std::string one = kelvoClueObjectiveText(4, 0x200);
+  EXPECT_NE(one.find("^37"), std::string::npos);
+  EXPECT_NE(one.find("^40"), std::string::npos);
+  EXPECT_EQ(one.find("^27"), std::string::npos);
+  // No format's conversion is left unfilled.
+  for (int i = 0; i < 6; ++i)
+    for (int f : {0, 0x3ff}) EXPECT_EQ(std::string(kelvoClueObjectiveText(i, f)).find("%s"), std::string::npos);
+}
+
+}  // namespace

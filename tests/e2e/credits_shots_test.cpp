@@ -1,0 +1,102 @@
+// Screenshots of the credits, the main menu's drifting glow and the dusty
+// chapter box, drawn by OpenGL under Xvfb. Each picture is written under
+// e2e-shots/ for review and probed: not one colour, and the rubbed band of the
+// box shows other colours than its dust.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2edriver.h"
+#include "fx/particle.h"
+#include "fx/rubReveal.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesReveal.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoMenuAmbient.h"
+#include "puzzle/view/kelvoMenuDraw.h"
+#include "ui/ui.h"
+
+namespace {
+
+const int CHAPTER_TIER = 29;
+const int TEX_GLOW = 152;
+
+int glowBursts() {
+  int n = 0;
+  for (const particleBurst& b : g_particleBursts) n += b.kind == PARTICLE_KIND_DRIFT && b.texture == TEX_GLOW;
+  return n;
+}
+
+// Drags the pointer back and forth over the upper part of the box.
+void rubUpperBox(e2eDriver& d) {
+  const vec4 r = kelvoGetRubSurface(0)->getRect();
+  const float w = r.z - r.x, h = r.w - r.y;
+  d.pointerDown(r.x + 0.05f * w, r.y + 0.1f * h);
+  for (int row = 0; row < 3; ++row) {
+    const float y = r.y + (0.1f + 0.15f * row) * h;
+    for (int i = 0; i <= 24; ++i) {
+      const float f = (row % 2 == 0) ? i / 24.0f : 1.0f - i / 24.0f;
+      d.pointerMove(r.x + (0.05f + 0.9f * f) * w, y);
+    }
+  }
+  d.pointerUp(r.x + 0.95f * w, r.y + 0.4f * h);
+}
+
+// One GL run: the main menu with its glow, the credits at the top and half
+// way down, and the dusty box covered and half rubbed.
+TEST(CreditsShots, MainMenuGlowCreditsAndDustyBox) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  e2eDriver d;
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU));
+
+  // The glow at its full strength, every emitter fired a moment ago.
+  d.inFrame([] {
+    g_kelvoMenuAmbient.particleClock = 5.0f;
+    for (float& t : g_kelvoMenuAmbient.particleTimers) t = 0.0f;
+  });
+  d.stepSeconds(1.0f);
+  EXPECT_GT(glowBursts(), 0);
+  e2eImage menu = d.screenshot("page7_mainmenu_glow");
+  ASSERT_FALSE(menu.empty());
+  if (menu.width != 1280 || menu.height != 720)
+    GTEST_SKIP() << "the run came up at " << menu.width << "x" << menu.height;
+  EXPECT_FALSE(menu.isUniform());
+
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_CREDITS, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS));
+  d.stepSeconds(1.0f);
+  // The list's head a little way up the screen, then half way down the list.
+  d.inFrame([] { uiSetScrollPos(0.6f * uiGetScreenHeight()); });
+  e2eImage top = d.screenshot("page17_credits_top");
+  EXPECT_FALSE(top.isUniform());
+  d.inFrame([] { uiSetScrollPos(0.5f * uiGetPageSlot(UI_SLOT_MAIN)->scrollMax); });
+  e2eImage mid = d.screenshot("page17_credits_mid");
+  EXPECT_FALSE(mid.isUniform());
+
+  d.inFrame([] {
+    g_currentProfile->currentTier = CHAPTER_TIER;
+    uiEnterPage(KELVO_PAGE_CHAPTERREVEAL, false);
+  });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERREVEAL));
+  ASSERT_TRUE(d.waitUntil([] { return g_kelvoReveal.state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
+  e2eImage covered = d.screenshot("page32_covered");
+  EXPECT_FALSE(covered.isUniform());
+  rubUpperBox(d);
+  ASSERT_EQ(g_kelvoReveal.state, KELVO_REVEAL_RUBBING);
+  e2eImage half = d.screenshot("page32_half_rubbed");
+  // Where the dust came off, the box's own paint shows; below, the dust stays.
+  const vec4 r = kelvoGetRubSurface(0)->getRect();
+  const float rubbed = (r.y + 0.2f * (r.w - r.y)) / 720.0f, dusty = (r.y + 0.85f * (r.w - r.y)) / 720.0f;
+  float before[3], after[3];
+  ASSERT_TRUE(covered.meanColourAt(0.5f, rubbed, 20, before));
+  ASSERT_TRUE(half.meanColourAt(0.5f, rubbed, 20, after));
+  EXPECT_FALSE(e2eColourNear(before, after[0], after[1], after[2], 0.02f));
+  ASSERT_TRUE(covered.meanColourAt(0.5f, dusty, 20, before));
+  ASSERT_TRUE(half.meanColourAt(0.5f, dusty, 20, after));
+  EXPECT_TRUE(e2eColourNear(before, after[0], after[1], after[2], 0.05f));
+}
+
+}  // namespace

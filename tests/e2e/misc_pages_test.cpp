@@ -1,0 +1,265 @@
+// The rarely shown pages in the whole game, headless: the map of a map pack
+// and the saved row it scrolls to, the developer tool that plays a named
+// level, the stage prompts that go on like the level complete page, the
+// edition pages and their links, and the mode book's count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "e2edriver.h"
+#include "platform/platform.h"
+#include "puzzle/app/kelvoStoreSettings.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesDebug.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
+#include "puzzle/pages/kelvoPagesPackModes.h"
+#include "puzzle/pages/kelvoPagesPrompts.h"
+#include "puzzle/rules/kelvoContent.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoStage.h"
+#include "ui/ui.h"
+
+namespace {
+
+const int STAGE = 88;
+const int TIER = 29;
+
+class MiscPages : public ::testing::Test {
+ protected:
+  void start(const e2eOptions& options = e2eOptions()) {
+    ASSERT_TRUE(d.start(options));
+    ASSERT_TRUE(d.waitLoaded());
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  }
+
+  // The first level of the first stage in play, as the developer tool starts it.
+  void playFirstLevel() {
+    d.inFrame([] {
+      g_currentProfile->currentTier = TIER;
+      g_currentProfile->currentStage = STAGE;
+      g_currentProfile->currentPane = 0;
+      kelvoDebugPlayLevel(kelvoGetStageLevel(STAGE, 0), true);
+    });
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+  }
+
+  void enter(int page) {
+    d.inFrame([page] { uiEnterPage(page, false); });
+    ASSERT_TRUE(d.waitPage(page, 8));
+  }
+
+  e2eDriver d;
+};
+
+// ---- the map --------------------------------------------------------------------
+
+TEST_F(MiscPages, MapRowIsHeldToTheTiersOnLoadAndToThePackOnTheMap) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  d.inFrame([] { g_currentProfile->tierScrolledTo = 1000000; });
+  ASSERT_EQ(d.stop(), 0);  // the tear-down save keeps the edited row
+
+  e2eOptions again;
+  again.folder = d.folder();
+  again.keepFolder = true;
+  e2eDriver second;
+  ASSERT_TRUE(second.start(again));
+  ASSERT_TRUE(second.waitLoaded());
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_MAINMENU, 10));
+  EXPECT_GE(g_currentProfile->tierScrolledTo, 0);
+  EXPECT_LT(g_currentProfile->tierScrolledTo, KELVO_NUM_TIERS);
+
+  second.inFrame([] { uiEnterPage(KELVO_PAGE_LEVELSELECT, false); });
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_LEVELSELECT, 8));
+  const kelvoLevelSelectRows rows = kelvoGetLevelSelectRows(2);
+  EXPECT_GT(rows.rowHeight, 0.0f);
+  EXPECT_GE(g_currentProfile->tierScrolledTo, rows.minRow);
+  EXPECT_LE(g_currentProfile->tierScrolledTo, rows.maxRow);
+  EXPECT_TRUE(std::isfinite(uiGetScrollPos()));
+  EXPECT_NEAR(uiGetScrollPos(), g_currentProfile->tierScrolledTo * rows.rowHeight, 1.0f);
+
+  // Rows beyond either end of the pack's map are held to it.
+  for (int row : {-1000, 1000000}) {
+    SCOPED_TRACE(row);
+    second.inFrame([row] {
+      g_currentProfile->tierScrolledTo = row;
+      kelvoSetupLevelSelectScroll();
+    });
+    EXPECT_EQ(g_currentProfile->tierScrolledTo, row < 0 ? rows.minRow : rows.maxRow);
+  }
+  second.tapKey(E2E_KEY_ESCAPE);
+  EXPECT_TRUE(second.waitPage(KELVO_PAGE_MAINMENU, 5));
+
+  // The map after a stage that is not the last of its tier moves on by itself
+  // once its delay has run, and not before.
+  second.inFrame([] {
+    g_currentProfile->currentTier = TIER;
+    g_currentProfile->currentStage = STAGE;
+    uiEnterPage(KELVO_PAGE_LEVELSELECTNEXT, false);
+  });
+  ASSERT_FALSE(kelvoIsLastStageOfTier(STAGE));
+  second.stepSeconds(KELVO_LEVELSELECT_NEXT_DELAY - 0.2f);
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELSELECTNEXT);
+  EXPECT_EQ(g_currentProfile->currentTier, kelvoGetStageTier(STAGE));
+  EXPECT_TRUE(second.waitUntil([] { return uiGetCurrentPage() != KELVO_PAGE_LEVELSELECTNEXT; }, 1.0f, "the map to move on"));
+  EXPECT_EQ(second.stop(), 0);
+}
+
+// ---- the developer tool ------------------------------------------------------------
+
+TEST_F(MiscPages, DebugPlayLevelStartsTheNamedLevelOnTheLevelPage) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // A level of another stage slot, played in the current pane of stage 88.
+  const int level = kelvoGetStageLevel(STAGE + 1, 2);
+  bool started = false;
+  d.inFrame([&] {
+    g_currentProfile->currentTier = TIER;
+    g_currentProfile->currentStage = STAGE;
+    g_currentProfile->currentPane = 1;
+    started = kelvoDebugPlayLevel(level, true);
+  });
+  EXPECT_TRUE(started);
+  // At once: no transition to wait for.
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_GAME);
+  EXPECT_EQ(g_currentProfile->currentLevel, level);
+  ASSERT_NE(e2eCurrentGame(), nullptr);
+  EXPECT_EQ(e2eCurrentGame()->getLevelId(), level);
+  EXPECT_FLOAT_EQ(e2eCurrentGame()->getBoardAlpha(), 1.0f);
+  EXPECT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 10, "play"));
+  // The level is played for real: its stored solution finishes it.
+  EXPECT_TRUE(d.playSolution());
+  EXPECT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 10));
+
+  // A level outside the table changes nothing.
+  d.inFrame([&] { started = kelvoDebugPlayLevel(KELVO_NUM_LEVELS, true); });
+  EXPECT_FALSE(started);
+  EXPECT_EQ(g_currentProfile->currentLevel, level);
+}
+
+// ---- stage prompts ------------------------------------------------------------------
+
+TEST_F(MiscPages, StagePromptsGoOnLikeTheLevelCompletePage) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  struct promptCase {
+    int page;
+    int button;  // the press that goes on
+  };
+  const promptCase cases[] = {
+      {KELVO_PAGE_LINKPROMPT, KELVO_PROMPT_BUTTON_CONTINUE},
+      {KELVO_PAGE_SOCIALPROMPT, KELVO_PROMPT_BUTTON_CONTINUE},
+      {KELVO_PAGE_RATE, KELVO_RATE_BUTTON_LATER},
+      {KELVO_PAGE_ADVERT, KELVO_PROMPT_BUTTON_CONTINUE},
+  };
+  for (const promptCase& c : cases) {
+    SCOPED_TRACE(c.page);
+    ASSERT_NO_FATAL_FAILURE(playFirstLevel());
+    ASSERT_NO_FATAL_FAILURE(enter(c.page));
+    // No store link for the second title: the purchase prompt has only the
+    // button over the screen.
+    if (c.page == KELVO_PAGE_LINKPROMPT) {
+      EXPECT_EQ(uiFindButton(KELVO_PROMPT_BUTTON_LINK), nullptr);
+    }
+    const bool reviewBefore = g_kelvoState.reviewDone;
+    d.clearSoundCounts();
+    ASSERT_TRUE(d.click(c.button));
+    // The next pane's level.
+    EXPECT_TRUE(d.waitPage(KELVO_PAGE_GAME, 8));
+    EXPECT_EQ(g_currentProfile->currentPane, 1);
+    EXPECT_EQ(g_currentProfile->currentLevel, kelvoGetStageLevel(STAGE, 1));
+    EXPECT_EQ(g_kelvoState.reviewDone, reviewBefore);
+    EXPECT_FALSE(g_kelvoState.submenuFromGame);
+  }
+
+  // Nothing shows in the first half of a prompt's transition.
+  ASSERT_NO_FATAL_FAILURE(playFirstLevel());
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_RATE, false); });
+  d.step(3);
+  EXPECT_LE(kelvoPromptAlpha(), 0.0f);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_RATE, 8));
+  d.stepSeconds(1.0f);
+  EXPECT_FLOAT_EQ(kelvoPromptAlpha(), 1.0f);
+
+  // Rating now marks the review done and saves at once.
+  g_kelvoState.reviewDone = false;
+  const size_t logAt = d.log().size();
+  ASSERT_TRUE(d.click(KELVO_RATE_BUTTON_RATE));
+  EXPECT_TRUE(g_kelvoState.reviewDone);
+  EXPECT_NE(d.log().find("Saving state to", logAt), std::string::npos);
+  EXPECT_TRUE(d.waitPage(KELVO_PAGE_GAME, 8));
+}
+
+// ---- edition pages ------------------------------------------------------------------
+
+TEST_F(MiscPages, EditionPagesOpenOnlyWebLinksAndLeaveClearingTheLevelReturn) {
+  struct linkCase {
+    const char* format;
+    const char* opened;  // null: refused
+  };
+  ASSERT_NO_FATAL_FAILURE(start());
+  const linkCase cases[] = {
+      {"https://store.example/%s", "https://store.example/tavrin"},
+      {"file:///tmp/%s", nullptr},
+  };
+  for (const linkCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    // The edition links as store.xml gives them: the format with the product in it.
+    d.inFrame([&c] {
+      g_kelvoState.storeLinks = true;
+      kelvoAddStoreLink(KELVO_PROMPT_SECOND_TITLE_EDITION, KELVO_STORE_SLOT_STORE, c.format, "tavrin");
+    });
+    for (int page : {KELVO_PAGE_PACKMODES, KELVO_PAGE_EDITIONLINK}) {
+      d.inFrame([page] { uiEnterPage(page, false); });
+      ASSERT_TRUE(d.waitPage(page, 8));
+    }
+    g_kelvoState.submenuFromGame = true;
+    const std::string before = platformHeadlessGetLastUrl() ? platformHeadlessGetLastUrl() : "";
+    const size_t logAt = d.log().size();
+    ASSERT_TRUE(d.click(KELVO_EDITION_BUTTON_PROMO));
+    const std::string after = platformHeadlessGetLastUrl() ? platformHeadlessGetLastUrl() : "";
+    if (c.opened) {
+      EXPECT_EQ(after, c.opened);
+    } else {
+      EXPECT_EQ(after, before);
+      EXPECT_NE(d.log().find("Refused to open", logAt), std::string::npos);
+    }
+    EXPECT_FALSE(g_kelvoState.submenuFromGame);
+    EXPECT_TRUE(d.waitPage(KELVO_PAGE_PACKMODES, 5));
+  }
+
+  // The cards of editions without a usable store link do nothing.
+  d.inFrame([] { g_kelvoState.storeLinks = false; });
+  ASSERT_NO_FATAL_FAILURE(enter(KELVO_PAGE_OTHEREDITIONS));
+  for (int card = 0; card < KELVO_PROMPT_NUM_EDITION_CARDS; ++card) {
+    ASSERT_TRUE(d.click(KELVO_EDITIONS_BUTTON_FIRST + card));
+    d.stepSeconds(0.5f);
+    EXPECT_EQ(d.topPage(), KELVO_PAGE_OTHEREDITIONS);
+  }
+  // A release outside the panel of cards leaves, as back does.
+  g_kelvoState.submenuFromGame = true;
+  ASSERT_TRUE(d.clickAt(0.01f * uiGetScreenWidth(), 0.98f * uiGetScreenHeight()));
+  EXPECT_TRUE(d.waitPage(KELVO_PAGE_PACKMODES, 5));
+  EXPECT_FALSE(g_kelvoState.submenuFromGame);
+}
+
+// ---- the mode book ------------------------------------------------------------------
+
+TEST(ModeBook, OffersTwoModesWhileCrossPromotionIsOff) {
+  struct modeCase {
+    int pack;
+    bool promotionOff;
+    int modes;
+  };
+  const modeCase cases[] = {
+      {0, false, 4}, {0, true, 2}, {1, false, 3}, {1, true, 2}, {3, false, 2}, {5, false, 0}, {6, false, 0}, {-1, false, 0},
+  };
+  const bool saved = g_kelvoState.disableCrossPromotion;
+  for (const modeCase& c : cases) {
+    g_kelvoState.disableCrossPromotion = c.promotionOff;
+    EXPECT_EQ(kelvoPackModeCount(c.pack), c.modes) << "pack " << c.pack << " promotion off " << c.promotionOff;
+  }
+  g_kelvoState.disableCrossPromotion = saved;
+}
+
+}  // namespace
