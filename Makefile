@@ -52,8 +52,9 @@ test: deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
-	cmake --build $(BUILD) --target kelvo-bench -j $(JOBS)
+	cmake --build $(BUILD) --target kelvo-bench kelvo-screen-bench -j $(JOBS)
 	$(BUILD)/bench/kelvo-bench
+	SDL_AUDIODRIVER=dummy $(BUILD)/bench/kelvo-screen-bench
 
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF

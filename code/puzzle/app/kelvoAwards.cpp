@@ -381,8 +381,10 @@ const char* awardGetToastText() {
   // before the next strGet can reuse anything.
   const std::string title = awardGetTitle(award);
   const char* description = awardGetDescription(award);
-  snprintf(s_awardToastText, sizeof(s_awardToastText), "%s   +%d ^09\n%s", title.c_str(), awardGetReward(award),
-           description);
+  // A text longer than the buffer is cut; the toast shows what fits.
+  const int written = snprintf(s_awardToastText, sizeof(s_awardToastText), "%s   +%d ^09\n%s", title.c_str(),
+                               awardGetReward(award), description);
+  if (written < 0) s_awardToastText[0] = '\0';
   return s_awardToastText;
 }
 

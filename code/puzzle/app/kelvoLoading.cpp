@@ -1,5 +1,7 @@
 #include "puzzle/app/kelvoLoading.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "audio/audio.h"
@@ -13,6 +15,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
+#include "render/rldecode.h"
 #include "render/rltexture.h"
 #include "ui/ui.h"
 
@@ -30,6 +33,9 @@ const float SECOND_LOGO_WIDTH = 185.0f;
 const float SECOND_LOGO_HEIGHT = 92.0f;
 const float SECOND_LOGO_SCALE = 1.25f;
 const float SPLASH_ASPECT = 0.5f;
+// How long a loading step waits for pixels still being decoded before it lets
+// the frame go without an upload: a small part of a frame.
+const int DECODE_WAIT_MS = 4;
 // Story textures of the title sequence.
 const int STORY_TEXTURES[] = {93, 94, 243, 81};
 const int STAGE_TITLE = 49;
@@ -77,8 +83,26 @@ void drawTexturesWithMask(int bit) {
 
 // Loading clears a texture's request first, so each pass takes one texture
 // off the list; the bound only guards against a render layer that does not.
+// Several waiting files (a stage's paintings) are decoded side by side on the
+// workers, so the frame that needs them waits for the slowest, not the sum.
 void loadGroupNow(int group) {
+  const bool started = !rlDecodeAheadRunning() && rlNextTextureInGroup(group) >= 0;
+  if (started) rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
+  rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
   for (int i = 0; i < RL_MAX_TEXTURES && !rlAreTexturesLoaded(group); ++i) rlLoadNextTextureInGroup(group);
+  if (started) rlDecodeAheadStop();
+}
+
+// Files waiting in this stage's group and the ones after it are decoded on
+// worker threads a few ahead of the load, so that each loading step only
+// uploads one texture and the loading screen keeps its frame rate.
+void decodeAhead(int fromStage) {
+  if (!rlDecodeAheadRunning()) rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
+  const int ahead = rlDecodeAheadDefaultWorkers() + 1;
+  for (int stage = fromStage; stage < KELVO_LOADING_DONE; ++stage) {
+    if (stage == KELVO_LOADING_SOUNDS) continue;
+    if (rlDecodeAheadInGroup(groupOfStage(stage), ahead) >= ahead) break;
+  }
 }
 
 void requestGroup(int group) {
@@ -109,8 +133,16 @@ static void advanceLoadingStage() {
   if (s.loadingStage == KELVO_LOADING_GROUP2) {
     s.loadingSubState = 1;
     s.loadingFade = 1.0f;
+    // Only the first stage shows the splash: nothing draws it again.
+    rlUnloadTextureID(KELVO_TEXTURE_SPLASH);
   }
-  if (s.loadingStage == KELVO_LOADING_DONE) kelvoApplyAudioSettings();
+  if (s.loadingStage == KELVO_LOADING_DONE) {
+    // Nothing is left to decode ahead: the workers go, and the heap the
+    // decoded pixels passed through goes back to the system.
+    rlDecodeAheadStop();
+    malloc_trim(0);
+    kelvoApplyAudioSettings();
+  }
 }
 
 bool kelvoLoadingStep() {
@@ -132,6 +164,11 @@ bool kelvoLoadingStep() {
   if (s.loadingStage == KELVO_LOADING_SOUNDS) {
     kelvoPreloadSounds();
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
+    const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
+    decodeAhead(s.loadingStage);
+    // Pixels still being decoded are waited for a little, then by drawing
+    // another frame rather than holding this one.
+    if (next >= 0 && !rlDecodeAheadWait(next, DECODE_WAIT_MS)) return true;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;
   }

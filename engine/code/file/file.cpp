@@ -227,6 +227,33 @@ fileHandle* fileLoad(const char* path) {
   return handle;
 }
 
+bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
+  if (!path) return false;
+  if (PHYSFS_isInit()) {
+    if (PHYSFS_File* file = PHYSFS_openRead(path)) {
+      const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+      bool ok = length > 0 && length < INT_MAX;
+      if (ok) {
+        bytes->resize((size_t)length);
+        ok = PHYSFS_readBytes(file, bytes->data(), (PHYSFS_uint64)length) == length;
+      }
+      PHYSFS_close(file);
+      if (ok) fileUnscramble(reinterpret_cast<char*>(bytes->data()), (int)length, FILE_ARCHIVE_KEY);
+      return ok;
+    }
+  }
+  FILE* fp = fopen(path, "rb");
+  if (!fp) return false;
+  struct stat st;
+  bool ok = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < INT_MAX;
+  if (ok) {
+    bytes->resize((size_t)st.st_size);
+    ok = fread(bytes->data(), 1, bytes->size(), fp) == bytes->size();
+  }
+  fclose(fp);
+  return ok;
+}
+
 void fileClose(fileHandle* handle) {
   if (!handle) return;
   if (handle->flags & FILE_FLAG_OPEN) {

@@ -3,6 +3,8 @@
 // second. Archive contents are stored scrambled and come back plain.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -91,6 +93,10 @@ fileHandle* fileLoad(const char* path);
 void fileClose(fileHandle* handle);
 // True when fileLoad would find the path, in the archive or on disk.
 bool fileExists(const char* path);
+// The whole file as fileLoad finds it (archive first, then disk), without a
+// handle and without logging, so any thread may call it while the search
+// path stays as it is. False when it cannot be read.
+bool fileReadAll(const char* path, std::vector<uint8_t>* bytes);
 
 char* fileGetData(fileHandle* handle);
 int fileGetDataSize(fileHandle* handle);

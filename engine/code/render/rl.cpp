@@ -6,6 +6,7 @@
 #include "engine/debug.h"
 #include "engine/engine.h"
 #include "render/debugtext.h"
+#include "render/rldecode.h"
 #include "render/rlgl.h"
 #include "render/rlshadergl.h"
 
@@ -469,6 +470,8 @@ bool rlSetup() {
 }
 
 void rlUnSetup() {
+  // No worker may outlive the layer it decodes for.
+  rlDecodeAheadStop();
   debugTextRelease(g_rl.statsDebugLine);
   g_rl.statsDebugLine = -1;
   for (int i = 0; i < RL_MAX_RENDER_TARGETS; i++) {

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "file/file.h"
 #include "render/rl.h"
+#include "render/rldecode.h"
 
 static rlTexture g_rlTextures[RL_MAX_TEXTURES];
 
@@ -113,6 +114,7 @@ void rlRequestTextureLoadID(int id) { rlRequestTextureLoad(rlGetTexture(id)); }
 
 void rlRequestTextureUnload(rlTexture* slot) {
   if (!slot) return;
+  rlDecodeAheadCancel(slot->id);
   slot->internalFlags &= ~RL_TFINT_LOAD_REQUESTED;
   if (slot->internalFlags & RL_TFINT_LOADED) slot->internalFlags |= RL_TFINT_UNLOAD_REQUESTED;
 }
@@ -139,6 +141,8 @@ void rlRequestTextureLoadsByGroup(int group, int wanted, int anyMaskA, int anyMa
 // Loading and unloading
 // =============================================================================
 
+static bool rlIsLowMemoryDevice() { return engineIsLowMemoryDevice(); }
+
 static bool rlWaitingInGroup(const rlTexture* slot, int group) {
   return slot->textureDef && slot->textureDef->group == group && !(slot->internalFlags & RL_TFINT_LOADED) &&
          (slot->internalFlags & RL_TFINT_LOAD_REQUESTED);
@@ -148,6 +152,28 @@ bool rlLoadNextTextureInGroup(int group) {
   for (int i = 0; i < RL_MAX_TEXTURES; i++)
     if (rlWaitingInGroup(&g_rlTextures[i], group)) return rlLoadTexture(&g_rlTextures[i], 0);
   return true;
+}
+
+int rlDecodeAheadInGroup(int group, int ahead) {
+  if (!rlDecodeAheadRunning()) return 0;
+  int queued = rlDecodeAheadCount();
+  for (int i = 0; i < RL_MAX_TEXTURES && queued < ahead; i++) {
+    rlTexture* slot = &g_rlTextures[i];
+    if (!rlWaitingInGroup(slot, group) || rlDecodeAheadIsQueued(slot->id)) continue;
+    const rlTextureDef* def = slot->textureDef;
+    if (!def->name || !def->folder || (def->loadFlags & RL_TDF_NEVER_LOAD)) continue;
+    const char* suffix = rlGetTextureVariantSuffix(def, 0, engineGetTargetDeviceType(), rlIsLowMemoryDevice());
+    if (!suffix) continue;
+    const std::string path = rlTextureAssetPath(slot, def->folder, engineFormat("%s%s", def->name, suffix));
+    if (rlDecodeAheadQueueFile(slot->id, path)) ++queued;
+  }
+  return queued;
+}
+
+int rlNextTextureInGroup(int group) {
+  for (int i = 0; i < RL_MAX_TEXTURES; i++)
+    if (rlWaitingInGroup(&g_rlTextures[i], group)) return i;
+  return -1;
 }
 
 bool rlAreTexturesLoaded(int group) {
@@ -179,7 +205,6 @@ const char* rlGetTextureVariantSuffix(const rlTextureDef* def, int loadFlags, in
   return "";
 }
 
-static bool rlIsLowMemoryDevice() { return engineIsLowMemoryDevice(); }
 
 bool rlLoadTexture(rlTexture* slot, int loadFlags) {
   if (!slot) return false;
@@ -226,6 +251,7 @@ void rlHandleTextureUnloads() {
 
 void rlUnloadTexture(rlTexture* slot) {
   if (!slot) return;
+  rlDecodeAheadCancel(slot->id);
   slot->internalFlags &= ~RL_TFINT_UNLOAD_REQUESTED;
   if (slot->internalFlags & RL_TFINT_GL_TEXTURE) g_rl.backend->deleteTexture(slot);
   if (slot->pixels) {

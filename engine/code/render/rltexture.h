@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "util/vector.h"
 
@@ -104,7 +106,13 @@ void rlRequestTextureLoadsByGroup(int group, int wanted, int anyMaskA, int anyMa
 
 // ---- loading and unloading ------------------------------------------------------
 bool rlLoadNextTextureInGroup(int group);
+// The slot rlLoadNextTextureInGroup would load, or -1.
+int rlNextTextureInGroup(int group);
 bool rlAreTexturesLoaded(int group);
+// Queues the files of the next textures waiting in the group, in the order the
+// group loads them, for reading and decoding ahead until `ahead` textures are
+// queued in all (render/rldecode.h). Returns how many are queued.
+int rlDecodeAheadInGroup(int group, int ahead);
 bool rlLoadTexture(rlTexture* slot, int loadFlags);
 bool rlLoadTextureID(int id, int loadFlags);
 bool rlLoadTextureFile(rlTexture* slot, const char* name);
@@ -133,6 +141,12 @@ const char* rlGetTextureExtension(int i);
 // ---- decode and upload (rltexturegl.cpp) ----------------------------------------
 bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name);
 bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* data, int size, const char* path);
+struct rlDecodedImage;
+// Converts and uploads decoded pixels and frees them (and any packed copy).
+bool rlUploadDecodedImage(rlTexture* slot, rlDecodedImage* image, const char* path);
+// The file a slot's image is read from, as rlLoadTextureGL reads it.
+std::string rlTextureAssetPath(const rlTexture* slot, const char* folder, const char* name);
+
 void rlConvertTextureGL(rlTexture* slot, uint8_t* data, int width, int height, int channels);
 void rlFreeTexturePixels(rlTexture* slot, const uint8_t* decoded);
 bool rlCreateTextureGL(rlTexture* slot);

@@ -15,17 +15,29 @@
 #include "file/file.h"
 #include "render/rl.h"
 #include "render/rlgl.h"
+#include "render/rldecode.h"
 #include "render/rlshadergl.h"
 #include "render/rltexture.h"
 
 static bool rlIsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
+std::string rlTextureAssetPath(const rlTexture* slot, const char* folder, const char* name) {
   const int f = slot->textureDef->loadFlags;
   const bool jpeg = (f & (RL_TDF_JPEG | RL_TDF_JPEG_ALT)) && !(f & RL_TDF_PNG);
+  return engineMakeAssetPathExt(folder, name, jpeg ? ".jpg" : ".png");
+}
+
+bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
   // Kept in a string: the format buffers rotate.
-  const std::string path = engineMakeAssetPathExt(folder, name, jpeg ? ".jpg" : ".png");
+  const std::string path = rlTextureAssetPath(slot, folder, name);
   engineLog("Loading texture %s\n", path.c_str());
+  rlDecodedImage image;
+  const int ahead = rlDecodeAheadTake(slot->id, path, &image);
+  if (ahead == RL_DECODE_OK) return rlUploadDecodedImage(slot, &image, path.c_str());
+  if (ahead == RL_DECODE_FAILED) {
+    engineLog("stbi_load failed\n");
+    return false;
+  }
   fileHandle* file = fileLoad(path.c_str());
   if (!file) {
     engineLog("Failed to load %s\n", path.c_str());
@@ -39,44 +51,28 @@ bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
   return ok;
 }
 
-// Grey and grey-alpha images are widened to RGBA; the GL formats of the slot only
-// cover RGB and RGBA.
-static uint8_t* rlWidenGrey(const uint8_t* data, int width, int height, int channels) {
-  uint8_t* out = static_cast<uint8_t*>(malloc((size_t)width * height * 4));
-  if (!out) return nullptr;
-  for (int i = 0; i < width * height; i++) {
-    const uint8_t g = data[i * channels];
-    out[i * 4 + 0] = out[i * 4 + 1] = out[i * 4 + 2] = g;
-    out[i * 4 + 3] = channels == 2 ? data[i * channels + 1] : 255;
-  }
-  return out;
-}
-
 bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* bytes, int size, const char* path) {
-  int width = 0, height = 0, channels = 0;
-  uint8_t* data = size > 0 ? stbi_load_from_memory(bytes, size, &width, &height, &channels, 0) : nullptr;
-  if (!data) {
+  rlDecodedImage image;
+  if (!rlDecodeImageMemory(bytes, size, &image)) {
     engineLog("stbi_load failed\n");
     return false;
   }
-  if (channels < 3) {
-    uint8_t* wide = rlWidenGrey(data, width, height, channels);
-    stbi_image_free(data);
-    if (!wide) return false;
-    data = wide;
-    channels = 4;
-  }
+  return rlUploadDecodedImage(slot, &image, path);
+}
+
+bool rlUploadDecodedImage(rlTexture* slot, rlDecodedImage* image, const char* path) {
   // A data error, not a programming one: the load is refused and the caller
   // decides what happens next.
-  if (!rlIsPowerOfTwo(width) || !rlIsPowerOfTwo(height)) {
+  if (!rlIsPowerOfTwo(image->width) || !rlIsPowerOfTwo(image->height)) {
     engineLog("Error: Not power of 2! %s\n", path);
-    stbi_image_free(data);
+    rlDecodedImageFree(image);
     return false;
   }
-  rlConvertTextureGL(slot, data, width, height, channels);
+  rlConvertTextureGL(slot, image->pixels, image->width, image->height, image->channels);
   const bool created = g_rl.backend->createTexture(slot);
-  rlFreeTexturePixels(slot, data);
-  stbi_image_free(data);
+  // Neither the decoded pixels nor a packed copy outlive the upload.
+  rlFreeTexturePixels(slot, image->pixels);
+  rlDecodedImageFree(image);
   return created;
 }
 
