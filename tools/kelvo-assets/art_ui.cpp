@@ -317,7 +317,8 @@ bool artDrawUi(cairo_t* cr, int id, int w, int h) {
       return true;
     case 175: uiPanel(cr, w, h, artHex(0x1f5a6b, 0.96), artHex(0x0f2233, 0.96), UI_RIM); return true;
     case 176: uiPanel(cr, w, h, artHex(0x2b6f80, 0.97), artHex(0x173a4d, 0.97), artShade(UI_RIM, 0.2)); return true;
-    case 177: uiPanel(cr, w, h, artHex(0xf4ead2, 0.97), artHex(0xd9c79f, 0.97), artHex(0x8a6a3a)); return true;
+    // The card and stage title panel: dark, so that their white and gold lines read on it.
+    case 177: uiPanel(cr, w, h, artHex(0x34506b, 0.97), artHex(0x182a3d, 0.97), artHex(0xd8a941)); return true;
     case 179:
       artRoundRectPath(cr, w * 0.3, h * 0.06, w * 0.12, h * 0.88, w * 0.06);
       artFillShaded(cr, artHex(0x0c1a26, 0.8), 0, h, 1.5);
