@@ -16,6 +16,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -285,10 +286,19 @@ bool startPrivateX(int width, int height, std::string* display, pid_t* pid) {
     close(fds[0]);
     return false;
   }
+  // The server writes its number and the newline separately, and ends itself
+  // when the second write finds the pipe closed: read up to the newline.
   char buffer[32] = {0};
-  ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
+  ssize_t got = 0;
+  while (got < (ssize_t)sizeof(buffer) - 1) {
+    ssize_t n = read(fds[0], buffer + got, sizeof(buffer) - 1 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+    if (buffer[got - 1] == '\n') break;
+  }
   close(fds[0]);
-  if (got <= 0) {
+  if (got <= 0 || buffer[got - 1] != '\n') {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     return false;
