@@ -383,7 +383,7 @@ bool kelvoLeaderboardDrawLiveRow(uiButton* row) {
   return true;
 }
 
-bool kelvoLeaderboardGetRowText(leaderboardResults* table, const kelvoLeaderboardDef* board, int index,
+bool kelvoLeaderboardGetRowText(const leaderboardResults* table, const kelvoLeaderboardDef* board, int index,
                                 kelvoLeaderboardRowText& out) {
   if (!table || index < 0 || index >= table->count || !table->entries) return false;
   const leaderboardEntry& entry = table->entries[index];
@@ -396,7 +396,7 @@ bool kelvoLeaderboardGetRowText(leaderboardResults* table, const kelvoLeaderboar
   return true;
 }
 
-void kelvoLeaderboardDrawRow(uiButton* row, leaderboardResults* table, const kelvoLeaderboardDef* board,
+void kelvoLeaderboardDrawRow(uiButton* row, const leaderboardResults* table, const kelvoLeaderboardDef* board,
                              bool divider) {
   kelvoLeaderboardRowText text;
   if (!row || !kelvoLeaderboardGetRowText(table, board, row->userValue, text)) return;

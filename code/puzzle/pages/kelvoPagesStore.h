@@ -44,7 +44,7 @@ void kelvo_leaderboardTick(bool live);
 bool kelvoLeaderboardDrawHeader(uiButton* row);
 bool kelvoLeaderboardDrawOffline(uiButton* row);
 bool kelvoLeaderboardDrawLiveRow(uiButton* row);
-void kelvoLeaderboardDrawRow(uiButton* row, leaderboardResults* table, const kelvoLeaderboardDef* board, bool divider);
+void kelvoLeaderboardDrawRow(uiButton* row, const leaderboardResults* table, const kelvoLeaderboardDef* board, bool divider);
 
 // The three texts of one score row, before any cutting to the row's width:
 // "rank. ", the name (the empty-entry text for a row without an entry) and
@@ -54,5 +54,5 @@ struct kelvoLeaderboardRowText {
   bool own = false;
   bool valid = false;
 };
-bool kelvoLeaderboardGetRowText(leaderboardResults* table, const kelvoLeaderboardDef* board, int index,
+bool kelvoLeaderboardGetRowText(const leaderboardResults* table, const kelvoLeaderboardDef* board, int index,
                                 kelvoLeaderboardRowText& out);

@@ -17,6 +17,7 @@
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesStore.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
@@ -287,31 +288,6 @@ void postShare(int network) {
                      tag.c_str());
   }
   if (socialManager* social = socialGetManager()) social->postMessage(network, text.c_str());
-}
-
-// ---- leaderboard rows -------------------------------------------------------------------
-
-// One row of a cached table: rank, name and result with the board's unit.
-void drawBoardRow(uiButton* row, const leaderboardResults* table, const kelvoLeaderboardDef* def) {
-  const int i = uiButtonGetUserValue(row);
-  if (!table || i < 0 || i >= table->count) return;
-  CFont* font = uiGetFont(KELVO_FONT_STYLE_TEXT);
-  if (!font) return;
-  const leaderboardEntry& e = table->entries[i];
-  const vec4 r = uiButtonGetDrawRect(row);
-  const float s = uiGetScale(), a = uiGetAlpha();
-  const float cy = (r.y + r.w) * 0.5f;
-  const bool own = table->isOwnRank(e.rank);
-  const vec4 colour = own ? vec4(SCORE_COLOUR.x, SCORE_COLOUR.y, SCORE_COLOUR.z, a) : vec4(1, 1, 1, a);
-  const vec4 shadow(0, 0, 0, a);
-  fontSetHeight(font, 20.0f * s);
-  fontSetAlign(font, 0, 1);
-  fontPrintShadowed(font, r.x + 10.0f * s, cy, strFormat("%d", "d", e.rank), colour, shadow);
-  fontPrintShadowed(font, r.x + 60.0f * s, cy, e.userName, colour, shadow);
-  const int unit = def ? (e.result == 1 ? def->unitTextId : def->unitPluralTextId) : 0;
-  const char* result = unit > 0 ? strFormat("%d %s", "ds", e.result, strGet(unit)) : strFormat("%d", "d", e.result);
-  fontSetAlign(font, 2, 1);
-  fontPrintShadowed(font, r.z - 10.0f * s, cy, result, colour, shadow);
 }
 
 }  // namespace
@@ -787,7 +763,7 @@ bool kelvoDrawLeaderboardViewRow(uiButton* row) {
     const vec4 r = uiButtonGetDrawRect(row);
     uiDrawDivider(r.x, r.z, r.y - 2.5f * uiGetScale());
   }
-  drawBoardRow(row, table, g_leaderboardCache.getBoardDef(c.board));
+  kelvoLeaderboardDrawRow(row, table, g_leaderboardCache.getBoardDef(c.board), false);
   return false;
 }
 
