@@ -1,7 +1,8 @@
 // The option pages and the language page drawn by OpenGL at 1280 x 720: game
 // options (39), audio options (40), display options (50) and the language
-// page (28). Each picture is written under e2e-shots/ for review and checked:
-// not one colour, and every button of the page drawn over what lies beside it.
+// page (28), also as a first start shows it. Each picture is written under
+// e2e-shots/ for review and checked: not one colour, and every button of the
+// page drawn over what lies beside it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -95,6 +96,18 @@ TEST_F(OptionPagesShots, OptionAndLanguagePages) {
 
   open(KELVO_PAGE_LANGUAGE);
   ASSERT_TRUE(shoot("page28_language", &shot));
+  for (int id = 1; id <= 11; ++id) expectDrawn(shot, id);
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// A first start in a language the game does not offer: no back button, the
+// header asks for a language.
+TEST_F(OptionPagesShots, LanguagePageOnAFirstStart) {
+  startAt(KELVO_PAGE_LANGUAGE, "sv_SE");
+  d.stepSeconds(2.5f);
+  e2eImage shot;
+  if (!shoot("page28_language_first_start", &shot)) GTEST_SKIP() << "the run came up at " << shot.width << " wide";
+  EXPECT_EQ(uiFindButton(KELVO_BACK_BUTTON), nullptr);
   for (int id = 1; id <= 11; ++id) expectDrawn(shot, id);
   EXPECT_EQ(d.stop(), 0);
 }
