@@ -51,22 +51,6 @@ void enterPage(e2eDriver& d, int page) {
   d.inFrame([page] { uiEnterPage(page, false); });
 }
 
-// Lines that say something went wrong since `from` in the run's log.
-std::string errorsSince(const std::string& log, size_t from) {
-  std::string found;
-  const char* const MARKS[] = {"Failed", "ASSERT", "no map record", "cannot be played", "Trying to play"};
-  size_t start = from;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    for (const char* mark : MARKS)
-      if (line.find(mark) != std::string::npos) found += line + "\n";
-    start = end + 1;
-  }
-  return found;
-}
-
 class InfoPages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,7 +61,7 @@ class InfoPages : public ::testing::Test {
   }
   void TearDown() override {
     if (!d.running()) return;
-    EXPECT_EQ(errorsSince(d.log(), logFrom), "");
+    EXPECT_EQ(e2eErrorLinesSince(d.log(), logFrom), "");
     EXPECT_EQ(d.stop(), 0);
   }
   // Runs until the scene state is `state`, at most `seconds` of game time.

@@ -856,3 +856,18 @@ int e2eDriver::stop() {
   }
   return s_run.exitCode;
 }
+
+std::string e2eErrorLinesSince(const std::string& log, size_t from) {
+  std::string found;
+  const char* const MARKS[] = {"Failed", "ASSERT", "no map record", "cannot be played", "Trying to play"};
+  size_t start = from;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    for (const char* mark : MARKS)
+      if (line.find(mark) != std::string::npos) found += line + "\n";
+    start = end + 1;
+  }
+  return found;
+}

@@ -177,3 +177,6 @@ class e2eDriver {
 std::vector<std::pair<int, int>> e2eSolutionOf(int level);
 // The current game (the profile's current pane), or null.
 kelvoGame* e2eCurrentGame();
+// The lines of a run's log, from byte `from` on, that say something went wrong
+// (a failed load, an assertion, a level that cannot be played), one per line.
+std::string e2eErrorLinesSince(const std::string& log, size_t from);
