@@ -136,7 +136,8 @@ class session {
     auto t1 = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     fig->frameMs.push_back(ms);
-    if (ms > 33.0 && getenv("KELVO_BENCH_LOG"))
+    // The targets: 1 ms of the game's own time, 33 ms of a whole frame.
+    if (ms > (headless_ ? 1.0 : 33.0) && getenv("KELVO_BENCH_LOG"))
       engineLog("bench: slow frame %.1f ms at frame %d (loading stage %d, page %d)\n", ms, d_.frame(),
                 g_kelvoState.loadingStage, uiGetCurrentPage());
     fig->drawCalls += g_rl.numDrawCalls;
