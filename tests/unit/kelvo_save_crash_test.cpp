@@ -90,7 +90,7 @@ int saveForever(int reportFd) {
   saveReport report = {g_kelvoState.timesHeroSwitchedViaKeys, 0};
   for (int i = 0; i < 100000; ++i) {
     setCounter(++report.counter);
-    if (!kelvoSaveState()) return 2;
+    if (!kelvoSaveState() || !kelvoWaitForSave()) return 2;
     report.doneUs = steadyMicros();
     if (write(reportFd, &report, sizeof(report)) != (ssize_t)sizeof(report)) return 3;
   }
@@ -269,7 +269,7 @@ TEST_F(KelvoSaveCrash, KilledWhileSavingLoadsTheLastCompletedSave) {
     auto before = steadyClock::now();
     for (int counter = 1; counter <= warmUp; ++counter) {
       setCounter(counter);
-      ASSERT_TRUE(kelvoSaveState());
+      ASSERT_TRUE(kelvoSaveState() && kelvoWaitForSave());
     }
     // A child's first save is slower than this process's: its pages are
     // copied as it writes them.

@@ -125,6 +125,9 @@ const int SAVE_TEST_NUM_PAGES = 64;
 uiPageDef s_savePages[SAVE_TEST_NUM_PAGES];
 
 const char* const SAVE_SLOT_FILE = "./savegame/vedevIzaro.slot";
+
+// A save as the game makes it, waited for until it and the slot file are on disk.
+bool savedToDisk() { return kelvoSaveState() && kelvoWaitForSave(); }
 std::string slotPath(int slot) { return "./savegame/vedevIzaro18_" + std::to_string(slot) + ".sav"; }
 
 class KelvoSaveGame : public ::testing::Test {
@@ -264,6 +267,7 @@ class KelvoSaveGame : public ::testing::Test {
     write(b);
     ASSERT_TRUE(b->end());
     ASSERT_TRUE(b->saveToFile(path.c_str()));
+    localStorageGetManager()->finishPending();
     g_serialiseBufferPool.freeBuffer(b);
   }
 
@@ -272,7 +276,7 @@ class KelvoSaveGame : public ::testing::Test {
 
 TEST_F(KelvoSaveGame, FullStateRoundTripsToTheSameText) {
   fillState(7);
-  ASSERT_TRUE(kelvoSaveState());
+  ASSERT_TRUE(savedToDisk());
   std::string first = decode(slotPath(1));
   ASSERT_FALSE(first.empty());
 
@@ -283,7 +287,7 @@ TEST_F(KelvoSaveGame, FullStateRoundTripsToTheSameText) {
   EXPECT_FLOAT_EQ(g_kelvoState.voiceVolume, 0.125f);
   EXPECT_EQ(g_kelvoState.timesZelvioAdvertDisplayed, 4);
 
-  ASSERT_TRUE(kelvoSaveState());
+  ASSERT_TRUE(savedToDisk());
   EXPECT_EQ(withoutTimeStamp(decode(slotPath(0))), withoutTimeStamp(first));
 }
 
@@ -292,7 +296,7 @@ TEST_F(KelvoSaveGame, KeysComeInTheStoredOrder) {
   g_currentProfile->replays[5].set(0, 1, 0, 0.5f);
   g_currentProfile->replays[5].set(1, 2, 1, 1.0f);
   g_currentProfile->replays[5].setNumMoves(2);
-  ASSERT_TRUE(kelvoSaveState());
+  ASSERT_TRUE(savedToDisk());
   TiXmlDocument doc;
   doc.Parse(decode(slotPath(1)).c_str());
   ASSERT_FALSE(doc.Error());
@@ -362,22 +366,22 @@ TEST_F(KelvoSaveGame, SlotsAlternateFromTheStoredSlot) {
       ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, c.slotFile));
     }
     EXPECT_EQ(kelvoReadSaveSlot(), c.firstSlot == 1 ? 0 : 1) << (c.slotFile ? c.slotFile : "none");
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     EXPECT_TRUE(std::filesystem::exists(slotPath(c.firstSlot)));
     EXPECT_EQ(readSlotFile(), std::to_string(c.firstSlot) + " ");
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     EXPECT_TRUE(std::filesystem::exists(slotPath(1 - c.firstSlot)));
     EXPECT_EQ(readSlotFile(), std::to_string(1 - c.firstSlot) + " ");
   }
 }
 
 TEST_F(KelvoSaveGame, FailedSaveLeavesTheSlotFile) {
-  ASSERT_TRUE(kelvoSaveState());  // slot 1
+  ASSERT_TRUE(savedToDisk());  // slot 1
   ASSERT_EQ(readSlotFile(), "1 ");
   // Slot 0 cannot be replaced: a directory stands where the file would go.
   std::filesystem::create_directories(slotPath(0) + "/x");
   g_currentProfile->hintTokens = 55;
-  EXPECT_FALSE(kelvoSaveState());
+  EXPECT_FALSE(savedToDisk());
   EXPECT_EQ(readSlotFile(), "1 ");
   EXPECT_FALSE(g_kelvoState.saveRequested);
 
@@ -404,9 +408,9 @@ TEST_F(KelvoSaveGame, DamagedNewestSaveFallsBackToTheOtherSlot) {
     kelvoInitState();
     g_currentProfile->hintTokens = 30;
     g_currentProfile->hintTokensAdditions = 30;
-    ASSERT_TRUE(kelvoSaveState());  // slot 1: 30 tokens
+    ASSERT_TRUE(savedToDisk());  // slot 1: 30 tokens
     g_currentProfile->hintTokensAdditions = 40;
-    ASSERT_TRUE(kelvoSaveState());  // slot 0, the newest: 40 tokens
+    ASSERT_TRUE(savedToDisk());  // slot 0, the newest: 40 tokens
     std::string text;
     ASSERT_TRUE(testReadFile(slotPath(0), &text));
     c.damage(&text);
@@ -540,7 +544,7 @@ TEST_F(KelvoSaveGame, ReadTimeRepairs) {
   g_levelMaps[1].par = 6;
   p.levelsCompleted[1] = 0;
   p.levelScore[1] = 0;
-  ASSERT_TRUE(kelvoSaveState());
+  ASSERT_TRUE(savedToDisk());
   kelvoInitState();
   ASSERT_TRUE(kelvoLoadState());
   EXPECT_EQ(g_currentProfile->levelScore[1], 0);
@@ -614,7 +618,7 @@ TEST_F(KelvoSaveGame, CloudCopyMergesKeyByKey) {
   p.levelsCompleted[4] = 1;
   p.profileFlags = 0x10;
   g_kelvoState.purchases[2] = true;
-  ASSERT_TRUE(kelvoSaveState());
+  ASSERT_TRUE(savedToDisk());
   std::string cloud;
   ASSERT_TRUE(testReadFile(slotPath(1), &cloud));
 
@@ -666,9 +670,9 @@ TEST_F(KelvoSaveGame, NewestCopyLoadsWhateverTheSlotFileSays) {
     std::filesystem::remove_all("savegame");
     kelvoInitState();
     g_currentProfile->hintTokensAdditions = 30;
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     g_currentProfile->hintTokensAdditions = 40;
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     ASSERT_EQ(readSlotFile(), "0 ");
     std::filesystem::remove(SAVE_SLOT_FILE);
     if (c.slotFile) {
@@ -680,7 +684,7 @@ TEST_F(KelvoSaveGame, NewestCopyLoadsWhateverTheSlotFileSays) {
     EXPECT_EQ(g_currentProfile->hintTokens, 40) << c.name;
     // The next save goes beside the copy just read, never over it.
     g_currentProfile->hintTokensAdditions = 50;
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     EXPECT_EQ(readSlotFile(), "1 ") << c.name;
     EXPECT_NE(decode(slotPath(0)).find("hintTokensAdditions=\"40\""), std::string::npos) << c.name;
     kelvoInitState();
@@ -709,7 +713,7 @@ TEST_F(KelvoSaveGame, NewestCopyLoadsWhateverTheSlotFileSays) {
 }
 
 TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
-  ASSERT_TRUE(kelvoSaveState());
+  ASSERT_TRUE(savedToDisk());
   std::string good;
   ASSERT_TRUE(testReadFile(slotPath(1), &good));
   writeSave(slotPath(0), [](serialiseBuffer* b) {
@@ -748,8 +752,8 @@ TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
     EXPECT_FALSE(kelvoLoadState()) << c.name;
     EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS) << c.name;
 
-    ASSERT_TRUE(kelvoSaveState()) << c.name;  // slot 0
-    ASSERT_TRUE(kelvoSaveState()) << c.name;  // slot 1
+    ASSERT_TRUE(savedToDisk()) << c.name;  // slot 0
+    ASSERT_TRUE(savedToDisk()) << c.name;  // slot 1
     std::string text;
     EXPECT_TRUE(testReadFile(earlier, &text) && text == "kept before") << c.name;
     EXPECT_TRUE(testReadFile(slotPath(0) + ".bad.1", &text) && text == c.slot0) << c.name;
@@ -760,10 +764,10 @@ TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
         << c.name;
 
     // Both slots read again, and later saves keep nothing more aside.
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     kelvoInitState();
     EXPECT_TRUE(kelvoLoadState()) << c.name;
-    ASSERT_TRUE(kelvoSaveState());
+    ASSERT_TRUE(savedToDisk());
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator("savegame")) {
       names.push_back(entry.path().filename().string());

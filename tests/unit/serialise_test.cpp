@@ -475,6 +475,7 @@ TEST_F(SerialiseTest, SaveThatOutgrowsItsBufferFailsAndKeepsTheOldFile) {
     ASSERT_TRUE(b->begin(SERIALISE_ACTION_SAVE));
     EXPECT_TRUE(b->end());
     EXPECT_TRUE(b->saveToFile(path.c_str()));
+    localStorageGetManager()->finishPending();
     g_serialiseBufferPool.freeBuffer(b);
   }
 }
@@ -656,6 +657,7 @@ TEST_F(SerialiseTest, SavesOfTheSameStateAreByteIdentical) {
     ASSERT_TRUE(buffers[i]->end());
     std::string path = dir + "/s" + std::to_string(i) + ".sav";
     ASSERT_TRUE(buffers[i]->saveToFile(path.c_str()));
+    localStorageGetManager()->finishPending();
     ASSERT_TRUE(testReadFile(path, &files[i]));
   }
   EXPECT_FALSE(files[0].empty());
@@ -673,6 +675,7 @@ TEST_F(SerialiseTest, FileRoundTripAndDamagedFiles) {
   serialiseSample(b, &out);
   ASSERT_TRUE(b->end());
   ASSERT_TRUE(b->saveToFile(path.c_str()));
+  localStorageGetManager()->finishPending();
   g_serialiseBufferPool.freeBuffer(b);
 
   serialiseBuffer* r = g_serialiseBufferPool.createBuffer(SAVE_FLAGS, SAVE_CAPACITY);
@@ -710,6 +713,7 @@ TEST_F(SerialiseTest, SlotFileIsOneUnkeyedInt) {
   b->serialiseInt(&slot, nullptr);
   ASSERT_TRUE(b->end());
   ASSERT_TRUE(b->saveToFile(path.c_str()));
+  localStorageGetManager()->finishPending();
   std::string content;
   ASSERT_TRUE(testReadFile(path, &content));
   EXPECT_EQ(content, "1 ");

@@ -173,6 +173,7 @@ TEST_F(Storage, LoadOfSomethingUnreadableFails) {
 TEST_F(Storage, SaveWritesExactlyTheTextAndLeavesNoTemporaryFile) {
   int id = local.requestSave(path("s.sav").c_str(), "abcdef", 4, STORAGE_FLAG_AUTO_REMOVE, nullptr);
   ASSERT_NE(id, 0);
+  local.finishPending();
   EXPECT_FALSE(local.requestExists(id));  // auto-removed once finished
   std::string data;
   ASSERT_TRUE(testReadFile(path("s.sav"), &data));
@@ -198,6 +199,7 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
     logCapture log;
     int id = local.requestSave(c.target.c_str(), "new contents", 100, 0, recordFinished);
     ASSERT_NE(id, 0);
+    local.finishPending();
     EXPECT_TRUE(local.requestFinished(id)) << c.target;
     EXPECT_FALSE(local.requestHasSucceeded(id)) << c.target;
     EXPECT_FALSE(log.contains("localStorageManager save success")) << c.target;
@@ -253,6 +255,7 @@ TEST_F(Storage, TwoProcessesSavingOneFileNeverMixTheirData) {
       int failed = 0;
       for (int i = 0; i < saves; ++i) {
         int id = own.requestSave(target.c_str(), text.c_str(), size, 0, nullptr);
+        own.finishPending();
         if (!own.requestHasSucceeded(id)) failed++;
         own.removeRequest(id);
       }
@@ -285,6 +288,147 @@ TEST_F(Storage, CallbackMayRemoveAnAutoRemovedRequest) {
   EXPECT_EQ(local.getCurrentRequest(), nullptr);
   int next = local.requestLoad(path("a.sav").c_str(), 10, 0, nullptr);
   EXPECT_TRUE(local.requestHasSucceeded(next));
+}
+
+// ---- the writer thread ------------------------------------------------------------
+
+TEST_F(Storage, SaveIsReportedByTheTickAfterTheWriterHasWrittenIt) {
+  g_callbackQueue = &local;
+  logCapture log;
+  int id = local.requestSave(path("s.sav").c_str(), "written", 100, 0, recordFinished);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(local.getRequest(id)->state, (int)STORAGE_STATE_RUNNING);
+  EXPECT_TRUE(local.hasPendingSave());
+
+  local.waitForWriter();
+  std::string data;
+  ASSERT_TRUE(testReadFile(path("s.sav"), &data));
+  EXPECT_EQ(data, "written");
+  // On disk, but not reported until the queuing thread ticks.
+  EXPECT_FALSE(local.requestFinished(id));
+  EXPECT_TRUE(g_finished.empty());
+  EXPECT_FALSE(log.contains("localStorageManager save"));
+
+  local.tick();
+  EXPECT_TRUE(local.requestHasSucceeded(id));
+  EXPECT_EQ(g_finished, (std::vector<std::pair<int, int>>{{id, STORAGE_STATE_DONE}}));
+  const std::string text = log.text();
+  size_t started = text.find("localStorageManager save " + path("s.sav") + ", length 7\n");
+  size_t success = text.find("localStorageManager save success\n");
+  size_t completed = text.find("StorageQueue: completed request\n");
+  ASSERT_NE(started, std::string::npos) << text;
+  EXPECT_LT(started, success);
+  EXPECT_LT(success, completed);
+  EXPECT_NE(completed, std::string::npos);
+  local.tick();
+  EXPECT_EQ(local.getCurrentRequest(), nullptr);
+}
+
+TEST_F(Storage, LoadRightAfterASaveSeesTheSavedBytes) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> saves;  // of one file, in order
+    bool waitForWriter;              // written but not yet reported
+    const char* other;               // a save of another file queued last, or null
+  } cases[] = {
+      {"one save", {"first"}, false, nullptr},
+      {"one save on disk, not reported", {"first"}, true, nullptr},
+      {"second save queued behind the first", {"first", "second"}, false, nullptr},
+      {"three saves, the second replaced", {"first", "second", "third"}, false, nullptr},
+      {"a save of another file behind it", {"first"}, false, "other"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testWriteFile(path("x.sav"), "old"));
+    for (const char* text : c.saves) {
+      ASSERT_NE(local.requestSave(path("x.sav").c_str(), text, 100, STORAGE_FLAG_AUTO_REMOVE, nullptr), 0) << c.name;
+    }
+    if (c.other) {
+      ASSERT_NE(local.requestSave(path("y.sav").c_str(), c.other, 100, STORAGE_FLAG_AUTO_REMOVE, nullptr), 0);
+    }
+    if (c.waitForWriter) local.waitForWriter();
+    int load = local.requestLoad(path("x.sav").c_str(), 100, 0, nullptr);
+    ASSERT_NE(load, 0) << c.name;
+    EXPECT_TRUE(local.requestHasSucceeded(load)) << c.name;  // answered at once, queue or not
+    EXPECT_STREQ(local.getDataPtr(load), c.saves.back()) << c.name;
+    local.removeRequest(load);
+    local.finishPending();
+    std::string data;
+    ASSERT_TRUE(testReadFile(path("x.sav"), &data));
+    EXPECT_EQ(data, c.saves.back()) << c.name;  // the newest is also what stays on disk
+  }
+}
+
+TEST_F(Storage, TearDownWithASavePendingLeavesTheWholeFileOnDisk) {
+  // Large enough that the writer is still busy when the tear-down begins.
+  const std::string text(8 << 20, 'k');
+  for (bool unSetup : {true, false}) {
+    SCOPED_TRACE(unSetup ? "unSetup" : "destroyed");
+    const std::string target = path(unSetup ? "a.sav" : "b.sav");
+    g_finished.clear();
+    {
+      localStorageManager own;
+      own.setup(4);
+      g_callbackQueue = &own;
+      ASSERT_NE(own.requestSave(target.c_str(), "older", 100, 0, recordFinished), 0);
+      ASSERT_NE(own.requestSave(target.c_str(), text.c_str(), (int)text.size(), 0, recordFinished), 0);
+      if (unSetup) {
+        own.unSetup();
+        // Both were reported before the pool went away.
+        ASSERT_EQ(g_finished.size(), 2u);
+        EXPECT_EQ(g_finished[1].second, (int)STORAGE_STATE_DONE);
+      }
+    }
+    std::string data;
+    ASSERT_TRUE(testReadFile(target, &data));
+    EXPECT_EQ(data.size(), text.size());
+    EXPECT_EQ(data, text);
+  }
+  EXPECT_EQ(folderNames(dir), (std::vector<std::string>{"a.sav", "b.sav"}));
+}
+
+TEST_F(Storage, FailedWriteIsReportedAndRetriedByTheTick) {
+  ASSERT_TRUE(testWriteFile(path("plainfile"), "x"));
+  const std::string target = path("plainfile") + "/child.sav";  // the parent is a file: nothing can be created
+  struct Case {
+    int flags;
+    int failures, retries;
+  } cases[] = {{0, 1, 0}, {STORAGE_FLAG_RETRY, 2, 1}};
+  g_callbackQueue = &local;
+  for (const Case& c : cases) {
+    g_finished.clear();
+    logCapture log;
+    int id = local.requestSave(target.c_str(), "data", 100, c.flags, recordFinished);
+    ASSERT_NE(id, 0);
+    local.waitForWriter();
+    EXPECT_FALSE(local.requestFinished(id));  // the failure waits for the tick too
+    local.finishPending();
+    EXPECT_EQ(countOf(log.text(), "StorageQueue: failed request\n"), c.failures);
+    EXPECT_EQ(countOf(log.text(), "StorageQueue: Incremented retries\n"), c.retries);
+    EXPECT_EQ(countOf(log.text(), "localStorageManager save " + target + ": cannot create"), c.failures);
+    EXPECT_FALSE(log.contains("localStorageManager save success"));
+    EXPECT_TRUE(local.requestFinished(id));
+    EXPECT_FALSE(local.requestHasSucceeded(id));
+    EXPECT_EQ(local.getRequest(id)->numRetries, c.retries);
+    EXPECT_EQ(g_finished, (std::vector<std::pair<int, int>>{{id, STORAGE_STATE_FAILED}}));
+    local.removeRequest(id);
+  }
+  EXPECT_EQ(folderNames(dir), std::vector<std::string>{"plainfile"});
+}
+
+TEST_F(Storage, SaveAskedForInOneFolderIsWrittenThereAfterAChangeOfFolder) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  const std::string other = testMakeTempDir("storage_other");
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  int id = local.requestSave("rel.sav", "here", 100, 0, nullptr);
+  ASSERT_EQ(chdir(other.c_str()), 0);
+  local.finishPending();
+  EXPECT_TRUE(local.requestHasSucceeded(id));
+  ASSERT_EQ(chdir(cwd), 0);
+  std::string data;
+  EXPECT_TRUE(testReadFile(path("rel.sav"), &data));
+  EXPECT_EQ(data, "here");
+  EXPECT_TRUE(folderNames(other).empty());
 }
 
 // ---- the queue -------------------------------------------------------------------

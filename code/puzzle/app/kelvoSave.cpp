@@ -55,7 +55,15 @@ static struct {
   // over it; empty when there is none.
   std::string unreadable[2];
   kelvoSaveHook aroundSerialise;
-} s_save = {-1, 0, 0, {}, nullptr};
+  // The slot the slot file names, known without reading it again as long as
+  // the file is the one last read or written (same inode, size and time).
+  bool slotKnown;
+  int namedSlot;
+  bool slotFileThere;
+  struct stat slotFile;
+  bool failureLogged;  // the failed save's callback has told of it already
+  bool lastSaveOk;     // the outcome of the last save, once it has finished
+} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true};
 
 // ===========================================================================
 // Paths
@@ -414,6 +422,14 @@ int kelvoGetLastReadSaveGeneration() { return s_save.lastReadGeneration; }
 // Writing and reading
 // ===========================================================================
 
+// Notes which slot file the slot was taken from, so it is read again only
+// once something else has replaced it.
+static void saveRememberSlot(int slot) {
+  s_save.namedSlot = slot;
+  s_save.slotFileThere = stat(kelvoGetSlotFilePath(), &s_save.slotFile) == 0;
+  s_save.slotKnown = s_save.slotFileThere || errno == ENOENT;
+}
+
 int kelvoReadSaveSlot() {
   localStorageManager* local = localStorageGetManager();
   if (!local->supportsSaveSlots()) return 0;
@@ -427,10 +443,40 @@ int kelvoReadSaveSlot() {
   g_serialiseBufferPool.freeBuffer(buffer);
   if (slot == 0 || slot == 1) {
     engineLog("Retrieved slot %d\n", slot);
-    return slot;
+  } else {
+    engineLog("No existing slot save\n");
+    slot = 0;
   }
-  engineLog("No existing slot save\n");
-  return 0;
+  saveRememberSlot(slot);
+  return slot;
+}
+
+// The slot the slot file on disk names.
+static int saveNamedSlot() {
+  if (s_save.slotKnown && localStorageGetManager()->supportsSaveSlots()) {
+    struct stat now;
+    bool there = stat(kelvoGetSlotFilePath(), &now) == 0;
+    if (!there && errno == ENOENT && !s_save.slotFileThere) return s_save.namedSlot;
+    const struct stat& was = s_save.slotFile;
+    if (there && s_save.slotFileThere && now.st_dev == was.st_dev && now.st_ino == was.st_ino &&
+        now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == was.st_mtim.tv_nsec) {
+      return s_save.namedSlot;
+    }
+  }
+  return kelvoReadSaveSlot();
+}
+
+static void saveSlotWritten(int id) {
+  localStorageManager* local = localStorageGetManager();
+  storageRequest* request = local->getRequest(id);
+  if (!request || !local->requestHasSucceeded(id)) {
+    engineLog("Saving the slot file failed\n");
+    return;
+  }
+  // The slot value is the whole of the file: one number and a blank.
+  int slot = request->getData() ? atoi(request->getData()) : -1;
+  if (slot == 0 || slot == 1) saveRememberSlot(slot);
 }
 
 static bool saveWriteSlot(int slot) {
@@ -440,10 +486,30 @@ static bool saveWriteSlot(int slot) {
     engineLog("Saving slot as %d\n", slot);
     buffer->serialiseInt(&slot, "slot");
     const std::string path = kelvoGetSlotFilePath();
-    ok = buffer->end() && buffer->saveToFile(path.c_str());
+    ok = buffer->end() && buffer->saveToFile(path.c_str(), saveSlotWritten);
   }
   g_serialiseBufferPool.freeBuffer(buffer);
   return ok;
+}
+
+// The slot file moves to a save only once that save is on disk; until then,
+// and for good when it failed, the next start reads the older, good one.
+static void saveStateWritten(int id) {
+  localStorageManager* local = localStorageGetManager();
+  storageRequest* request = local->getRequest(id);
+  if (!request) return;
+  const std::string& path = request->getFilename();
+  s_save.lastSaveOk = local->requestHasSucceeded(id);
+  if (!s_save.lastSaveOk) {
+    engineLog("Save to %s failed; the slot file still names the last good save\n", path.c_str());
+    s_save.failureLogged = true;
+    return;
+  }
+  if (!local->supportsSaveSlots()) return;
+  for (int slot = 0; slot < 2; ++slot) {
+    if (path != kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot)) continue;
+    if (!saveWriteSlot(slot)) engineLog("Saving the slot file failed\n");
+  }
 }
 
 // Moves a damaged file out of the way under a name no other file has, so
@@ -497,13 +563,15 @@ bool kelvoSaveState() {
   s.saveNow = false;
   if (s.newerLocalSaveSeen) {
     engineLog("Save skipped: a save of a newer version is kept as it is\n");
+    s_save.lastSaveOk = false;
     return false;
   }
   awardRecount();
-  int slot = (kelvoReadSaveSlot() + 1) % 2;
+  int slot = (saveNamedSlot() + 1) % 2;
   if (!engineCreateDirectory(kelvoGetSaveFolder())) {
     engineLog("Save failed: cannot create %s\n", kelvoGetSaveFolder());
     engineLimitFrameDelta();
+    s_save.lastSaveOk = false;
     return false;
   }
 
@@ -511,6 +579,7 @@ bool kelvoSaveState() {
   if (!saveKeepUnreadableAside(slot)) {
     engineLog("Save to %s skipped: the unreadable file there could not be kept aside\n", path.c_str());
     engineLimitFrameDelta();
+    s_save.lastSaveOk = false;
     return false;
   }
   // Numbered before the attempt: a save that failed late may still have
@@ -524,7 +593,8 @@ bool kelvoSaveState() {
     if (s_save.aroundSerialise) s_save.aroundSerialise(false);
     bool complete = buffer->end();
     engineLog("Saving state to %s\n", path.c_str());
-    ok = complete && buffer->saveToFile(path.c_str());
+    s_save.failureLogged = false;
+    ok = complete && buffer->saveToFile(path.c_str(), saveStateWritten);
     if (complete && kelvoCloudCanSave()) {
       buffer->saveToCloud(kelvoGetCloudSaveName());
       s.cloudWritten = true;
@@ -532,15 +602,18 @@ bool kelvoSaveState() {
   }
   g_serialiseBufferPool.freeBuffer(buffer);
 
-  // The slot file moves only to a copy that is on disk; otherwise the next
-  // start reads the older, good one.
-  if (!ok) {
+  // A save on its way reports its failure when it has finished.
+  if (!ok && !s_save.failureLogged) {
     engineLog("Save to %s failed; the slot file still names the last good save\n", path.c_str());
-  } else if (localStorageGetManager()->supportsSaveSlots() && !saveWriteSlot(slot)) {
-    engineLog("Saving the slot file failed\n");
   }
+  if (!ok) s_save.lastSaveOk = false;
   engineLimitFrameDelta();
   return ok;
+}
+
+bool kelvoWaitForSave() {
+  localStorageGetManager()->finishPending();
+  return s_save.lastSaveOk;
 }
 
 // Reads the state from a buffer that holds a whole file; one that is being

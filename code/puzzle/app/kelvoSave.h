@@ -46,11 +46,16 @@ int kelvoGetLastReadSaveVersion();
 // from before the numbering.
 int kelvoGetLastReadSaveGeneration();
 
-// Writes everything to the next slot and then the slot file. True when the
-// save file was written; before initialisation there is nothing to write and
-// it answers true at once. False also when a save of a newer version was found
-// at start, which is never overwritten.
+// Serialises everything and hands it to the storage writer for the next slot;
+// the slot file follows once the save is on disk (a failed save leaves it
+// naming the last good one). True when the save is on its way or written;
+// before initialisation there is nothing to write and it answers true at once.
+// False when it could not be handed over, or when a save of a newer version
+// was found at start, which is never overwritten.
 bool kelvoSaveState();
+// Blocks until every save on its way and its slot file are written. True when
+// the last save made its way to disk.
+bool kelvoWaitForSave();
 // Reads the saved state at start: the newest whole copy of the two slots (by
 // generation; the slot file decides between equals), the other slot, the
 // older file. True when one was read. A slot that cannot be read is kept

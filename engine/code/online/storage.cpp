@@ -1,9 +1,15 @@
 #include "online/storage.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -135,6 +141,8 @@ void storageQueue::startCurrentRequest() {
 
 void storageQueue::finishedRequest(int) {}
 
+void storageQueue::startWaitingLoad(storageRequest*) {}
+
 int storageQueue::requestLoad(const char* filename, int maxLength, int flags, storageRequestCallback callback) {
   engineLog("Storage request load %s\n", filename ? filename : "");
   storageRequest* request = newRequest();
@@ -143,7 +151,11 @@ int storageQueue::requestLoad(const char* filename, int maxLength, int flags, st
   request->callback = callback;
   request->state = STORAGE_STATE_QUEUED;
   int id = request->id;
-  if (getCurrentRequest() == request) tryStartRequest();
+  if (getCurrentRequest() == request) {
+    tryStartRequest();
+  } else {
+    startWaitingLoad(request);
+  }
   return id;
 }
 
@@ -187,7 +199,12 @@ void storageQueue::setRequestComplete(int id, bool success, const char* data) {
       request->incrementRetries();
       request->state = STORAGE_STATE_RUNNING;
       engineLog("StorageQueue: Incremented retries\n");
-      startCurrentRequest();
+      // Only the head runs in turn; a load answered out of turn is retried as such.
+      if (request == getCurrentRequest()) {
+        startCurrentRequest();
+      } else {
+        startWaitingLoad(request);
+      }
       return;
     }
     request->state = STORAGE_STATE_FAILED;
@@ -313,21 +330,61 @@ std::string localStorageTempPath(const char* target) {
   return std::string(target ? target : "") + suffix;
 }
 
+// One save handed to the writer thread. The thread owns its copy of the bytes,
+// so the request may be removed or reused while the file is being written.
+struct localStorageJob {
+  enum { WAITING, WRITING, WRITTEN };
+  int id = 0;
+  std::string filename;  // as the request names it, for the log and for loads
+  std::string target;    // where it is written: made absolute when handed over
+  std::string temp;
+  std::string bytes;
+  int state = WAITING;
+  bool result = false;
+  std::vector<std::string> log;  // the writer's lines, logged by the tick
+};
+
+// Shared by the manager and its thread: a thread still ending keeps it alive.
+struct localStorageWriter {
+  std::mutex lock;
+  std::condition_variable idle;     // a job was written, or the thread has stopped
+  std::list<localStorageJob> jobs;  // hand-over order: written, being written, waiting
+  bool running = false;             // a thread works on the jobs; it stops when none waits
+};
+
+static void localStorageNote(localStorageJob* job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+static void localStorageNote(localStorageJob* job, const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  job->log.push_back(line);
+}
+
+static std::string localStorageErrorText(int error) {
+  char text[128];
+  return strerror_r(error, text, sizeof(text));
+}
+
 // A rename is durable only once the folder that holds the name is on disk too.
-static bool localStorageSyncFolder(const std::string& target) {
+static bool localStorageSyncFolder(localStorageJob* job) {
+  const std::string& target = job->target;
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    engineLog("localStorageManager save %s: cannot open folder %s (%s)\n", target.c_str(), folder.c_str(),
-              strerror(errno));
+    localStorageNote(job, "localStorageManager save %s: cannot open folder %s (%s)\n", job->filename.c_str(),
+                     folder.c_str(), localStorageErrorText(errno).c_str());
     return false;
   }
   bool ok = fsync(fd) == 0;
   // Some file systems cannot sync a folder at all; there is nothing more to do.
   if (!ok && (errno == EINVAL || errno == ENOTSUP)) ok = true;
   if (!ok) {
-    engineLog("localStorageManager save %s: folder sync failed (%s)\n", target.c_str(), strerror(errno));
+    localStorageNote(job, "localStorageManager save %s: folder sync failed (%s)\n", job->filename.c_str(),
+                     localStorageErrorText(errno).c_str());
   }
   close(fd);
   return ok;
@@ -335,45 +392,204 @@ static bool localStorageSyncFolder(const std::string& target) {
 
 // Writes the data beside the target and renames it over the target only once
 // every byte is on disk, so a failed or interrupted save keeps the old file.
-static bool localStorageSave(storageRequest* request) {
-  const std::string& target = request->filename;
-  std::string temp = localStorageTempPath(target.c_str());
-  s_storage.tempSerial++;
-  FILE* fp = fopen(temp.c_str(), "wb");
-  engineLog("localStorageManager save %s, length %d\n", target.c_str(), request->dataLength);
+// Runs on the writer thread: it logs into the job only.
+static bool localStorageWrite(localStorageJob* job) {
+  const char* name = job->filename.c_str();
+  FILE* fp = fopen(job->temp.c_str(), "wb");
+  localStorageNote(job, "localStorageManager save %s, length %d\n", name, (int)job->bytes.size());
   if (!fp) {
-    engineLog("localStorageManager save %s: cannot create %s (%s)\n", target.c_str(), temp.c_str(),
-              strerror(errno));
+    localStorageNote(job, "localStorageManager save %s: cannot create %s (%s)\n", name, job->temp.c_str(),
+                     localStorageErrorText(errno).c_str());
     return false;
   }
   bool ok = true;
-  if (request->dataLength > 0) {
-    ok = request->data && fwrite(request->data, 1, (size_t)request->dataLength, fp) == (size_t)request->dataLength;
-  }
+  if (!job->bytes.empty()) ok = fwrite(job->bytes.data(), 1, job->bytes.size(), fp) == job->bytes.size();
   if (ok) ok = fflush(fp) == 0;
   if (ok) ok = fsync(fileno(fp)) == 0;
-  if (fclose(fp) != 0) ok = false;
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+  int error = errno;
+  if (fclose(fp) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(job->temp.c_str(), job->target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
-    engineLog("localStorageManager save %s failed (%s)\n", target.c_str(), strerror(errno));
-    remove(temp.c_str());
+    localStorageNote(job, "localStorageManager save %s failed (%s)\n", name, localStorageErrorText(error).c_str());
+    remove(job->temp.c_str());
     return false;
   }
-  if (!localStorageSyncFolder(target)) return false;
-  engineLog("localStorageManager save success\n");
+  if (!localStorageSyncFolder(job)) return false;
+  localStorageNote(job, "localStorageManager save success\n");
+  return true;
+}
+
+static void localStorageWriterRun(std::shared_ptr<localStorageWriter> writer) {
+  std::unique_lock<std::mutex> hold(writer->lock);
+  for (;;) {
+    localStorageJob* job = nullptr;
+    for (localStorageJob& each : writer->jobs) {
+      if (each.state == localStorageJob::WAITING) {
+        job = &each;
+        break;
+      }
+    }
+    if (!job) break;
+    job->state = localStorageJob::WRITING;
+    hold.unlock();
+    // Nodes of the list stay where they are while the manager adds or takes
+    // others, so the job is written without holding the lock.
+    bool result = localStorageWrite(job);
+    hold.lock();
+    job->result = result;
+    job->state = localStorageJob::WRITTEN;
+    writer->idle.notify_all();
+  }
+  // Stopping when idle leaves no thread behind for a fork or the exit to lose.
+  writer->running = false;
+  writer->idle.notify_all();
+}
+
+// A relative name is taken from the folder current when the save was asked for.
+static std::string localStorageAbsolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof(cwd))) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+localStorageManager::localStorageManager() : writer(std::make_shared<localStorageWriter>()) {}
+
+localStorageManager::~localStorageManager() {
+  // Outcomes can no longer be reported, but what was handed over still reaches the disk.
+  waitForWriter();
+}
+
+void localStorageManager::unSetup() {
+  finishPending();
+  storageQueue::unSetup();
+}
+
+void localStorageManager::tick() {
+  collectWritten();
+  storageQueue::tick();
+}
+
+bool localStorageManager::collectWritten() {
+  std::list<localStorageJob> written;
+  {
+    std::lock_guard<std::mutex> hold(writer->lock);
+    auto end = writer->jobs.begin();
+    while (end != writer->jobs.end() && end->state == localStorageJob::WRITTEN) ++end;
+    written.splice(written.begin(), writer->jobs, writer->jobs.begin(), end);
+  }
+  for (localStorageJob& job : written) {
+    for (const std::string& line : job.log) engineLog("%s", line.c_str());
+    // A request removed meanwhile is gone from the queue: nothing to report to.
+    setRequestComplete(job.id, job.result, nullptr);
+  }
+  return !written.empty();
+}
+
+void localStorageManager::waitForWriter() {
+  std::unique_lock<std::mutex> hold(writer->lock);
+  writer->idle.wait(hold, [this] { return !writer->running; });
+}
+
+bool localStorageManager::hasUnfinishedWork() {
+  {
+    std::lock_guard<std::mutex> hold(writer->lock);
+    if (!writer->jobs.empty()) return true;
+  }
+  for (storageRequest* request : pending) {
+    if (request->state == STORAGE_STATE_QUEUED || request->state == STORAGE_STATE_RUNNING) return true;
+  }
+  return false;
+}
+
+void localStorageManager::finishPending() {
+  // Each round reports what was written and starts what comes next; the bound
+  // only guards against a request that can never finish.
+  for (int round = 0; round < 10000 && hasUnfinishedWork(); ++round) {
+    waitForWriter();
+    collectWritten();
+    storageQueue::tick();
+  }
+}
+
+// The newest bytes of the request's file: a save queued ahead of the load, or
+// one with the writer that has not been reported yet, or else the disk.
+bool localStorageManager::loadNewest(storageRequest* request) {
+  const storageRequest* newest = nullptr;
+  for (storageRequest* queued : pending) {
+    if (queued == request) break;
+    if (queued->isSave() && queued->filename == request->filename &&
+        (queued->state == STORAGE_STATE_QUEUED || queued->state == STORAGE_STATE_RUNNING)) {
+      newest = queued;
+    }
+  }
+  std::string bytes;
+  bool found = false;
+  if (newest) {
+    bytes.assign(newest->data ? newest->data : "", (size_t)newest->dataLength);
+    found = true;
+  } else {
+    std::lock_guard<std::mutex> hold(writer->lock);
+    for (const localStorageJob& job : writer->jobs) {
+      if (job.filename != request->filename) continue;
+      bytes = job.bytes;
+      found = true;
+    }
+  }
+  if (!found) return localStorageLoad(request);
+  engineLog("localStorageManager load %s, length %d (not yet on disk)\n", request->filename.c_str(),
+            (int)bytes.size());
+  if (!request->data || bytes.size() > (size_t)request->maxLength) return false;
+  memcpy(request->data, bytes.data(), bytes.size());
+  request->data[bytes.size()] = 0;
+  request->dataLength = (int)bytes.size();
+  engineLog("localStorageManager load success\n");
   return true;
 }
 
 void localStorageManager::startCurrentRequest() {
   storageRequest* head = getCurrentRequest();
   if (!head) return;
-  bool result = false;
-  if (head->isLoad()) {
-    result = localStorageLoad(head);
-  } else if (head->isSave()) {
-    result = localStorageSave(head);
+  if (!head->isSave()) {
+    setRequestComplete(head->id, head->isLoad() && loadNewest(head), nullptr);
+    return;
   }
-  setRequestComplete(head->id, result, nullptr);
+  localStorageJob job;
+  job.id = head->id;
+  job.filename = head->filename;
+  job.target = localStorageAbsolute(head->filename);
+  job.temp = localStorageTempPath(job.target.c_str());
+  s_storage.tempSerial++;
+  job.bytes.assign(head->data ? head->data : "", (size_t)head->dataLength);
+
+  std::unique_lock<std::mutex> hold(writer->lock);
+  writer->jobs.push_back(std::move(job));
+  if (writer->running) return;
+  try {
+    std::thread(localStorageWriterRun, writer).detach();
+    writer->running = true;
+    return;
+  } catch (const std::system_error&) {
+  }
+  // No thread to be had: the save is written here, and still reported by the tick.
+  localStorageJob& last = writer->jobs.back();
+  last.state = localStorageJob::WRITING;
+  hold.unlock();
+  bool result = localStorageWrite(&last);
+  hold.lock();
+  last.result = result;
+  last.state = localStorageJob::WRITTEN;
+}
+
+void localStorageManager::startWaitingLoad(storageRequest* request) {
+  request->state = STORAGE_STATE_RUNNING;
+  setRequestComplete(request->id, loadNewest(request), nullptr);
 }
 
 bool localStorageManager::supportsSaveSlots() { return true; }

@@ -1,12 +1,14 @@
 // Storage managers: a small pool of whole-file load and save requests behind a
 // first-in, first-out queue, and the local manager that performs them on disk.
 //
-// A caller queues a request and keeps its id; it either reads the result at once
-// (the local manager finishes a request on an idle queue inside the queuing call)
-// or polls by id each frame. The engine ticks every manager once per frame.
+// A caller queues a request and keeps its id, and either polls it by id each
+// frame or is called back when it has finished. The engine ticks every manager
+// once per frame. The local manager answers a load inside the queuing call and
+// hands a save to its writer thread: the save finishes in a later tick.
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 
 enum {
@@ -94,6 +96,9 @@ class storageQueue {
   // manager has nothing behind it and fails the request.
   virtual void startCurrentRequest();
   virtual void finishedRequest(int id);
+  // A load queued behind other requests. The base queue leaves it to its turn;
+  // a manager that can answer it without disturbing the requests ahead does so.
+  virtual void startWaitingLoad(storageRequest* request);
 
   // Each returns the new request's id, or 0 when the request was not taken.
   int requestLoad(const char* filename, int maxLength, int flags, storageRequestCallback callback);
@@ -124,10 +129,35 @@ class storageQueue {
 };
 
 // ---- localStorageManager ------------------------------------------------------
+struct localStorageWriter;
+
+// Saves are written by a thread of the manager's own (temporary file, sync,
+// rename, folder sync), so the frame that saves only copies the bytes. Their
+// outcome is reported by tick() on the queuing thread, in queue order, exactly
+// as a save finished at once would be. A load sees the newest bytes of its
+// file, even while they are still on their way to disk.
 class localStorageManager : public storageQueue {
  public:
+  localStorageManager();
+  ~localStorageManager() override;
+  void unSetup() override;  // finishes every pending request first
+  void tick() override;
   void startCurrentRequest() override;
+  void startWaitingLoad(storageRequest* request) override;
   virtual bool supportsSaveSlots();
+
+  // Blocks until the writer has written everything handed to it; the outcomes
+  // are still reported by the next tick.
+  void waitForWriter();
+  // Blocks until no request is queued or running, reporting every outcome
+  // (and running whatever the callbacks queue) on the calling thread.
+  void finishPending();
+
+ private:
+  bool collectWritten();
+  bool loadNewest(storageRequest* request);
+  bool hasUnfinishedWork();
+  std::shared_ptr<localStorageWriter> writer;
 };
 
 localStorageManager* localStorageGetManager();

@@ -788,22 +788,38 @@ bool serialiseBuffer::saveToString(char* destination, int length) {
   return true;
 }
 
-// The local manager finishes a request inside the call that queues it, and an
-// auto-removed request is gone by the time that call returns: its outcome is
-// caught here on the way out.
+// A request may finish inside the call that queues it, and an auto-removed one
+// is gone by the time that call returns: its outcome is caught here on the way
+// out. Callers that want the outcome of a later finish are called from here.
 static struct {
   storageQueue* queue;  // where the latest save went
   int lastFinishedId;
   bool lastSucceeded;
+  void (*queuing)(int);  // the caller's callback while its request is being queued
+  std::vector<std::pair<int, void (*)(int)>> waiting;  // request id, caller's callback
 } s_serialise;
 
 static void serialiseSaveFinished(int id) {
-  if (!s_serialise.queue || !s_serialise.queue->getRequest(id)) return;
-  s_serialise.lastFinishedId = id;
-  s_serialise.lastSucceeded = s_serialise.queue->requestHasSucceeded(id);
+  void (*finished)(int) = nullptr;
+  for (size_t i = 0; i < s_serialise.waiting.size(); ++i) {
+    if (s_serialise.waiting[i].first != id) continue;
+    finished = s_serialise.waiting[i].second;
+    s_serialise.waiting.erase(s_serialise.waiting.begin() + (long)i);
+    break;
+  }
+  // Not listed yet: it finished inside the call that queued it.
+  if (!finished && s_serialise.queuing) {
+    finished = s_serialise.queuing;
+    s_serialise.queuing = nullptr;
+  }
+  if (s_serialise.queue && s_serialise.queue->getRequest(id)) {
+    s_serialise.lastFinishedId = id;
+    s_serialise.lastSucceeded = s_serialise.queue->requestHasSucceeded(id);
+  }
+  if (finished) finished(id);
 }
 
-bool serialiseBuffer::saveThrough(bool cloud, const char* path) {
+bool serialiseBuffer::saveThrough(bool cloud, const char* path, void (*finished)(int id)) {
   if (saveFailed_) {
     engineLog("Serialise - last save failed; %s left as it was\n", path);
     return false;
@@ -814,18 +830,30 @@ bool serialiseBuffer::saveThrough(bool cloud, const char* path) {
   storageQueue* queue = cloud ? (storageQueue*)cloudGetManager() : (storageQueue*)localStorageGetManager();
   s_serialise.queue = queue;
   s_serialise.lastFinishedId = 0;
+  s_serialise.queuing = finished;
   int id = queue->requestSave(path, scratch, maxBufferLength_, STORAGE_FLAG_AUTO_REMOVE | STORAGE_FLAG_RETRY,
                               serialiseSaveFinished);
   memFree(scratch);
+  // Still set: the request has not finished, and the callback waits for its id.
+  if (s_serialise.queuing && id != 0) {
+    // A save replaced by this newer one, or dropped with its queue, never finishes.
+    auto gone = [queue](const std::pair<int, void (*)(int)>& entry) { return !queue->requestExists(entry.first); };
+    auto& waiting = s_serialise.waiting;
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), gone), waiting.end());
+    waiting.push_back({id, finished});
+  }
+  s_serialise.queuing = nullptr;
   if (id == 0) return false;
   // Not finished yet: queued behind another request, reported later by the queue.
   if (s_serialise.lastFinishedId != id) return true;
   return s_serialise.lastSucceeded;
 }
 
-bool serialiseBuffer::saveToFile(const char* path) { return saveThrough(false, path); }
+bool serialiseBuffer::saveToFile(const char* path, void (*finished)(int id)) {
+  return saveThrough(false, path, finished);
+}
 
-bool serialiseBuffer::saveToCloud(const char* path) { return saveThrough(true, path); }
+bool serialiseBuffer::saveToCloud(const char* path) { return saveThrough(true, path, nullptr); }
 
 bool serialiseBuffer::loadFromFile(const char* path) {
   storageQueue* queue = localStorageGetManager();
@@ -894,13 +922,89 @@ std::vector<unsigned char> base64Decode(const char* text) {
   return out;
 }
 
+// The stored form packs the whole text area, and most of it is the zeros after
+// the text: deflating those costs far more than the text itself. They are
+// written as prepared blocks instead, which unpack to the same zeros.
+static const int SERIALISE_ZERO_RUN = 16384;
+
+// Deflate blocks, starting and ending on a byte boundary, that unpack to
+// SERIALISE_ZERO_RUN zeros. They refer back one byte at most, so they may
+// follow anything that ends in a zero, and follow each other.
+static const std::vector<unsigned char>& serialiseZeroRunBlocks() {
+  static const std::vector<unsigned char> blocks = [] {
+    std::vector<unsigned char> out;
+    std::vector<unsigned char> zeros(SERIALISE_ZERO_RUN + 1, 0);
+    std::vector<unsigned char> packed(compressBound(SERIALISE_ZERO_RUN + 1) + 64);
+    z_stream z;
+    memset(&z, 0, sizeof(z));
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return out;
+    z.next_in = zeros.data();
+    z.avail_in = 1;  // the zero before the run
+    z.next_out = packed.data();
+    z.avail_out = (uInt)packed.size();
+    bool ok = deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0;
+    size_t start = packed.size() - z.avail_out;
+    z.avail_in = SERIALISE_ZERO_RUN;
+    ok = ok && deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    if (ok) out.assign(packed.begin() + (long)start, packed.begin() + (long)(packed.size() - z.avail_out));
+    deflateEnd(&z);
+    return out;
+  }();
+  return blocks;
+}
+
+// The zlib stream of the area: the text (and a few zeros) deflated as usual,
+// the remaining zeros as prepared blocks, then an empty last block and the
+// checksum of the whole area.
+static bool serialiseDeflateArea(const char* source, int length, std::vector<unsigned char>* packed) {
+  static const char zeroChunk[4096] = {0};
+  // Where the zeros that run to the end begin (to the chunk that holds the last other byte).
+  size_t head = strnlen(source, (size_t)length);
+  for (size_t at = head; at < (size_t)length; at += sizeof(zeroChunk)) {
+    size_t n = std::min(sizeof(zeroChunk), (size_t)length - at);
+    if (memcmp(source + at, zeroChunk, n) != 0) head = at + n;
+  }
+  const std::vector<unsigned char>& run = serialiseZeroRunBlocks();
+  size_t zeros = (size_t)length - head;
+  size_t runs = run.empty() ? 0 : zeros / SERIALISE_ZERO_RUN;
+  // At least one zero is deflated as usual, for the first run to refer back to.
+  if (runs > 0 && zeros % SERIALISE_ZERO_RUN == 0) runs--;
+  size_t deflated = (size_t)length - runs * SERIALISE_ZERO_RUN;
+
+  z_stream z;
+  memset(&z, 0, sizeof(z));
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  packed->resize(deflateBound(&z, (uLong)deflated) + runs * run.size() + 16);
+  z.next_in = (Bytef*)source;
+  z.avail_in = (uInt)deflated;
+  z.next_out = packed->data();
+  z.avail_out = (uInt)packed->size();
+  int result = deflate(&z, runs > 0 ? Z_SYNC_FLUSH : Z_FINISH);
+  bool ok = z.avail_in == 0 && (runs > 0 ? result == Z_OK : result == Z_STREAM_END);
+  size_t size = packed->size() - z.avail_out;
+  uLong adler = z.adler;
+  deflateEnd(&z);
+  if (!ok) return false;
+  if (runs > 0) {
+    unsigned char* out = packed->data() + size;
+    for (size_t i = 0; i < runs; ++i, out += run.size()) memcpy(out, run.data(), run.size());
+    *out++ = 0x03;  // the last block: fixed codes, holding only its end
+    *out++ = 0x00;
+    // Zeros leave the first sum of the checksum as it is and add one per zero to the second.
+    const uLong runLength = (uLong)(runs * SERIALISE_ZERO_RUN);
+    adler = adler32_combine(adler, ((runLength % 65521u) << 16) | 1u, (z_off_t)runLength);
+    for (int shift = 24; shift >= 0; shift -= 8) *out++ = (unsigned char)(adler >> shift);
+    size = (size_t)(out - packed->data());
+  }
+  packed->resize(size);
+  return true;
+}
+
 bool strCompress(char* destination, const char* source, int length) {
   if (length <= 0) return false;
-  std::vector<unsigned char> packed((size_t)length);
-  uLongf packedLength = (uLongf)length;
-  if (compress2(packed.data(), &packedLength, (const Bytef*)source, (uLong)length, Z_DEFAULT_COMPRESSION) != Z_OK)
-    return false;
-  std::string text = base64Encode(packed.data(), (int)packedLength);
+  std::vector<unsigned char> packed;
+  if (!serialiseDeflateArea(source, length, &packed)) return false;
+  std::string text = base64Encode(packed.data(), (int)packed.size());
   if (text.size() > (size_t)length) return false;
   memcpy(destination, text.data(), text.size());
   memset(destination + text.size(), 0, (size_t)length - text.size() + 1);

@@ -116,7 +116,11 @@ class serialiseBuffer {
   // Writes the stored form into destination (length + 1 bytes). False, with an
   // empty text written, when the last save did not fit.
   bool saveToString(char* destination, int length);
-  bool saveToFile(const char* path);
+  // Queues the stored form for writing. False when it was refused or failed at
+  // once; true while it is on its way. finished, when given, is called with the
+  // storage request's id once the write has finished either way (the request
+  // still exists during the call), which may be before saveToFile returns.
+  bool saveToFile(const char* path, void (*finished)(int id) = nullptr);
   bool saveToCloud(const char* path);
   bool checkDataInBuffer(const char* text);
   bool checkBuffer();
@@ -154,7 +158,7 @@ class serialiseBuffer {
              int* mergeResult);
   template <typename T>
   bool lessThan(T a, T b) const;
-  bool saveThrough(bool cloud, const char* path);
+  bool saveThrough(bool cloud, const char* path, void (*finished)(int id));
 };
 
 // Every buffer of the system is made and destroyed here.
