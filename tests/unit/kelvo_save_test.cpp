@@ -128,12 +128,18 @@ const char* const SAVE_SLOT_FILE = "./savegame/vedevIzaro.slot";
 
 // A save as the game makes it, waited for until it and the slot file are on disk.
 bool savedToDisk() { return kelvoSaveState() && kelvoWaitForSave(); }
+
+// Nothing still on its way may land in the folder after it has gone.
+void removeSaveFolder() {
+  localStorageGetManager()->finishPending();
+  std::filesystem::remove_all("savegame");
+}
 std::string slotPath(int slot) { return "./savegame/vedevIzaro18_" + std::to_string(slot) + ".sav"; }
 
 class KelvoSaveGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     m_shortName = g_engine.shortName;
     g_engine.shortName = "vedevIzaro";
     localStorageGetManager()->setup(4);
@@ -360,7 +366,7 @@ TEST_F(KelvoSaveGame, SlotsAlternateFromTheStoredSlot) {
   };
   const Case cases[] = {{nullptr, 1}, {"0 ", 1}, {"1 ", 0}, {"2 ", 1}, {"-1 ", 1}, {"junk", 1}};
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     if (c.slotFile) {
       std::filesystem::create_directories("savegame");
       ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, c.slotFile));
@@ -387,7 +393,7 @@ TEST_F(KelvoSaveGame, FailedSaveLeavesTheSlotFile) {
 
   // Nothing written before initialisation; it is not a failure.
   g_kelvoState.initialised = false;
-  std::filesystem::remove_all("savegame");
+  removeSaveFolder();
   EXPECT_TRUE(kelvoSaveState());
   EXPECT_FALSE(std::filesystem::exists("savegame"));
 }
@@ -404,7 +410,7 @@ TEST_F(KelvoSaveGame, DamagedNewestSaveFallsBackToTheOtherSlot) {
       {"not base64", [](std::string* t) { *t = "<serialise saveVersion=\"18\" />"; }},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     kelvoInitState();
     g_currentProfile->hintTokens = 30;
     g_currentProfile->hintTokensAdditions = 30;
@@ -592,16 +598,17 @@ TEST_F(KelvoSaveGame, AutosaveWaitsForACalmFrame) {
   };
   const Case cases[] = {{1, false, false}, {12, false, false}, {7, false, true}, {1, true, true}};
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     uiEnterPage(c.page, false);
     kelvoRequestSave(c.now);
     kelvoAutosaveTick();
+    kelvoWaitForSave();
     EXPECT_EQ(std::filesystem::exists(slotPath(1)), c.writes) << "page " << c.page;
     EXPECT_EQ(g_kelvoState.saveRequested, !c.writes) << "page " << c.page;
     g_kelvoState.saveRequested = g_kelvoState.saveNow = false;
   }
   // Nothing requested, nothing written.
-  std::filesystem::remove_all("savegame");
+  removeSaveFolder();
   uiEnterPage(7, false);
   kelvoAutosaveTick();
   EXPECT_FALSE(std::filesystem::exists("savegame"));
@@ -667,7 +674,7 @@ TEST_F(KelvoSaveGame, NewestCopyLoadsWhateverTheSlotFileSays) {
       {"damaged", "junk"},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     kelvoInitState();
     g_currentProfile->hintTokensAdditions = 30;
     ASSERT_TRUE(savedToDisk());
@@ -694,7 +701,7 @@ TEST_F(KelvoSaveGame, NewestCopyLoadsWhateverTheSlotFileSays) {
 
   // Copies from before the numbering rank equal: the slot file decides.
   for (int named : {0, 1}) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     for (int slot : {0, 1}) {
       kelvoInitState();
       g_currentProfile->hintTokensAdditions = 60 + slot;
@@ -740,7 +747,7 @@ TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
   };
   const std::string earlier = slotPath(0) + ".bad";
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     std::filesystem::create_directories("savegame");
     ASSERT_TRUE(testWriteFile(slotPath(0), c.slot0));
     ASSERT_TRUE(testWriteFile(slotPath(1), c.slot1));
@@ -789,7 +796,7 @@ TEST_F(KelvoSaveGame, NewerSaveStaysProtectedAfterStartingOver) {
   };
   const Case cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     g_kelvoState.newerLocalSaveSeen = false;
     kelvoInitState();
     if (c.ownSave) {
@@ -835,7 +842,7 @@ TEST_F(KelvoSaveGame, ContentFlagsAreHeldToTheEdition) {
       {-1, KELVO_EDITION_CONTENT_MASK},   {0x80, 0x80},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all("savegame");
+    removeSaveFolder();
     kelvoInitState();
     writeSave(slotPath(0), [&c](serialiseBuffer* b) {
       kelvoSerialiseState(b, nullptr, nullptr);

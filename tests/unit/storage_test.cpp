@@ -381,7 +381,7 @@ TEST_F(Storage, TearDownWithASavePendingLeavesTheWholeFileOnDisk) {
     std::string data;
     ASSERT_TRUE(testReadFile(target, &data));
     EXPECT_EQ(data.size(), text.size());
-    EXPECT_EQ(data, text);
+    EXPECT_TRUE(data == text);
   }
   EXPECT_EQ(folderNames(dir), (std::vector<std::string>{"a.sav", "b.sav"}));
 }
@@ -418,7 +418,7 @@ TEST_F(Storage, FailedWriteIsReportedAndRetriedByTheTick) {
 TEST_F(Storage, SaveAskedForInOneFolderIsWrittenThereAfterAChangeOfFolder) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-  const std::string other = testMakeTempDir("storage_other");
+  const std::string other = std::string(cwd) + "/" + testMakeTempDir("storage_other");
   ASSERT_EQ(chdir(dir.c_str()), 0);
   int id = local.requestSave("rel.sav", "here", 100, 0, nullptr);
   ASSERT_EQ(chdir(other.c_str()), 0);

@@ -25,6 +25,10 @@ static std::string s_log;
 // The engine's progress lines are kept and shown only when something fails.
 static void kelvoSaveCollectLog(const char* text) { s_log += text; }
 
+// The write finishes on the storage manager's writer; its outcome comes here.
+static bool s_written = false;
+static void kelvoSaveWritten(int id) { s_written = localStorageGetManager()->requestHasSucceeded(id); }
+
 static int kelvoSaveFail(const char* message, const char* path) {
   fputs(s_log.c_str(), stderr);
   fprintf(stderr, "kelvo-save: %s: %s\n", path, message);
@@ -87,7 +91,11 @@ static int kelvoSaveEncode(const char* textPath, const char* path) {
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVOSAVE_FLAGS, KELVOSAVE_CAPACITY);
   bool ok = buffer->loadFromString(text.c_str()) && buffer->begin(SERIALISE_ACTION_LOAD);
   if (ok) buffer->end();
-  if (ok) ok = buffer->saveToFile(path);
+  if (ok) {
+    ok = buffer->saveToFile(path, kelvoSaveWritten);
+    localStorageGetManager()->finishPending();
+    ok = ok && s_written;
+  }
   g_serialiseBufferPool.freeBuffer(buffer);
   if (!ok) return kelvoSaveFail("could not be written", path);
   return 0;

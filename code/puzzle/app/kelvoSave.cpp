@@ -451,9 +451,12 @@ int kelvoReadSaveSlot() {
   return slot;
 }
 
-// The slot the slot file on disk names.
+// The slot the slot file names, or will name once the write of it on its way
+// is done: that write lands before any save queued after it.
 static int saveNamedSlot() {
-  if (s_save.slotKnown && localStorageGetManager()->supportsSaveSlots()) {
+  localStorageManager* local = localStorageGetManager();
+  if (s_save.slotKnown && local->supportsSaveSlots()) {
+    if (local->hasPendingSaveOf(kelvoGetSlotFilePath())) return s_save.namedSlot;
     struct stat now;
     bool there = stat(kelvoGetSlotFilePath(), &now) == 0;
     if (!there && errno == ENOENT && !s_save.slotFileThere) return s_save.namedSlot;
@@ -470,8 +473,12 @@ static int saveNamedSlot() {
 static void saveSlotWritten(int id) {
   localStorageManager* local = localStorageGetManager();
   storageRequest* request = local->getRequest(id);
-  if (!request || !local->requestHasSucceeded(id)) {
-    engineLog("Saving the slot file failed\n");
+  bool written = request && local->requestHasSucceeded(id);
+  if (!written) engineLog("Saving the slot file failed\n");
+  // A newer write of it on its way decides; until then the slot is the one it will name.
+  if (local->hasPendingSaveOf(kelvoGetSlotFilePath())) return;
+  if (!written) {
+    s_save.slotKnown = false;  // read from disk again: the file still names the older slot
     return;
   }
   // The slot value is the whole of the file: one number and a blank.
@@ -489,6 +496,11 @@ static bool saveWriteSlot(int slot) {
     ok = buffer->end() && buffer->saveToFile(path.c_str(), saveSlotWritten);
   }
   g_serialiseBufferPool.freeBuffer(buffer);
+  // Saves from now on go by the slot this write will name.
+  if (ok && localStorageGetManager()->hasPendingSaveOf(kelvoGetSlotFilePath())) {
+    s_save.namedSlot = slot;
+    s_save.slotKnown = true;
+  }
   return ok;
 }
 

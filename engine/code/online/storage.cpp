@@ -265,6 +265,16 @@ bool storageQueue::hasPendingSave() {
   return head && head->isSave() && head->state != STORAGE_STATE_DONE;
 }
 
+bool storageQueue::hasPendingSaveOf(const char* filename) {
+  for (storageRequest* request : pending) {
+    if (request->isSave() && request->filename == filename &&
+        (request->state == STORAGE_STATE_QUEUED || request->state == STORAGE_STATE_RUNNING)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 storageRequest* storageQueue::newRequest() {
   for (int i = 0; i < numRequests; i++) {
     storageRequest* request = &requests[i];
@@ -459,10 +469,27 @@ static std::string localStorageAbsolute(const std::string& path) {
   return std::string(cwd) + "/" + path;
 }
 
+// The writer's own copy of a save, with the temporary name it is written under.
+static localStorageJob localStorageMakeJob(const storageRequest* request) {
+  localStorageJob job;
+  job.id = request->id;
+  job.filename = request->filename;
+  job.target = localStorageAbsolute(request->filename);
+  job.temp = localStorageTempPath(job.target.c_str());
+  s_storage.tempSerial++;
+  job.bytes.assign(request->data ? request->data : "", (size_t)request->dataLength);
+  return job;
+}
+
 localStorageManager::localStorageManager() : writer(std::make_shared<localStorageWriter>()) {}
 
 localStorageManager::~localStorageManager() {
-  // Outcomes can no longer be reported, but what was handed over still reaches the disk.
+  // Outcomes can no longer be reported, but every save still reaches the disk:
+  // those not yet started are handed over first, in queue order.
+  for (storageRequest* request : pending) {
+    if (!request->isSave() || request->state != STORAGE_STATE_QUEUED) continue;
+    handOver(localStorageMakeJob(request));
+  }
   waitForWriter();
 }
 
@@ -560,14 +587,10 @@ void localStorageManager::startCurrentRequest() {
     setRequestComplete(head->id, head->isLoad() && loadNewest(head), nullptr);
     return;
   }
-  localStorageJob job;
-  job.id = head->id;
-  job.filename = head->filename;
-  job.target = localStorageAbsolute(head->filename);
-  job.temp = localStorageTempPath(job.target.c_str());
-  s_storage.tempSerial++;
-  job.bytes.assign(head->data ? head->data : "", (size_t)head->dataLength);
+  handOver(localStorageMakeJob(head));
+}
 
+void localStorageManager::handOver(localStorageJob&& job) {
   std::unique_lock<std::mutex> hold(writer->lock);
   writer->jobs.push_back(std::move(job));
   if (writer->running) return;

@@ -115,6 +115,8 @@ class storageQueue {
   storageRequest* getRequest(int id);
   storageRequest* getCurrentRequest();
   bool hasPendingSave();
+  // A save of that file is queued or running.
+  bool hasPendingSaveOf(const char* filename);
   int getNumRequests() const { return numRequests; }
 
  protected:
@@ -130,6 +132,7 @@ class storageQueue {
 
 // ---- localStorageManager ------------------------------------------------------
 struct localStorageWriter;
+struct localStorageJob;
 
 // Saves are written by a thread of the manager's own (temporary file, sync,
 // rename, folder sync), so the frame that saves only copies the bytes. Their
@@ -157,6 +160,7 @@ class localStorageManager : public storageQueue {
   bool collectWritten();
   bool loadNewest(storageRequest* request);
   bool hasUnfinishedWork();
+  void handOver(localStorageJob&& job);
   std::shared_ptr<localStorageWriter> writer;
 };
 
