@@ -11,6 +11,8 @@
 #include "testsupport.h"
 #include "util/serialise.h"
 
+#include <zlib.h>
+
 namespace {
 
 const int SAVE_FLAGS = SERIALISE_FLAG_KEYS | 2 | SERIALISE_FLAG_CHECKSUM | SERIALISE_FLAG_COMPRESSED;
@@ -377,6 +379,74 @@ TEST_F(SerialiseTest, CompressedRoundTrip) {
   EXPECT_TRUE(log.contains("Error uncompressing string\n"));
   EXPECT_TRUE(log.contains("strUncompress failed\n"));
   g_serialiseBufferPool.freeBuffer(small);
+  g_serialiseBufferPool.freeBuffer(b);
+}
+
+// The zlib stream of an area, whole: every byte, and no more, or empty when
+// the stream is not valid (its checksum included).
+std::string unpackedArea(const std::string& text, size_t length) {
+  std::vector<unsigned char> packed = base64Decode(text.c_str());
+  std::string area(length + 1, '\x7f');
+  uLongf unpacked = (uLongf)area.size();
+  if (uncompress((Bytef*)&area[0], &unpacked, packed.data(), (uLong)packed.size()) != Z_OK) return "";
+  area.resize(unpacked);
+  return area;
+}
+
+TEST_F(SerialiseTest, CompressedFormUnpacksToTheWholeArea) {
+  // The zeros after the text are stored in runs of 16384 and a remainder.
+  const int run = 16384;
+  struct Case {
+    int length;
+    int text;   // bytes of text from the start
+    int extra;  // a lone non-zero byte further on, or -1
+  } cases[] = {
+      {SAVE_CAPACITY, 40000, -1},
+      {SAVE_CAPACITY, SAVE_CAPACITY - 3 * run, -1},  // the zeros are whole runs
+      {SAVE_CAPACITY, SAVE_CAPACITY - 3 * run - 1, -1},
+      {SAVE_CAPACITY, SAVE_CAPACITY - 1, -1},
+      {SAVE_CAPACITY, SAVE_CAPACITY, -1},  // no zero at all
+      {SAVE_CAPACITY, 100, SAVE_CAPACITY - 5},
+      {4 * run + 1, 10, 2 * run + 7},
+      {1024, 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + "/" + std::to_string(c.text) + "/" + std::to_string(c.extra));
+    std::string area(c.length, '\0');
+    for (int i = 0; i < c.text; i++) area[i] = (char)('a' + (i * 7 + i / 13) % 26);
+    if (c.extra >= 0) area[c.extra] = 'X';
+    std::vector<char> out((size_t)c.length + 1);
+    ASSERT_TRUE(strCompress(out.data(), area.c_str(), c.length));
+    std::string text(out.data());
+    EXPECT_TRUE(unpackedArea(text, area.size()) == area);
+    // and the game's own reading of it
+    std::vector<char> back((size_t)c.length + 1, 'x');
+    ASSERT_TRUE(strUncompress(back.data(), text.c_str(), c.length));
+    EXPECT_EQ(memcmp(back.data(), area.data(), area.size()), 0);
+    EXPECT_EQ(back[(size_t)c.length], 0);
+  }
+}
+
+TEST_F(SerialiseTest, SavedFileIsTheCompressedFormOfTheWholeArea) {
+  // Saved twice from one buffer: the second save clears only what the first wrote.
+  const std::string dir = testMakeTempDir("area");
+  serialiseBuffer* b = g_serialiseBufferPool.createBuffer(SAVE_FLAGS, SAVE_CAPACITY);
+  for (int levels : {5000, 20}) {
+    ASSERT_TRUE(b->begin(SERIALISE_ACTION_SAVE));
+    std::vector<int> values((size_t)levels);
+    for (int i = 0; i < levels; i++) values[(size_t)i] = i * 31 % 977;
+    b->serialiseIntArray(&levels, values.data(), levels, "levels");
+    ASSERT_TRUE(b->end());
+    const std::string path = dir + "/a" + std::to_string(levels) + ".sav";
+    ASSERT_TRUE(b->saveToFile(path.c_str()));
+    localStorageGetManager()->finishPending();
+    std::string file;
+    ASSERT_TRUE(testReadFile(path, &file));
+    std::string area(b->data, (size_t)SAVE_CAPACITY);
+    EXPECT_EQ(area.find_first_not_of('\0', strlen(b->data) + 2), std::string::npos);
+    EXPECT_TRUE(unpackedArea(file, area.size()) == area) << levels;
+    EXPECT_EQ(file, stored(b));
+  }
   g_serialiseBufferPool.freeBuffer(b);
 }
 

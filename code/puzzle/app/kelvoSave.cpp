@@ -63,7 +63,15 @@ static struct {
   struct stat slotFile;
   bool failureLogged;  // the failed save's callback has told of it already
   bool lastSaveOk;     // the outcome of the last save, once it has finished
-} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true};
+  // Kept from one save to the next: a new one each time would be paged in
+  // anew, at a cost far above the save's own.
+  serialiseBuffer* saveBuffer;
+} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true, nullptr};
+
+static serialiseBuffer* saveGetBuffer() {
+  if (!s_save.saveBuffer) s_save.saveBuffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+  return s_save.saveBuffer;
+}
 
 // ===========================================================================
 // Paths
@@ -597,7 +605,7 @@ bool kelvoSaveState() {
   // Numbered before the attempt: a save that failed late may still have
   // reached the disk, and the next one must rank above it.
   s_save.generation++;
-  serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
+  serialiseBuffer* buffer = saveGetBuffer();
   bool ok = false;
   if (buffer->begin(SERIALISE_ACTION_SAVE)) {
     if (s_save.aroundSerialise) s_save.aroundSerialise(true);
@@ -612,7 +620,6 @@ bool kelvoSaveState() {
       s.cloudWritten = true;
     }
   }
-  g_serialiseBufferPool.freeBuffer(buffer);
 
   // A save on its way reports its failure when it has finished.
   if (!ok && !s_save.failureLogged) {
@@ -686,6 +693,7 @@ static int saveProbeSlot(const std::string& path, int* generation, serialiseBuff
 }
 
 bool kelvoLoadState() {
+  saveGetBuffer();  // made while loading, not in the first frame that saves
   const char* id = engineGetShortName();
   const int named = kelvoReadSaveSlot();
   int state[2], generation[2];

@@ -36,6 +36,13 @@ void* memAlloc(int category, int size, const char* label) {
   return malloc((size_t)size);
 }
 
+void* memAllocZeroed(int category, int size, const char* label) {
+  (void)category;
+  (void)label;
+  if (size <= 0) return nullptr;
+  return calloc(1, (size_t)size);
+}
+
 void memFree(void* pointer) { free(pointer); }
 
 void memNewBlock(memBlock* block, int category, int size, const char* name) {

@@ -41,6 +41,8 @@ struct memBlock {
 void memInit();
 // Uninitialised bytes, or null for a size of 0 or less or an exhausted heap.
 void* memAlloc(int category, int size, const char* label = nullptr);
+// Zero-filled; a large area costs nothing until it is written to.
+void* memAllocZeroed(int category, int size, const char* label = nullptr);
 void memFree(void* pointer);
 // Allocates into a block, numbers it and adds its size to the tracked total.
 void memNewBlock(memBlock* block, int category, int size, const char* name = nullptr);

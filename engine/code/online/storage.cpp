@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -32,6 +33,7 @@ storageRequest::storageRequest()
       data(nullptr),
       dataLength(0),
       maxLength(0),
+      capacity(0),
       type(0),
       flags(0),
       state(STORAGE_STATE_IDLE),
@@ -50,11 +52,14 @@ void storageRequest::setup(int inType, const char* inFilename, const char* inDat
   if (inMaxLength < 0) inMaxLength = 0;
   if (inMaxLength > INT_MAX - 1) inMaxLength = INT_MAX - 1;
   maxLength = inMaxLength;
+  // A save never grows, so it needs room for its own bytes only.
+  capacity = inData && inType == STORAGE_REQUEST_SAVE ? (int)strnlen(inData, (size_t)maxLength) : maxLength;
   memFree(data);
-  data = (char*)memAlloc(MEM_CATEGORY_SERIAL, maxLength + 1, filename.c_str());
+  data = (char*)memAlloc(MEM_CATEGORY_SERIAL, capacity + 1, filename.c_str());
   dataLength = 0;
   if (!data) {
     maxLength = 0;
+    capacity = 0;
     return;
   }
   data[0] = 0;
@@ -68,6 +73,7 @@ void storageRequest::clear() {
   data = nullptr;
   dataLength = 0;
   maxLength = 0;
+  capacity = 0;
   type = 0;
   flags = 0;
   state = STORAGE_STATE_IDLE;
@@ -78,7 +84,7 @@ void storageRequest::clear() {
 
 void storageRequest::setData(const char* text) {
   if (!data || !text) return;
-  size_t length = strnlen(text, (size_t)maxLength);
+  size_t length = strnlen(text, (size_t)std::min(maxLength, capacity));
   memcpy(data, text, length);
   data[length] = 0;
   dataLength = (int)length;
@@ -309,7 +315,7 @@ static bool localStorageLoad(storageRequest* request) {
   if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
   engineLog("localStorageManager load %s, length %d\n", request->filename.c_str(),
             (int)(length > INT_MAX ? INT_MAX : length));
-  if (length < 0 || !request->data || length > request->maxLength) {
+  if (length < 0 || !request->data || length > request->capacity) {
     fclose(fp);
     return false;
   }
@@ -572,7 +578,7 @@ bool localStorageManager::loadNewest(storageRequest* request) {
   if (!found) return localStorageLoad(request);
   engineLog("localStorageManager load %s, length %d (not yet on disk)\n", request->filename.c_str(),
             (int)bytes.size());
-  if (!request->data || bytes.size() > (size_t)request->maxLength) return false;
+  if (!request->data || bytes.size() > (size_t)request->capacity) return false;
   memcpy(request->data, bytes.data(), bytes.size());
   request->data[bytes.size()] = 0;
   request->dataLength = (int)bytes.size();

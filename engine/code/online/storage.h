@@ -39,7 +39,8 @@ class storageRequest {
   std::string filename;  // the path to load or save
   char* data;            // maxLength + 1 bytes, always zero-terminated
   int dataLength;        // bytes of data in use
-  int maxLength;         // capacity of data without its zero byte
+  int maxLength;         // the most data may hold, without its zero byte
+  int capacity;          // bytes allocated for data without its zero byte: a save's own length
   int type;              // STORAGE_REQUEST_*
   int flags;             // STORAGE_FLAG_*
   int state;             // STORAGE_STATE_*

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -90,26 +91,27 @@ static int serialiseScan(const char* text, int limit, unsigned char* value) {
   return used;
 }
 
-// Array value texts: ints and chars "%d ", floats "%.5f ".
+// Array value texts: ints and chars "%d ", floats "%.5f ". A save prints
+// thousands of them, so they are printed without going through printf; the
+// characters are the same (to_chars prints as printf does in the C locale).
 static void serialiseAppendToken(std::string* text, int value) {
   char token[32];
-  snprintf(token, sizeof(token), "%d ", value);
-  *text += token;
+  char* end = std::to_chars(token, token + sizeof(token) - 1, value).ptr;
+  *end++ = ' ';
+  text->append(token, (size_t)(end - token));
 }
-static void serialiseAppendToken(std::string* text, char value) {
-  char token[8];
-  snprintf(token, sizeof(token), "%d ", (int)value);
-  *text += token;
-}
-static void serialiseAppendToken(std::string* text, unsigned char value) {
-  char token[8];
-  snprintf(token, sizeof(token), "%d ", (int)value);
-  *text += token;
-}
+static void serialiseAppendToken(std::string* text, char value) { serialiseAppendToken(text, (int)value); }
+static void serialiseAppendToken(std::string* text, unsigned char value) { serialiseAppendToken(text, (int)value); }
 static void serialiseAppendToken(std::string* text, float value) {
   char token[64];
-  snprintf(token, sizeof(token), "%.5f ", value);
-  *text += token;
+  std::to_chars_result printed = std::to_chars(token, token + sizeof(token) - 1, value, std::chars_format::fixed, 5);
+  if (printed.ec != std::errc()) {
+    snprintf(token, sizeof(token), "%.5f ", value);
+    *text += token;
+    return;
+  }
+  *printed.ptr++ = ' ';
+  text->append(token, (size_t)(printed.ptr - token));
 }
 
 static const char* serialiseArrayAttribute(int*) { return "array_ints"; }
@@ -134,15 +136,16 @@ serialiseBuffer::serialiseBuffer(int inFlags, int maxBufferLength)
       maxBufferLength_(0),
       zeroIsHighest_(false),
       absentDepth_(0),
-      saveFailed_(false) {
+      saveFailed_(false),
+      zeroFrom_(-1) {
   clear();
   flags = inFlags;
   maxBufferLength_ = std::max(0, maxBufferLength);
-  data = (char*)memAlloc(SERIALISE_MEM_CATEGORY, maxBufferLength_ + 1, "serialiseBuffer");
-  ENGINE_ASSERT_MSG(data, "serialise text area");
   // Zero-filled, since the compressed form stores the whole area: a save must not
   // carry whatever the heap held before.
-  memset(data, 0, (size_t)maxBufferLength_ + 1);
+  data = (char*)memAllocZeroed(SERIALISE_MEM_CATEGORY, maxBufferLength_ + 1, "serialiseBuffer");
+  ENGINE_ASSERT_MSG(data, "serialise text area");
+  zeroFrom_ = data ? 0 : -1;
 }
 
 serialiseBuffer::~serialiseBuffer() {
@@ -186,7 +189,12 @@ bool serialiseBuffer::begin(int action) {
   childStack_.clear();
   absentDepth_ = 0;
   saveFailed_ = false;
-  if (action == SERIALISE_ACTION_SAVE) memset(data, 0, (size_t)maxBufferLength_ + 1);
+  // Only what was written is cleared: touching every page of a large fresh
+  // area costs far more than the save itself.
+  if (action == SERIALISE_ACTION_SAVE) {
+    memset(data, 0, zeroFrom_ >= 0 ? (size_t)zeroFrom_ : (size_t)maxBufferLength_ + 1);
+  }
+  zeroFrom_ = -1;
 
   if (action == SERIALISE_ACTION_LOAD && usingKeys()) {
     document_.Parse(data);
@@ -250,6 +258,8 @@ bool serialiseBuffer::end() {
     dataPos_ = 0;
     ok = false;
   }
+  // A save writes its text from the start of the zeroed area and nothing past it.
+  if (action_ == SERIALISE_ACTION_SAVE) zeroFrom_ = dataPos_;
   action_ = SERIALISE_ACTION_NONE;
   document_.Clear();
   currentDictElement_ = nullptr;
@@ -585,6 +595,7 @@ int serialiseBuffer::arrayPlain(int* num, T* varArray, int maxSize, const char* 
       TiXmlElement* element = currentDictElement_;
       element->SetAttribute("array_size", *num);
       std::string text;
+      text.reserve((size_t)*num * 4);
       for (int i = 0; i < *num; i++) serialiseAppendToken(&text, varArray[i]);
       element->SetAttribute(serialiseArrayAttribute(varArray), text.c_str());
       serialisePopChild();
@@ -716,6 +727,7 @@ bool serialiseBuffer::serialiseFixedUnsignedCharArray(unsigned char* varArray, i
 
 bool serialiseBuffer::loadFromString(const char* text) {
   ENGINE_ASSERT(action_ == SERIALISE_ACTION_NONE);
+  zeroFrom_ = -1;
   if (!text) {
     engineLog("LoadFromString failed - no input data\n");
     return false;
@@ -788,6 +800,19 @@ bool serialiseBuffer::saveToString(char* destination, int length) {
   return true;
 }
 
+static bool serialiseCompressToText(const char* source, int length, int zeroFrom, std::string* text);
+
+// The stored form as saveToString writes it, without its trailing zeros.
+static bool serialiseStoredText(const serialiseBuffer& buffer, std::string* text) {
+  if (buffer.usingKeys() && (buffer.flags & SERIALISE_FLAG_COMPRESSED) &&
+      serialiseCompressToText(buffer.data, buffer.maxBufferLength_, buffer.zeroFrom_, text)) {
+    engineLog("Serialise - saving compressed\n");
+    return true;
+  }
+  text->assign(buffer.data, strnlen(buffer.data, (size_t)buffer.maxBufferLength_));
+  return true;
+}
+
 // A request may finish inside the call that queues it, and an auto-removed one
 // is gone by the time that call returns: its outcome is caught here on the way
 // out. Callers that want the outcome of a later finish are called from here.
@@ -824,16 +849,14 @@ bool serialiseBuffer::saveThrough(bool cloud, const char* path, void (*finished)
     engineLog("Serialise - last save failed; %s left as it was\n", path);
     return false;
   }
-  char* scratch = (char*)memAlloc(SERIALISE_MEM_CATEGORY, maxBufferLength_ + 1, "serialise save");
-  if (!scratch) return false;
-  saveToString(scratch, maxBufferLength_);
+  std::string text;
+  serialiseStoredText(*this, &text);
   storageQueue* queue = cloud ? (storageQueue*)cloudGetManager() : (storageQueue*)localStorageGetManager();
   s_serialise.queue = queue;
   s_serialise.lastFinishedId = 0;
   s_serialise.queuing = finished;
-  int id = queue->requestSave(path, scratch, maxBufferLength_, STORAGE_FLAG_AUTO_REMOVE | STORAGE_FLAG_RETRY,
+  int id = queue->requestSave(path, text.c_str(), maxBufferLength_, STORAGE_FLAG_AUTO_REMOVE | STORAGE_FLAG_RETRY,
                               serialiseSaveFinished);
-  memFree(scratch);
   // Still set: the request has not finished, and the callback waits for its id.
   if (s_serialise.queuing && id != 0) {
     // A save replaced by this newer one, or dropped with its queue, never finishes.
@@ -956,11 +979,12 @@ static const std::vector<unsigned char>& serialiseZeroRunBlocks() {
 // The zlib stream of the area: the text (and a few zeros) deflated as usual,
 // the remaining zeros as prepared blocks, then an empty last block and the
 // checksum of the whole area.
-static bool serialiseDeflateArea(const char* source, int length, std::vector<unsigned char>* packed) {
+static bool serialiseDeflateArea(const char* source, int length, int zeroFrom, std::vector<unsigned char>* packed) {
   static const char zeroChunk[4096] = {0};
-  // Where the zeros that run to the end begin (to the chunk that holds the last other byte).
-  size_t head = strnlen(source, (size_t)length);
-  for (size_t at = head; at < (size_t)length; at += sizeof(zeroChunk)) {
+  // Where the zeros that run to the end begin (to the chunk that holds the last
+  // other byte), unless the caller knows.
+  size_t head = zeroFrom >= 0 ? std::min((size_t)zeroFrom, (size_t)length) : strnlen(source, (size_t)length);
+  for (size_t at = head; zeroFrom < 0 && at < (size_t)length; at += sizeof(zeroChunk)) {
     size_t n = std::min(sizeof(zeroChunk), (size_t)length - at);
     if (memcmp(source + at, zeroChunk, n) != 0) head = at + n;
   }
@@ -1000,12 +1024,18 @@ static bool serialiseDeflateArea(const char* source, int length, std::vector<uns
   return true;
 }
 
-bool strCompress(char* destination, const char* source, int length) {
+// zeroFrom: where the source is known to be zero to its end, or -1.
+static bool serialiseCompressToText(const char* source, int length, int zeroFrom, std::string* text) {
   if (length <= 0) return false;
   std::vector<unsigned char> packed;
-  if (!serialiseDeflateArea(source, length, &packed)) return false;
-  std::string text = base64Encode(packed.data(), (int)packed.size());
-  if (text.size() > (size_t)length) return false;
+  if (!serialiseDeflateArea(source, length, zeroFrom, &packed)) return false;
+  *text = base64Encode(packed.data(), (int)packed.size());
+  return text->size() <= (size_t)length;
+}
+
+bool strCompress(char* destination, const char* source, int length) {
+  std::string text;
+  if (!serialiseCompressToText(source, length, -1, &text)) return false;
   memcpy(destination, text.data(), text.size());
   memset(destination + text.size(), 0, (size_t)length - text.size() + 1);
   return true;

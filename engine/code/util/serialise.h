@@ -137,6 +137,7 @@ class serialiseBuffer {
   bool zeroIsHighest_;
   int absentDepth_;   // entries of childStack_ that are false
   bool saveFailed_;   // the last save outgrew the buffer
+  int zeroFrom_;      // the text area is zero from here to its end; -1: not known
 
  private:
   bool pushOne(const char* childKey);
