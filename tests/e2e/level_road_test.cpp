@@ -121,7 +121,10 @@ TEST(LevelRoad, FirstStageFromTheMainMenuToTheNextStageThenQuitAndRestart) {
   // Each save goes to the other slot, so the one before it stays whole.
   std::vector<int> slots{kelvoReadSaveSlot()};
   for (int i = 0; i < 2; ++i) {
-    second.inFrame([] { kelvoSaveState(); });
+    // Waited for: the slot file follows once the save is on disk.
+    second.inFrame([] {
+      if (kelvoSaveState()) kelvoWaitForSave();
+    });
     slots.push_back(kelvoReadSaveSlot());
   }
   EXPECT_EQ(slots[1], 1 - slots[0]);

@@ -439,6 +439,11 @@ TEST_F(SerialiseTest, SavedFileIsTheCompressedFormOfTheWholeArea) {
     ASSERT_TRUE(b->end());
     const std::string path = dir + "/a" + std::to_string(levels) + ".sav";
     ASSERT_TRUE(b->saveToFile(path.c_str()));
+    // Read back before it is on disk: the form the writer is making of it.
+    int load = localStorageGetManager()->requestLoad(path.c_str(), SAVE_CAPACITY, 0, nullptr);
+    ASSERT_TRUE(localStorageGetManager()->requestHasSucceeded(load));
+    EXPECT_EQ(std::string(localStorageGetManager()->getDataPtr(load)), stored(b));
+    localStorageGetManager()->removeRequest(load);
     localStorageGetManager()->finishPending();
     std::string file;
     ASSERT_TRUE(testReadFile(path, &file));

@@ -358,6 +358,38 @@ TEST_F(Storage, LoadRightAfterASaveSeesTheSavedBytes) {
   }
 }
 
+// Doubles every byte and says so.
+void doubled(std::string* bytes, int maxLength, std::vector<std::string>* log) {
+  std::string out;
+  for (char c : *bytes) out += std::string(2, c);
+  if ((int)out.size() <= maxLength) bytes->swap(out);
+  log->push_back("doubled\n");
+}
+
+TEST_F(Storage, EncodedSaveIsWrittenAndLoadedInItsWrittenForm) {
+  const char raw[] = {'a', '\0', 'b'};  // bytes, not a text
+  for (bool waitFirst : {false, true}) {
+    SCOPED_TRACE(waitFirst ? "encoded already" : "not encoded yet");
+    logCapture log;
+    int id = local.requestSave(path("e.sav").c_str(), raw, 3, 100, 0, nullptr, doubled);
+    ASSERT_NE(id, 0);
+    if (waitFirst) local.waitForWriter();
+    int load = local.requestLoad(path("e.sav").c_str(), 100, 0, nullptr);
+    ASSERT_TRUE(local.requestHasSucceeded(load));
+    EXPECT_EQ(std::string(local.getDataPtr(load), (size_t)local.getDataLength(load)), std::string("aa\0\0bb", 6));
+    local.removeRequest(load);
+    local.finishPending();
+    EXPECT_TRUE(local.requestHasSucceeded(id));
+    std::string data;
+    ASSERT_TRUE(testReadFile(path("e.sav"), &data));
+    EXPECT_EQ(data, std::string("aa\0\0bb", 6));
+    // The writer's lines reach the log, with the length written.
+    const std::string text = log.text();
+    EXPECT_LT(text.find("doubled\n"), text.find("localStorageManager save " + path("e.sav") + ", length 6\n"));
+    local.removeRequest(id);
+  }
+}
+
 TEST_F(Storage, TearDownWithASavePendingLeavesTheWholeFileOnDisk) {
   // Large enough that the writer is still busy when the tear-down begins.
   const std::string text(8 << 20, 'k');

@@ -38,12 +38,14 @@ storageRequest::storageRequest()
       flags(0),
       state(STORAGE_STATE_IDLE),
       callback(nullptr),
+      encode(nullptr),
       numRetries(0),
       timeInQueue(0.0f) {}
 
 storageRequest::~storageRequest() { memFree(data); }
 
-void storageRequest::setup(int inType, const char* inFilename, const char* inData, int inMaxLength, int inFlags) {
+void storageRequest::setup(int inType, const char* inFilename, const char* inData, int inMaxLength, int inFlags,
+                           int inDataLength) {
   state = STORAGE_STATE_IDLE;
   type = inType;
   flags = inFlags;
@@ -53,7 +55,9 @@ void storageRequest::setup(int inType, const char* inFilename, const char* inDat
   if (inMaxLength > INT_MAX - 1) inMaxLength = INT_MAX - 1;
   maxLength = inMaxLength;
   // A save never grows, so it needs room for its own bytes only.
-  capacity = inData && inType == STORAGE_REQUEST_SAVE ? (int)strnlen(inData, (size_t)maxLength) : maxLength;
+  int length = 0;
+  if (inData) length = inDataLength >= 0 ? std::min(inDataLength, maxLength) : (int)strnlen(inData, (size_t)maxLength);
+  capacity = inData && inType == STORAGE_REQUEST_SAVE ? length : maxLength;
   memFree(data);
   data = (char*)memAlloc(MEM_CATEGORY_SERIAL, capacity + 1, filename.c_str());
   dataLength = 0;
@@ -63,7 +67,13 @@ void storageRequest::setup(int inType, const char* inFilename, const char* inDat
     return;
   }
   data[0] = 0;
-  if (inData) setData(inData);
+  if (inData && inDataLength >= 0) {
+    memcpy(data, inData, (size_t)length);
+    data[length] = 0;
+    dataLength = length;
+  } else if (inData) {
+    setData(inData);
+  }
 }
 
 void storageRequest::clear() {
@@ -78,6 +88,7 @@ void storageRequest::clear() {
   flags = 0;
   state = STORAGE_STATE_IDLE;
   callback = nullptr;
+  encode = nullptr;
   numRetries = 0;
   timeInQueue = 0.0f;
 }
@@ -167,6 +178,12 @@ int storageQueue::requestLoad(const char* filename, int maxLength, int flags, st
 
 int storageQueue::requestSave(const char* filename, const char* data, int maxLength, int flags,
                               storageRequestCallback callback) {
+  int length = data ? (int)strnlen(data, (size_t)std::max(0, maxLength)) : 0;
+  return requestSave(filename, data, length, maxLength, flags, callback, nullptr);
+}
+
+int storageQueue::requestSave(const char* filename, const char* data, int dataLength, int maxLength, int flags,
+                              storageRequestCallback callback, storageEncoder encode) {
   if (!acceptsSave()) {
     engineLog("Save request wasn't accepted\n");
     return 0;
@@ -174,8 +191,9 @@ int storageQueue::requestSave(const char* filename, const char* data, int maxLen
   engineLog("Storage request save %s\n", filename ? filename : "");
   storageRequest* request = newRequest();
   if (!request) return 0;
-  request->setup(STORAGE_REQUEST_SAVE, filename, data, maxLength, flags);
+  request->setup(STORAGE_REQUEST_SAVE, filename, data ? data : "", maxLength, flags, data ? dataLength : 0);
   request->callback = callback;
+  request->encode = encode;
   request->state = STORAGE_STATE_QUEUED;
   int id = request->id;
 
@@ -355,6 +373,8 @@ struct localStorageJob {
   std::string target;    // where it is written: made absolute when handed over
   std::string temp;
   std::string bytes;
+  storageEncoder encode = nullptr;  // cleared once bytes are what is written
+  int maxLength = 0;
   int state = WAITING;
   bool result = false;
   std::vector<std::string> log;  // the writer's lines, logged by the tick
@@ -455,7 +475,18 @@ static void localStorageWriterRun(std::shared_ptr<localStorageWriter> writer) {
     job->state = localStorageJob::WRITING;
     hold.unlock();
     // Nodes of the list stay where they are while the manager adds or takes
-    // others, so the job is written without holding the lock.
+    // others, so the job is written without holding the lock. A load may read
+    // the bytes meanwhile, so the encoded ones replace them under the lock.
+    if (job->encode) {
+      std::string encoded = job->bytes;
+      std::vector<std::string> lines;
+      job->encode(&encoded, job->maxLength, &lines);
+      hold.lock();
+      job->bytes.swap(encoded);
+      job->encode = nullptr;
+      job->log.insert(job->log.end(), lines.begin(), lines.end());
+      hold.unlock();
+    }
     bool result = localStorageWrite(job);
     hold.lock();
     job->result = result;
@@ -484,6 +515,8 @@ static localStorageJob localStorageMakeJob(const storageRequest* request) {
   job.temp = localStorageTempPath(job.target.c_str());
   s_storage.tempSerial++;
   job.bytes.assign(request->data ? request->data : "", (size_t)request->dataLength);
+  job.encode = request->encode;
+  job.maxLength = request->maxLength;
   return job;
 }
 
@@ -564,16 +597,27 @@ bool localStorageManager::loadNewest(storageRequest* request) {
   }
   std::string bytes;
   bool found = false;
+  storageEncoder encode = nullptr;
+  int encodeLength = 0;
   if (newest) {
     bytes.assign(newest->data ? newest->data : "", (size_t)newest->dataLength);
+    encode = newest->encode;
+    encodeLength = newest->maxLength;
     found = true;
   } else {
     std::lock_guard<std::mutex> hold(writer->lock);
     for (const localStorageJob& job : writer->jobs) {
       if (job.filename != request->filename) continue;
       bytes = job.bytes;
+      encode = job.encode;
+      encodeLength = job.maxLength;
       found = true;
     }
+  }
+  // Not encoded yet: the load gets what the writer will write.
+  if (found && encode) {
+    std::vector<std::string> unused;
+    encode(&bytes, encodeLength, &unused);
   }
   if (!found) return localStorageLoad(request);
   engineLog("localStorageManager load %s, length %d (not yet on disk)\n", request->filename.c_str(),

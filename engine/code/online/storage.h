@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 enum {
   STORAGE_REQUEST_LOAD = 1,
@@ -31,6 +32,9 @@ enum {
 
 // Called with the request's id when the request has finished, successfully or not.
 typedef void (*storageRequestCallback)(int id);
+// Turns a save's bytes into what is written (at most maxLength bytes), off the
+// queuing thread where the manager allows; lines for the log go to log.
+typedef void (*storageEncoder)(std::string* bytes, int maxLength, std::vector<std::string>* log);
 
 // ---- storageRequest -----------------------------------------------------------
 class storageRequest {
@@ -45,6 +49,7 @@ class storageRequest {
   int flags;             // STORAGE_FLAG_*
   int state;             // STORAGE_STATE_*
   storageRequestCallback callback;
+  storageEncoder encode;  // null: data is written as it is
   int numRetries;
   float timeInQueue;     // seconds spent running, in base time steps
 
@@ -53,7 +58,8 @@ class storageRequest {
   storageRequest(const storageRequest&) = delete;
   storageRequest& operator=(const storageRequest&) = delete;
 
-  void setup(int type, const char* filename, const char* data, int maxLength, int flags);
+  // dataLength -1: data is a zero-terminated text.
+  void setup(int type, const char* filename, const char* data, int maxLength, int flags, int dataLength = -1);
   void clear();
   void setData(const char* text);
   void update();
@@ -105,6 +111,9 @@ class storageQueue {
   int requestLoad(const char* filename, int maxLength, int flags, storageRequestCallback callback);
   int requestSave(const char* filename, const char* data, int maxLength, int flags,
                   storageRequestCallback callback);
+  // dataLength bytes of data, turned into what is written by encode when given.
+  int requestSave(const char* filename, const char* data, int dataLength, int maxLength, int flags,
+                  storageRequestCallback callback, storageEncoder encode);
   void setRequestComplete(int id, bool success, const char* data);
   void removeRequest(int id);
 

@@ -800,17 +800,19 @@ bool serialiseBuffer::saveToString(char* destination, int length) {
   return true;
 }
 
-static bool serialiseCompressToText(const char* source, int length, int zeroFrom, std::string* text);
+static bool serialiseCompressToText(const char* text, size_t head, int length, std::string* out);
+static size_t serialiseZerosFrom(const char* source, size_t length);
 
-// The stored form as saveToString writes it, without its trailing zeros.
-static bool serialiseStoredText(const serialiseBuffer& buffer, std::string* text) {
-  if (buffer.usingKeys() && (buffer.flags & SERIALISE_FLAG_COMPRESSED) &&
-      serialiseCompressToText(buffer.data, buffer.maxBufferLength_, buffer.zeroFrom_, text)) {
-    engineLog("Serialise - saving compressed\n");
-    return true;
+// Turns the text of a compressed buffer into its stored form, as saveToString
+// does; it runs on the storage writer, which logs what it is given.
+static void serialiseEncodeStored(std::string* bytes, int areaLength, std::vector<std::string>* log) {
+  std::string packed;
+  if (serialiseCompressToText(bytes->data(), bytes->size(), areaLength, &packed)) {
+    log->push_back("Serialise - saving compressed\n");
+    bytes->swap(packed);
+    return;
   }
-  text->assign(buffer.data, strnlen(buffer.data, (size_t)buffer.maxBufferLength_));
-  return true;
+  bytes->resize(strnlen(bytes->c_str(), bytes->size()));
 }
 
 // A request may finish inside the call that queues it, and an auto-removed one
@@ -849,14 +851,26 @@ bool serialiseBuffer::saveThrough(bool cloud, const char* path, void (*finished)
     engineLog("Serialise - last save failed; %s left as it was\n", path);
     return false;
   }
-  std::string text;
-  serialiseStoredText(*this, &text);
+  // The local writer compresses on its own thread; the text up to the zeros
+  // after it is all it needs.
   storageQueue* queue = cloud ? (storageQueue*)cloudGetManager() : (storageQueue*)localStorageGetManager();
+  storageEncoder encode = nullptr;
+  std::string text;
+  if (!cloud && usingKeys() && (flags & SERIALISE_FLAG_COMPRESSED)) {
+    size_t head = zeroFrom_ >= 0 ? (size_t)std::min(zeroFrom_, maxBufferLength_)
+                                 : serialiseZerosFrom(data, (size_t)maxBufferLength_);
+    text.assign(data, head);
+    encode = serialiseEncodeStored;
+  } else {
+    std::vector<char> stored((size_t)maxBufferLength_ + 1);
+    saveToString(stored.data(), maxBufferLength_);
+    text = stored.data();
+  }
   s_serialise.queue = queue;
   s_serialise.lastFinishedId = 0;
   s_serialise.queuing = finished;
-  int id = queue->requestSave(path, text.c_str(), maxBufferLength_, STORAGE_FLAG_AUTO_REMOVE | STORAGE_FLAG_RETRY,
-                              serialiseSaveFinished);
+  int id = queue->requestSave(path, text.data(), (int)text.size(), maxBufferLength_,
+                              STORAGE_FLAG_AUTO_REMOVE | STORAGE_FLAG_RETRY, serialiseSaveFinished, encode);
   // Still set: the request has not finished, and the callback waits for its id.
   if (s_serialise.queuing && id != 0) {
     // A save replaced by this newer one, or dropped with its queue, never finishes.
@@ -979,15 +993,10 @@ static const std::vector<unsigned char>& serialiseZeroRunBlocks() {
 // The zlib stream of the area: the text (and a few zeros) deflated as usual,
 // the remaining zeros as prepared blocks, then an empty last block and the
 // checksum of the whole area.
-static bool serialiseDeflateArea(const char* source, int length, int zeroFrom, std::vector<unsigned char>* packed) {
-  static const char zeroChunk[4096] = {0};
-  // Where the zeros that run to the end begin (to the chunk that holds the last
-  // other byte), unless the caller knows.
-  size_t head = zeroFrom >= 0 ? std::min((size_t)zeroFrom, (size_t)length) : strnlen(source, (size_t)length);
-  for (size_t at = head; zeroFrom < 0 && at < (size_t)length; at += sizeof(zeroChunk)) {
-    size_t n = std::min(sizeof(zeroChunk), (size_t)length - at);
-    if (memcmp(source + at, zeroChunk, n) != 0) head = at + n;
-  }
+// The area is head bytes of text followed by zeros up to length.
+static bool serialiseDeflateArea(const char* text, size_t head, size_t length, std::vector<unsigned char>* packed) {
+  static const unsigned char zeroBlock[SERIALISE_ZERO_RUN] = {0};
+  head = std::min(head, length);
   const std::vector<unsigned char>& run = serialiseZeroRunBlocks();
   size_t zeros = (size_t)length - head;
   size_t runs = run.empty() ? 0 : zeros / SERIALISE_ZERO_RUN;
@@ -999,12 +1008,26 @@ static bool serialiseDeflateArea(const char* source, int length, int zeroFrom, s
   memset(&z, 0, sizeof(z));
   if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
   packed->resize(deflateBound(&z, (uLong)deflated) + runs * run.size() + 16);
-  z.next_in = (Bytef*)source;
-  z.avail_in = (uInt)deflated;
+  z.next_in = (Bytef*)text;
+  z.avail_in = (uInt)head;
   z.next_out = packed->data();
   z.avail_out = (uInt)packed->size();
-  int result = deflate(&z, runs > 0 ? Z_SYNC_FLUSH : Z_FINISH);
-  bool ok = z.avail_in == 0 && (runs > 0 ? result == Z_OK : result == Z_STREAM_END);
+  int result = deflate(&z, Z_NO_FLUSH);
+  bool ok = result == Z_OK && z.avail_in == 0;
+  // The zeros deflated as usual come from a block of them, a piece at a time.
+  for (size_t left = deflated - head; ok;) {
+    size_t piece = std::min(left, sizeof(zeroBlock));
+    left -= piece;
+    z.next_in = (Bytef*)zeroBlock;
+    z.avail_in = (uInt)piece;
+    if (left > 0) {
+      ok = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+      continue;
+    }
+    result = deflate(&z, runs > 0 ? Z_SYNC_FLUSH : Z_FINISH);
+    ok = z.avail_in == 0 && (runs > 0 ? result == Z_OK : result == Z_STREAM_END);
+    break;
+  }
   size_t size = packed->size() - z.avail_out;
   uLong adler = z.adler;
   deflateEnd(&z);
@@ -1024,18 +1047,32 @@ static bool serialiseDeflateArea(const char* source, int length, int zeroFrom, s
   return true;
 }
 
-// zeroFrom: where the source is known to be zero to its end, or -1.
-static bool serialiseCompressToText(const char* source, int length, int zeroFrom, std::string* text) {
+// Where the zeros that run to the end of the area begin (to the chunk that
+// holds the last other byte).
+static size_t serialiseZerosFrom(const char* source, size_t length) {
+  static const char zeroChunk[4096] = {0};
+  size_t head = strnlen(source, length);
+  for (size_t at = head; at < length; at += sizeof(zeroChunk)) {
+    size_t n = std::min(sizeof(zeroChunk), length - at);
+    if (memcmp(source + at, zeroChunk, n) != 0) head = at + n;
+  }
+  return head;
+}
+
+// The text followed by zeros to length, compressed and in base64; false when
+// that is longer than the area.
+static bool serialiseCompressToText(const char* text, size_t head, int length, std::string* out) {
   if (length <= 0) return false;
   std::vector<unsigned char> packed;
-  if (!serialiseDeflateArea(source, length, zeroFrom, &packed)) return false;
-  *text = base64Encode(packed.data(), (int)packed.size());
-  return text->size() <= (size_t)length;
+  if (!serialiseDeflateArea(text, head, (size_t)length, &packed)) return false;
+  *out = base64Encode(packed.data(), (int)packed.size());
+  return out->size() <= (size_t)length;
 }
 
 bool strCompress(char* destination, const char* source, int length) {
   std::string text;
-  if (!serialiseCompressToText(source, length, -1, &text)) return false;
+  if (length <= 0) return false;
+  if (!serialiseCompressToText(source, serialiseZerosFrom(source, (size_t)length), length, &text)) return false;
   memcpy(destination, text.data(), text.size());
   memset(destination + text.size(), 0, (size_t)length - text.size() + 1);
   return true;
