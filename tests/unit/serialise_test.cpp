@@ -382,6 +382,51 @@ TEST_F(SerialiseTest, CompressedRoundTrip) {
   g_serialiseBufferPool.freeBuffer(b);
 }
 
+TEST_F(SerialiseTest, NumbersArePrintedAsPrintfPrintsThem) {
+  const float floats[] = {0.0f, -0.0f, 1.0f / 64, -1.0f / 64, 0.1f, 1.0f / 3, 2.5e-6f, 0.0000049f, 123456.789f,
+                          -1.5f, 99.999995f, 1e30f, 3.4028235e38f, 1e-40f, 16777217.0f};
+  const int ints[] = {0, 1, -1, 42, -2147483647 - 1, 2147483647};
+  serialiseBuffer* b = g_serialiseBufferPool.createBuffer(SERIALISE_FLAG_KEYS, 65536);
+  ASSERT_TRUE(b->begin(SERIALISE_ACTION_SAVE));
+  std::string floatTokens, intTokens;
+  char text[512];
+  for (size_t i = 0; i < sizeof(floats) / sizeof(floats[0]); i++) {
+    float value = floats[i];
+    b->serialiseFloat(&value, engineFormat("f%d", (int)i));
+    snprintf(text, sizeof(text), "%.5f ", floats[i]);
+    floatTokens += text;
+  }
+  for (size_t i = 0; i < sizeof(ints) / sizeof(ints[0]); i++) {
+    int value = ints[i];
+    b->serialiseInt(&value, engineFormat("i%d", (int)i));
+    snprintf(text, sizeof(text), "%d ", ints[i]);
+    intTokens += text;
+  }
+  int numFloats = (int)(sizeof(floats) / sizeof(floats[0])), numInts = (int)(sizeof(ints) / sizeof(ints[0]));
+  std::vector<float> floatArray(floats, floats + numFloats);
+  std::vector<int> intArray(ints, ints + numInts);
+  b->serialiseFloatArray(&numFloats, floatArray.data(), numFloats, "floats");
+  b->serialiseIntArray(&numInts, intArray.data(), numInts, "ints");
+  ASSERT_TRUE(b->end());
+  TiXmlDocument doc;
+  doc.Parse(b->data);
+  TiXmlElement* root = doc.RootElement();
+  ASSERT_NE(root, nullptr);
+  for (size_t i = 0; i < sizeof(floats) / sizeof(floats[0]); i++) {
+    snprintf(text, sizeof(text), "%f", floats[i]);
+    EXPECT_STREQ(root->Attribute(engineFormat("f%d", (int)i)), text) << i;
+  }
+  for (size_t i = 0; i < sizeof(ints) / sizeof(ints[0]); i++) {
+    snprintf(text, sizeof(text), "%d", ints[i]);
+    EXPECT_STREQ(root->Attribute(engineFormat("i%d", (int)i)), text) << i;
+  }
+  ASSERT_NE(root->FirstChildElement("floats"), nullptr);
+  ASSERT_NE(root->FirstChildElement("ints"), nullptr);
+  EXPECT_EQ(root->FirstChildElement("floats")->Attribute("array_floats"), floatTokens);
+  EXPECT_EQ(root->FirstChildElement("ints")->Attribute("array_ints"), intTokens);
+  g_serialiseBufferPool.freeBuffer(b);
+}
+
 // The zlib stream of an area, whole: every byte, and no more, or empty when
 // the stream is not valid (its checksum included).
 std::string unpackedArea(const std::string& text, size_t length) {

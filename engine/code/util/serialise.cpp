@@ -358,7 +358,9 @@ bool serialiseBuffer::plain(int* var, const char* key) {
     TiXmlElement* element = valueElement();
     if (!element) return false;
     if (isSaving()) {
-      element->SetAttribute(key, *var);
+      char text[16];
+      *std::to_chars(text, text + sizeof(text) - 1, *var).ptr = 0;
+      element->SetAttribute(key, text);
       return true;
     }
     const char* text = element->Attribute(key);
@@ -412,8 +414,14 @@ bool serialiseBuffer::plain(float* var, const char* key) {
     TiXmlElement* element = valueElement();
     if (!element) return false;
     if (isSaving()) {
+      // As "%f" prints it, without the cost of printf.
       char text[64];
-      snprintf(text, sizeof(text), "%f", *var);
+      std::to_chars_result printed = std::to_chars(text, text + sizeof(text) - 1, *var, std::chars_format::fixed, 6);
+      if (printed.ec == std::errc()) {
+        *printed.ptr = 0;
+      } else {
+        snprintf(text, sizeof(text), "%f", *var);
+      }
       element->SetAttribute(key, text);
       return true;
     }
