@@ -117,6 +117,13 @@ TEST_F(TexelMeasure, KeepsTheLargestOverDrawsAndSkipsWhatShowsNoTexels) {
   draw(0, vec4(0, 0, 800, 600), vec4(0, 0, 0.1f, 0.1f), vec4(1, 1, 1, 0));
   draw(0, vec4(900, 0, 1900, 600), vec4(0, 0, 0.1f, 0.1f));
   draw(0, vec4(0, 0, 800, 600), vec4(0.5f, 0.5f, 0.5f, 0.5f));
+  // A primitive of its own, as a fade draws it: the batch would drop it.
+  rlSetTexture(0, rlGetTexture(0));
+  rlContext* ctx = rlStartContext();
+  rlBeginPrimitive(ctx, RL_PRIM_QUADS, 4, RL_VF_POS2 | RL_VF_TEX1 | RL_VF_COLOUR);
+  rlAddQuad(ctx, 0, 0, 800, 600, 0, 0, 0.1f, 0.1f, 1, 1, 1, 0);
+  rlEndPrimitive(ctx);
+  rlEndContext(ctx);
   const rlTexelRatio r = ratioOf(0);
   EXPECT_NEAR(r.maxX, 2.0f, 1e-3f);
   EXPECT_NEAR(r.maxY, 2.0f, 1e-3f);
