@@ -381,6 +381,22 @@ TEST_F(KelvoSaveGame, SlotsAlternateFromTheStoredSlot) {
   }
 }
 
+TEST_F(KelvoSaveGame, SavesMadeBeforeTheLastOneLandedStillAlternate) {
+  // No tick between them: each is still on its way when the next is made.
+  removeSaveFolder();
+  for (int tokens : {30, 40, 50}) {
+    g_currentProfile->hintTokensAdditions = tokens;
+    ASSERT_TRUE(kelvoSaveState()) << tokens;
+  }
+  ASSERT_TRUE(kelvoWaitForSave());
+  EXPECT_EQ(readSlotFile(), "1 ");
+  EXPECT_NE(decode(slotPath(1)).find("hintTokensAdditions=\"50\""), std::string::npos);
+  EXPECT_NE(decode(slotPath(0)).find("hintTokensAdditions=\"40\""), std::string::npos);
+  kelvoInitState();
+  ASSERT_TRUE(kelvoLoadState());
+  EXPECT_EQ(g_currentProfile->hintTokens, 50);
+}
+
 TEST_F(KelvoSaveGame, FailedSaveLeavesTheSlotFile) {
   ASSERT_TRUE(savedToDisk());  // slot 1
   ASSERT_EQ(readSlotFile(), "1 ");

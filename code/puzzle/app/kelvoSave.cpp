@@ -66,7 +66,8 @@ static struct {
   // Kept from one save to the next: a new one each time would be paged in
   // anew, at a cost far above the save's own.
   serialiseBuffer* saveBuffer;
-} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true, nullptr};
+  int lastStateSlot;  // the slot of the last save handed over, -1 before the first
+} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true, nullptr, -1};
 
 static serialiseBuffer* saveGetBuffer() {
   if (!s_save.saveBuffer) s_save.saveBuffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
@@ -459,10 +460,16 @@ int kelvoReadSaveSlot() {
   return slot;
 }
 
-// The slot the slot file names, or will name once the write of it on its way
-// is done: that write lands before any save queued after it.
+// The slot the slot file names, or will name once the writes on their way are
+// done: a save still being written names its slot when it lands, and a slot
+// file write lands before any save queued after it.
 static int saveNamedSlot() {
   localStorageManager* local = localStorageGetManager();
+  if (s_save.lastStateSlot >= 0 && local->supportsSaveSlots() &&
+      local->hasPendingSaveOf(
+          kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, s_save.lastStateSlot))) {
+    return s_save.lastStateSlot;
+  }
   if (s_save.slotKnown && local->supportsSaveSlots()) {
     if (local->hasPendingSaveOf(kelvoGetSlotFilePath())) return s_save.namedSlot;
     struct stat now;
@@ -615,6 +622,7 @@ bool kelvoSaveState() {
     engineLog("Saving state to %s\n", path.c_str());
     s_save.failureLogged = false;
     ok = complete && buffer->saveToFile(path.c_str(), saveStateWritten);
+    if (ok) s_save.lastStateSlot = slot;
     if (complete && kelvoCloudCanSave()) {
       buffer->saveToCloud(kelvoGetCloudSaveName());
       s.cloudWritten = true;
