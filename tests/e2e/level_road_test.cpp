@@ -118,7 +118,9 @@ TEST(LevelRoad, FirstStageFromTheMainMenuToTheNextStageThenQuitAndRestart) {
   ASSERT_TRUE(second.waitLoaded());
   for (int pane = 0; pane < 4; ++pane) EXPECT_EQ(g_currentProfile->levelsCompleted[g_stages[FIRST_STAGE].levels[pane]], 2);
   EXPECT_EQ(g_currentProfile->currentStage, NEXT_STAGE);
-  // Each save goes to the other slot, so the one before it stays whole.
+  // Each save goes to the other slot, so the one before it stays whole. The
+  // start's own save (on the fade into the menu) has landed first.
+  second.inFrame([] { kelvoWaitForSave(); });
   std::vector<int> slots{kelvoReadSaveSlot()};
   for (int i = 0; i < 2; ++i) {
     // Waited for: the slot file follows once the save is on disk.
