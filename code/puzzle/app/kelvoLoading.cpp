@@ -33,9 +33,6 @@ const float SECOND_LOGO_WIDTH = 185.0f;
 const float SECOND_LOGO_HEIGHT = 92.0f;
 const float SECOND_LOGO_SCALE = 1.25f;
 const float SPLASH_ASPECT = 0.5f;
-// How long a loading step waits for pixels still being decoded before it lets
-// the frame go without an upload: a small part of a frame.
-const int DECODE_WAIT_MS = 4;
 // Story textures of the title sequence.
 const int STORY_TEXTURES[] = {93, 94, 243, 81};
 const int STAGE_TITLE = 49;
@@ -166,9 +163,9 @@ bool kelvoLoadingStep() {
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
     const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
     decodeAhead(s.loadingStage);
-    // Pixels still being decoded are waited for a little, then by drawing
-    // another frame rather than holding this one.
-    if (next >= 0 && !rlDecodeAheadWait(next, DECODE_WAIT_MS)) return true;
+    // Pixels still being decoded are waited for by drawing another frame,
+    // never by holding this one.
+    if (next >= 0 && !rlDecodeAheadPoll(next)) return true;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;
   }

@@ -165,7 +165,7 @@ int rlDecodeAheadInGroup(int group, int ahead) {
     const char* suffix = rlGetTextureVariantSuffix(def, 0, engineGetTargetDeviceType(), rlIsLowMemoryDevice());
     if (!suffix) continue;
     const std::string path = rlTextureAssetPath(slot, def->folder, engineFormat("%s%s", def->name, suffix));
-    if (rlDecodeAheadQueueFile(slot->id, path)) ++queued;
+    if (rlDecodeAheadQueueFile(slot->id, path, rlTexturePrepareFlags(slot))) ++queued;
   }
   return queued;
 }
@@ -353,4 +353,12 @@ bool rlTextureWants16Bit(const rlTexture* slot) {
 bool rlTextureWantsMipmaps(const rlTexture* slot) {
   const int f = slot->textureDef ? slot->textureDef->loadFlags : 0;
   return (f & RL_TDF_MIPMAPS) && !((f & RL_TDF_LOWMEM_NO_MIPMAPS) && rlIsLowMemoryDevice());
+}
+
+int rlTexturePrepareFlags(const rlTexture* slot) {
+  const int f = slot->textureDef ? slot->textureDef->loadFlags : 0;
+  int prepare = 0;
+  if (rlTextureWantsMipmaps(slot)) prepare |= RL_PREPARE_MIPMAPS;
+  if (rlTextureWants16Bit(slot)) prepare |= RL_PREPARE_16BIT | ((f & RL_TDF_16BIT_5551) ? RL_PREPARE_5551 : 0);
+  return prepare;
 }
