@@ -33,6 +33,12 @@ const float SECOND_LOGO_WIDTH = 185.0f;
 const float SECOND_LOGO_HEIGHT = 92.0f;
 const float SECOND_LOGO_SCALE = 1.25f;
 const float SPLASH_ASPECT = 0.5f;
+// Pixels not decoded yet are waited for by drawing frames without an upload.
+// Only when they are this late (game time) does a step wait for them, a small
+// part of a frame at most: frames that are not paced by a display (a headless
+// run) would otherwise spin through thousands of empty frames.
+const float DECODE_PATIENCE_SECS = 0.25f;
+const int DECODE_WAIT_MS = 4;
 // Story textures of the title sequence.
 const int STORY_TEXTURES[] = {93, 94, 243, 81};
 const int STAGE_TITLE = 49;
@@ -41,6 +47,9 @@ const int STAGE_STORY_END = 51;
 const int STAGE_FULL_TITLE = 52;
 
 int groupOfStage(int stage) { return stage; }
+
+// Game time the loading step has gone without the next texture's pixels.
+float s_decodeLateSecs = 0.0f;
 
 vec4 screenRect() { return vec4(0.0f, 0.0f, g_engine.logicalWidth, g_engine.logicalHeight); }
 
@@ -163,9 +172,11 @@ bool kelvoLoadingStep() {
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
     const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
     decodeAhead(s.loadingStage);
-    // Pixels still being decoded are waited for by drawing another frame,
-    // never by holding this one.
-    if (next >= 0 && !rlDecodeAheadPoll(next)) return true;
+    if (next >= 0 && !rlDecodeAheadPoll(next)) {
+      s_decodeLateSecs += step;
+      if (s_decodeLateSecs < DECODE_PATIENCE_SECS || !rlDecodeAheadWait(next, DECODE_WAIT_MS)) return true;
+    }
+    s_decodeLateSecs = 0.0f;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;
   }
