@@ -103,6 +103,13 @@ void rlDecodeHold(rlDecodeJob* job, size_t bytes) {
   s_decode.peak = std::max(s_decode.peak, s_decode.held);
 }
 
+// Under the lock: a job a taker needs waits in line for a worker.
+bool rlDecodeWantedWaiting() {
+  for (const rlDecodeJob* job : s_decode.waiting)
+    if (job->wanted) return true;
+  return false;
+}
+
 void rlDecodeFreeReleases(std::unique_lock<std::mutex>& hold) {
   while (!s_decode.releases.empty()) {
     std::vector<uint8_t*> batch;
@@ -131,11 +138,12 @@ void rlDecodeWorker() {
     const size_t estimate = read ? rlDecodeEstimate(job) : 0;
     hold.lock();
     if (read) {
-      // The decode waits for room; a job nobody holds anything besides goes
-      // ahead, so that one image bigger than the bound still loads.
+      // The decode waits for room. It goes ahead anyway when nothing else is
+      // held (one image bigger than the bound still loads), when it is needed,
+      // or when a needed job waits behind it for this worker.
       s_decode.room.wait(hold, [job, estimate] {
         return s_decode.stopping || job->dropped || job->wanted || s_decode.held == 0 ||
-               s_decode.held + estimate <= s_decode.limit;
+               s_decode.held + estimate <= s_decode.limit || rlDecodeWantedWaiting();
       });
       if (s_decode.stopping) {
         // Stop frees whatever is still in the table; a dropped job is only ours.
@@ -392,6 +400,11 @@ bool rlDecodeAheadPoll(int key) {
   rlDecodeJob* job = it->second;
   if (job->state == JOB_DONE) return true;
   job->wanted = true;
+  if (job->state == JOB_WAITING) {
+    // Next in line for a worker.
+    s_decode.waiting.erase(std::find(s_decode.waiting.begin(), s_decode.waiting.end(), job));
+    s_decode.waiting.push_front(job);
+  }
   s_decode.room.notify_all();
   return false;
 }

@@ -14,10 +14,11 @@
 // its prepared size fits under the bound, or when nothing else is held, or
 // when a taker needs it (a take, or a poll of its key).
 //
-// Jobs start in the order they were queued. Taking a job that no worker has
-// started yet decodes it on the calling thread at once rather than waiting for
-// a worker; taking one in progress waits for it. Stopping drops whatever is
-// still waiting, frees every decoded image nobody took and joins the workers.
+// Jobs start in the order they were queued, but for the ones a poll asks for.
+// Taking a job that no worker has started yet decodes it on the calling thread
+// at once rather than waiting for a worker; taking one in progress waits for
+// it. Stopping drops whatever is still waiting, frees every decoded image
+// nobody took and joins the workers.
 #pragma once
 
 #include <cstddef>
@@ -83,7 +84,7 @@ bool rlDecodeAheadIsQueued(int key);
 bool rlDecodeAheadIsDone(int key);
 // Whether a take of `key` would not wait, without waiting: true when its job
 // is done or nothing is queued for the key. A job not done yet is marked as
-// needed, so that it goes ahead of the byte bound.
+// needed: it is the next a worker starts, and it goes ahead of the byte bound.
 bool rlDecodeAheadPoll(int key);
 // Waits up to `ms` milliseconds for the job of `key` to be decoded; true when
 // it is (or nothing is queued for the key, so a take would not wait either).
