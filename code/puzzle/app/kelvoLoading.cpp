@@ -132,10 +132,23 @@ int kelvoGetTextureWantMask() {
   return wanted;
 }
 
+// The first draw in a new state makes a software GL driver compile code for
+// it. The set-up ends in the splash's stage: drawing the splash once there
+// moves that work out of the first frame.
+static void warmUpSplash() {
+  rlBeginFrame();
+  rlBeginRender();
+  kelvoDrawSplash();
+  rlEndRender();
+  rlFinish();
+  rlEndFrame();
+}
+
 static void advanceLoadingStage() {
   kelvoState& s = g_kelvoState;
   s.loadingStage += 1;
   engineLog("Loading stage %d\n", s.loadingStage);
+  if (s.loadingStage == KELVO_LOADING_SPLASH) warmUpSplash();
   if (s.loadingStage == KELVO_LOADING_GROUP2) {
     s.loadingSubState = 1;
     s.loadingFade = 1.0f;

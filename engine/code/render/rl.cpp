@@ -536,6 +536,11 @@ void rlEndRender() {
 
 void rlEndFrame() {}
 
+void rlFinish() {
+  rlFlushBatch();
+  if (g_rl.backend == rlGetGLBackend()) rlFinishGL();
+}
+
 void rlClearScreen() {
   const rlRenderTarget* target = g_rl.activeRenderTarget;
   rlSetScissorCoords(0.0f, 0.0f, target->logicalWidth, target->logicalHeight);
