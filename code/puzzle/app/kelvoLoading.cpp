@@ -327,7 +327,12 @@ void kelvoPrepareStage(int stage) {
   engineLimitFrameDelta();
   kelvoSetBonusImagesLoaded(false);
   kelvoSelectStoryTextures(-1);
-  kelvoLoadStagePaintings(stage);
+  // The stage view opens with a transition: its paintings go up one per frame
+  // meanwhile, decoded on the workers, and the view draws none until it is
+  // loaded.
+  kelvoSelectStagePaintings(stage);
+  rlHandleTextureUnloads();
+  rlLoadGroupInBackground(KELVO_LOADING_GROUP5);
   kelvoReloadTexturesIfNeeded();
   kelvoSelectStageMusic(stage);
   kelvoWarmUpTextures();

@@ -170,6 +170,71 @@ int rlDecodeAheadInGroup(int group, int ahead) {
   return queued;
 }
 
+// ---- a group loading in the background -------------------------------------------
+
+namespace {
+// Late pixels are waited for by frames without an upload; only when they are
+// this late (game time) does a frame wait for them, briefly. Frames no display
+// paces (a headless run) would otherwise pass by the thousand meanwhile.
+const float RL_BACKGROUND_PATIENCE_SECS = 0.25f;
+const int RL_BACKGROUND_WAIT_MS = 4;
+
+struct rlBackgroundLoad {
+  int group = -1;
+  bool ownWorkers = false;  // decode-ahead was started for it and stops with it
+  float lateSecs = 0.0f;
+};
+rlBackgroundLoad s_background;
+
+void rlEndBackgroundLoad() {
+  if (s_background.ownWorkers) rlDecodeAheadStop();
+  s_background = rlBackgroundLoad();
+}
+}  // namespace
+
+void rlLoadGroupInBackground(int group) {
+  if (s_background.group >= 0 && s_background.group != group) {
+    // One group at a time: the one before is finished first.
+    const int before = s_background.group;
+    for (int i = 0; i < RL_MAX_TEXTURES && !rlAreTexturesLoaded(before); ++i) rlLoadNextTextureInGroup(before);
+  }
+  if (rlAreTexturesLoaded(group)) {
+    rlEndBackgroundLoad();
+    return;
+  }
+  const bool own = s_background.ownWorkers;
+  s_background.group = group;
+  s_background.ownWorkers = own;
+  if (!rlDecodeAheadRunning()) {
+    rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
+    s_background.ownWorkers = true;
+  }
+  rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
+}
+
+bool rlBackgroundLoadPending() { return s_background.group >= 0; }
+
+void rlBackgroundLoadStep() {
+  if (s_background.group < 0) return;
+  const int group = s_background.group;
+  const int next = rlNextTextureInGroup(group);
+  if (next < 0) {
+    rlEndBackgroundLoad();
+    return;
+  }
+  // Textures asked for since are decoded ahead too.
+  rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
+  if (!rlDecodeAheadPoll(next)) {
+    s_background.lateSecs += engineGetBaseDeltaSecs();
+    if (s_background.lateSecs < RL_BACKGROUND_PATIENCE_SECS || !rlDecodeAheadWait(next, RL_BACKGROUND_WAIT_MS)) return;
+  }
+  s_background.lateSecs = 0.0f;
+  rlLoadNextTextureInGroup(group);
+  if (rlAreTexturesLoaded(group)) rlEndBackgroundLoad();
+}
+
+void rlCancelBackgroundLoad() { rlEndBackgroundLoad(); }
+
 int rlNextTextureInGroup(int group) {
   for (int i = 0; i < RL_MAX_TEXTURES; i++)
     if (rlWaitingInGroup(&g_rlTextures[i], group)) return i;

@@ -116,6 +116,14 @@ bool rlAreTexturesLoaded(int group);
 // group loads them, for reading and decoding ahead until `ahead` textures are
 // queued in all (render/rldecode.h). Returns how many are queued.
 int rlDecodeAheadInGroup(int group, int ahead);
+// Loads the textures waiting in a group over the next frames, one upload per
+// frame (rlBackgroundLoadStep, from rlBeginFrame), their files decoded ahead on
+// worker threads meanwhile. Whoever draws them finds them unloaded until then.
+// A group already loading in the background is finished at once first.
+void rlLoadGroupInBackground(int group);
+bool rlBackgroundLoadPending();
+void rlBackgroundLoadStep();
+void rlCancelBackgroundLoad();
 bool rlLoadTexture(rlTexture* slot, int loadFlags);
 bool rlLoadTextureID(int id, int loadFlags);
 bool rlLoadTextureFile(rlTexture* slot, const char* name);
