@@ -336,6 +336,38 @@ TEST_F(DecodeAheadSlots, MipmappedAndPackedTexturesGetTheirWholeChainAheadOrNot)
   }
 }
 
+TEST_F(DecodeAheadSlots, AGroupLoadsInTheBackgroundOneUploadPerFrame) {
+  mkdir("assets", 0755);
+  mkdir("assets/later", 0755);
+  static const rlTextureDef defs[] = {
+      {7, "later", "a", 0x0040, 0}, {7, "later", "b", 0x0044, 0}, {7, "later", "c", 0x0040, 0}, {7, "later", "d", 0x0040, 0}};
+  const char* names[] = {"a", "b", "c", "d"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(testWriteFile(std::string("assets/later/") + names[i] + ".png", makePng(16, 8, 4, (uint8_t)(i + 1))));
+    rlRegisterInstanceOfTextureID(70 + i, &defs[i]);
+    rlRequestTextureLoadID(70 + i);
+  }
+  rlLoadGroupInBackground(7);
+  EXPECT_TRUE(rlDecodeAheadRunning()) << "started for the group";
+  EXPECT_FALSE(rlTextureIDIsLoaded(70)) << "nothing is uploaded by the request itself";
+  // Dropped while waiting: the rest still loads.
+  rlRequestTextureUnloadID(72);
+  EXPECT_FALSE(rlDecodeAheadIsQueued(72));
+  int frames = 0;
+  while (rlBackgroundLoadPending()) {
+    const int before = rlRecordCountKind(RL_REC_CREATE_TEXTURE);
+    rlBeginFrame();
+    ASSERT_LE(rlRecordCountKind(RL_REC_CREATE_TEXTURE) - before, 1) << "one upload per frame";
+    ++frames;
+  }
+  EXPECT_GE(frames, 3);
+  for (int id : {70, 71, 73}) EXPECT_TRUE(rlTextureIDIsLoaded(id)) << id;
+  EXPECT_FALSE(rlTextureIDIsLoaded(72));
+  EXPECT_EQ(rlGetTexture(71)->mipLevels, 5);
+  EXPECT_FALSE(rlDecodeAheadRunning()) << "the workers it started go with it";
+  EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 3);
+}
+
 // ---- preparing pixels for upload ------------------------------------------------------
 
 rlDecodedImage imageOf(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
