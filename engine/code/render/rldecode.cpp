@@ -51,6 +51,7 @@ struct rlDecodeState {
   size_t limit = RL_DECODE_AHEAD_BYTES;
   size_t held = 0;
   size_t peak = 0;
+  int idle = 0;  // workers waiting for work
   bool stopping = false;
   bool running = false;
 };
@@ -123,9 +124,11 @@ void rlDecodeFreeReleases(std::unique_lock<std::mutex>& hold) {
 void rlDecodeWorker() {
   std::unique_lock<std::mutex> hold(s_decode.lock);
   for (;;) {
+    ++s_decode.idle;
     s_decode.work.wait(hold, [] {
       return s_decode.stopping || !s_decode.waiting.empty() || !s_decode.releases.empty();
     });
+    --s_decode.idle;
     if (s_decode.stopping) return;
     rlDecodeFreeReleases(hold);
     if (s_decode.waiting.empty()) continue;
@@ -264,13 +267,13 @@ bool rlPrepareImage(rlDecodedImage* image, int prepare) {
   if (!image->pixels || image->prepared >= 0) return true;
   const int width = image->width, height = image->height, channels = image->channels;
   const int levels = rlPreparedLevels(width, height, prepare);
-  const bool packs = rlPacks(channels, prepare);
-  uint8_t* chain = image->pixels;
+  // Everything happens in the image's own buffer, grown or shrunk in place
+  // where the allocator can: a decode worker never holds two copies of a big
+  // image at once.
   if (levels > 1) {
-    chain = static_cast<uint8_t*>(malloc(rlChainBytes(width, height, levels, channels)));
+    uint8_t* chain = static_cast<uint8_t*>(realloc(image->pixels, rlChainBytes(width, height, levels, channels)));
     if (!chain) return false;
-    const size_t top = (size_t)width * height * channels;
-    std::memcpy(chain, image->pixels, top);
+    image->pixels = chain;
     uint8_t* above = chain;
     for (int l = 1; l < levels; ++l) {
       uint8_t* level = above + (size_t)levelSize(width, l - 1) * levelSize(height, l - 1) * channels;
@@ -278,22 +281,18 @@ bool rlPrepareImage(rlDecodedImage* image, int prepare) {
       above = level;
     }
   }
-  if (packs) {
+  if (rlPacks(channels, prepare)) {
+    // Two bytes out for three or four in: writing pixel i never reaches a
+    // pixel not read yet.
     const size_t count = rlChainBytes(width, height, levels, 1);
-    uint16_t* packed = static_cast<uint16_t*>(malloc(count * 2));
-    if (!packed) {
-      if (chain != image->pixels) free(chain);
-      return false;
-    }
     const bool is5551 = (prepare & RL_PREPARE_5551) != 0;
-    for (size_t i = 0; i < count; ++i) packed[i] = pack16(chain + i * channels, channels, is5551);
-    if (chain != image->pixels) free(chain);
-    chain = reinterpret_cast<uint8_t*>(packed);
+    uint8_t* bytes = image->pixels;
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t packed = pack16(bytes + i * channels, channels, is5551);
+      std::memcpy(bytes + i * 2, &packed, 2);
+    }
+    if (uint8_t* smaller = static_cast<uint8_t*>(realloc(bytes, count * 2))) image->pixels = smaller;
     image->glType = channels == 3 ? GL_PACKED_565 : (is5551 ? GL_PACKED_5551 : GL_PACKED_4444);
-  }
-  if (chain != image->pixels) {
-    free(image->pixels);
-    image->pixels = chain;
   }
   image->levels = levels;
   image->prepared = prepare;
@@ -477,7 +476,9 @@ void rlDecodeAheadRelease(rlDecodedImage* image) {
   if (!image->pixels) return;
   {
     std::lock_guard<std::mutex> hold(s_decode.lock);
-    if (s_decode.running && !s_decode.stopping) {
+    // Only a worker with nothing to do frees it: one busy decoding would keep
+    // the memory for as long.
+    if (s_decode.running && !s_decode.stopping && s_decode.idle > (int)s_decode.releases.size()) {
       s_decode.releases.push_back(image->pixels);
       *image = rlDecodedImage();
     }

@@ -65,7 +65,7 @@ bool rlDecodeAheadRunning();
 int rlDecodeAheadDefaultWorkers();
 
 // The default bound of what decode-ahead holds.
-const size_t RL_DECODE_AHEAD_BYTES = 28u << 20;
+const size_t RL_DECODE_AHEAD_BYTES = 24u << 20;
 void rlDecodeAheadSetByteLimit(size_t bytes);
 // Bytes held now (decoded or being decoded, not taken), and the most held
 // since the last start.
@@ -99,8 +99,8 @@ enum { RL_DECODE_NONE = 0, RL_DECODE_OK = 1, RL_DECODE_FAILED = 2 };
 int rlDecodeAheadTake(int key, const std::string& name, rlDecodedImage* out);
 // Drops the job of `key`; one in progress is freed when its worker finishes.
 void rlDecodeAheadCancel(int key);
-// Frees an image's pixels; while running, on a worker, since unmapping a big
-// buffer is not free either.
+// Frees an image's pixels; on an idle worker when there is one, since
+// unmapping a big buffer is not free either.
 void rlDecodeAheadRelease(rlDecodedImage* image);
 
 // The image decoder: PNG or JPEG, grey and grey-alpha widened to RGBA.

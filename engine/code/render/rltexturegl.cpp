@@ -139,6 +139,11 @@ bool rlCreateTextureGL(rlTexture* slot) {
   // driver would otherwise build them here, on the main thread.
   const int levels = std::max(1, slot->mipLevels);
   const int bytesPerPixel = rlSlotBytesPerPixel(slot);
+  // Told the levels it gets before the first one goes up, the driver sizes the
+  // texture's storage once: a guess from the default filter (a mip chain for
+  // any texture) costs a third more for one level, or a second allocation.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
   size_t offset = 0;
   for (int level = 0; level < levels; ++level) {
     const int width = std::max(1, slot->width >> level), height = std::max(1, slot->height >> level);
