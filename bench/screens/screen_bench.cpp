@@ -112,16 +112,26 @@ class session {
         if (id >= 0 && id < RL_MAX_TEXTURES) drawn_[id] = true;
     }
   }
-  // Under KELVO_BENCH_LOG: the textures loaded in the session that no draw used.
+  // Under KELVO_BENCH_LOG: the textures loaded in the session, drawn or not, and
+  // the bytes they hold as RGBA. With KELVO_TEXEL_MEASURE=<file> as well (the
+  // recorder's texel measure; it costs time, so slow frame lines mean little
+  // then) each line has the most screen pixels one texel covered, along the
+  // texture's x and y; 0 without the measure.
   void logUndrawnTextures() {
     noteBoundTextures();
+    std::map<std::string, rlTexelRatio> ratios;
+    for (const rlTexelRatio& r : rlRecordTexelRatios()) ratios[r.name] = r;
+    long long bytes = 0;
     for (int id = 0; id < RL_MAX_TEXTURES; ++id) {
       rlTexture* t = rlGetTexture(id);
-      if (!drawn_[id] && rlTextureIsLoaded(t) && t->fileName)
-        engineLog("bench: texture %d %s %dx%d never drawn\n", id, t->fileName, t->width, t->height);
-      if (drawn_[id] && rlTextureIsLoaded(t) && t->fileName)
-        engineLog("bench: texture %d %s %dx%d drawn\n", id, t->fileName, t->width, t->height);
+      if (!rlTextureIsLoaded(t) || !t->fileName) continue;
+      auto it = ratios.find(t->fileName);
+      const float rx = it == ratios.end() ? 0.0f : it->second.maxX, ry = it == ratios.end() ? 0.0f : it->second.maxY;
+      engineLog("bench: texture %d %s %dx%d %s, at most %.3f x %.3f screen pixels per texel\n", id, t->fileName,
+                t->width, t->height, drawn_[id] ? "drawn" : "never drawn", rx, ry);
+      bytes += 4LL * t->width * t->height;
     }
+    engineLog("bench: textures loaded %.1f MB as RGBA\n", bytes / (1024.0 * 1024.0));
   }
   void frame(screenFigures* fig, const std::function<void()>& run) {
     if (headless_) {

@@ -149,7 +149,8 @@ TEST(AssetTextures, SolidFillsAreExact) {
 TEST(AssetTextures, TransparentEdgesCarryNeighbourColour) {
   // Filtering mixes a visible texel with its invisible neighbour: an invisible
   // texel left black would draw a dark fringe round every sprite.
-  const int ids[] = {32, 38, 164, 175};
+  // 147 and 226 are written smaller than they are drawn: the reduction must keep it.
+  const int ids[] = {32, 38, 164, 175, 147, 226};
   for (int id : ids) {
     decoded img;
     ASSERT_TRUE(decode(treePath(gamePath(id, ENGINE_DEVICE_PC)), &img)) << id;

@@ -38,8 +38,12 @@ struct assetsImage {
 struct assetsTextureFile {
   int id;            // texture id
   std::string path;  // below the assets folder, e.g. "textures/ui/quit.png"
-  int w, h;
+  int w, h;          // the file's size
   bool jpeg;
+  // The size the picture is drawn at before it is reduced to w x h: a file
+  // the game never shows at its full size is written at the size it is shown
+  // at, from the same drawing, so it looks the same there.
+  int drawW, drawH;
 };
 
 // The files of every texture row this edition can request, in every variant
@@ -55,6 +59,10 @@ size_t assetsDecodedBytes(int device);
 // memBytes and, when thumbs is given, a small copy of each file in list order.
 bool assetsWriteTextures(const std::string& assetsDir, int threads, size_t* memBytes,
                          std::vector<assetsImage>* thumbs);
+
+// img reduced by whole factors along x and y (box filter over alpha-weighted
+// colour; fully transparent pixels then take their neighbours' colour).
+assetsImage assetsReduce(const assetsImage& img, int factorX, int factorY, bool opaque);
 
 // A copy of img that fits in maxW x maxH, aspect kept (box filter).
 assetsImage assetsThumbnail(const assetsImage& img, int maxW, int maxH);

@@ -4,6 +4,7 @@
 // The rows come from the game's own texture table and the variant names from
 // the render layer's own variant rule, so a file name can never drift from
 // what the game asks for.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,60 @@ static void texBaseSize(int id, int* w, int* h) {
   *h = 128;
 }
 
+// Files this edition never shows at their full size on a 1920 x 1080 screen,
+// by the most screen pixels one of their texels covered over every page and
+// level the test runs visit (the recorder's texel measure): a factor of 2
+// along an axis where a texel never covered more than 0.6 pixels, 4 under
+// 0.3, and so on. Every user of these takes coordinates relative to the
+// texture's size, so the smaller file draws the same picture. Only files
+// whose users were read: not the font pages (their glyph rectangles are in
+// pixels), nor files drawn near their full size.
+struct texReduceRow {
+  const char* file;  // name with the variant suffix the PC loads
+  int factorX, factorY;
+};
+static const texReduceRow REDUCED[] = {
+    {"game_atlas_jewels_HD2", 2, 2},           // 0.59 x 0.59: jewels stay smaller than a board cell
+    {"chapter_jubix2_select_atlas_HD", 1, 2},  // 0.63 x 0.60
+    {"chapter_complete_HD2", 2, 1},            // 0.50 x 0.87: the banner is shown narrower than drawn
+    {"mask_chapter_complete_HD2", 2, 1},       // its shine mask, the same
+    {"chapter_summary_masthead_HD", 8, 2},     // 0.10 x 0.39: shown as a small square
+    {"chapter_summary_button_HD", 2, 1},       // 0.31 x 1.20
+    {"chapter_ui_HD", 1, 2},                   // 1.58 x 0.39
+    {"keyboard_key_atlas_PC", 2, 2},           // 0.48 x 0.59
+    {"camsplash", 2, 2},                       // 0.38 x 0.38
+    {"camsplash_alpha", 2, 2},                 // 0.33 x 0.38
+    {"hero_drop_down", 2, 2},                  // 0.42 x 0.42
+    {"ice_shard_2", 2, 2},                     // 0.36 x 0.36
+    {"shard_mask_2", 2, 2},                    // 0.36 x 0.36
+    {"jewel_plinth", 2, 2},                    // 0.52 x 0.52
+    {"pause_HD", 2, 2},                        // 0.49 x 0.49
+    {"pause_on", 2, 2},                        // as the pause button it lights
+};
+
+// Rows a run loads (their mask asks for them) but no code of this edition
+// draws, in either device class: the controller prompt atlas of another
+// platform, and the surround atlas and its low-detail copy that the board's
+// sheets never name (they take the pack's own). Only the loading screen's
+// warm-up binds them, and nothing reads their size: a token image will do.
+static const int NEVER_DRAWN[] = {22, 50, 51};
+#define TEX_TOKEN_SIDE 8
+
+static void texReduction(int id, const std::string& fileName, int w, int h, int* factorX, int* factorY) {
+  *factorX = *factorY = 1;
+  for (int never : NEVER_DRAWN) {
+    if (never != id) continue;
+    *factorX = *factorY = std::max(1, std::min(w, h) / TEX_TOKEN_SIDE);
+    return;
+  }
+  for (const texReduceRow& r : REDUCED) {
+    if (fileName != r.file) continue;
+    *factorX = r.factorX;
+    *factorY = r.factorY;
+    return;
+  }
+}
+
 static std::string texFolder(const char* folder) {
   std::string out;
   for (const char* p = folder; *p; p++)
@@ -91,7 +146,9 @@ std::vector<assetsTextureFile> assetsListTextures() {
       for (const assetsTextureFile& f : files) seen = seen || f.path == path;
       if (seen) continue;
       const int scale = strcmp(suffix, "_HD2") == 0 ? 2 : 1;
-      files.push_back({id, path, bw * scale, bh * scale, jpeg});
+      int fx = 1, fy = 1;
+      texReduction(id, std::string(def.name) + suffix, bw * scale, bh * scale, &fx, &fy);
+      files.push_back({id, path, bw * scale / fx, bh * scale / fy, jpeg, bw * scale, bh * scale});
     }
   }
   return files;
@@ -125,7 +182,8 @@ static void texDrawFallback(cairo_t* cr, const char* name, int w, int h) {
 }
 
 bool assetsRenderTexture(const assetsTextureFile& file, assetsImage* out) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, file.w, file.h);
+  const int w = file.drawW, h = file.drawH;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
   const rlTextureDef& def = g_textureDefs[file.id];
   if (file.id == 0) {
@@ -134,28 +192,28 @@ bool assetsRenderTexture(const assetsTextureFile& file, assetsImage* out) {
   } else if (file.id == 1) {
     // fully transparent: nothing drawn
   } else if (artIsBoardAtlas(file.id)) {
-    artDrawBoardAtlas(cr, file.id, file.w, file.h);
-  } else if (artDrawUi(cr, file.id, file.w, file.h) || artDrawScene(cr, file.id, file.w, file.h)) {
+    artDrawBoardAtlas(cr, file.id, w, h);
+  } else if (artDrawUi(cr, file.id, w, h) || artDrawScene(cr, file.id, w, h)) {
   } else {
     cairo_save(cr);
-    cairo_scale(cr, file.w / 128.0, file.h / 128.0);
+    cairo_scale(cr, w / 128.0, h / 128.0);
     bool known = artDrawIcon(cr, def.name, 128.0);
     cairo_restore(cr);
-    if (!known) texDrawFallback(cr, def.name, file.w, file.h);
+    if (!known) texDrawFallback(cr, def.name, w, h);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
 
-  out->w = file.w;
-  out->h = file.h;
-  out->rgba.assign((size_t)file.w * file.h * 4, 0);
+  out->w = w;
+  out->h = h;
+  out->rgba.assign((size_t)w * h * 4, 0);
   const unsigned char* src = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < file.h; y++) {
+  for (int y = 0; y < h; y++) {
     const uint32_t* row = (const uint32_t*)(src + (size_t)y * stride);
-    uint8_t* dst = &out->rgba[(size_t)y * file.w * 4];
-    for (int x = 0; x < file.w; x++) {
+    uint8_t* dst = &out->rgba[(size_t)y * w * 4];
+    for (int x = 0; x < w; x++) {
       uint32_t p = row[x];
       uint32_t a = p >> 24;
       uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
@@ -178,6 +236,7 @@ bool assetsRenderTexture(const assetsTextureFile& file, assetsImage* out) {
     }
   }
   cairo_surface_destroy(surface);
+  if (file.w != w || file.h != h) *out = assetsReduce(*out, w / file.w, h / file.h, file.jpeg);
   if (!file.jpeg && file.id != 1) assetsBleedEdges(out);
   if (file.id == 1) {
     // Transparent black reads as "nothing" under any filtering or blending.
@@ -298,6 +357,33 @@ bool assetsWriteJpeg(const std::string& path, const assetsImage& img) {
     return false;
   }
   return assetsWriteBytes(path, bytes);
+}
+
+assetsImage assetsReduce(const assetsImage& img, int factorX, int factorY, bool opaque) {
+  assetsImage out;
+  factorX = std::max(1, factorX);
+  factorY = std::max(1, factorY);
+  out.w = std::max(1, img.w / factorX);
+  out.h = std::max(1, img.h / factorY);
+  out.rgba.assign((size_t)out.w * out.h * 4, 0);
+  for (int y = 0; y < out.h; y++) {
+    for (int x = 0; x < out.w; x++) {
+      uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
+      for (int yy = y * factorY; yy < std::min(img.h, (y + 1) * factorY); yy++) {
+        for (int xx = x * factorX; xx < std::min(img.w, (x + 1) * factorX); xx++) {
+          const uint8_t* p = &img.rgba[((size_t)yy * img.w + xx) * 4];
+          const uint64_t a = opaque ? 255 : p[3];
+          for (int c = 0; c < 3; c++) sum[c] += (uint64_t)p[c] * a;
+          sum[3] += a;
+          n++;
+        }
+      }
+      uint8_t* d = &out.rgba[((size_t)y * out.w + x) * 4];
+      for (int c = 0; c < 3; c++) d[c] = (uint8_t)(sum[3] ? (sum[c] + sum[3] / 2) / sum[3] : 0);
+      d[3] = (uint8_t)(n ? (sum[3] + n / 2) / n : 0);
+    }
+  }
+  return out;
 }
 
 assetsImage assetsThumbnail(const assetsImage& img, int maxW, int maxH) {

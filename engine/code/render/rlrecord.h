@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "render/rl.h"
@@ -56,3 +57,27 @@ int rlRecordCountKind(int kind);
 // The context creation result the recorder reports, and whether it has a depth buffer.
 void rlRecordSetContextResult(bool ok, bool depth);
 void rlRecordSetInitResult(bool ok);
+
+// ---- texel measure ----------------------------------------------------------------
+// Off by default and free when off. On, every draw's triangles are taken through
+// the model-view and projection matrices into viewport pixels, and each texture
+// bound to a unit whose coordinate set the draw carries keeps the largest number
+// of screen pixels one of its texels covered, along the texture's own x and y.
+// Below 1 the texture is never shown at its full size. Triangles whose texture
+// coordinates have no area (a flat colour from one texel) or that are fully
+// transparent or outside the viewport do not count.
+// KELVO_TEXEL_MEASURE=<file> switches it on when the recorder's context is made
+// and appends the table to that file when the context goes.
+struct rlTexelRatio {
+  std::string name;  // the file name the texture was loaded from
+  int width, height;
+  float maxX, maxY;  // screen pixels per texel
+  long draws;        // draws that bound it (measured triangles or not)
+};
+void rlRecordSetMeasureTexels(bool measure);
+// Every texture created while measuring, those deleted since included, by name.
+std::vector<rlTexelRatio> rlRecordTexelRatios();
+// The height of the tallest viewport seen while measuring (the screen's).
+int rlRecordMeasuredScreenHeight();
+// Appends "texel <name> <w>x<h> <maxX> <maxY> <draws> screen <h>" lines.
+bool rlRecordWriteTexelRatios(const char* path);
