@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <cstdlib>
@@ -292,6 +293,250 @@ TEST_F(DecodeAheadSlots, NothingIsReadAheadWhileStopped) {
   rlRegisterInstanceOfTextureID(51, &def);
   rlRequestTextureLoadID(51);
   EXPECT_EQ(rlDecodeAheadInGroup(2, 4), 0);
+}
+
+TEST_F(DecodeAheadSlots, MipmappedAndPackedTexturesGetTheirWholeChainAheadOrNot) {
+  mkdir("assets", 0755);
+  mkdir("assets/chain", 0755);
+  ASSERT_TRUE(testWriteFile("assets/chain/mip.png", makePng(8, 4, 4, 60)));
+  static const rlTextureDef plain = {6, "chain", "mip", 0x0044, 0};
+  static const rlTextureDef packed = {6, "chain", "mip", 0x0444, 0};
+  struct Case {
+    const char* what;
+    const rlTextureDef* def;
+    bool ahead;
+    int glType;
+  } cases[] = {
+      {"8-bit, decoded ahead", &plain, true, RL_GL_UNSIGNED_BYTE},
+      {"8-bit, decoded by the load", &plain, false, RL_GL_UNSIGNED_BYTE},
+      {"4444, decoded ahead", &packed, true, RL_GL_UNSIGNED_SHORT_4_4_4_4},
+      {"4444, decoded by the load", &packed, false, RL_GL_UNSIGNED_SHORT_4_4_4_4},
+  };
+  int id = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rlRegisterInstanceOfTextureID(id, c.def);
+    rlRequestTextureLoadID(id);
+    if (c.ahead) {
+      rlDecodeAheadStart(1);
+      ASSERT_EQ(rlDecodeAheadInGroup(6, 1), 1);
+    }
+    rlRecordClear();
+    ASSERT_TRUE(rlLoadNextTextureInGroup(6));
+    rlDecodeAheadStop();
+    const rlTexture* slot = rlGetTexture(id);
+    EXPECT_TRUE(rlTextureIsLoaded(slot));
+    EXPECT_EQ(slot->mipLevels, 4) << "8x4, 4x2, 2x1, 1x1";
+    EXPECT_EQ(slot->glType, c.glType);
+    EXPECT_TRUE(rlTextureHasMipmaps(slot));
+    EXPECT_EQ(slot->pixels, nullptr);
+    ASSERT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 1);
+    rlDeregisterInstanceOfTexture(rlGetTexture(id));
+    ++id;
+  }
+}
+
+TEST_F(DecodeAheadSlots, AGroupLoadsInTheBackgroundOneUploadPerFrame) {
+  mkdir("assets", 0755);
+  mkdir("assets/later", 0755);
+  static const rlTextureDef defs[] = {
+      {7, "later", "a", 0x0040, 0}, {7, "later", "b", 0x0044, 0}, {7, "later", "c", 0x0040, 0}, {7, "later", "d", 0x0040, 0}};
+  const char* names[] = {"a", "b", "c", "d"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(testWriteFile(std::string("assets/later/") + names[i] + ".png", makePng(16, 8, 4, (uint8_t)(i + 1))));
+    rlRegisterInstanceOfTextureID(70 + i, &defs[i]);
+    rlRequestTextureLoadID(70 + i);
+  }
+  rlLoadGroupInBackground(7);
+  EXPECT_TRUE(rlDecodeAheadRunning()) << "started for the group";
+  EXPECT_FALSE(rlTextureIDIsLoaded(70)) << "nothing is uploaded by the request itself";
+  // Dropped while waiting: the rest still loads.
+  rlRequestTextureUnloadID(72);
+  EXPECT_FALSE(rlDecodeAheadIsQueued(72));
+  int frames = 0;
+  while (rlBackgroundLoadPending()) {
+    const int before = rlRecordCountKind(RL_REC_CREATE_TEXTURE);
+    rlBeginFrame();
+    ASSERT_LE(rlRecordCountKind(RL_REC_CREATE_TEXTURE) - before, 1) << "one upload per frame";
+    ++frames;
+  }
+  EXPECT_GE(frames, 3);
+  for (int id : {70, 71, 73}) EXPECT_TRUE(rlTextureIDIsLoaded(id)) << id;
+  EXPECT_FALSE(rlTextureIDIsLoaded(72));
+  EXPECT_EQ(rlGetTexture(71)->mipLevels, 5);
+  EXPECT_FALSE(rlDecodeAheadRunning()) << "the workers it started go with it";
+  EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 3);
+}
+
+// ---- preparing pixels for upload ------------------------------------------------------
+
+rlDecodedImage imageOf(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
+  rlDecodedImage image;
+  image.pixels = static_cast<uint8_t*>(malloc(pixels.size()));
+  std::copy(pixels.begin(), pixels.end(), image.pixels);
+  image.width = width;
+  image.height = height;
+  image.channels = channels;
+  return image;
+}
+
+TEST(PrepareImage, MipChainsGoDownToOnePixel) {
+  struct Case {
+    int width, height, channels;
+    int levels;
+  } cases[] = {
+      {4, 4, 4, 3}, {8, 2, 4, 4}, {2, 8, 3, 4}, {16, 1, 4, 5}, {1, 4, 3, 3}, {1, 1, 4, 1},
+      {6, 4, 4, 1},  // not a power of two: no chain
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    rlDecodedImage image =
+        imageOf(c.width, c.height, c.channels, std::vector<uint8_t>((size_t)c.width * c.height * c.channels, 9));
+    ASSERT_TRUE(rlPrepareImage(&image, RL_PREPARE_MIPMAPS));
+    EXPECT_EQ(image.levels, c.levels);
+    EXPECT_EQ(image.glType, RL_GL_UNSIGNED_BYTE);
+    size_t offset = 0;
+    for (int level = 0, w = c.width, h = c.height; level < c.levels; ++level) {
+      EXPECT_EQ(rlImageLevelOffset(&image, level), offset) << "level " << level;
+      offset += (size_t)w * h * c.channels;
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+    }
+    EXPECT_EQ(rlImageBytes(&image), offset);
+    EXPECT_EQ(rlPreparedImageBytes(c.width, c.height, c.channels, RL_PREPARE_MIPMAPS), offset);
+    EXPECT_EQ(std::count(image.pixels, image.pixels + offset, 9), (long)offset) << "an even image stays even";
+    rlDecodedImageFree(&image);
+  }
+}
+
+TEST(PrepareImage, EachLevelIsTheRoundedMeanOfTheBlockAbove) {
+  // 4x2 RGBA: two 2x2 blocks make the 2x1 level, its two pixels the 1x1 one.
+  rlDecodedImage image = imageOf(4, 2, 4,
+                                 {0, 0, 0, 0, 10, 20, 30, 40, 100, 100, 100, 100, 200, 200, 200, 200,  //
+                                  1, 2, 3, 4, 11, 22, 33, 44, 100, 100, 100, 100, 201, 201, 201, 201});
+  ASSERT_TRUE(rlPrepareImage(&image, RL_PREPARE_MIPMAPS));
+  ASSERT_EQ(image.levels, 3);
+  const uint8_t* second = image.pixels + rlImageLevelOffset(&image, 1);
+  const uint8_t* last = image.pixels + rlImageLevelOffset(&image, 2);
+  // (0+10+1+11)/4 = 5.5 -> 6, (0+20+2+22)/4 = 11, (0+30+3+33)/4 = 16.5 -> 17, 88/4 = 22;
+  // (100+200+100+201)/4 = 150.25 -> 150.
+  EXPECT_EQ(std::vector<uint8_t>(second, second + 8), (std::vector<uint8_t>{6, 11, 17, 22, 150, 150, 150, 150}));
+  // (6+150)/2 = 78, (11+150)/2 = 80.5 -> 81, (17+150)/2 = 83.5 -> 84, (22+150)/2 = 86.
+  EXPECT_EQ(std::vector<uint8_t>(last, last + 4), (std::vector<uint8_t>{78, 81, 84, 86}));
+  rlDecodedImageFree(&image);
+}
+
+TEST(PrepareImage, PackedFormatsPackEveryLevel) {
+  struct Case {
+    const char* what;
+    int channels, prepare, glType;
+    uint16_t top, mean;
+  } cases[] = {
+      {"4444", 4, RL_PREPARE_MIPMAPS | RL_PREPARE_16BIT, RL_GL_UNSIGNED_SHORT_4_4_4_4, 0xF00F, 0x800F},
+      {"5551", 4, RL_PREPARE_MIPMAPS | RL_PREPARE_16BIT | RL_PREPARE_5551, RL_GL_UNSIGNED_SHORT_5_5_5_1, 0xF801,
+       0x8001},
+      {"565", 3, RL_PREPARE_MIPMAPS | RL_PREPARE_16BIT, RL_GL_UNSIGNED_SHORT_5_6_5, 0xF800, 0x8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Red on top, black below: the 1x1 level is half red (128), alpha stays whole.
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t red = i < 2 ? 255 : 0;
+      pixels.insert(pixels.end(), {red, 0, 0});
+      if (c.channels == 4) pixels.push_back(255);
+    }
+    rlDecodedImage image = imageOf(2, 2, c.channels, pixels);
+    ASSERT_TRUE(rlPrepareImage(&image, c.prepare));
+    EXPECT_EQ(image.glType, c.glType);
+    ASSERT_EQ(image.levels, 2);
+    ASSERT_EQ(rlImageBytes(&image), 5u * 2);
+    const uint16_t* packed = reinterpret_cast<const uint16_t*>(image.pixels);
+    EXPECT_EQ(packed[0], c.top);
+    EXPECT_EQ(packed[2], 0x0000 | (c.channels == 4 ? (c.glType == RL_GL_UNSIGNED_SHORT_5_5_5_1 ? 1 : 0xF) : 0));
+    EXPECT_EQ(packed[4], c.mean) << std::hex << packed[4];
+    rlDecodedImageFree(&image);
+  }
+}
+
+// ---- the byte bound ----------------------------------------------------------------
+
+std::vector<uint8_t> pngBytes(int width, int height, uint8_t value) {
+  const std::string png = makePng(width, height, 4, value);
+  return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+void spinUntil(const std::function<bool()>& pred) {
+  while (!pred()) std::this_thread::yield();
+}
+
+class DecodeAheadBound : public DecodeAhead {
+ protected:
+  void TearDown() override {
+    DecodeAhead::TearDown();
+    rlDecodeAheadSetByteLimit(RL_DECODE_AHEAD_BYTES);
+  }
+};
+
+TEST_F(DecodeAheadBound, WhatIsHeldStaysUnderTheBoundAndEverythingStillLoads) {
+  const size_t each = rlPreparedImageBytes(16, 16, 4, RL_PREPARE_MIPMAPS);
+  rlDecodeAheadSetByteLimit(3 * each);
+  rlDecodeAheadStart(1);
+  for (int key = 0; key < 8; ++key)
+    ASSERT_TRUE(rlDecodeAheadQueue(key, "p", pngBytes(16, 16, (uint8_t)key), RL_PREPARE_MIPMAPS));
+  spinUntil([] { return rlDecodeAheadIsDone(2); });
+  // Three fill the bound: the fourth cannot start before one is taken.
+  EXPECT_EQ(rlDecodeAheadHeldBytes(), 3 * each);
+  EXPECT_FALSE(rlDecodeAheadIsDone(3));
+  for (int key = 0; key < 8; ++key) {
+    rlDecodedImage image;
+    ASSERT_EQ(rlDecodeAheadTake(key, "p", &image), RL_DECODE_OK) << key;
+    EXPECT_EQ(image.pixels[0], key);
+    EXPECT_EQ(image.levels, 5);
+    rlDecodedImageFree(&image);
+  }
+  EXPECT_LE(rlDecodeAheadPeakBytes(), 3 * each);
+  EXPECT_EQ(rlDecodeAheadHeldBytes(), 0u);
+}
+
+TEST_F(DecodeAheadBound, ImagesOverTheBoundStillLoadAndAPollGoesFirst) {
+  rlDecodeAheadSetByteLimit(1);
+  rlDecodeAheadStart(1);
+  for (int key = 0; key < 3; ++key) ASSERT_TRUE(rlDecodeAheadQueue(key, "p", pngBytes(8, 8, (uint8_t)key)));
+  // Nothing else held: the first goes ahead though it is over the bound.
+  spinUntil([] { return rlDecodeAheadIsDone(0); });
+  EXPECT_FALSE(rlDecodeAheadIsDone(2));
+  // The worker holds job 1 back for room; polling job 2 makes it go.
+  spinUntil([] { return rlDecodeAheadPoll(2); });
+  for (int key : {2, 0, 1}) {
+    rlDecodedImage image;
+    EXPECT_EQ(rlDecodeAheadTake(key, "p", &image), RL_DECODE_OK) << key;
+    EXPECT_EQ(image.pixels ? image.pixels[0] : -1, key);
+    rlDecodedImageFree(&image);
+  }
+}
+
+// Whatever state jobs are in when decoding stops (done, held back for room,
+// waiting, released pixels not freed yet), nothing is left behind: the test
+// build runs under LeakSanitizer.
+TEST_F(DecodeAheadBound, StopLosesNothingAndLeaksNothing) {
+  rlDecodeAheadSetByteLimit(1);
+  rlDecodeAheadStart(2);
+  for (int key = 0; key < 6; ++key)
+    ASSERT_TRUE(rlDecodeAheadQueue(key, "p", pngBytes(32, 32, (uint8_t)key), RL_PREPARE_MIPMAPS));
+  rlDecodedImage image;
+  ASSERT_EQ(rlDecodeAheadTake(0, "p", &image), RL_DECODE_OK);
+  rlDecodeAheadRelease(&image);
+  EXPECT_EQ(image.pixels, nullptr) << "handed to a worker to free";
+  spinUntil([] { return rlDecodeAheadIsDone(1) || rlDecodeAheadIsDone(2); });
+  rlDecodeAheadCancel(3);
+  rlDecodeAheadStop();
+  EXPECT_EQ(rlDecodeAheadCount(), 0);
+  EXPECT_EQ(rlDecodeAheadHeldBytes(), 0u);
+  // Stopped, a release frees at once.
+  rlDecodedImage late = imageOf(1, 1, 4, {1, 2, 3, 4});
+  rlDecodeAheadRelease(&late);
+  EXPECT_EQ(late.pixels, nullptr);
 }
 
 }  // namespace

@@ -33,8 +33,11 @@ const float SECOND_LOGO_WIDTH = 185.0f;
 const float SECOND_LOGO_HEIGHT = 92.0f;
 const float SECOND_LOGO_SCALE = 1.25f;
 const float SPLASH_ASPECT = 0.5f;
-// How long a loading step waits for pixels still being decoded before it lets
-// the frame go without an upload: a small part of a frame.
+// Pixels not decoded yet are waited for by drawing frames without an upload.
+// Only when they are this late (game time) does a step wait for them, a small
+// part of a frame at most: frames that are not paced by a display (a headless
+// run) would otherwise spin through thousands of empty frames.
+const float DECODE_PATIENCE_SECS = 0.25f;
 const int DECODE_WAIT_MS = 4;
 // Story textures of the title sequence.
 const int STORY_TEXTURES[] = {93, 94, 243, 81};
@@ -44,6 +47,9 @@ const int STAGE_STORY_END = 51;
 const int STAGE_FULL_TITLE = 52;
 
 int groupOfStage(int stage) { return stage; }
+
+// Game time the loading step has gone without the next texture's pixels.
+float s_decodeLateSecs = 0.0f;
 
 vec4 screenRect() { return vec4(0.0f, 0.0f, g_engine.logicalWidth, g_engine.logicalHeight); }
 
@@ -126,10 +132,23 @@ int kelvoGetTextureWantMask() {
   return wanted;
 }
 
+// The first draw in a new state makes a software GL driver compile code for
+// it. The set-up ends in the splash's stage: drawing the splash once there
+// moves that work out of the first frame.
+static void warmUpSplash() {
+  rlBeginFrame();
+  rlBeginRender();
+  kelvoDrawSplash();
+  rlEndRender();
+  rlFinish();
+  rlEndFrame();
+}
+
 static void advanceLoadingStage() {
   kelvoState& s = g_kelvoState;
   s.loadingStage += 1;
   engineLog("Loading stage %d\n", s.loadingStage);
+  if (s.loadingStage == KELVO_LOADING_SPLASH) warmUpSplash();
   if (s.loadingStage == KELVO_LOADING_GROUP2) {
     s.loadingSubState = 1;
     s.loadingFade = 1.0f;
@@ -166,9 +185,11 @@ bool kelvoLoadingStep() {
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
     const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
     decodeAhead(s.loadingStage);
-    // Pixels still being decoded are waited for a little, then by drawing
-    // another frame rather than holding this one.
-    if (next >= 0 && !rlDecodeAheadWait(next, DECODE_WAIT_MS)) return true;
+    if (next >= 0 && !rlDecodeAheadPoll(next)) {
+      s_decodeLateSecs += step;
+      if (s_decodeLateSecs < DECODE_PATIENCE_SECS || !rlDecodeAheadWait(next, DECODE_WAIT_MS)) return true;
+    }
+    s_decodeLateSecs = 0.0f;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;
   }
@@ -306,7 +327,12 @@ void kelvoPrepareStage(int stage) {
   engineLimitFrameDelta();
   kelvoSetBonusImagesLoaded(false);
   kelvoSelectStoryTextures(-1);
-  kelvoLoadStagePaintings(stage);
+  // The stage view opens with a transition: its paintings go up one per frame
+  // meanwhile, decoded on the workers, and the view draws none until it is
+  // loaded.
+  kelvoSelectStagePaintings(stage);
+  rlHandleTextureUnloads();
+  rlLoadGroupInBackground(KELVO_LOADING_GROUP5);
   kelvoReloadTexturesIfNeeded();
   kelvoSelectStageMusic(stage);
   kelvoWarmUpTextures();

@@ -471,6 +471,7 @@ bool rlSetup() {
 
 void rlUnSetup() {
   // No worker may outlive the layer it decodes for.
+  rlCancelBackgroundLoad();
   rlDecodeAheadStop();
   debugTextRelease(g_rl.statsDebugLine);
   g_rl.statsDebugLine = -1;
@@ -490,6 +491,7 @@ void rlBeginFrame() {
   g_rl.textureShaderMode = 0;
   for (int u = 0; u < RL_MAX_TEXTURE_UNITS; u++) g_rl.boundTextureIds[u] = -1;
   g_rl.matrixMode = RL_MATRIX_MODELVIEW;
+  rlBackgroundLoadStep();
 }
 
 void rlBeginRender() {
@@ -535,6 +537,11 @@ void rlEndRender() {
 }
 
 void rlEndFrame() {}
+
+void rlFinish() {
+  rlFlushBatch();
+  if (g_rl.backend == rlGetGLBackend()) rlFinishGL();
+}
 
 void rlClearScreen() {
   const rlRenderTarget* target = g_rl.activeRenderTarget;

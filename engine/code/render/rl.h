@@ -295,6 +295,10 @@ void rlBeginFrame();
 void rlBeginRender();
 void rlEndRender();
 void rlEndFrame();
+// Carries out everything drawn so far before returning: a draw meant to warm
+// the driver up (compiling its code for a state) finishes its work then, not
+// in the next frame.
+void rlFinish();
 void rlClearScreen();
 void rlDrawBlankFrame();
 

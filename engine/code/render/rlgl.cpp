@@ -593,6 +593,8 @@ void rlRenderTargetGLDelete(rlRenderTarget* target) {
 
 static void rlDeleteRenderTargetGL(rlRenderTarget* target) { rlRenderTargetGLDelete(target); }
 
+void rlFinishGL() { glFinish(); }
+
 static const rlBackend s_glBackend = {
     "OpenGL",
     rlCreateContextGL,

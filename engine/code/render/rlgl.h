@@ -21,6 +21,8 @@ void rlResetGLBuffers();
 bool rlInitGL();
 void rlUnSetupGL();
 void rlFlushState();
+// Waits until GL has carried out everything drawn so far.
+void rlFinishGL();
 
 // ---- drawing and state --------------------------------------------------------
 void rlEndPrimitiveGL(rlContext* ctx);

@@ -165,10 +165,75 @@ int rlDecodeAheadInGroup(int group, int ahead) {
     const char* suffix = rlGetTextureVariantSuffix(def, 0, engineGetTargetDeviceType(), rlIsLowMemoryDevice());
     if (!suffix) continue;
     const std::string path = rlTextureAssetPath(slot, def->folder, engineFormat("%s%s", def->name, suffix));
-    if (rlDecodeAheadQueueFile(slot->id, path)) ++queued;
+    if (rlDecodeAheadQueueFile(slot->id, path, rlTexturePrepareFlags(slot))) ++queued;
   }
   return queued;
 }
+
+// ---- a group loading in the background -------------------------------------------
+
+namespace {
+// Late pixels are waited for by frames without an upload; only when they are
+// this late (game time) does a frame wait for them, briefly. Frames no display
+// paces (a headless run) would otherwise pass by the thousand meanwhile.
+const float RL_BACKGROUND_PATIENCE_SECS = 0.25f;
+const int RL_BACKGROUND_WAIT_MS = 4;
+
+struct rlBackgroundLoad {
+  int group = -1;
+  bool ownWorkers = false;  // decode-ahead was started for it and stops with it
+  float lateSecs = 0.0f;
+};
+rlBackgroundLoad s_background;
+
+void rlEndBackgroundLoad() {
+  if (s_background.ownWorkers) rlDecodeAheadStop();
+  s_background = rlBackgroundLoad();
+}
+}  // namespace
+
+void rlLoadGroupInBackground(int group) {
+  if (s_background.group >= 0 && s_background.group != group) {
+    // One group at a time: the one before is finished first.
+    const int before = s_background.group;
+    for (int i = 0; i < RL_MAX_TEXTURES && !rlAreTexturesLoaded(before); ++i) rlLoadNextTextureInGroup(before);
+  }
+  if (rlAreTexturesLoaded(group)) {
+    rlEndBackgroundLoad();
+    return;
+  }
+  const bool own = s_background.ownWorkers;
+  s_background.group = group;
+  s_background.ownWorkers = own;
+  if (!rlDecodeAheadRunning()) {
+    rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
+    s_background.ownWorkers = true;
+  }
+  rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
+}
+
+bool rlBackgroundLoadPending() { return s_background.group >= 0; }
+
+void rlBackgroundLoadStep() {
+  if (s_background.group < 0) return;
+  const int group = s_background.group;
+  const int next = rlNextTextureInGroup(group);
+  if (next < 0) {
+    rlEndBackgroundLoad();
+    return;
+  }
+  // Textures asked for since are decoded ahead too.
+  rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
+  if (!rlDecodeAheadPoll(next)) {
+    s_background.lateSecs += engineGetBaseDeltaSecs();
+    if (s_background.lateSecs < RL_BACKGROUND_PATIENCE_SECS || !rlDecodeAheadWait(next, RL_BACKGROUND_WAIT_MS)) return;
+  }
+  s_background.lateSecs = 0.0f;
+  rlLoadNextTextureInGroup(group);
+  if (rlAreTexturesLoaded(group)) rlEndBackgroundLoad();
+}
+
+void rlCancelBackgroundLoad() { rlEndBackgroundLoad(); }
 
 int rlNextTextureInGroup(int group) {
   for (int i = 0; i < RL_MAX_TEXTURES; i++)
@@ -353,4 +418,12 @@ bool rlTextureWants16Bit(const rlTexture* slot) {
 bool rlTextureWantsMipmaps(const rlTexture* slot) {
   const int f = slot->textureDef ? slot->textureDef->loadFlags : 0;
   return (f & RL_TDF_MIPMAPS) && !((f & RL_TDF_LOWMEM_NO_MIPMAPS) && rlIsLowMemoryDevice());
+}
+
+int rlTexturePrepareFlags(const rlTexture* slot) {
+  const int f = slot->textureDef ? slot->textureDef->loadFlags : 0;
+  int prepare = 0;
+  if (rlTextureWantsMipmaps(slot)) prepare |= RL_PREPARE_MIPMAPS;
+  if (rlTextureWants16Bit(slot)) prepare |= RL_PREPARE_16BIT | ((f & RL_TDF_16BIT_5551) ? RL_PREPARE_5551 : 0);
+  return prepare;
 }

@@ -77,6 +77,9 @@ struct rlTexture {
   int glType;
   int wrapMode;
   int filterMode;
+  // Mip levels in `pixels` (levels after the first follow it, each half the
+  // size); 0 or 1: one level.
+  int mipLevels;
   // The name is built in a rotating format buffer; the slot keeps its own copy.
   char fileNameStore[RL_TEXTURE_FILE_NAME_SIZE];
   // A slot marked loaded without a file is reported once, not on every bind.
@@ -113,6 +116,14 @@ bool rlAreTexturesLoaded(int group);
 // group loads them, for reading and decoding ahead until `ahead` textures are
 // queued in all (render/rldecode.h). Returns how many are queued.
 int rlDecodeAheadInGroup(int group, int ahead);
+// Loads the textures waiting in a group over the next frames, one upload per
+// frame (rlBackgroundLoadStep, from rlBeginFrame), their files decoded ahead on
+// worker threads meanwhile. Whoever draws them finds them unloaded until then.
+// A group already loading in the background is finished at once first.
+void rlLoadGroupInBackground(int group);
+bool rlBackgroundLoadPending();
+void rlBackgroundLoadStep();
+void rlCancelBackgroundLoad();
 bool rlLoadTexture(rlTexture* slot, int loadFlags);
 bool rlLoadTextureID(int id, int loadFlags);
 bool rlLoadTextureFile(rlTexture* slot, const char* name);
@@ -142,7 +153,8 @@ const char* rlGetTextureExtension(int i);
 bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name);
 bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* data, int size, const char* path);
 struct rlDecodedImage;
-// Converts and uploads decoded pixels and frees them (and any packed copy).
+// Uploads decoded pixels, preparing them first (mip levels, packing) unless a
+// decode worker did, and frees them.
 bool rlUploadDecodedImage(rlTexture* slot, rlDecodedImage* image, const char* path);
 // The file a slot's image is read from, as rlLoadTextureGL reads it.
 std::string rlTextureAssetPath(const rlTexture* slot, const char* folder, const char* name);
@@ -153,3 +165,5 @@ bool rlCreateTextureGL(rlTexture* slot);
 void rlDeleteTextureGL(rlTexture* slot);
 bool rlTextureWants16Bit(const rlTexture* slot);
 bool rlTextureWantsMipmaps(const rlTexture* slot);
+// What the slot wants done to decoded pixels before upload (RL_PREPARE_*).
+int rlTexturePrepareFlags(const rlTexture* slot);

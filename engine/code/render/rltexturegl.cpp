@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +21,10 @@
 #include "render/rltexture.h"
 
 static bool rlIsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+static int rlSlotBytesPerPixel(const rlTexture* slot) {
+  return slot->glType != RL_GL_UNSIGNED_BYTE ? 2 : slot->glFormat == RL_GL_RGB ? 3 : 4;
+}
 
 std::string rlTextureAssetPath(const rlTexture* slot, const char* folder, const char* name) {
   const int f = slot->textureDef->loadFlags;
@@ -65,14 +70,22 @@ bool rlUploadDecodedImage(rlTexture* slot, rlDecodedImage* image, const char* pa
   // decides what happens next.
   if (!rlIsPowerOfTwo(image->width) || !rlIsPowerOfTwo(image->height)) {
     engineLog("Error: Not power of 2! %s\n", path);
-    rlDecodedImageFree(image);
+    rlDecodeAheadRelease(image);
     return false;
   }
-  rlConvertTextureGL(slot, image->pixels, image->width, image->height, image->channels);
+  // Pixels decoded here rather than ahead are prepared here too. Without the
+  // memory for it the image goes up as it is: 8-bit, one level.
+  if (image->prepared < 0) rlPrepareImage(image, rlTexturePrepareFlags(slot));
+  slot->width = image->width;
+  slot->height = image->height;
+  slot->glFormat = image->channels == 3 ? RL_GL_RGB : RL_GL_RGBA;
+  slot->glType = image->glType;
+  slot->mipLevels = image->levels;
+  slot->pixels = image->pixels;
   const bool created = g_rl.backend->createTexture(slot);
-  // Neither the decoded pixels nor a packed copy outlive the upload.
-  rlFreeTexturePixels(slot, image->pixels);
-  rlDecodedImageFree(image);
+  // The pixels do not outlive the upload.
+  slot->pixels = nullptr;
+  rlDecodeAheadRelease(image);
   return created;
 }
 
@@ -114,7 +127,6 @@ void rlFreeTexturePixels(rlTexture* slot, const uint8_t* decoded) {
 // =============================================================================
 
 bool rlCreateTextureGL(rlTexture* slot) {
-  const bool mipmaps = rlTextureWantsMipmaps(slot);
   rlGetShaderManager()->selectProgram(-1);
   // Unit 0 is where the new texture ends up bound; making it active first keeps
   // the other units' bindings as the layer remembers them.
@@ -123,13 +135,24 @@ bool rlCreateTextureGL(rlTexture* slot) {
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   if (!rlIsShaderPath()) glEnable(GL_TEXTURE_2D);
-  glTexImage2D(GL_TEXTURE_2D, 0, slot->glFormat, slot->width, slot->height, 0, slot->glFormat, slot->glType,
-               slot->pixels);
-  slot->glTexture = name;
-  if (mipmaps && glGenerateMipmap) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    slot->internalFlags |= RL_TFINT_MIPMAPS;
+  // Every level comes ready from the CPU side (rlPrepareImage): a software
+  // driver would otherwise build them here, on the main thread.
+  const int levels = std::max(1, slot->mipLevels);
+  const int bytesPerPixel = rlSlotBytesPerPixel(slot);
+  // Told the levels it gets before the first one goes up, the driver sizes the
+  // texture's storage once: a guess from the default filter (a mip chain for
+  // any texture) costs a third more for one level, or a second allocation.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+  size_t offset = 0;
+  for (int level = 0; level < levels; ++level) {
+    const int width = std::max(1, slot->width >> level), height = std::max(1, slot->height >> level);
+    glTexImage2D(GL_TEXTURE_2D, level, slot->glFormat, width, height, 0, slot->glFormat, slot->glType,
+                 slot->pixels ? slot->pixels + offset : nullptr);
+    offset += (size_t)width * height * bytesPerPixel;
   }
+  slot->glTexture = name;
+  if (levels > 1) slot->internalFlags |= RL_TFINT_MIPMAPS;
   slot->internalFlags |= RL_TFINT_GL_TEXTURE;
   rlSetupTexture(slot);
   return true;
