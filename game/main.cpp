@@ -9,7 +9,8 @@
 #include "platform/platform.h"
 #include "puzzle/app/kelvo.h"
 
-int main(int, char**) {
+int main(int, char** argv) {
+  enginePlatformPreferHugePages(argv);
   char exe[PATH_MAX];
   ssize_t len = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
   if (len > 0) {

@@ -13,9 +13,10 @@
 //        swap included
 // Each screen runs 10 s of game time (625 frames of the driver's fixed 16 ms);
 // the reported time is the median frame, the counters give the 99th
-// percentile, the worst frame, draw calls and vertices per frame, and for the
-// loading screen, the main menu, the stage view and the level the peak
-// resident set while the screen was up.
+// percentile, the worst frame, the main thread's CPU time (99th percentile
+// and worst: frames of an unpaced run may wait for a worker), draw calls and
+// vertices per frame, and for the loading screen, the main menu, the stage
+// view and the level the peak resident set while the screen was up.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +40,7 @@
 #include "e2edriver.h"
 #include "engine/debug.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesMain.h"
@@ -66,6 +69,10 @@ const char* const SCREENS[] = {"loading",    "main_menu",      "chapter_select",
 
 struct screenFigures {
   std::vector<double> frameMs;
+  // The main thread's own CPU time in each frame: what the frame cost the game,
+  // without the time it spent blocked (waiting for a decode worker, the X
+  // server, the driver's threads).
+  std::vector<double> cpuMs;
   double drawCalls = 0, vertices = 0;  // sums over the frames
   long peakRssKb = -1;
 };
@@ -98,6 +105,12 @@ void resetPeakRss() {
 }
 
 long peakRssKb() { return readStatusKb("VmHWM:"); }
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1.0e6;
+}
 
 // ---- one session ------------------------------------------------------------------
 
@@ -139,6 +152,7 @@ class session {
       rlRecordClear();
     }
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuMs();
     run();
     // The frame is over when its pixels are: llvmpipe may still be drawing
     // after the swap returned, and that time belongs to the frame.
@@ -146,10 +160,12 @@ class session {
     auto t1 = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     fig->frameMs.push_back(ms);
+    const double cpu = threadCpuMs() - cpu0;
+    fig->cpuMs.push_back(cpu);
     // The targets: 1 ms of the game's own time, 33 ms of a whole frame.
     if (ms > (headless_ ? 1.0 : 33.0) && getenv("KELVO_BENCH_LOG"))
-      engineLog("bench: slow frame %.1f ms at frame %d (loading stage %d, page %d)\n", ms, d_.frame(),
-                g_kelvoState.loadingStage, uiGetCurrentPage());
+      engineLog("bench: slow frame %.1f ms (main thread CPU %.1f ms) at frame %d (loading stage %d, page %d)\n", ms,
+                cpu, d_.frame(), g_kelvoState.loadingStage, uiGetCurrentPage());
     fig->drawCalls += g_rl.numDrawCalls;
     fig->vertices += g_rl.numVertices;
   }
@@ -313,6 +329,7 @@ std::string encode(const sessionFigures& s) {
     o << kv.first << ' ' << kv.second.drawCalls << ' ' << kv.second.vertices << ' ' << kv.second.peakRssKb << ' '
       << kv.second.frameMs.size();
     for (double ms : kv.second.frameMs) o << ' ' << ms;
+    for (double ms : kv.second.cpuMs) o << ' ' << ms;
     o << '\n';
   }
   return o.str();
@@ -336,6 +353,8 @@ sessionFigures decode(const std::string& text) {
     in >> fig.drawCalls >> fig.vertices >> fig.peakRssKb >> n;
     fig.frameMs.resize(n);
     for (double& ms : fig.frameMs) in >> ms;
+    fig.cpuMs.resize(n);
+    for (double& ms : fig.cpuMs) in >> ms;
   }
   return s;
 }
@@ -416,6 +435,8 @@ void BM_Screen(benchmark::State& state, e2eBackendKind backend, int width, int h
   const double frames = (double)fig.frameMs.size();
   state.counters["p99_ms"] = percentile(fig.frameMs, 0.99);
   state.counters["max_ms"] = percentile(fig.frameMs, 1.0);
+  state.counters["cpu_p99_ms"] = percentile(fig.cpuMs, 0.99);
+  state.counters["cpu_max_ms"] = percentile(fig.cpuMs, 1.0);
   state.counters["over33"] = (double)std::count_if(fig.frameMs.begin(), fig.frameMs.end(), [](double ms) { return ms > 33.0; });
   state.counters["frames"] = frames;
   state.counters["draws"] = fig.drawCalls / frames;
@@ -450,3 +471,13 @@ int registerAll() {
 const int s_registered = registerAll();
 
 }  // namespace
+
+// Started as the game starts: the process asks for huge pages before anything else.
+int main(int argc, char** argv) {
+  enginePlatformPreferHugePages(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

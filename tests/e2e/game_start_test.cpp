@@ -66,6 +66,11 @@ TEST_F(GameStart, LoadsToTheEndAndStopsOnSigtermWithASave) {
     loaded = log.find("Loading stage 6\n") != std::string::npos;
   }
   if (loaded) {
+    // The game started itself once more asking for huge pages; the process
+    // id stayed, so its environment shows the tunable.
+    std::string environment;
+    testReadFile("/proc/" + std::to_string(game) + "/environ", &environment);
+    EXPECT_NE(environment.find(std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") + '\0'), std::string::npos);
     // A few frames of the finished loading screen, to look at.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string folder = testBinaryPath("tests/screenshots");

@@ -5,10 +5,12 @@
 #include "platform/platform.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -579,3 +581,17 @@ void platformFileRewind(FILE* stream) { rewind(stream); }
 bool platformFileEof(FILE* stream) { return feof(stream) != 0; }
 int platformFilePutc(int character, FILE* stream) { return fputc(character, stream); }
 bool platformFilePreallocate(FILE*, long) { return true; }
+
+// ---- process ----------------------------------------------------------------------
+
+void enginePlatformPreferHugePages(char** argv) {
+  static const char TUNABLE[] = "glibc.malloc.hugetlb";
+  const char* current = getenv("GLIBC_TUNABLES");
+  if (!argv || !argv[0] || (current && strstr(current, TUNABLE))) return;
+  std::string value = current && *current ? std::string(current) + ":" : std::string();
+  value += TUNABLE;
+  value += "=1";
+  if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Still here: the program goes on with the pages it has.
+}

@@ -110,6 +110,17 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height);
 // The SDL window (SDL_Window*) for the render layer's context; null headless or before creation.
 void* enginePlatformGetSdlWindow();
 
+// ---- process ----------------------------------------------------------------------
+// Asks the C library to back large blocks with transparent huge pages. A software
+// GL driver allocates and clears a texture's whole storage in the call that
+// uploads it; on 4 KiB pages the page faults of one 2048 x 1024 atlas hold that
+// frame for tens of milliseconds. The C library reads its tunables only when a
+// process starts, so this starts the program once more with the tunable added
+// (same process id, same arguments). It returns only when that is not needed
+// (the tunable, with any value, is set already: that is also how to opt out) or
+// not possible; the program then runs as it is.
+void enginePlatformPreferHugePages(char** argv);
+
 // ---- frame ------------------------------------------------------------------------
 int enginePlatformMainLoop();
 // The window procedure: how a message from the system changes the engine.
