@@ -30,8 +30,8 @@
 #include "render/rlgl.h"
 #include "ui/font.h"
 #include "ui/ui.h"
+#include "glwindow.h"
 #include "testsupport.h"
-#include "xsession.h"
 
 namespace {
 
@@ -113,22 +113,14 @@ class EffectScenes : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(symlink(testSourcePath("data").c_str(), "assets/data"), 0);
     ASSERT_EQ(symlink(fonts.c_str(), "assets/font"), 0);
 
-    // An X error inside SDL is a failed call here, not the end of the run.
-    ASSERT_TRUE(xsessionInstallErrorHandlers());
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("effects", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("effects", WIDTH, HEIGHT);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
     g_engine.platformDeviceType = ENGINE_DEVICE_PC;
     engineSetTargetDeviceType(ENGINE_DEVICE_PC);
     rlForceFixedFunctionPath(GetParam());
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(WIDTH, HEIGHT);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, WIDTH, HEIGHT));
     ASSERT_EQ(rlIsShaderPath(), !GetParam());
     particleSetup();
     debugTextInit();
@@ -137,10 +129,7 @@ class EffectScenes : public ::testing::TestWithParam<bool> {
   void TearDown() override {
     if (!window) return;
     font.UnregisterAll();
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
     rlForceFixedFunctionPath(false);
   }
   void frame(const std::string& name, const std::function<void()>& draw) {

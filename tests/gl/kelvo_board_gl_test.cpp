@@ -24,9 +24,8 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/app/kelvoTextures.h"
 #include "render/rl.h"
-#include "render/rlgl.h"
+#include "glwindow.h"
 #include "testsupport.h"
-#include "xsession.h"
 
 namespace {
 
@@ -96,11 +95,7 @@ class BoardViews : public ::testing::TestWithParam<screenCase> {
     const screenCase& s = GetParam();
     width = s.width;
     height = s.height;
-    // An X error inside SDL is a failed call here, not the end of the run.
-    ASSERT_TRUE(xsessionInstallErrorHandlers());
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("board", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("board", width, height);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
@@ -108,11 +103,7 @@ class BoardViews : public ::testing::TestWithParam<screenCase> {
     engineSetTargetDeviceType(s.device);
     g_engine.logicalWidth = static_cast<float>(width);
     g_engine.logicalHeight = static_cast<float>(height);
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(width, height);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, width, height));
     particleSetup();
     for (int id : TEXTURES) {
       rlRegisterInstanceOfTextureID(id, &g_textureDefs[id]);
@@ -127,10 +118,7 @@ class BoardViews : public ::testing::TestWithParam<screenCase> {
 
   void TearDown() override {
     if (!window) return;
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
   }
 
   rgb pixel(int x, int y) const {

@@ -27,7 +27,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "render/rl.h"
-#include "render/rlgl.h"
+#include "glwindow.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
@@ -46,19 +46,13 @@ class ToastView : public ::testing::Test {
     struct stat st;
     ASSERT_EQ(stat(archive.c_str(), &st), 0) << "the archive is missing: build the 'assets' target first";
     ASSERT_TRUE(fileAddSearchPath(archive.c_str()));
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("toast", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("toast", WIDTH, HEIGHT);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
     g_engine.logicalWidth = static_cast<float>(WIDTH);
     g_engine.logicalHeight = static_cast<float>(HEIGHT);
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(WIDTH, HEIGHT);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, WIDTH, HEIGHT));
     particleSetup();
     uiInit();
     uiSetup();
@@ -81,10 +75,7 @@ class ToastView : public ::testing::Test {
   }
   void TearDown() override {
     if (!window) return;
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
   }
   void save(const std::string& name) {
     const std::string folder = testBinaryPath("toast-views");

@@ -21,7 +21,7 @@
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFontTables.h"
 #include "render/rl.h"
-#include "render/rlgl.h"
+#include "glwindow.h"
 #include "testsupport.h"
 #include "ui/font.h"
 #include "ui/ui.h"
@@ -71,29 +71,20 @@ class LanguageText : public ::testing::TestWithParam<const char*> {
     ASSERT_EQ(symlink(fonts.c_str(), "assets/font"), 0);
     ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
 
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("languages", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("languages", WIDTH, HEIGHT);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
     g_engine.platformDeviceType = ENGINE_DEVICE_PC;
     engineSetTargetDeviceType(ENGINE_DEVICE_PC);
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(WIDTH, HEIGHT);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, WIDTH, HEIGHT));
     uiRegisterFont(0, nullptr);
   }
   void TearDown() override {
     strUnSetup();
     if (!window) return;
     font.UnregisterAll();
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
   }
 
   SDL_Window* window = nullptr;

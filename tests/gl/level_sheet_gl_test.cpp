@@ -27,7 +27,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/app/kelvoTextures.h"
 #include "render/rl.h"
-#include "render/rlgl.h"
+#include "glwindow.h"
 #include "testsupport.h"
 
 namespace {
@@ -47,9 +47,7 @@ class LevelSheet : public ::testing::Test {
     struct stat st;
     ASSERT_EQ(stat(archive.c_str(), &st), 0) << "the archive is missing: build the 'assets' target first";
     ASSERT_TRUE(fileAddSearchPath(archive.c_str()));
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("sheet", 0, 0, CELL_W, CELL_H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("sheet", CELL_W, CELL_H);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
@@ -57,11 +55,7 @@ class LevelSheet : public ::testing::Test {
     engineSetTargetDeviceType(ENGINE_DEVICE_PC);
     g_engine.logicalWidth = static_cast<float>(CELL_W);
     g_engine.logicalHeight = static_cast<float>(CELL_H);
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(CELL_W, CELL_H);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, CELL_W, CELL_H));
     particleSetup();
     for (int id : TEXTURES) {
       rlRegisterInstanceOfTextureID(id, &g_textureDefs[id]);
@@ -71,10 +65,7 @@ class LevelSheet : public ::testing::Test {
 
   void TearDown() override {
     if (!window) return;
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
   }
 
   static const int WIDTH = COLUMNS * CELL_W;

@@ -17,8 +17,8 @@
 #include "engine/engine.h"
 #include "render/rl.h"
 #include "render/rlgl.h"
+#include "glwindow.h"
 #include "testsupport.h"
-#include "xsession.h"
 
 namespace {
 
@@ -41,29 +41,19 @@ class MipLevels : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    ASSERT_TRUE(xsessionInstallErrorHandlers());
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_TRUE(testResetDir("assets"));
     const std::string data = testSourcePath("data");
     ASSERT_EQ(symlink(data.c_str(), "assets/data"), 0);
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("mip levels", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("mip levels", 64, 64);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     engineSetTargetDeviceType(ENGINE_DEVICE_PC);
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(64, 64);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, 64, 64));
     ASSERT_EQ(rlGetBackend(), rlGetGLBackend());
   }
   void TearDown() override {
     if (!window) return;
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
   }
   SDL_Window* window = nullptr;
 };

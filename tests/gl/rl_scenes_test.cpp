@@ -22,8 +22,8 @@
 #include "engine/engine.h"
 #include "render/rl.h"
 #include "render/rlgl.h"
+#include "glwindow.h"
 #include "testsupport.h"
-#include "xsession.h"
 
 namespace {
 
@@ -262,31 +262,20 @@ class RenderScenes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    // An X error inside SDL is a failed call here, not the end of the run.
-    ASSERT_TRUE(xsessionInstallErrorHandlers());
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     linkAssets();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("render scenes", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("render scenes", WIDTH, HEIGHT);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
     engineSetTargetDeviceType(ENGINE_DEVICE_PC);
     rlForceFixedFunctionPath(GetParam());
-    rlUseBackend(nullptr);
-    rlInit();
-    rlGetDefaultRenderTarget()->setPixelSize(WIDTH, HEIGHT);
-    rlSetWindow(window);
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(glTestSetupRenderer(window, WIDTH, HEIGHT));
     ASSERT_EQ(rlGetBackend(), rlGetGLBackend());
     ASSERT_EQ(rlIsShaderPath(), !GetParam());
   }
   void TearDown() override {
     if (!window) return;
-    rlUnloadTextures();
-    rlUnSetup();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    glTestCloseWindow(&window);
     rlForceFixedFunctionPath(false);
   }
   SDL_Window* window = nullptr;
@@ -341,11 +330,7 @@ class ShaderFailure : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    // An X error inside SDL is a failed call here, not the end of the run.
-    ASSERT_TRUE(xsessionInstallErrorHandlers());
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    rlSetWindowAttributesGL();
-    window = SDL_CreateWindow("shader failure", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = glTestCreateWindow("shader failure", 1024, 768);
     ASSERT_NE(window, nullptr);
   }
   void TearDown() override {
