@@ -33,12 +33,6 @@ const float SECOND_LOGO_WIDTH = 185.0f;
 const float SECOND_LOGO_HEIGHT = 92.0f;
 const float SECOND_LOGO_SCALE = 1.25f;
 const float SPLASH_ASPECT = 0.5f;
-// Pixels not decoded yet are waited for by drawing frames without an upload.
-// Only when they are this late (game time) does a step wait for them, a small
-// part of a frame at most: frames that are not paced by a display (a headless
-// run) would otherwise spin through thousands of empty frames.
-const float DECODE_PATIENCE_SECS = 0.25f;
-const int DECODE_WAIT_MS = 4;
 // Story textures of the title sequence.
 const int STORY_TEXTURES[] = {93, 94, 243, 81};
 const int STAGE_TITLE = 49;
@@ -185,11 +179,7 @@ bool kelvoLoadingStep() {
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
     const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
     decodeAhead(s.loadingStage);
-    if (next >= 0 && !rlDecodeAheadPoll(next)) {
-      s_decodeLateSecs += step;
-      if (s_decodeLateSecs < DECODE_PATIENCE_SECS || !rlDecodeAheadWait(next, DECODE_WAIT_MS)) return true;
-    }
-    s_decodeLateSecs = 0.0f;
+    if (next >= 0 && !rlTexturePixelsReady(next, &s_decodeLateSecs)) return true;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;
   }

@@ -176,8 +176,8 @@ namespace {
 // Late pixels are waited for by frames without an upload; only when they are
 // this late (game time) does a frame wait for them, briefly. Frames no display
 // paces (a headless run) would otherwise pass by the thousand meanwhile.
-const float RL_BACKGROUND_PATIENCE_SECS = 0.25f;
-const int RL_BACKGROUND_WAIT_MS = 4;
+const float RL_DECODE_PATIENCE_SECS = 0.25f;
+const int RL_DECODE_WAIT_MS = 4;
 
 struct rlBackgroundLoad {
   int group = -1;
@@ -192,6 +192,15 @@ void rlEndBackgroundLoad() {
 }
 }  // namespace
 
+bool rlTexturePixelsReady(int id, float* lateSecs) {
+  if (!rlDecodeAheadPoll(id)) {
+    *lateSecs += engineGetBaseDeltaSecs();
+    if (*lateSecs < RL_DECODE_PATIENCE_SECS || !rlDecodeAheadWait(id, RL_DECODE_WAIT_MS)) return false;
+  }
+  *lateSecs = 0.0f;
+  return true;
+}
+
 void rlLoadGroupInBackground(int group) {
   if (s_background.group >= 0 && s_background.group != group) {
     // One group at a time: the one before is finished first.
@@ -202,9 +211,7 @@ void rlLoadGroupInBackground(int group) {
     rlEndBackgroundLoad();
     return;
   }
-  const bool own = s_background.ownWorkers;
   s_background.group = group;
-  s_background.ownWorkers = own;
   if (!rlDecodeAheadRunning()) {
     rlDecodeAheadStart(rlDecodeAheadDefaultWorkers());
     s_background.ownWorkers = true;
@@ -224,11 +231,7 @@ void rlBackgroundLoadStep() {
   }
   // Textures asked for since are decoded ahead too.
   rlDecodeAheadInGroup(group, RL_MAX_TEXTURES);
-  if (!rlDecodeAheadPoll(next)) {
-    s_background.lateSecs += engineGetBaseDeltaSecs();
-    if (s_background.lateSecs < RL_BACKGROUND_PATIENCE_SECS || !rlDecodeAheadWait(next, RL_BACKGROUND_WAIT_MS)) return;
-  }
-  s_background.lateSecs = 0.0f;
+  if (!rlTexturePixelsReady(next, &s_background.lateSecs)) return;
   rlLoadNextTextureInGroup(group);
   if (rlAreTexturesLoaded(group)) rlEndBackgroundLoad();
 }

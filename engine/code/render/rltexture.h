@@ -116,6 +116,12 @@ bool rlAreTexturesLoaded(int group);
 // group loads them, for reading and decoding ahead until `ahead` textures are
 // queued in all (render/rldecode.h). Returns how many are queued.
 int rlDecodeAheadInGroup(int group, int ahead);
+// Whether the decoded pixels of texture `id` are ready for this frame's upload
+// (or nothing is decoded ahead for it). Pixels not ready are waited for by
+// frames without an upload; only once they have been late for a quarter second
+// of game time (*lateSecs, the caller's count, reset when ready) does a frame
+// wait for them, a few milliseconds at most.
+bool rlTexturePixelsReady(int id, float* lateSecs);
 // Loads the textures waiting in a group over the next frames, one upload per
 // frame (rlBackgroundLoadStep, from rlBeginFrame), their files decoded ahead on
 // worker threads meanwhile. Whoever draws them finds them unloaded until then.
