@@ -181,6 +181,7 @@ bool kelvoLoadingStep() {
     decodeAhead(s.loadingStage);
     if (next >= 0 && !rlTexturePixelsReady(next, &s_decodeLateSecs)) return true;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
+    engineMarkLoadingFrame();
     return true;
   }
   advanceLoadingStage();
