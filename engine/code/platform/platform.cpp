@@ -366,8 +366,6 @@ bool enginePlatformIsWindowHidden() {
          enginePlatformGetBackend()->isWindowHidden();
 }
 
-int enginePlatformGetRefreshRate() { return s_winPlatform.refreshHz; }
-
 uint64_t enginePlatformGetRefreshIntervalUs() {
   const uint64_t hz = s_winPlatform.refreshHz > 0 ? (uint64_t)s_winPlatform.refreshHz : 60u;
   // Rounded up: never a hair faster than the display.

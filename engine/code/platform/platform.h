@@ -121,9 +121,8 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height);
 void* enginePlatformGetSdlWindow();
 // The window was shown and is now minimised or hidden: frames draw nothing.
 bool enginePlatformIsWindowHidden();
-// The display's refresh rate as the system reports it (0: none), and the interval
-// the frame pacing holds to (60 Hz when the system names none).
-int enginePlatformGetRefreshRate();
+// The refresh interval of the window's display that the frame pacing holds to
+// (60 Hz when the system names no rate).
 uint64_t enginePlatformGetRefreshIntervalUs();
 
 // ---- process ----------------------------------------------------------------------
