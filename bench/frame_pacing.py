@@ -17,7 +17,9 @@ window of --seconds each:
 
 Sessions run interleaved (the builds' order alternates each round), so a
 machine whose load changes during the run treats the builds alike; the load
-average is reported with the results.
+average is reported with the results. On a busy machine --nice -20 (as root)
+runs the game and its X server ahead of the other work, which comes closer to
+what a quiet machine shows.
 
 Each session runs in a fresh folder with a saved game in which the language is
 already chosen (made once at the start by the first build), so the game opens
@@ -26,6 +28,8 @@ level, Escape opens the pause menu whose fifth entry leads to the stage view.
 
   bench/frame_pacing.py before=/path/to/base/build/game after=build/game
   bench/frame_pacing.py --rounds 3 --seconds 10 NAME=RUN_DIR ...
+A run folder followed by ",uncapped" runs that build with frameCap="false" in
+its settings file (the same game without the frame cap).
 
 Needs Xvfb and xdotool; twm (Debian package twm) for a real minimise.
 """
@@ -86,8 +90,9 @@ def free_display():
 class Session:
     """One run of one build: its X server, its game, its window manager."""
 
-    def __init__(self, name, run_dir, folder, size, template=None):
+    def __init__(self, name, run_dir, folder, size, template=None, nice=0, uncapped=False):
         self.name, self.run_dir, self.folder, self.size = name, run_dir, folder, size
+        self.nice, self.uncapped = nice, uncapped
         self.template = template
         self.procs = []
         self.game = None
@@ -100,7 +105,7 @@ class Session:
         for _ in range(5):
             n = free_display()
             xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{self.size}x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=self.renice)
             for _ in range(100):
                 if os.path.exists(f"/tmp/.X11-unix/X{n}") or xvfb.poll() is not None:
                     break
@@ -110,6 +115,10 @@ class Session:
                 self.display = f":{n}"
                 return
         raise BenchError("Xvfb would not start")
+
+    def renice(self):
+        if self.nice:
+            os.nice(self.nice)
 
     def env(self):
         env = dict(os.environ)
@@ -125,12 +134,18 @@ class Session:
         if self.template:
             shutil.copytree(os.path.join(self.template, "savegame"), os.path.join(self.folder, "savegame"))
             shutil.copy2(os.path.join(self.template, "config.txt"), self.folder)
+        if self.uncapped:
+            config = os.path.join(self.folder, "config.txt")
+            with open(config) as f:
+                text = f.read()
+            with open(config, "w") as f:
+                f.write(text.replace("/>", 'frameCap="false" />', 1))
 
     def launch(self):
         out = open(os.path.join(self.folder, "stdout.txt"), "w")
         self.launched = time.monotonic()
         self.game = subprocess.Popen([os.path.join(self.folder, EXE)], cwd=self.folder, env=self.env(),
-                                     stdout=out, stderr=subprocess.STDOUT)
+                                     stdout=out, stderr=subprocess.STDOUT, preexec_fn=self.renice)
         self.procs.append(self.game)
 
     def stop(self):
@@ -251,8 +266,8 @@ def make_template(run_dir, work, size):
     return folder
 
 
-def run_session(name, run_dir, folder, size, template, seconds):
-    s = Session(name, run_dir, folder, size, template)
+def run_session(name, run_dir, folder, size, template, seconds, nice, uncapped):
+    s = Session(name, run_dir, folder, size, template, nice, uncapped)
     result = {"load": [load_average()]}
     try:
         s.start_x()
@@ -305,11 +320,12 @@ def fmt(values, digits=1):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("builds", nargs="+", help="NAME=RUN_DIR (a build's game folder)")
+    parser.add_argument("builds", nargs="+", help="NAME=RUN_DIR[,uncapped] (a build's game folder)")
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--size", default="1280x720")
     parser.add_argument("--keep", action="store_true", help="keep the session folders")
+    parser.add_argument("--nice", type=int, default=0, help="niceness of the game and its X server")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xwininfo"):
         if not shutil.which(tool):
@@ -317,19 +333,20 @@ def main():
     builds = []
     for b in args.builds:
         name, _, run_dir = b.partition("=")
-        if not run_dir or not os.path.exists(os.path.join(run_dir, EXE)):
-            sys.exit(f"{b}: expected NAME=RUN_DIR with {EXE} in RUN_DIR")
-        builds.append((name, os.path.abspath(run_dir)))
+        run_dir, _, option = run_dir.partition(",")
+        if not run_dir or not os.path.exists(os.path.join(run_dir, EXE)) or option not in ("", "uncapped"):
+            sys.exit(f"{b}: expected NAME=RUN_DIR[,uncapped] with {EXE} in RUN_DIR")
+        builds.append((name, os.path.abspath(run_dir), option == "uncapped"))
 
     work = tempfile.mkdtemp(prefix="kelvo-pacing-")
-    results = {name: [] for name, _ in builds}
+    results = {name: [] for name, _, _ in builds}
     try:
         template = make_template(builds[0][1], work, args.size)
         for r in range(args.rounds):
             order = builds if r % 2 == 0 else list(reversed(builds))
-            for name, run_dir in order:
+            for name, run_dir, uncapped in order:
                 folder = os.path.join(work, f"{name}-{r}")
-                res = run_session(name, run_dir, folder, args.size, template, args.seconds)
+                res = run_session(name, run_dir, folder, args.size, template, args.seconds, args.nice, uncapped)
                 results[name].append(res)
                 status = res.get("error", "ok")
                 print(f"round {r + 1} {name}: {status}; " + ", ".join(
@@ -343,12 +360,13 @@ def main():
     loads = [l for runs in results.values() for res in runs for l in res["load"]]
     print()
     print(f"{args.size}, {args.seconds:.0f} s per screen, {args.rounds} rounds, medians (min-max); "
-          f"load average {min(loads):.1f}-{max(loads):.1f} on {os.cpu_count()} cores")
+          f"load average {min(loads):.1f}-{max(loads):.1f} on {os.cpu_count()} cores"
+          + (f"; game and X server at nice {args.nice}" if args.nice else ""))
     print()
     print("| build | launch to input (s) | menu fps | menu CPU % | level fps | level CPU % | "
           "stage fps | stage CPU % | minimised CPU % | minimised frames |")
     print("|---|---|---|---|---|---|---|---|---|---|")
-    for name, _ in builds:
+    for name, _, _ in builds:
         runs = [r for r in results[name] if "error" not in r]
         col = lambda k, f: fmt([r[k][f] for r in runs if k in r])
         print(f"| {name} | {fmt([r['launch'] for r in runs], 2)} | {col('menu', 'fps')} | {col('menu', 'cpu')} | "
