@@ -14,6 +14,7 @@
 #include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoBindings.h"
 #include "puzzle/app/kelvoCompensate.h"
+#include "puzzle/app/kelvoSaveNotice.h"
 #include "puzzle/app/kelvoLeaderboards.h"
 #include "puzzle/app/kelvoStore.h"
 #include "online/online.h"
@@ -435,6 +436,7 @@ bool kelvoTick(void*) {
   kelvoTickViewModeFade();
   s.levelResetTimer = std::max(0.0f, s.levelResetTimer - step);
   kelvoAutosaveTick();
+  kelvoSaveNoticeTick();
 
   int page = uiGetCurrentPage();
   engineSyncPageFlag(isFlaggedPage(page));
