@@ -443,6 +443,7 @@ e2eDriver::~e2eDriver() {
     fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
     testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", served);
   }
+  if (options.prepare) options.prepare(s_run.folder);
   fs::current_path(s_run.folder);
 
   engineSetDebugOutput(captureLog);

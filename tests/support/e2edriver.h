@@ -53,6 +53,9 @@ struct e2eOptions {
   std::string storeXml;
   // Files written into savegame/ before the start: {name, bytes}.
   std::vector<std::pair<std::string, std::string>> saveFiles;
+  // Run on the run's folder (an absolute path) once it is set up, just before
+  // the game starts: for a folder the game must find in some state of its own.
+  std::function<void(const std::string& folder)> prepare;
   // The system language the game sees. A first start in a language the game
   // does not offer opens the language page, so runs name one.
   std::string locale = "en_US";

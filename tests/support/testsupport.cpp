@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "engine/debug.h"
+#include "online/storage.h"
 
 static std::string s_captured;
 static void captureOutput(const char* text) { s_captured += text; }
@@ -92,4 +93,16 @@ testReadOnlyFolder::testReadOnlyFolder(const std::string& path) : path_(std::fil
 testReadOnlyFolder::~testReadOnlyFolder() {
   if (mounted_) umount2(path_.c_str(), MNT_DETACH);
   if (mode_) chmod(path_.c_str(), mode_);
+}
+
+bool testFillDiskFor(const std::string& target, int saves) {
+  const std::string first = localStorageTempPath(target.c_str());  // <target>.<pid>-<n>.tmp
+  const size_t dash = first.rfind('-');
+  if (dash == std::string::npos) return false;
+  const long n = atol(first.c_str() + dash + 1);
+  for (int i = 0; i < saves; ++i) {
+    const std::string temp = first.substr(0, dash + 1) + std::to_string(n + i) + ".tmp";
+    if (symlink("/dev/full", temp.c_str()) != 0) return false;
+  }
+  return true;
 }

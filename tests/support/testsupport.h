@@ -45,3 +45,10 @@ class testReadOnlyFolder {
   unsigned mode_ = 0;
   std::string why_;
 };
+
+// The next saves of target (a path as the storage writer sees it: absolute)
+// find the disk full: the temporary files they will be written to, named
+// ahead, are made links to /dev/full, which refuses every write with ENOSPC.
+// Covers the next `saves` temporary files of this process. False when a link
+// could not be made.
+bool testFillDiskFor(const std::string& target, int saves = 8);

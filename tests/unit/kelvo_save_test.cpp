@@ -159,19 +159,6 @@ pid_t deadProcessId() {
   return pid;
 }
 
-// The next saves of target (a path as the writer sees it) find the disk full:
-// their temporary files, named ahead, are links to /dev/full.
-bool fillDiskFor(const std::string& target) {
-  const std::string first = localStorageTempPath(target.c_str());  // <target>.<pid>-<n>.tmp
-  const size_t dash = first.rfind('-');
-  const int n = atoi(first.c_str() + dash + 1);
-  for (int i = 0; i < 8; ++i) {
-    const std::string temp = first.substr(0, dash + 1) + std::to_string(n + i) + ".tmp";
-    if (symlink("/dev/full", temp.c_str()) != 0) return false;
-  }
-  return true;
-}
-
 class KelvoSaveGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -972,7 +959,7 @@ TEST_F(KelvoSaveGame, FailedSavesTellThePlayerWhyAndLoseNothing) {
          // The next save goes to slot 0; every write of its temporary files
          // (the save's and its retry's) fails as on a full disk.
          const std::string target = std::filesystem::current_path().string() + "/" + slotPath(0);
-         return fillDiskFor(target) ? "" : "no link";
+         return testFillDiskFor(target) ? "" : "no link";
        },
        "Progress cannot be saved: the disk is full."},
       {"read-only folder", true,

@@ -302,6 +302,7 @@ bool kelvoAppInit(void*) {
   s.languagePageAtStart = false;
   s.saveRequested = false;
   s.saveNow = false;
+  kelvoSaveNoticeReset();  // nothing told yet in this run
   s.cloudWritten = false;
   s.stageViewVisible = false;
   s.reloadPending = false;
