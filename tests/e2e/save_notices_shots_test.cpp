@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "childproc.h"
 #include "e2edriver.h"
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoPageIds.h"
+#include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
@@ -36,17 +36,6 @@ struct langCase {
 };
 
 std::string caseName(const ::testing::TestParamInfo<langCase>& info) { return info.param.language; }
-
-// A save file as the game writes them, from its text, made by the project's save tool.
-std::string encodedSave(const std::string& text) {
-  const std::string in = fs::absolute("shot_save.xml").string(), out = fs::absolute("shot_save.sav").string();
-  if (!testWriteFile(in, text)) return "";
-  fs::remove(out);
-  pid_t tool = childStart({testBinaryPath("tools/kelvo-save"), "encode", in, out});
-  std::string bytes;
-  if (tool <= 0 || childWait(tool, 60) != 0 || !testReadFile(out, &bytes)) return "";
-  return bytes;
-}
 
 bool noticeUp() { return uiPopupIsOpen() && uiPopupCurrentPage() == UI_POPUP_PAGE_ID; }
 
@@ -185,9 +174,9 @@ class SaveNoticesShots : public ::testing::TestWithParam<langCase> {
 TEST_P(SaveNoticesShots, NewerSaveAndFullDisk) {
   const int language = langGetFromName(GetParam().language);
   ASSERT_GE(language, 0);
-  const std::string newer = encodedSave("<serialise saveVersion=\"19\" saveGeneration=\"500\" />");
+  const std::string newer = testEncodedSave("<serialise saveVersion=\"19\" saveGeneration=\"500\" />");
   // This version's own save: the player's language, nothing else changed.
-  const std::string own = encodedSave("<serialise saveVersion=\"18\" language=\"" + std::to_string(language) +
+  const std::string own = testEncodedSave("<serialise saveVersion=\"18\" language=\"" + std::to_string(language) +
                                       "\" saveGeneration=\"2\" />");
   ASSERT_FALSE(newer.empty() || own.empty()) << "the save tool made nothing";
   e2eOptions o = options();

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "childproc.h"
 #include "e2edriver.h"
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
+#include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
@@ -30,21 +30,9 @@ const char* const SLOT1 = "vedevIzaro18_1.sav";
 const char* const SLOT_FILE = "vedevIzaro.slot";
 const int OK_BUTTON = 1;
 
-// A save file as the game writes them, from its text, made by the project's
-// save tool.
-std::string encodedSave(const std::string& text) {
-  const std::string in = fs::absolute("save_text.xml").string(), out = fs::absolute("save_made.sav").string();
-  if (!testWriteFile(in, text)) return "";
-  fs::remove(out);
-  pid_t tool = childStart({testBinaryPath("tools/kelvo-save"), "encode", in, out});
-  std::string bytes;
-  if (tool <= 0 || childWait(tool, 60) != 0 || !testReadFile(out, &bytes)) return "";
-  return bytes;
-}
-
 // What a newer version of the game would write: this version reads no further
 // than its number.
-std::string newerSave() { return encodedSave("<serialise saveVersion=\"19\" saveGeneration=\"500\" />"); }
+std::string newerSave() { return testEncodedSave("<serialise saveVersion=\"19\" saveGeneration=\"500\" />"); }
 
 std::string fileText(const std::string& path) {
   std::string text;
@@ -74,6 +62,24 @@ class SaveNotices : public ::testing::Test {
  protected:
   e2eDriver d;
   std::string save(const char* name) const { return d.folder() + "/savegame/" + name; }
+
+  // A run on the main menu whose player has earned `tokens` coins, saved.
+  ::testing::AssertionResult startAndSave(const e2eOptions& options, int tokens) {
+    ::testing::AssertionResult started = d.start(options);
+    if (!started) return started;
+    ::testing::AssertionResult loaded = d.waitLoaded();
+    if (!loaded) return loaded;
+    ::testing::AssertionResult menu = d.waitPage(KELVO_PAGE_MAINMENU, 10);
+    if (!menu) return menu;
+    d.inFrame([tokens] {
+      g_currentProfile->hintTokensAdditions = tokens;
+      kelvoRequestSave(true);
+    });
+    bool saved = false;
+    d.inFrame([&saved] { saved = kelvoWaitForSave(); });
+    if (!saved) return ::testing::AssertionFailure() << "the save did not land";
+    return ::testing::AssertionSuccess();
+  }
 
   // A new run on the same folder, its loading done.
   ::testing::AssertionResult restart(const e2eOptions& options) {
@@ -112,15 +118,8 @@ TEST_F(SaveNotices, SavesFailingDuringPlayAreToldAndTheLastGoodSaveStays) {
     SCOPED_TRACE(c.name);
     e2eOptions options;
     options.folder = std::string("e2e_failing_") + (c.name[0] == 'f' ? "full" : "readonly");
-    ASSERT_TRUE(d.start(options));
-    ASSERT_TRUE(d.waitLoaded());
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
     // Progress the player made, saved well: slot 0.
-    d.inFrame([] {
-      g_currentProfile->hintTokensAdditions = 77;
-      kelvoRequestSave(true);
-    });
-    d.inFrame([] { kelvoWaitForSave(); });
+    ASSERT_TRUE(startAndSave(options, 77));
     ASSERT_EQ(fileText(save(SLOT_FILE)), "0 ");
     const std::string good = fileText(save(SLOT0));
     EXPECT_FALSE(noticeUp()) << g_uiPopup.text;
@@ -189,20 +188,10 @@ TEST_F(SaveNotices, UnreadableSavesAreKeptAsideAndTold) {
   EXPECT_EQ(fileText(save(SLOT0) + ".bad"), "not a save at all");
 }
 
-// Only the European languages, so that Swedish is not offered.
-const char* const EUROPEAN_STORE_XML =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
-    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
-    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
-    "       defaultLanguage=\"english\"\n"
-    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
-    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
-
 TEST_F(SaveNotices, NoticeOfAFirstStartWaitsForTheLanguageThePlayerChooses) {
   e2eOptions options;
   options.locale = "sv_SE";
-  options.storeXml = EUROPEAN_STORE_XML;
+  options.storeXml = E2E_EUROPEAN_STORE_XML;
   options.saveFiles = {{SLOT0, "damaged"}};
   ASSERT_TRUE(d.start(options));
   ASSERT_TRUE(d.waitLoaded());
@@ -223,14 +212,7 @@ TEST_F(SaveNotices, NewerVersionsSaveIsLeftAloneAndThisVersionsOwnIsPlayed) {
   // A first run leaves progress in both slots; then a newer version of the
   // game saves once, over the newest.
   e2eOptions options;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
-  d.inFrame([] {
-    g_currentProfile->hintTokensAdditions = 77;
-    kelvoRequestSave(true);
-  });
-  d.inFrame([] { kelvoWaitForSave(); });
+  ASSERT_TRUE(startAndSave(options, 77));
   EXPECT_EQ(d.stop(), 0);
   const std::string newest = fileText(save(SLOT_FILE)) == "0 " ? SLOT0 : SLOT1;
   const std::string own = newest == SLOT0 ? SLOT1 : SLOT0;

@@ -858,6 +858,15 @@ int e2eDriver::stop() {
   return s_run.exitCode;
 }
 
+const char* const E2E_EUROPEAN_STORE_XML =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
+    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
+    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
+    "       defaultLanguage=\"english\"\n"
+    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
+    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
+
 std::string e2eErrorLinesSince(const std::string& log, size_t from) {
   std::string found;
   const char* const MARKS[] = {"Failed", "ASSERT", "no map record", "cannot be played", "Trying to play"};

@@ -176,6 +176,10 @@ class e2eDriver {
   bool ended_ = false;
 };
 
+// A store.xml offering only the European languages: a system language such
+// as Swedish is then not offered, and a first start opens the language page.
+extern const char* const E2E_EUROPEAN_STORE_XML;
+
 // The stored solution's moves of a level as (hero slot, direction) pairs.
 std::vector<std::pair<int, int>> e2eSolutionOf(int level);
 // The current game (the profile's current pane), or null.

@@ -26,6 +26,7 @@
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/app/kelvoSaveNotice.h"
 #include "puzzle/rules/kelvoState.h"
+#include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
