@@ -204,7 +204,9 @@ void engineSerialiseTimeStamp(engineTimeStamp* stamp, serialiseBuffer* buffer);
 #define ENGINE_MAX_CONFIG_SIZE 16384
 extern const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2];
 void engineLoadConfig();
-void engineSaveConfig();
+// False, with a log line saying why, when the file could not be written; the
+// file on disk is then the one from before.
+bool engineSaveConfig();
 const char* engineGetConfigFileName();
 void engineRefreshVideoModes();
 int engineGetNumVideoModes(bool fullscreen);
