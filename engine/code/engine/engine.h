@@ -157,6 +157,17 @@ void engineUnSetup();
 typedef void (*engineConfigureFn)();
 int engineRunMain(engineConfigureFn configure);
 
+// A fault the player has to hear about, in words they can act on: a data file
+// that is missing or damaged, a shader the driver refuses. Logged at once. While
+// the engine starts, the first one waits: a failed start shows it under
+// "Error initializing.", a start that succeeds shows it in a message box once the
+// window is up. Later in the run the first fault is shown at once; every further
+// one is only logged, so a damaged file cannot bury the player in boxes.
+void engineReportFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The first fault of this run ("" when none) and how many there were.
+const char* engineGetFirstFault();
+int engineGetFaultCount();
+
 // ---- callbacks and events ---------------------------------------------------
 engineCallback engineGetCallback(int callbackType);
 engineCallback engineGetPreviousCallback(int callbackType);

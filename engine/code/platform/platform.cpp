@@ -108,7 +108,7 @@ void enginePlatformInit() {
 }
 
 bool enginePlatformSetupHW() {
-  engineOpenLogFile(engineGetShortName(), engineGetAppName());
+  // The log file is already open: engineSetup opens it first of all.
   enginePlatformSetupCrashReport();
   if (!g_engine.appManagesWindow) {
     if (!enginePlatformSetupWindow()) return false;
