@@ -167,6 +167,11 @@ TEST_F(FileTest, DamagedArchiveEntriesAreRefusedByName) {
     log.clear();
     EXPECT_FALSE(fileReadAll(flip.entry, &read));
     EXPECT_EQ(log.text(), "") << "other threads read quietly";
+    // Asset paths built with an empty folder name the same entry.
+    std::string doubled = flip.entry;
+    doubled.insert(doubled.find('/'), "/");
+    EXPECT_EQ(fileLoad(doubled.c_str()), nullptr) << doubled;
+    EXPECT_FALSE(fileReadAll(doubled.c_str(), &read)) << doubled;
     // The rest of the archive reads as before.
     EXPECT_EQ(loadText("assets/whole.txt"), "untouched");
     ASSERT_TRUE(fileReadAll("assets/whole.txt", &read));
@@ -189,7 +194,7 @@ TEST_F(FileTest, AMissingFileNamesAMissingOrUnreadableArchive) {
     std::string reason;   // what fileGetLastError starts with
   } cases[] = {
       {dir + "/missing.dat", "the data archive " + dir + "/missing.dat is missing, so assets/gone.txt cannot be read"},
-      {dir + "/cut.dat", "the data archive " + dir + "/cut.dat cannot be read ("},
+      {dir + "/cut.dat", "the data archive " + dir + "/cut.dat is damaged or unreadable ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);

@@ -244,6 +244,32 @@ int engineRunMain(engineConfigureFn configure) {
 // Faults the player hears about
 // =============================================================================
 
+// A message box does not wrap its text, and a line with a file's path in it
+// would outgrow a small screen: lines are broken between words.
+#define ENGINE_MESSAGE_WIDTH 72
+
+static std::string engineWrapText(const std::string& text) {
+  std::string out;
+  size_t lineStart = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of(" \n", at);
+    if (end == std::string::npos) end = text.size();
+    const bool breaks = out.size() > lineStart && out.size() - lineStart + (end - at) > ENGINE_MESSAGE_WIDTH;
+    if (breaks) {
+      out.back() = '\n';
+      lineStart = out.size();
+    }
+    out.append(text, at, end - at);
+    if (end < text.size()) {
+      out.push_back(text[end]);
+      if (text[end] == '\n') lineStart = out.size();
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
 // The heading, the first fault, and where the others are.
 static std::string engineFaultText(const char* heading) {
   std::string text = heading;
@@ -254,7 +280,7 @@ static std::string engineFaultText(const char* heading) {
   if (s_engine.faultCount > 1) {
     text += engineFormat("\n\n%d more in %s.log.", s_engine.faultCount - 1, engineGetShortName());
   }
-  return text;
+  return engineWrapText(text);
 }
 
 void engineReportFault(const char* format, ...) {
@@ -267,7 +293,7 @@ void engineReportFault(const char* format, ...) {
   if (s_engine.faultCount++ == 0) s_engine.firstFault = text;
   if (!engineCheckFlag(ENGINE_FLAG_SETUP) || s_engine.faultShown) return;
   s_engine.faultShown = true;
-  enginePlatformShowMessageBox("Error", text);
+  enginePlatformShowMessageBox("Error", engineWrapText(text).c_str());
   // The box held the frame; that time is not game time.
   engineLimitFrameDelta();
 }

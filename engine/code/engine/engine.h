@@ -256,6 +256,7 @@ const char* engineGetDeviceTypeName(int type);
 const char* engineMakeAssetPath(const char* folder, const char* file);
 const char* engineMakeAssetPathExt(const char* folder, const char* name, const char* extension);
 const char* engineMakeSavePath(const char* name);
+// True when the folder exists afterwards; false (logged) when it cannot be had.
 bool engineCreateDirectory(const char* path);
 void engineShowCursor(bool show);
 void engineClipCursor(bool clip);

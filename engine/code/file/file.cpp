@@ -141,7 +141,7 @@ bool fileAddSearchPath(const char* name) {
   if (!PHYSFS_mount(path.c_str(), nullptr, 1)) {
     const char* why = filePhysfsError();
     engineLog("FileAddSearchPath: %s is not a readable data archive (%s)\n", path.c_str(), why);
-    s_file.mountProblem = std::string("the data archive ") + name + " cannot be read (" + why + ")";
+    s_file.mountProblem = std::string("the data archive ") + name + " is damaged or unreadable (" + why + ")";
     return false;
   }
   s_file.mountProblem.clear();
@@ -174,15 +174,23 @@ bool fileRemoveSearchPath(const char* name) {
   return PHYSFS_unmount(path.c_str()) != 0;
 }
 
+// The name the archive's directory has for a path: the archive reader takes
+// "a//b" for "a/b" (asset paths built with an empty folder have the first).
+static std::string fileArchiveEntryName(const char* path) {
+  std::string name;
+  for (const char* c = path; *c; c++)
+    if (*c != '/' || (!name.empty() && name.back() != '/')) name.push_back(*c);
+  return name;
+}
+
 // Whether bytes read for the path from the archive are the bytes stored there.
 // True for a path of an archive whose directory could not be read, or of a folder.
-static bool fileArchiveBytesAreWhole(const char* path, const void* data, size_t size, std::string* archiveName) {
+static bool fileArchiveBytesAreWhole(const char* path, const void* data, size_t size) {
   const char* mounted = PHYSFS_getRealDir(path);
   if (!mounted) return true;
   for (const fileArchiveIndex& index : s_file.archives) {
     if (index.mountPath != mounted) continue;
-    if (archiveName) *archiveName = index.name;
-    auto found = index.crcs.find(path);
+    auto found = index.crcs.find(fileArchiveEntryName(path));
     return found == index.crcs.end() || archiveCrc(data, size) == found->second;
   }
   return true;
@@ -197,7 +205,7 @@ static std::string fileArchiveNameOf(const char* path) {
 
 // A damaged entry means a damaged installation: the player hears of it.
 static void fileReportDamage(const char* path, const std::string& why) {
-  s_file.lastError = std::string(path) + " is damaged in " + fileArchiveNameOf(path) + " (" + why + ")";
+  s_file.lastError = fileArchiveEntryName(path) + " is damaged in " + fileArchiveNameOf(path) + " (" + why + ")";
   engineReportFault("%s. Reinstalling the game mends this.", s_file.lastError.c_str());
 }
 
@@ -322,7 +330,7 @@ fileHandle* fileLoad(const char* path) {
     fileClose(handle);
     return nullptr;
   }
-  if (handle->physfsFile && !fileArchiveBytesAreWhole(path, handle->data, (size_t)length, nullptr)) {
+  if (handle->physfsFile && !fileArchiveBytesAreWhole(path, handle->data, (size_t)length)) {
     fileReportDamage(path, "checksum mismatch");
     fileClose(handle);
     return nullptr;
@@ -344,7 +352,7 @@ bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
       }
       PHYSFS_close(file);
       // A damaged entry is refused quietly here; fileLoad of the same path says why.
-      ok = ok && fileArchiveBytesAreWhole(path, bytes->data(), bytes->size(), nullptr);
+      ok = ok && fileArchiveBytesAreWhole(path, bytes->data(), bytes->size());
       if (ok) fileUnscramble(reinterpret_cast<char*>(bytes->data()), (int)length, FILE_ARCHIVE_KEY);
       return ok;
     }

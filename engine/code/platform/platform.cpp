@@ -479,8 +479,16 @@ bool enginePlatformShowMessageAsk(const char* caption, const char* text) {
 }
 
 bool enginePlatformCreateDirectory(const char* path) {
-  if (mkdir(path, 0755) != 0 && errno != EEXIST) engineLog("Could not create directory %s\n", path);
-  return true;
+  if (!path || !path[0]) return false;
+  if (mkdir(path, 0755) == 0) return true;
+  int error = errno;
+  struct stat st;
+  // Something else of that name is no folder to write into.
+  if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (error == EEXIST) error = ENOTDIR;
+  char text[128];
+  engineLog("Could not create directory %s (%s)\n", path, strerror_r(error, text, sizeof(text)));
+  return false;
 }
 
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file) {

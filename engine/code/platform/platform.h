@@ -145,6 +145,8 @@ void enginePlatformShowMessageBox(const char* caption, const char* text);
 // OK returns true. Cancel asks the engine to quit, so the frame loop ends through the
 // normal tear-down (progress and settings saved), and returns false.
 bool enginePlatformShowMessageAsk(const char* caption, const char* text);
+// True when the folder exists afterwards (made now or already there); false, with
+// a log line saying why, when it cannot be made or the name is taken by a file.
 bool enginePlatformCreateDirectory(const char* path);
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file);
 // Opens http:// and https:// links in the browser; anything else is refused.
