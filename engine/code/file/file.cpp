@@ -3,6 +3,7 @@
 #include <physfs.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,13 @@ static std::string fileResolveSearchPath(const char* name) {
   return std::string(base ? base : "") + "/" + name;
 }
 
+static void fileForgetArchive(const std::string& mountPath) {
+  std::vector<fileArchiveIndex>& list = s_file.archives;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const fileArchiveIndex& index) { return index.mountPath == mountPath; }),
+             list.end());
+}
+
 bool fileAddSearchPath(const char* name) {
   if (!name || !name[0] || !fileInit(nullptr)) return false;
   std::string path = fileResolveSearchPath(name);
@@ -158,9 +166,7 @@ bool fileAddSearchPath(const char* name) {
       engineLog("FileAddSearchPath: %s; its entries are read unchecked\n", error.c_str());
     }
   }
-  for (size_t i = 0; i < s_file.archives.size(); i++) {
-    if (s_file.archives[i].mountPath == path) s_file.archives.erase(s_file.archives.begin() + (long)i);
-  }
+  fileForgetArchive(path);
   s_file.archives.push_back(std::move(index));
   return true;
 }
@@ -168,9 +174,7 @@ bool fileAddSearchPath(const char* name) {
 bool fileRemoveSearchPath(const char* name) {
   if (!name || !name[0] || !PHYSFS_isInit()) return false;
   const std::string path = fileResolveSearchPath(name);
-  for (size_t i = 0; i < s_file.archives.size(); i++) {
-    if (s_file.archives[i].mountPath == path) s_file.archives.erase(s_file.archives.begin() + (long)i);
-  }
+  fileForgetArchive(path);
   return PHYSFS_unmount(path.c_str()) != 0;
 }
 
