@@ -21,6 +21,7 @@
 
 #include "puzzle/app/kelvoFontTables.h"
 #include "util/lang.h"
+#include "util/xml_util.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -135,7 +136,7 @@ static void fontsCollectUtf8(const std::string& text, std::set<unsigned>* out) {
 static bool fontsCollectStringChars(const std::string& path, const std::set<std::string>& languages,
                                     std::set<unsigned>* out) {
   TiXmlDocument doc;
-  if (!doc.LoadFile(path.c_str())) {
+  if (!xmlLoadFile(&doc, path.c_str()) || doc.Error()) {
     fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
     return false;
   }
