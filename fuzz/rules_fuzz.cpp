@@ -1,6 +1,7 @@
 // Arbitrary bytes as a small level built from the rule tiles (conveyors,
 // switches, lanterns, sweets, ghosts, portals, beam targets, dark cells) and a
-// move script: every frame must return and the board must stay well formed.
+// move script: every frame must return and the board must stay well formed
+// (objects on the board, known tile codes, no two objects at rest in one cell).
 // Run for a minute: build-fuzz/fuzz/rules_fuzz -max_total_time=60 tests/data/fuzz
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +20,14 @@
 using namespace rulesFuzz;
 
 // The game gives a board that never comes to rest half a minute per travel and
-// two minutes per move; no move of a real level takes three seconds. Bounded
-// to that, a board that never settles costs little more than one that does,
-// and the travel bound still ends such travels within each move.
+// two minutes per move. No travel of a real level lasts three seconds and no
+// level's whole solution takes eight, so the fuzzer's boards get as much as
+// that and a little more: a board that never settles then costs little more
+// than one that does, and the travel bound still ends its travels.
 const float DT = 1.0f / 30.0f;
-const float TRAVEL_SECONDS = 2.0f;
-const float MOVE_SECONDS = 3.0f;
+const float TRAVEL_SECONDS = 3.0f;
+const float MOVE_SECONDS = 4.0f;
+const float INPUT_SECONDS = 12.0f;
 
 static void check(bool ok) {
   if (!ok) abort();
@@ -95,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kelvoGame* game = &g_playGame;
   if (!kelvoRunStartLevel(game, LEVEL, STAGE, DT)) return 0;
   game->maxTravelSeconds = TRAVEL_SECONDS;
-  for (int m = 0; m < MAX_MOVES && in.at < in.size; ++m) {
+  float played = 0.0f;
+  for (int m = 0; m < MAX_MOVES && in.at < in.size && played < INPUT_SECONDS; ++m) {
     const int move = in.next();
-    kelvoRunMove(game, moveSlot(move), moveDirection(move), DT, MOVE_SECONDS);
+    played += DT * kelvoRunMove(game, moveSlot(move), moveDirection(move), DT, MOVE_SECONDS);
     checkBoard(*game);
   }
   return 0;
