@@ -47,8 +47,10 @@ struct xlibApi {
   decltype(&XSetInputFocus) setInputFocus = nullptr;
   decltype(&XSync) sync = nullptr;
   decltype(&XGetImage) getImage = nullptr;
+  decltype(&XWarpPointer) warpPointer = nullptr;
   int (*fakeKey)(Display*, unsigned int, int, unsigned long) = nullptr;
   int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*fakeButton)(Display*, unsigned int, int, unsigned long) = nullptr;
 };
 
 struct xsessionState {
@@ -86,11 +88,13 @@ bool loadLibraries() {
   bind(x.x11, "XSetInputFocus", &x.setInputFocus);
   bind(x.x11, "XSync", &x.sync);
   bind(x.x11, "XGetImage", &x.getImage);
+  bind(x.x11, "XWarpPointer", &x.warpPointer);
   bind(x.xtst, "XTestFakeKeyEvent", &x.fakeKey);
   bind(x.xtst, "XTestFakeMotionEvent", &x.fakeMotion);
+  bind(x.xtst, "XTestFakeButtonEvent", &x.fakeButton);
   s_xs.loaded = x.openDisplay && x.closeDisplay && x.setErrorHandler && x.setIOErrorHandler && x.queryTree &&
                 x.fetchName && x.free && x.getAttributes && x.keysymToKeycode && x.setInputFocus && x.sync &&
-                x.getImage && x.fakeKey && x.fakeMotion;
+                x.getImage && x.warpPointer && x.fakeKey && x.fakeMotion && x.fakeButton;
   s_xs.loadFailed = !s_xs.loaded;
   return s_xs.loaded;
 }
@@ -240,6 +244,17 @@ void xsessionFakeKey(unsigned int keycode, bool down) {
 
 void xsessionFakeMotion(int x, int y) {
   if (s_xs.connection) s_xs.x.fakeMotion(s_xs.connection, -1, x, y, 0);
+}
+
+void xsessionFakeButton(int button, bool down) {
+  if (s_xs.connection) s_xs.x.fakeButton(s_xs.connection, (unsigned int)button, down ? True : False, 0);
+}
+
+void xsessionWarpPointer(int x, int y) {
+  if (s_xs.connection) {
+    Display* dpy = s_xs.connection;
+    s_xs.x.warpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, x, y);
+  }
 }
 
 bool xsessionSaveScreenshot(const std::string& path) {

@@ -48,5 +48,10 @@ void xsessionFocus(const xsessionWindow& window);
 unsigned int xsessionKeycode(unsigned long keysym);
 void xsessionFakeKey(unsigned int keycode, bool down);
 void xsessionFakeMotion(int x, int y);
+// A pointer button (1 the left one) pressed or released through XTest.
+void xsessionFakeButton(int button, bool down);
+// The pointer moved by the server itself (XWarpPointer), as tools and remote
+// desktops move it: no device motion comes with it.
+void xsessionWarpPointer(int x, int y);
 // The root window as a PNG file (RGB).
 bool xsessionSaveScreenshot(const std::string& path);
