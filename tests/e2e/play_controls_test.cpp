@@ -90,14 +90,7 @@ void saveScreen(const std::string& name) {
 }
 
 int savedClueState(const std::string& folder, int level) {
-  e2eDriver d;
-  e2eOptions options;
-  options.folder = folder;
-  options.keepFolder = true;
-  int state = -1;
-  if (d.start(options) && d.waitLoaded() && g_currentProfile) state = g_currentProfile->clueRevealed[level];
-  d.stop();
-  return state;
+  return e2eReadSaved(folder, [level] { return g_currentProfile ? g_currentProfile->clueRevealed[level] : -1; });
 }
 
 // ---- the runs ---------------------------------------------------------------------

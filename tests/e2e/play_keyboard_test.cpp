@@ -77,17 +77,6 @@ firstLevel readFirstLevel() {
   return out;
 }
 
-int savedLevelState(const std::string& folder, int level) {
-  e2eDriver d;
-  e2eOptions options;
-  options.folder = folder;
-  options.keepFolder = true;
-  int state = -1;
-  if (d.start(options) && d.waitLoaded() && g_currentProfile) state = g_currentProfile->levelsCompleted[level];
-  d.stop();
-  return state;
-}
-
 TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   const firstLevel first = readFirstLevel();
   ASSERT_GE(first.level, 0);
@@ -124,7 +113,7 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   EXPECT_EQ(stopGame(), 0);
 
   // A second start reads the progress back.
-  EXPECT_GE(savedLevelState(run.dir(), first.level), 1);
+  EXPECT_GE(e2eReadSaved(run.dir(), [&] { return g_currentProfile ? g_currentProfile->levelsCompleted[first.level] : -1; }), 1);
 }
 
 }  // namespace
