@@ -113,7 +113,9 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   EXPECT_EQ(stopGame(), 0);
 
   // A second start reads the progress back.
-  EXPECT_GE(e2eReadSaved(run.dir(), [&] { return g_currentProfile ? g_currentProfile->levelsCompleted[first.level] : -1; }), 1);
+  const int level = first.level;
+  EXPECT_GE(e2eReadSaved(run.dir(), [level] { return g_currentProfile ? g_currentProfile->levelsCompleted[level] : -1; }),
+            1);
 }
 
 }  // namespace

@@ -476,7 +476,8 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
     return false;
   }
   fontsLayout layout;
-  const bool sized = fontsSizeLanguageFont(ideographs.face, others.face, fallback, size, row.textScale, latinCap, &layout);
+  const bool sized =
+      fontsSizeLanguageFont(ideographs.face, others.face, fallback, size, row.textScale, latinCap, &layout);
   if (!sized) fprintf(stderr, "kelvo-assets: cannot size the language font %s\n", name.c_str());
   bool ok = sized && fontsWriteOne(assetsDir, name, layout, chars);
   FT_Done_Face(others.face);
