@@ -10,8 +10,11 @@
 // this process and are killed in tear-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2edriver.h"
 #include "fx/rubReveal.h"
@@ -87,6 +90,31 @@ void saveScreen(const std::string& name) {
   const std::string folder = testBinaryPath("e2e-shots/PlayControls");
   std::filesystem::create_directories(folder);
   xsessionSaveScreenshot(folder + "/" + name + ".png");
+}
+
+// The clue box as the screen shows it: covered, it is light grey and says
+// in white how to uncover it; uncovered, it is dark and its clue is written
+// in gold. Rubbed-clean spots show dark too, so both must hold: a dark left
+// end and no white writing left.
+bool boxLooksUncovered(const vec4& box) {
+  std::vector<unsigned char> rgb;
+  int width = 0, height = 0;
+  if (!xsessionReadScreen(&rgb, &width, &height)) return false;
+  const int bx0 = std::max(0, (int)box.x), bx1 = std::min(width, (int)box.z);
+  const int by0 = std::max(0, (int)box.y), by1 = std::min(height, (int)box.w);
+  const int endX = bx0 + (bx1 - bx0) / 8;
+  double sum = 0;
+  int n = 0, white = 0;
+  for (int y = by0 + (by1 - by0) / 4; y < by1 - (by1 - by0) / 4; ++y)
+    for (int x = bx0; x < bx1; ++x) {
+      const unsigned char* p = &rgb[((size_t)y * width + x) * 3];
+      white += p[0] > 225 && p[1] > 225 && p[2] > 225;
+      if (x < endX) {
+        sum += (p[0] + p[1] + p[2]) / (3.0 * 255.0);
+        ++n;
+      }
+    }
+  return n > 0 && sum / n < 0.3 && white < 20;
 }
 
 int savedClueState(const std::string& folder, int level) {
@@ -171,8 +199,13 @@ TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
   xgameRun::pause(0.3);
   xsessionFakeButton(1, true);
   xsessionSync();
+  // As a player does, until the box shows its clue: how many strokes that
+  // takes depends on how many frames the game draws meanwhile (a busy machine
+  // draws few), so the screen says when to stop, within a generous time.
   const int steps = 24;
-  for (int pass = 0; pass < 14; ++pass) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool uncovered = false;
+  for (int pass = 0; !uncovered && std::chrono::steady_clock::now() < end; ++pass) {
     const int y = y0 + (y1 - y0) * (pass % 5) / 4;
     for (int i = 0; i <= steps; ++i) {
       const int x = pass % 2 == 0 ? left + (right - left) * i / steps : right - (right - left) * i / steps;
@@ -180,7 +213,15 @@ TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
       xsessionSync();
       xgameRun::pause(0.025);
     }
+    if (pass % 4 == 3) uncovered = boxLooksUncovered(r);
   }
+  // A few more strokes, in case the look came early: they do no harm to an uncovered box.
+  for (int i = 0; i <= steps * 3; ++i) {
+    xsessionWarpPointer(left + (right - left) * (i % (steps + 1)) / steps, (y0 + y1) / 2);
+    xsessionSync();
+    xgameRun::pause(0.025);
+  }
+  EXPECT_TRUE(uncovered) << "the box still looks covered";
   xsessionFakeButton(1, false);
   xsessionSync();
   xgameRun::pause(2.0);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -53,5 +54,7 @@ void xsessionFakeButton(int button, bool down);
 // The pointer moved by the server itself (XWarpPointer), as tools and remote
 // desktops move it: no device motion comes with it.
 void xsessionWarpPointer(int x, int y);
+// The root window as RGB, top row first.
+bool xsessionReadScreen(std::vector<unsigned char>* rgb, int* width, int* height);
 // The root window as a PNG file (RGB).
 bool xsessionSaveScreenshot(const std::string& path);
