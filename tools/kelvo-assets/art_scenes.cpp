@@ -430,10 +430,10 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
   }
   if (id >= 493 && id <= 508) {
     const int stage = (id - 493) / 2;
+    // No number or mark of its own: a stage's painting shows through the
+    // board's border pieces and around every pane, where it would sit on the
+    // board's cells.
     scLandscape(cr, w, h, stage, true);
-    char t[16];
-    snprintf(t, sizeof(t), "%d", stage + 1);
-    artTitle(cr, t, w * 0.08, h * 0.2, h * 0.14, ART_WHITE, ART_NIGHT);
     if ((id - 493) % 2 == 1) scDesaturate(cr);
     return true;
   }
