@@ -7,16 +7,16 @@
 //
 // The shapes are the 16:9 windows of 1280 x 720 and 1920 x 1080 and the
 // fullscreen shapes 1280 x 800 (16:10), 1024 x 768 and 800 x 600 (4:3). Boards
-// of 19 x 12, 12 x 8 and 16 x 11 cells are put into the stage's first three
-// panes besides the shipped 17 x 10 level in the fourth.
+// of 19 x 12, 12 x 8 and 16 x 11 cells are put into the stage's last three
+// panes besides the shipped 17 x 10 level in the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "boardfit.h"
 #include "e2edriver.h"
 #include "engine/engine.h"
 #include "puzzle/pages/kelvoPages.h"
@@ -30,7 +30,6 @@
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/rules/kelvoTileCodes_gen.h"
 #include "puzzle/view/kelvoBoard.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -44,8 +43,6 @@ namespace {
 
 const int STAGE = 88;
 const int TIER = 29;
-// The shipped level with its stored solution stays in the last pane.
-const int PLAYED_PANE = 3;
 
 struct screenShape {
   int width, height;
@@ -54,47 +51,6 @@ struct screenShape {
 
 std::string shapeName(const ::testing::TestParamInfo<screenShape>& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-// ---- fixtures ------------------------------------------------------------------
-
-struct boardSize {
-  int width, height;
-};
-const boardSize FIXTURE_BOARDS[3] = {{19, 12}, {12, 8}, {16, 11}};
-
-// A walled board with one hero and one drop: the smallest level the game plays.
-std::string walledBoard(int w, int h) {
-  std::ostringstream out;
-  out << "5 " << w << " " << h << " 2\n0\n";
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      int code = 0;
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
-        code = 14;
-      else if (x == 2 && y == 2)
-        code = KELVOOBJ_HERO;
-      else if (x == w - 3 && y == h - 3)
-        code = 23;
-      out << code << " ";
-    }
-    out << "\n";
-  }
-  for (int i = 0; i < w * h; ++i) out << "0 ";
-  out << "\n";
-  return out.str();
-}
-
-::testing::AssertionResult installFixtureBoards() {
-  for (int pane = 0; pane < 3; ++pane) {
-    const boardSize b = FIXTURE_BOARDS[pane];
-    std::istringstream in(walledBoard(b.width, b.height));
-    const char* reason = nullptr;
-    if (!g_levelMaps[g_stages[STAGE].levels[pane]].loadMapFromStream(in, &reason))
-      return ::testing::AssertionFailure() << "fixture " << b.width << "x" << b.height << ": " << reason;
-  }
-  for (int pane = 0; pane < 4; ++pane) g_currentProfile->levelUnlocked[g_stages[STAGE].levels[pane]] = 1;
-  return ::testing::AssertionSuccess();
 }
 
 // ---- geometry --------------------------------------------------------------------
@@ -117,23 +73,9 @@ std::string rectText(const vec4& r) {
   return ::testing::AssertionFailure() << rectText(a) << " overlaps " << rectText(b);
 }
 
-// Every cell of the board, one rectangle each, as the last draw laid it out.
-std::vector<vec4> boardCells(const kelvoGame* game) {
-  std::vector<vec4> cells;
-  const kelvoMap* map = game->getMap();
-  for (int y = 0; y < map->getHeight(); ++y) {
-    for (int x = 0; x < map->getWidth(); ++x) {
-      vec4 r;
-      game->getCellRect(x, y, &r, KELVOBOARD_RECT_CELL);
-      cells.push_back(r);
-    }
-  }
-  return cells;
-}
-
 ::testing::AssertionResult cellsInside(const kelvoGame* game, const vec4& area, float tolerance = 0.0f) {
   const kelvoMap* map = game->getMap();
-  const std::vector<vec4> cells = boardCells(game);
+  const std::vector<vec4> cells = boardFitCells(game);
   for (size_t i = 0; i < cells.size(); ++i) {
     if (!(cells[i].z > cells[i].x && cells[i].w > cells[i].y))
       return ::testing::AssertionFailure() << "the board is not laid out";
@@ -179,7 +121,7 @@ class BoardFit : public ::testing::TestWithParam<screenShape> {
     ASSERT_FLOAT_EQ(g_engine.logicalWidth, (float)options.width);
     ASSERT_FLOAT_EQ(g_engine.logicalHeight, (float)options.height);
     ::testing::AssertionResult installed = ::testing::AssertionSuccess();
-    d.inFrame([&installed] { installed = installFixtureBoards(); });
+    d.inFrame([&installed] { installed = boardFitInstallFixtures(STAGE); });
     ASSERT_TRUE(installed);
   }
 
@@ -262,30 +204,29 @@ class BoardFit : public ::testing::TestWithParam<screenShape> {
 
 TEST_P(BoardFit, LevelStageViewAndTheZoomsBetween) {
   ASSERT_NO_FATAL_FAILURE(openStage());
-  ASSERT_EQ(currentPane(), 0);
-  ASSERT_EQ(e2eCurrentGame()->getMap()->getWidth(), 19);
-  expectLevelFits("19 x 12 level");
+  ASSERT_EQ(currentPane(), BOARD_FIT_SHIPPED_PANE);
+  expectLevelFits("17 x 10 level");
 
   ASSERT_NO_FATAL_FAILURE(leaveToStagePage());
   d.stepSeconds(1.0f);
   expectStageWindowFits("stage page");
 
-  for (int pane : {1, 2}) {
+  for (int pane : {1, 2, 3}) {
     ASSERT_NO_FATAL_FAILURE(playPane(pane));
-    expectLevelFits(pane == 1 ? "12 x 8 level" : "16 x 11 level");
+    const boardFitSize b = BOARD_FIT_FIXTURES[pane - 1];
+    ASSERT_EQ(e2eCurrentGame()->getMap()->getWidth(), b.width);
+    expectLevelFits((std::to_string(b.width) + " x " + std::to_string(b.height) + " level").c_str());
     ASSERT_NO_FATAL_FAILURE(leaveToStagePage());
   }
 }
 
 TEST_P(BoardFit, CompletePagesAndTheTierCard) {
   ASSERT_NO_FATAL_FAILURE(openStage());
-  ASSERT_NO_FATAL_FAILURE(leaveToStagePage());
-  ASSERT_NO_FATAL_FAILURE(playPane(PLAYED_PANE));
-  expectLevelFits("17 x 10 level");
+  ASSERT_EQ(currentPane(), BOARD_FIT_SHIPPED_PANE);
   // The other panes already finished, so this level solves the stage.
   d.inFrame([] {
     for (int pane = 0; pane < 4; ++pane) {
-      if (pane == PLAYED_PANE) continue;
+      if (pane == BOARD_FIT_SHIPPED_PANE) continue;
       g_currentProfile->levelsCompleted[g_stages[STAGE].levels[pane]] = 2;
     }
   });
@@ -410,8 +351,6 @@ void expectHeaderFits(kelvoGame* game, const std::string& where) {
 
 TEST_P(BoardFit, HeaderFitsInEveryLanguage) {
   ASSERT_NO_FATAL_FAILURE(openStage());
-  ASSERT_NO_FATAL_FAILURE(leaveToStagePage());
-  ASSERT_NO_FATAL_FAILURE(playPane(PLAYED_PANE));
   int languages = 0;
   for (int language = 0; language < LANGUAGE_NUM; ++language) {
     if (!langIsEnabled(language)) continue;
