@@ -38,15 +38,6 @@ const int STAGE = 88;
 const int TIER = 29;
 const int BIG_PANE = 1;  // the 19 x 12 board
 
-struct screenShape {
-  int width, height;
-  bool fullscreen;
-};
-
-std::string shapeName(const ::testing::TestParamInfo<screenShape>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
 // The boards here are walled all round in light stone; the screen's dark edge
 // and the night behind the board are far darker, even with the edge's faint
 // shading over a wall.
@@ -103,21 +94,11 @@ std::vector<vec4> cornerCells(const kelvoGame* game) {
   return cells;
 }
 
-class BoardFitShots : public ::testing::TestWithParam<screenShape> {
+class BoardFitShots : public ::testing::TestWithParam<boardFitShape> {
  protected:
   void SetUp() override {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
-    e2eOptions options;
-    options.backend = E2E_SDL_GL;
-    options.width = GetParam().width;
-    options.height = GetParam().height;
-    options.fullscreen = GetParam().fullscreen;
-    ASSERT_TRUE(d.start(options));
-    ASSERT_TRUE(d.waitLoaded());
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
-    ::testing::AssertionResult installed = ::testing::AssertionSuccess();
-    d.inFrame([&installed] { installed = boardFitInstallFixtures(STAGE); });
-    ASSERT_TRUE(installed);
+    ASSERT_TRUE(boardFitStart(d, GetParam(), E2E_SDL_GL, STAGE));
   }
 
   std::string name(const char* what) {
@@ -177,12 +158,7 @@ TEST_P(BoardFitShots, LevelsStageZoomCompletePagesAndTierCard) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
   ASSERT_NO_FATAL_FAILURE(waitQuietLevel());
   // The other panes already finished, so this level solves the stage.
-  d.inFrame([] {
-    for (int pane = 0; pane < 4; ++pane) {
-      if (pane == BOARD_FIT_SHIPPED_PANE) continue;
-      g_currentProfile->levelsCompleted[g_stages[STAGE].levels[pane]] = 2;
-    }
-  });
+  d.inFrame([] { boardFitFinishOtherPanes(STAGE); });
   ASSERT_TRUE(d.playSolution());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
   d.stepSeconds(2.5f);
@@ -209,9 +185,6 @@ TEST_P(BoardFitShots, LevelsStageZoomCompletePagesAndTierCard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BoardFitShots,
-                         ::testing::Values(screenShape{1280, 720, false}, screenShape{1920, 1080, false},
-                                           screenShape{1280, 800, true}, screenShape{1024, 768, true},
-                                           screenShape{800, 600, true}),
-                         shapeName);
+                         ::testing::ValuesIn(BOARD_FIT_SHAPES), boardFitShapeName);
 
 }  // namespace

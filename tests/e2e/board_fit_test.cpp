@@ -44,15 +44,6 @@ namespace {
 const int STAGE = 88;
 const int TIER = 29;
 
-struct screenShape {
-  int width, height;
-  bool fullscreen;
-};
-
-std::string shapeName(const ::testing::TestParamInfo<screenShape>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
 // ---- geometry --------------------------------------------------------------------
 
 std::string rectText(const vec4& r) {
@@ -108,21 +99,10 @@ int currentPane() { return g_currentProfile->currentPane & 3; }
 // larger; a board that just fits may then reach a pixel past its area.
 const float BREATHING = 1.0f;
 
-class BoardFit : public ::testing::TestWithParam<screenShape> {
+class BoardFit : public ::testing::TestWithParam<boardFitShape> {
  protected:
   void SetUp() override {
-    e2eOptions options;
-    options.width = GetParam().width;
-    options.height = GetParam().height;
-    options.fullscreen = GetParam().fullscreen;
-    ASSERT_TRUE(d.start(options));
-    ASSERT_TRUE(d.waitLoaded());
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
-    ASSERT_FLOAT_EQ(g_engine.logicalWidth, (float)options.width);
-    ASSERT_FLOAT_EQ(g_engine.logicalHeight, (float)options.height);
-    ::testing::AssertionResult installed = ::testing::AssertionSuccess();
-    d.inFrame([&installed] { installed = boardFitInstallFixtures(STAGE); });
-    ASSERT_TRUE(installed);
+    ASSERT_TRUE(boardFitStart(d, GetParam(), E2E_HEADLESS, STAGE));
   }
 
   // The stage opened from the chapter tray; the first visit flies in to pane 0.
@@ -224,12 +204,7 @@ TEST_P(BoardFit, CompletePagesAndTheTierCard) {
   ASSERT_NO_FATAL_FAILURE(openStage());
   ASSERT_EQ(currentPane(), BOARD_FIT_SHIPPED_PANE);
   // The other panes already finished, so this level solves the stage.
-  d.inFrame([] {
-    for (int pane = 0; pane < 4; ++pane) {
-      if (pane == BOARD_FIT_SHIPPED_PANE) continue;
-      g_currentProfile->levelsCompleted[g_stages[STAGE].levels[pane]] = 2;
-    }
-  });
+  d.inFrame([] { boardFitFinishOtherPanes(STAGE); });
   ASSERT_TRUE(d.playSolution());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
   d.stepSeconds(1.0f);
@@ -371,9 +346,6 @@ TEST_P(BoardFit, HeaderFitsInEveryLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BoardFit,
-                         ::testing::Values(screenShape{1280, 720, false}, screenShape{1920, 1080, false},
-                                           screenShape{1280, 800, true}, screenShape{1024, 768, true},
-                                           screenShape{800, 600, true}),
-                         shapeName);
+                         ::testing::ValuesIn(BOARD_FIT_SHAPES), boardFitShapeName);
 
 }  // namespace

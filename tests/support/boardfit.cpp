@@ -2,12 +2,23 @@
 
 #include <sstream>
 
+#include "e2edriver.h"
+#include "engine/engine.h"
+#include "puzzle/pages/kelvoPages.h"
+
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTileCodes_gen.h"
 #include "puzzle/view/kelvoBoard.h"
+
+const boardFitShape BOARD_FIT_SHAPES[5] = {
+    {1280, 720, false}, {1920, 1080, false}, {1280, 800, true}, {1024, 768, true}, {800, 600, true}};
+
+std::string boardFitShapeName(const ::testing::TestParamInfo<boardFitShape>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
 
 const boardFitSize BOARD_FIT_FIXTURES[3] = {{19, 12}, {12, 8}, {16, 11}};
 
@@ -47,6 +58,30 @@ std::string boardFitWalledBoard(int w, int h) {
   }
   for (int pane = 0; pane < 4; ++pane) g_currentProfile->levelUnlocked[g_stages[stage].levels[pane]] = 1;
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult boardFitStart(e2eDriver& d, const boardFitShape& shape, int backend, int stage) {
+  e2eOptions options;
+  options.backend = (e2eBackendKind)backend;
+  options.width = shape.width;
+  options.height = shape.height;
+  options.fullscreen = shape.fullscreen;
+  ::testing::AssertionResult started = d.start(options);
+  if (!started) return started;
+  if (!(started = d.waitLoaded())) return started;
+  if (!(started = d.waitPage(KELVO_PAGE_MAINMENU, 10))) return started;
+  if (g_engine.logicalWidth != shape.width || g_engine.logicalHeight != shape.height) {
+    return ::testing::AssertionFailure() << "the screen is " << g_engine.logicalWidth << "x" << g_engine.logicalHeight;
+  }
+  ::testing::AssertionResult installed = ::testing::AssertionSuccess();
+  d.inFrame([&installed, stage] { installed = boardFitInstallFixtures(stage); });
+  return installed;
+}
+
+void boardFitFinishOtherPanes(int stage) {
+  for (int pane = 0; pane < 4; ++pane) {
+    if (pane != BOARD_FIT_SHIPPED_PANE) g_currentProfile->levelsCompleted[g_stages[stage].levels[pane]] = 2;
+  }
 }
 
 static std::vector<vec4> cellsWhere(const kelvoGame* game, bool borderOnly) {

@@ -11,6 +11,16 @@
 #include "util/vector.h"
 
 class kelvoGame;
+class e2eDriver;
+
+// The screen shapes a whole board must fit: the 16:9 windows and the
+// fullscreen 16:10 and 4:3 shapes.
+struct boardFitShape {
+  int width, height;
+  bool fullscreen;
+};
+extern const boardFitShape BOARD_FIT_SHAPES[5];
+std::string boardFitShapeName(const ::testing::TestParamInfo<boardFitShape>& info);
 
 struct boardFitSize {
   int width, height;
@@ -25,6 +35,14 @@ std::string boardFitWalledBoard(int w, int h);
 // Loads the fixtures into the stage's last three levels and unlocks all four
 // (the map library is read afresh at every start).
 ::testing::AssertionResult boardFitInstallFixtures(int stage);
+
+// Starts the game on the shape with the given back end (an e2eBackendKind),
+// waits for the main menu and installs the fixtures into the stage.
+::testing::AssertionResult boardFitStart(e2eDriver& d, const boardFitShape& shape, int backend, int stage);
+
+// Marks the stage's other levels finished, so that finishing the shipped
+// level solves the stage.
+void boardFitFinishOtherPanes(int stage);
 
 // One rectangle per cell (one cell's size, no sprite overhang), row by row.
 std::vector<vec4> boardFitCells(const kelvoGame* game);
