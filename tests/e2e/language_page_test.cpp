@@ -24,20 +24,10 @@ class LanguagePage : public ::testing::Test {
   e2eDriver d;
 };
 
-// Only the European languages, and a system language the game does not offer.
-const char* const EUROPEAN_STORE_XML =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
-    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
-    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
-    "       defaultLanguage=\"english\"\n"
-    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
-    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
-
 TEST_F(LanguagePage, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
   e2eOptions options;
   options.locale = "sv_SE";
-  options.storeXml = EUROPEAN_STORE_XML;
+  options.storeXml = E2E_EUROPEAN_STORE_XML;
   ASSERT_TRUE(d.start(options));
   ASSERT_TRUE(d.waitLoaded());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10));
