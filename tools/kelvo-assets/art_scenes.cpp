@@ -333,18 +333,19 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
     case 222: case 223: scBanner(cr, w, h, "Stage complete", artHex(0x6b58b8), id == 223); return true;
     case 226: case 227: scBanner(cr, w, h, "Chapter complete!", artHex(0xc0504a), id == 227); return true;
     case 231: {
+      // Drawn over twice the header's height, its lower half on screen: the
+      // gold edge is the last twentieth of the header, and the header's
+      // contents keep above it (KELVO_HUD_BAND_FRACTION).
+      const double edge = 0.975;
       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
       cairo_pattern_add_color_stop_rgba(p, 0, ART_TEAL.r, ART_TEAL.g, ART_TEAL.b, 0.95);
       cairo_pattern_add_color_stop_rgba(p, 1, ART_NIGHT.r, ART_NIGHT.g, ART_NIGHT.b, 0.95);
-      cairo_rectangle(cr, 0, 0, w, h * 0.94);
+      cairo_rectangle(cr, 0, 0, w, h * edge);
       cairo_set_source(cr, p);
       cairo_fill(cr);
       cairo_pattern_destroy(p);
-      cairo_rectangle(cr, 0, h * 0.9, w, h * 0.04);
+      cairo_rectangle(cr, 0, h * edge, w, h * (1.0 - edge));
       artSet(cr, ART_GOLD);
-      cairo_fill(cr);
-      cairo_rectangle(cr, 0, h * 0.94, w, h * 0.06);
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
       cairo_fill(cr);
       return true;
     }
@@ -477,10 +478,10 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
   }
   if (id >= 493 && id <= 508) {
     const int stage = (id - 493) / 2;
+    // No number or mark of its own: a stage's painting shows through the
+    // board's border pieces and around every pane, where it would sit on the
+    // board's cells.
     scLandscape(cr, w, h, stage, true);
-    char t[16];
-    snprintf(t, sizeof(t), "%d", stage + 1);
-    artTitle(cr, t, w * 0.08, h * 0.2, h * 0.14, ART_WHITE, ART_NIGHT);
     if ((id - 493) % 2 == 1) scDesaturate(cr);
     return true;
   }

@@ -537,6 +537,15 @@ void kelvoTierCardScoreLines(int tier, const char* out[2]) {
   out[1] = lines[1].c_str();
 }
 
+bool kelvoGetTierReplayRects(vec4* picture, vec4* board) {
+  const uiButton* button = uiFindButtonOnPage(KELVO_TIER_BUTTON_CARD, KELVO_PAGE_LEADERBOARDSHARE);
+  if (!cardIsOpen() || !button) return false;
+  const cardLayout L = layoutCard(uiButtonGetDrawHitRect(button));
+  if (picture) *picture = L.outer;
+  if (board) *board = L.board;
+  return true;
+}
+
 bool kelvoDrawTierCard(uiButton* button) {
   const kelvoTierCardState& c = card();
   const vec4 R = uiButtonGetDrawHitRect(button);

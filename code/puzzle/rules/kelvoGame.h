@@ -439,6 +439,7 @@ class kelvoGame {
               const vec4& backgroundUV, float headerLine, bool clipToBoard, int mode);
   // geometry and quads
   void layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, float x1, float y1);
+  static float boardFitFactor(int columns, int rows);
   vec4 getCellRect(int x, int y, vec4* out, int flags) const;
   void getLerpedCellRect(float ax, float ay, float bx, float by, float t, float eLeft, float eTop, float eRight,
                          float eBottom, float* x0, float* y0, float* x1, float* y1, int flags) const;
