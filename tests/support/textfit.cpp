@@ -39,7 +39,7 @@ void observe(const fontPrintRecord& record, void* user) {
   if (record.alpha < 0.02f || !record.text || !record.text[0]) return;
   auto* prints = static_cast<std::vector<textFitPrint>*>(user);
   prints->push_back({uiThisPageID(), record.text, record.bounds, record.hasBox, record.box, record.height,
-                     record.requestedHeight});
+                     record.requestedHeight, record.missingGlyphs});
 }
 
 bool inside(const vec4& inner, const vec4& outer) {
@@ -89,6 +89,7 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
     if (p.hasBox && !inside(p.bounds, p.box)) out << what << " leaves its box " << rectText(p.box) << "\n";
     // Only a text that was made smaller has to stay readable here: the sizes
     // the pages ask for are their own.
+    if (p.missingGlyphs > 0) out << what << " has " << p.missingGlyphs << " characters its font cannot draw\n";
     if (p.height < p.requested * 0.999f && p.height * limits.pixelsPerUnit < limits.minPixelHeight)
       out << what << " shrank to " << p.height * limits.pixelsPerUnit << " px (asked " << p.requested << ")\n";
   }

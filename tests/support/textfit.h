@@ -23,6 +23,7 @@ struct textFitPrint {
   vec4 box;
   float height;     // printed at
   float requested;  // asked for before fitting
+  int missingGlyphs;
 };
 
 // Collects every visible print while it lives.
@@ -49,7 +50,8 @@ struct textFitLimits {
 };
 
 // The prints of `page` that break a rule, one line each: cut by the screen's
-// edge, outside their box, or shrunk below the readable size. Empty when all fit.
+// edge, outside their box, shrunk below the readable size, or with characters
+// the font cannot draw. Empty when all fit.
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits);
 // The limits of the screen the game runs on now.
 textFitLimits textFitCurrentLimits();

@@ -768,6 +768,20 @@ void CFont::GetTextBounds(float width, const char* text, float* w, float* h) {
 // Drawing
 // =============================================================================
 
+int fontMissingGlyphs(const CFont* font, const char* text) {
+  if (!font || !text) return 0;
+  int missing = 0;
+  const int len = font->GetTextLength(text);
+  int pos = 0;
+  while (pos < len) {
+    int next;
+    const int code = font->GetTextChar(text, pos, &next);
+    pos = std::max(next, pos + 1);
+    if (code >= 0 && code != '\n' && code != '\r' && !font->GetChar(code)) ++missing;
+  }
+  return missing;
+}
+
 void CFont::RenderBox(float x, float y, float width, const char* text, int len) {
   if (!text) return;
   float w = 0.0f, h = 0.0f;
@@ -778,8 +792,8 @@ void CFont::RenderBox(float x, float y, float width, const char* text, int len) 
   if (s_font.observer) {
     const float x0 = hAlign == 1 ? x - w * 0.5f : hAlign == 2 ? x - w : x;
     const float height = textScale > 0.0f ? GetHeight() / textScale : GetHeight();
-    fontPrintRecord record = {this,  text, vec4(x0, y, x0 + w, y + h), s_font.hasBox, s_font.box, height,
-                              s_font.hasBox ? s_font.requestedHeight : height, colour.w};
+    fontPrintRecord record = {this,   text,   vec4(x0, y, x0 + w, y + h), s_font.hasBox, s_font.box, height,
+                              s_font.hasBox ? s_font.requestedHeight : height, colour.w, fontMissingGlyphs(this, text)};
     s_font.observer(record, s_font.observerUser);
   }
   auto layout = [&](float lx, float ly, uint32_t passFlags) {

@@ -203,6 +203,9 @@ float fontHeight(CFont* font);
 void fontMeasure(CFont* font, float width, const char* text, float* w, float* h);
 float fontWrappedWidth(CFont* font, float width, const char* text);
 float fontTextWidth(CFont* font, const char* text);
+// Characters of a text the font has no glyph for (it draws its default glyph
+// instead); line breaks and inline icons are not counted.
+int fontMissingGlyphs(const CFont* font, const char* text);
 void fontPrintAt(CFont* font, float x, float y, const char* text);
 void fontPrint(CFont* font, float x, float y, const char* text, const vec4& colour);
 void fontPrintShadowed(CFont* font, float x, float y, const char* text, const vec4& colour, const vec4& shadowColour);
@@ -239,6 +242,7 @@ struct fontPrintRecord {
   float height;          // the font height it was printed at
   float requestedHeight; // the height its caller asked for before fitting (= height without a box)
   float alpha;           // of its colour: 0 is not seen
+  int missingGlyphs;     // characters the font has no glyph for (drawn as its default glyph)
 };
 typedef void (*fontPrintObserverFn)(const fontPrintRecord& record, void* user);
 void fontSetPrintObserver(fontPrintObserverFn observer, void* user);
