@@ -127,6 +127,16 @@ TEST_F(LanguagePage, LanguageButtonsNameTheLanguageTheySelect) {
 // Polish: the last of the European buttons, in the second column.
 const int POLISH_BUTTON = 6;
 
+// On the settings page: its language entry, a language, and back on the
+// settings page in that language.
+::testing::AssertionResult chooseFromSettings(e2eDriver& d, int languageButton) {
+  ::testing::AssertionResult ok = d.click(KELVO_SETTINGS_BUTTON_LANGUAGE);
+  if (ok) ok = d.waitPage(KELVO_PAGE_LANGUAGE, 3);
+  if (ok) ok = d.click(languageButton);
+  if (ok) ok = d.waitPage(KELVO_PAGE_SETTINGMENU, 5);
+  return ok;
+}
+
 const char* const NO_CHOICE_STORE_XML =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
@@ -165,10 +175,7 @@ TEST_F(LanguagePage, ChosenFromTheSettingsPageAndKeptAfterARestart) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
   EXPECT_STREQ(langGetName(strGetLanguage()), "english");
 
-  ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_LANGUAGE));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 3));
-  ASSERT_TRUE(d.click(POLISH_BUTTON));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
+  ASSERT_TRUE(chooseFromSettings(d, POLISH_BUTTON));
   EXPECT_STREQ(langGetName(strGetLanguage()), "polish");
   EXPECT_STREQ(strGet(topButton(KELVO_SETTINGS_BUTTON_LANGUAGE)->stringId), "Język");
   d.tapKey(E2E_KEY_ESCAPE);
@@ -203,11 +210,8 @@ TEST_F(LanguagePage, ChosenOverALevel) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_PAUSEMENU, 3));
   ASSERT_TRUE(d.click(KELVO_PAUSE_BUTTON_SETTINGS));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
-  ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_LANGUAGE));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 3));
   EXPECT_TRUE(g_kelvoState.submenuFromGame);
-  ASSERT_TRUE(d.click(POLISH_BUTTON));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
+  ASSERT_TRUE(chooseFromSettings(d, POLISH_BUTTON));
   EXPECT_STREQ(langGetName(strGetLanguage()), "polish");
   ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_PAUSEMENU, 3));
