@@ -204,6 +204,36 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
   return ::testing::AssertionSuccess();
 }
 
+void textFitCheckLanguage(int width, int height, bool fullscreen, int language) {
+  e2eDriver d;
+  e2eOptions options;
+  options.width = width;
+  options.height = height;
+  options.fullscreen = fullscreen;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  bool switched = false;
+  d.inFrame([&] { switched = kelvoSwitchLanguage(language); });
+  ASSERT_TRUE(switched);
+  ASSERT_EQ(strGetLanguage(), language);
+
+  textFitRecorder recorder;
+  std::vector<int> pages;
+  ASSERT_TRUE(textFitWalk(d, [&](int page, const char* name) {
+    SCOPED_TRACE(name);
+    recorder.clear();
+    d.step(1);
+    const textFitLimits limits = textFitCurrentLimits();
+    ASSERT_FLOAT_EQ(limits.screenW * limits.pixelsPerUnit, (float)width);
+    EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
+    EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
+    pages.push_back(page);
+  }));
+  EXPECT_EQ(pages.size(), 8u);
+  EXPECT_EQ(d.stop(), 0);
+}
+
 void textFitShootShape(int width, int height, const std::vector<int>& languages) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
   e2eDriver d;

@@ -68,6 +68,11 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
 // no frame; a failed step fails the walk.
 ::testing::AssertionResult textFitWalk(e2eDriver& d, const std::function<void(int page, const char* name)>& onPage);
 
+// One headless run of a screen shape in one language: the game started
+// (fullscreen or in a window of that size), switched to the language, and the
+// walk with every page's texts checked.
+void textFitCheckLanguage(int width, int height, bool fullscreen, int language);
+
 // One OpenGL run of a screen shape: the walk, with each page taken in each of
 // `languages` in turn (switched as the language page switches it), each
 // picture written under e2e-shots/<test>/<language>_<page>.png and its texts
