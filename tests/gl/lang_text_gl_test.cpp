@@ -62,7 +62,7 @@ int countLit(int x0, int y0, int x1, int y1) {
 class LanguageText : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     const std::string fonts = testBinaryPath("assets-tree/assets/font");
     ASSERT_EQ(access((fonts + "/main_90.fnt").c_str(), R_OK), 0)
         << "the generated fonts are missing: build the 'assets' target first";

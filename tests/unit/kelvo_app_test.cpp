@@ -35,6 +35,7 @@
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "testsupport.h"
+#include "ui/uidraw.h"
 #include "util/str_util.h"
 
 namespace {
@@ -425,8 +426,24 @@ TEST(RulesServices, ParticleBurstsRingsAndClear) {
   for (const particleBurst& b : g_particleBursts) EXPECT_EQ(b.kind, PARTICLE_KIND_FREE);
 }
 
-TEST(RulesServices, InterfaceScaleIsTheHeaderScale) {
-  EXPECT_FLOAT_EQ(kelvoUiGetScale(), kelvoHudScale());
+// The rules size their effects by the interface they play over: on every
+// screen the scale they are handed is the one the toolkit draws with once the
+// screen is set up, and a taller screen gives larger effects.
+TEST(RulesServices, EffectsAreSizedLikeTheInterfaceOnEveryScreen) {
+  const float width = g_engine.logicalWidth, height = g_engine.logicalHeight;
+  const float uiScale = uiGetScale();
+  float previous = 0.0f;
+  for (const float h : {600.0f, 720.0f, 1080.0f, 1440.0f}) {
+    g_engine.logicalWidth = h * 16.0f / 9.0f;
+    g_engine.logicalHeight = h;
+    kelvoSetupTextIcons();
+    EXPECT_FLOAT_EQ(kelvoUiGetScale(), uiGetScale()) << h;
+    EXPECT_GT(kelvoUiGetScale(), previous) << h;
+    previous = kelvoUiGetScale();
+  }
+  g_engine.logicalWidth = width;
+  g_engine.logicalHeight = height;
+  uiSetScale(uiScale);
 }
 
 // ---- the whole game, headless --------------------------------------------------------

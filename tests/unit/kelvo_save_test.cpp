@@ -40,8 +40,7 @@ class KelvoSaveTool : public ::testing::Test {
  protected:
   void SetUp() override {
     struct stat st;
-    // The tool is a separate target; a test build alone may not have made it.
-    if (stat(toolPath().c_str(), &st) != 0) GTEST_SKIP() << "kelvo-save not built";
+    ASSERT_EQ(stat(toolPath().c_str(), &st), 0) << "kelvo-save is missing: build the whole tree";
     dir = testMakeTempDir("kelvo_save");
   }
   std::string dir;

@@ -245,7 +245,7 @@ static void scSelectAtlas(cairo_t* cr, double w, double h, int chapter) {
       cairo_set_line_width(cr, half ? 10 : 5);
       artSet(cr, half ? artShade(ART_GOLD, 0.3) : artAlpha(ART_WHITE, 0.7));
       cairo_stroke(cr);
-      char t[8];
+      char t[16];
       snprintf(t, sizeof(t), "%d", chapter * 4 + i + 1);
       artTitle(cr, t, x + cw * 0.5, y + ch * 0.88, ch * 0.18, ART_WHITE, ART_NIGHT);
     }

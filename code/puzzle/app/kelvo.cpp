@@ -110,7 +110,10 @@ void requestGroup0() {
 
 void runLoadingStage0() {
   requestGroup0();
-  for (int i = 0; i <= RL_MAX_TEXTURES && g_kelvoState.loadingStage == KELVO_LOADING_GROUP0; ++i) kelvoLoadingStep();
+  for (int i = 0; i <= RL_MAX_TEXTURES && g_kelvoState.loadingStage == KELVO_LOADING_GROUP0; ++i) {
+    kelvoLoadingWaitForNext();
+    kelvoLoadingStep();
+  }
 }
 
 // ---- game initialisation, in steps ------------------------------------------

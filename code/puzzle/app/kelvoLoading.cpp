@@ -187,6 +187,16 @@ bool kelvoLoadingStep() {
   return true;
 }
 
+void kelvoLoadingWaitForNext() {
+  const kelvoState& s = g_kelvoState;
+  if (s.loadingStage >= KELVO_LOADING_DONE || s.loadingStage == KELVO_LOADING_SOUNDS) return;
+  const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
+  if (next < 0) return;
+  // Moves it to the front of the workers' line; a texture no worker has is
+  // decoded by the step itself.
+  if (!rlDecodeAheadPoll(next)) rlDecodeAheadWait(next, KELVO_LOADING_SETUP_WAIT_MS);
+}
+
 void kelvoRequestLoadingTextures() {
   requestGroup(1);
   requestGroup(2);

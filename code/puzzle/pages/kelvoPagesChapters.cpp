@@ -68,7 +68,6 @@ const int HOST_OPTION_ENDING_SEEN = 9;
 const int PROFILE_ENDING_SEEN = 0x80000;
 const int SKELETON_KEY_ITEM = 4;
 const int SOUND_UNLOCK = 45;
-const vec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
 // Room between a card's name and its status icon, as a share of the strip's width.
 const float CARD_NAME_ICON_GAP = 0.015f;
 

@@ -89,8 +89,6 @@ const float INTRO_START_DELAY = 2.0f;
 const float MIDPOINT_START_DELAY = 2.0f;
 const float ENDING_START_DELAY = 4.0f;
 
-const vec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
-
 float screenW() { return uiGetScreenWidth(); }
 float screenH() { return uiGetScreenHeight(); }
 float dt() { return engineGetBaseDeltaSecs(); }
