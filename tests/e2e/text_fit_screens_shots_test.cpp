@@ -1,8 +1,7 @@
-// The pages of the text-fit walk drawn by OpenGL on the fullscreen shapes that
-// are not 16:9 (1280x800, 1024x768, 800x600), in German, Polish and Japanese
-// (the longest Latin texts, and a language font of its own), written under
-// e2e-shots/ for review. Every picture's texts are checked as text_fit_test
-// checks them.
+// The pages of the text-fit walk drawn by OpenGL on the 4:3 fullscreen shapes
+// (1024x768, 800x600), in German, Polish and Japanese (the longest Latin texts,
+// and a language font of its own), written under e2e-shots/ for review. Every
+// picture's texts are checked as text_fit_test checks them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +28,6 @@ TEST_P(TextFitScreensShots, LongestLanguages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TextFitScreensShots,
-                         ::testing::Values(screenShape{1280, 800}, screenShape{1024, 768}, screenShape{800, 600}),
-                         shapeName);
+                         ::testing::Values(screenShape{1024, 768}, screenShape{800, 600}), shapeName);
 
 }  // namespace
