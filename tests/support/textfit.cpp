@@ -184,8 +184,7 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
       g_currentProfile->levelScore[level] = g_mapLibrary.getPar(level);
     }
   });
-  // The level's name banner is page 1's; the walk does not wait for it to end.
-  d.inFrame([] { g_kelvoStage.levelTitleTimer = 0.0f; });
+  if (!(ok = d.waitUntil([] { return g_kelvoStage.levelTitleTimer == 0.0f; }, 10, "the banner's end"))) return ok;
   d.tapKey(E2E_KEY_ESCAPE);
   if (!(ok = d.waitPage(KELVO_PAGE_PAUSEMENU, 2))) return ok;
   d.step(15);
