@@ -433,13 +433,25 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
       scLandscape(cr, w, h, id - 116, true);
       return true;
     case 509: {
-      // chapter screen pieces: a name strip and a status disc
-      artRoundRectPath(cr, w * 0.05, h * 0.05, w * 0.9, h * 0.2, h * 0.05);
-      artFillShaded(cr, ART_TEAL, h * 0.05, h * 0.25, 3);
-      cairo_arc(cr, w * 0.3, h * 0.6, h * 0.2, 0, 2 * M_PI);
-      artFillBall(cr, ART_GOLD, w * 0.3, h * 0.6, h * 0.2, 3);
-      cairo_arc(cr, w * 0.7, h * 0.6, h * 0.2, 0, 2 * M_PI);
-      artFillBall(cr, ART_MINT, w * 0.7, h * 0.6, h * 0.2, 3);
+      // A chapter card's name strip, stretched over the card's top (four
+      // times as wide as high; the box covers it from 70 % of its height
+      // down): a dark plate that white names read on, and a socket for the
+      // status icon at its right end.
+      cairo_save(cr);
+      cairo_scale(cr, w / 512.0, h / 128.0);
+      artRoundRectPath(cr, 14, 20, 484, 76, 30);
+      artFillShaded(cr, artMix(ART_NIGHT, ART_TEAL, 0.45), 20, 96, 0);
+      artRoundRectPath(cr, 14, 20, 484, 76, 30);
+      cairo_set_line_width(cr, 3);
+      artSet(cr, ART_GOLD);
+      cairo_stroke(cr);
+      artRoundRectPath(cr, 24, 25, 464, 8, 4);
+      artSet(cr, artAlpha(ART_WHITE, 0.12));
+      cairo_fill(cr);
+      cairo_arc(cr, 447, 59, 33, 0, 2 * M_PI);
+      artSet(cr, artAlpha(ART_NIGHT, 0.85));
+      cairo_fill(cr);
+      cairo_restore(cr);
       return true;
     }
     case 510: case 511: {

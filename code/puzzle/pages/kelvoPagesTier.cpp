@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -120,9 +121,7 @@ float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 // The font size at which text fits width, never above size.
 float fittedSize(CFont* font, float size, float width, const char* text) {
-  fontSetHeight(font, size);
-  const float w = fontTextWidth(font, text);
-  return (w > width && w > 0.0f) ? size * width / w : size;
+  return fontFitHeight(font, size, width, std::numeric_limits<float>::max(), text);
 }
 
 bool replayAlways() { return g_kelvoState.hostOptions[HOST_OPTION_REPLAY_ALWAYS] != 0; }
