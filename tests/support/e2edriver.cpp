@@ -455,6 +455,7 @@ e2eDriver::~e2eDriver() {
     fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
     testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", served);
   }
+  if (options.prepare) options.prepare(s_run.folder);
   fs::current_path(s_run.folder);
 
   engineSetDebugOutput(captureLog);
@@ -718,6 +719,17 @@ void e2eDriver::pointerUp(float lx, float ly) {
 
 // ---- play ---------------------------------------------------------------------
 
+int e2eReadSaved(const std::string& folder, const std::function<int()>& read) {
+  e2eDriver d;
+  e2eOptions options;
+  options.folder = folder;
+  options.keepFolder = true;
+  int value = -1;
+  if (d.start(options) && d.waitLoaded()) value = read();
+  d.stop();
+  return value;
+}
+
 kelvoGame* e2eCurrentGame() {
   if (!g_currentProfile) return nullptr;
   int pane = g_currentProfile->currentPane;
@@ -872,6 +884,15 @@ int e2eDriver::stop() {
   }
   return s_run.exitCode;
 }
+
+const char* const E2E_EUROPEAN_STORE_XML =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
+    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
+    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
+    "       defaultLanguage=\"english\"\n"
+    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
+    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
 
 std::string e2eErrorLinesSince(const std::string& log, size_t from) {
   std::string found;

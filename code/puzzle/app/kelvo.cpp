@@ -14,6 +14,7 @@
 #include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoBindings.h"
 #include "puzzle/app/kelvoCompensate.h"
+#include "puzzle/app/kelvoSaveNotice.h"
 #include "puzzle/app/kelvoLeaderboards.h"
 #include "puzzle/app/kelvoStore.h"
 #include "online/online.h"
@@ -304,6 +305,7 @@ bool kelvoAppInit(void*) {
   s.languagePageAtStart = false;
   s.saveRequested = false;
   s.saveNow = false;
+  kelvoSaveNoticeReset();  // nothing told yet in this run
   s.cloudWritten = false;
   s.stageViewVisible = false;
   s.reloadPending = false;
@@ -438,6 +440,7 @@ bool kelvoTick(void*) {
   kelvoTickViewModeFade();
   s.levelResetTimer = std::max(0.0f, s.levelResetTimer - step);
   kelvoAutosaveTick();
+  kelvoSaveNoticeTick();
 
   int page = uiGetCurrentPage();
   engineSyncPageFlag(isFlaggedPage(page));
