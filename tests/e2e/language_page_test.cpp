@@ -218,7 +218,7 @@ TEST_F(LanguagePage, TheSettingsOfferTheLanguageOnlyWithAChoice) {
   const struct {
     const char* storeXml;  // empty: the archive's own
     bool offered;
-  } cases[] = {{"", true}, {EUROPEAN_STORE_XML, true}, {NO_CHOICE_STORE_XML, false}};
+  } cases[] = {{"", true}, {E2E_EUROPEAN_STORE_XML, true}, {NO_CHOICE_STORE_XML, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
     e2eDriver run;
