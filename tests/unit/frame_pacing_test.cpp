@@ -317,7 +317,8 @@ TEST_F(FramePacing, AWindowNotShownYetStillDrawsTheSetUpsFrame) {
 
 // The staged loading on the generated archive, paced with every frame's time
 // spent waiting (the fake clock does not move between frames): a frame that
-// uploaded a texture must not wait, or the cap would slow loading down.
+// uploaded a texture must not wait, or the cap would slow loading down, while
+// the fades still take their time in frames that do.
 struct loadingFrame {
   bool uploaded;
   uint64_t startUs;

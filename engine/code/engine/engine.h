@@ -205,9 +205,9 @@ float engineGetDeltaSecs();
 float engineGetBaseDeltaSecs();
 int engineGetDeltaStackSize();
 void engineLimitFrameDelta();
-// The frame uploaded a texture of the staged loading: the frame pacing lets the
-// next frame start at once while the display's refresh interval lasts, so the
-// cap never slows loading down.
+// The frame uploaded a texture of the staged loading, or waited for its pixels:
+// the frame pacing lets the next frame start at once while the display's
+// refresh interval lasts, so the cap never slows loading down.
 void engineMarkLoadingFrame();
 void engineHandleFrameTiming();
 void engineTickTimers(float measuredSeconds);

@@ -15,10 +15,11 @@
 // Nothing waits
 //   - when the swap waited for the display itself: it lasted at least what was
 //     left of the interval, and that was within the display's jitter;
-//   - after a frame of the staged loading that uploaded a texture, while the
-//     period lasts: loading goes on at one texture per frame as fast as the
-//     machine goes, and the first frame that uploads nothing waits out the
-//     period (the fades measure their time as before);
+//   - after a frame of the staged loading that uploaded a texture (or waited
+//     for the next one's pixels), while the period lasts: loading goes on at
+//     one texture per frame as fast as the machine goes, and the first frame
+//     that loads nothing waits out the period (the fades measure their time
+//     as before);
 //   - when the settings file turns the cap off (benchmarks measure unpaced).
 // While the window is minimised or hidden nothing is drawn and the frame waits
 // for a window message instead, until the end of the period at the latest: the
@@ -35,7 +36,7 @@
 void enginePlatformPaceFrame();
 // The swap's start and end on the pacing clock (from enginePlatformSwapBuffers).
 void enginePlatformNoteSwap(uint64_t startUs, uint64_t endUs);
-// The frame uploaded a texture of the staged loading.
+// The frame uploaded a texture of the staged loading or waited for its pixels.
 void enginePlatformMarkLoadingFrame();
 // Forgets the period and the marks (engine pre-initialisation).
 void enginePlatformResetPacing();
