@@ -315,10 +315,10 @@ TEST_F(FramePacing, AWindowNotShownYetStillDrawsTheSetUpsFrame) {
   EXPECT_EQ(platformHeadlessGetSwapCount(), 2);
 }
 
-// The staged loading on the generated archive, paced with every frame's time
-// spent waiting (the fake clock does not move between frames): a frame that
-// uploaded a texture must not wait, or the cap would slow loading down, while
-// the fades still take their time in frames that do.
+// The staged loading on the generated archive, each frame 1 ms of the fake
+// clock plus what it waited: a frame that uploaded a texture must not wait, or
+// the cap would slow loading down, while the fades still take their time in
+// frames that do.
 struct loadingFrame {
   bool uploaded;
   uint64_t startUs;
@@ -366,14 +366,14 @@ TEST(FramePacingGame, TheStagedLoadingIsNotHeldByTheCap) {
   g_loadingFrames.clear();
   platformHeadlessReset();
   enginePlatformUseBackend(platformGetHeadlessBackend());
-  platformHeadlessSetFrameMs(0);
-  platformHeadlessSetFrameLimit(3000);
+  platformHeadlessSetFrameMs(1);
+  platformHeadlessSetFrameLimit(100000);
   ASSERT_EQ(engineRunMain(configureLoading), 0) << log.text().substr(0, 3000);
   remove("config.txt");
 
   int uploads = 0, uploadsThatWaited = 0, waits = 0;
   for (size_t i = 1; i + 1 < g_loadingFrames.size(); ++i) {
-    const bool waited = g_loadingFrames[i + 1].startUs > g_loadingFrames[i].startUs;
+    const bool waited = g_loadingFrames[i + 1].startUs - g_loadingFrames[i].startUs > 1000u;
     if (g_loadingFrames[i].uploaded) {
       ++uploads;
       uploadsThatWaited += waited ? 1 : 0;
