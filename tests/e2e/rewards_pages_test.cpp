@@ -24,6 +24,7 @@
 #include "puzzle/pages/kelvoPagesRewards.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesStore.h"
+#include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -33,6 +34,7 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "testsupport.h"
 #include "ui/ui.h"
+#include "ui/uidraw.h"
 #include "util/str_util.h"
 
 namespace {
@@ -476,6 +478,53 @@ TEST_F(LeaderboardPages, SummaryRowsShowTheTopAndThePlayersNeighbours) {
       if (kelvoLeaderboardGetRowText(table, &g_leaderboardDefs[BOARD], i, text) && text.own) ownRow = i;
     }
     EXPECT_EQ(ownRow, c.ownRank == 4 ? 3 : 4);
+  }
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// The summary popup over a closing tier card: its title row at the top of the
+// card's content, the six rows below it, the last one clear of the buttons.
+TEST_F(LeaderboardPages, SummaryPopupRowsStayInsideTheCardAboveItsButtons) {
+  start();
+  for (int view : {KELVO_PAGE_LEADERBOARDVIEW, KELVO_PAGE_LEADERBOARDVIEW2}) {
+    SCOPED_TRACE(view);
+    const int mode = view == KELVO_PAGE_LEADERBOARDVIEW ? 2 : 0;
+    d.inFrame([&] {
+      g_kelvoState.contentFlags |= 1;
+      g_leaderboardCache.getCache(BOARD, mode)->reset();
+      ASSERT_TRUE(g_leaderboardCache.requestCache(BOARD, mode, true));
+      onlineTestServeResults(page(1, 10, 0, false, true), ONLINE_LEADERBOARD_READY);
+      g_leaderboardCache.onRequestDone();
+      g_leaderboardCache.retryTick();
+      onlineTestServeResults(page(45, 10, 50, true, true), ONLINE_LEADERBOARD_READY);
+      g_leaderboardCache.onRequestDone();
+      g_kelvoTierCard.board = BOARD;
+      uiPopupOpenPage(view);
+    });
+    ASSERT_NE(g_leaderboardCache.getCachedTable(BOARD, mode), nullptr);
+    ASSERT_TRUE(d.waitPage(view, 5));
+    vec4 content;
+    d.inFrame([&] {
+      uiSetSlot(UI_SLOT_OVERLAY);
+      content = uiGetContentRect();
+      uiSetSlot(UI_SLOT_MAIN);
+    });
+    const vec4 card = kelvoGetTierCardRect();
+    const uiButton* title = uiFindButtonOnPage(KELVO_BOARD_TITLE_ROW, view);
+    const uiButton* ok = uiFindButtonOnPage(KELVO_BOARD_BUTTON_OK, view);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_NEAR(uiButtonGetDrawRect(title).y, content.y, 1.0f);
+    for (int i = 0; i < KELVO_LEADERBOARD_SUMMARY_ROWS; ++i) {
+      const uiButton* row = uiFindButtonOnPage(KELVO_BOARD_FIRST_ROW + i, view);
+      ASSERT_NE(row, nullptr) << i;
+      const vec4 r = uiButtonGetDrawRect(row);
+      EXPECT_GE(r.y, uiButtonGetDrawRect(title).w - 0.5f) << i;
+      EXPECT_LE(r.w, card.w) << i;
+      EXPECT_LE(r.w, uiButtonGetDrawRect(ok).y) << "row " << i << " runs over the OK button";
+    }
+    ASSERT_TRUE(d.click(KELVO_BOARD_BUTTON_OK));
+    ASSERT_TRUE(d.waitUntil([] { return !uiPopupIsOpen(); }, 3, "the popup to close"));
   }
   EXPECT_EQ(d.stop(), 0);
 }
