@@ -21,6 +21,7 @@
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesPrompts.h"
 #include "puzzle/pages/kelvoPagesRewards.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesStore.h"
@@ -291,6 +292,39 @@ TEST_F(RewardsPages, StoreListsThisEditionsItems) {
     }
     ASSERT_EQ(d.stop(), 0);
   }
+}
+
+// The store opened at an item: the item's buy button takes the focus and the
+// list scrolls to it, and both stay. The advert's "get it" opens it so at the
+// advert's item; the last item lies below the fold.
+TEST_F(RewardsPages, TheStoreOpensAtAnItemAndStaysThere) {
+  startWithStore();
+  ASSERT_NO_FATAL_FAILURE(openStage());
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_ADVERT, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_ADVERT, 5));
+  ASSERT_TRUE(d.click(KELVO_PROMPT_BUTTON_LINK));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STORE, 5));
+  for (int item : {KELVO_PROMPT_ADVERT_STORE_ITEM, (int)KELVO_STORE_ITEM_REWIND}) {
+    SCOPED_TRACE(item);
+    if (item != KELVO_PROMPT_ADVERT_STORE_ITEM) {
+      d.inFrame([] { uiEnterPage(KELVO_PAGE_MAINMENU, false); });
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 5));
+      d.inFrame([item] { g_store.openAtItem(item); });
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_STORE, 5));
+    }
+    for (float wait : {0.0f, 1.0f}) {
+      d.stepSeconds(wait);
+      EXPECT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->selectedId, KELVO_STORE_ITEM_BUTTON(item)) << wait;
+      vec4 view;
+      d.inFrame([&] { view = uiGetContentRect(); });
+      const uiButton* row = uiFindButton(KELVO_STORE_ITEM_ROW(item));
+      ASSERT_NE(row, nullptr);
+      const vec4 r = uiButtonGetDrawRect(row);
+      EXPECT_GE(r.y, view.y - 0.5f) << "the item's row is out of view above, " << wait;
+      EXPECT_LE(r.w, view.w + 0.5f) << "the item's row is out of view below, " << wait;
+    }
+  }
+  EXPECT_EQ(d.stop(), 0);
 }
 
 TEST_F(RewardsPages, ACoinPackAddsItsCoinsAndSavesAtOnce) {
