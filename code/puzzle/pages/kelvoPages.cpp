@@ -311,9 +311,9 @@ void kelvoSyncSettingsToggles() {
 
 void kelvoSyncGameOptionToggles() {
   if (!g_currentProfile) return;
-  if (uiButton* b = uiFindButton(1)) uiButtonSetChecked(b, g_currentProfile->tutorialOn);
-  if (uiButton* b = uiFindButton(3)) uiButtonSetChecked(b, g_currentProfile->subtitlesOn);
-  if (uiButton* b = uiFindButton(4)) uiButtonSetChecked(b, !g_kelvoState.padsDisabled);
+  if (uiButton* b = uiFindButton(KELVO_GAMEOPT_TUTORIAL)) uiButtonSetChecked(b, g_currentProfile->tutorialOn);
+  if (uiButton* b = uiFindButton(KELVO_GAMEOPT_SUBTITLES)) uiButtonSetChecked(b, g_currentProfile->subtitlesOn);
+  if (uiButton* b = uiFindButton(KELVO_GAMEOPT_PADS)) uiButtonSetChecked(b, !g_kelvoState.padsDisabled);
 }
 
 void kelvoSyncAudioOptionControls() {
