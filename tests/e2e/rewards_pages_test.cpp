@@ -261,6 +261,35 @@ TEST_F(RewardsPages, HubFromPauseCountsWhatWasPlayedAndBackReturnsToPause) {
   EXPECT_EQ(d.stop(), 0);
 }
 
+// The chapter select and the tray from it offer a store button only while the
+// store has something to sell; as shipped they have none, not a hidden one.
+TEST_F(RewardsPages, ChapterPagesHaveAStoreButtonOnlyWhileTheStoreSells) {
+  for (bool store : {false, true}) {
+    SCOPED_TRACE(store ? "store on" : "as shipped");
+    if (store)
+      startWithStore();
+    else
+      start();
+    ASSERT_NO_FATAL_FAILURE(openFirstTray());
+    for (int page : {KELVO_PAGE_CHAPTERTRAY, KELVO_PAGE_CHAPTERSELECT}) {
+      if (page == KELVO_PAGE_CHAPTERSELECT) {
+        ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
+        ASSERT_TRUE(d.waitPage(page, 5));
+      }
+      const uiButton* button = uiFindButtonOnPage(KELVO_CHAPTER_BUTTON_STORE, page);
+      EXPECT_EQ(button != nullptr, store) << page;
+      if (button) {
+        EXPECT_TRUE(uiButtonIsVisible(button)) << page;
+      }
+    }
+    if (store) {
+      ASSERT_TRUE(d.click(KELVO_CHAPTER_BUTTON_STORE));
+      EXPECT_TRUE(d.waitPage(KELVO_PAGE_STORE, 5));
+    }
+    ASSERT_EQ(d.stop(), 0);
+  }
+}
+
 // ---- a store that sells --------------------------------------------------------------
 
 TEST_F(RewardsPages, StoreListsThisEditionsItems) {

@@ -229,9 +229,17 @@ TEST_F(ChapterPages, OnlyTheTrayFromTheChapterSelectHasHeaderButtons) {
     int page;
     bool header;
   } cases[] = {{KELVO_PAGE_CHAPTERTRAY, true}, {KELVO_PAGE_CHAPTERTRAYNEXT, false}};
+  // No store here: the header has no store button at all, not a hidden one.
+  ASSERT_FALSE(kelvoStoreHasOffers());
+  uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
+  EXPECT_TRUE(hasButton(0, KELVO_PAGE_CHAPTERSELECT));
+  EXPECT_TRUE(hasButton(1, KELVO_PAGE_CHAPTERSELECT));
+  EXPECT_FALSE(hasButton(2, KELVO_PAGE_CHAPTERSELECT));
+  frames(0.2f);
   for (const Case& c : cases) {
     uiEnterPage(c.page, false);
-    for (int id : {0, 1, 2}) EXPECT_EQ(hasButton(id, c.page), c.header) << c.page << " " << id;
+    for (int id : {0, 1}) EXPECT_EQ(hasButton(id, c.page), c.header) << c.page << " " << id;
+    EXPECT_FALSE(hasButton(2, c.page)) << c.page;
     EXPECT_TRUE(hasButton(KELVO_TRAY_BUTTON_TRAY, c.page)) << c.page;
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(hasButton(KELVO_TRAY_BUTTON_STAGE + i, c.page)) << c.page << " " << i;
