@@ -16,6 +16,7 @@
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
@@ -364,6 +365,8 @@ void kelvo_mainMenuTick(bool live) {
 
 void kelvo_mainMenuDraw(bool live) {
   if (!live) return;
+  // Back from a map pack's finished stage, the map fades out under the menu.
+  if (uiGetOutgoingPage() == KELVO_PAGE_STAGECOMPLETE) kelvo_levelSelectDraw(true);
   kelvoHudDrawHeader();
   const float a = mainMenuAlpha();
   if (a <= 0.0f || interfaceHidden()) return;

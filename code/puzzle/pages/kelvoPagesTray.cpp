@@ -291,7 +291,7 @@ void kelvo_chapterTrayNextTick(bool live) {
   if (!live) return;
   kelvoHudTick(0, false, 3.0f, false);
   if (uiPopupIsOpen()) return;
-  g_pageTimer += engineGetDeltaSecs();
+  g_pageTimer += engineGetBaseDeltaSecs();
   if (kelvoGetSceneState() == KELVO_SCENE_NEXT_STAGE || g_pageTimer <= KELVO_TRAY_NEXT_WAIT) return;
   if (!g_currentProfile) return;
   const int tier = currentTier();
