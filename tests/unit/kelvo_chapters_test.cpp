@@ -18,6 +18,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesReveal.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "render/rl.h"
@@ -111,9 +112,12 @@ class ChapterPages : public ::testing::Test {
     uiInit();
   }
 
-  // One frame: the toolkit's tick and both paint passes.
-  static void frame() {
+  // One frame: the toolkit's tick and both paint passes. With rulesStep the
+  // rules push a shorter step over the frame's base step, as they do while
+  // they take half steps.
+  static void frame(float rulesStep = 0.0f) {
     enginePushDeltaSecs(DT);
+    if (rulesStep > 0.0f) enginePushDeltaSecs(rulesStep);
     uiTick();
     rlBeginFrame();
     rlBeginRender();
@@ -122,6 +126,7 @@ class ChapterPages : public ::testing::Test {
     uiPaintFront(clip);
     rlEndRender();
     rlEndFrame();
+    if (rulesStep > 0.0f) enginePopDeltaSecs();
     enginePopDeltaSecs();
   }
   static void frames(float seconds) {
@@ -129,12 +134,14 @@ class ChapterPages : public ::testing::Test {
   }
   // The current page's tick with a button pressed, as the toolkit hands it over.
   static void press(int id) {
+    enginePushDeltaSecs(DT);
     uiSetSlot(UI_SLOT_MAIN);
     uiGetPage()->pressedId = id;
     g_ui.thisPageId = uiGetCurrentPage();
     if (const uiPageDef* def = uiGetPageDef(uiGetCurrentPage())) def->tick(true);
     g_ui.thisPageId = 0;
     uiSetSlot(UI_SLOT_MAIN);
+    enginePopDeltaSecs();
   }
   static bool hasButton(int id, int page) { return uiFindButtonOnPage(id, page) != nullptr; }
   static void solveStage(int stage) {
@@ -343,6 +350,51 @@ TEST_F(ChapterPages, StagePagePanesPlayOrOfferTheUnlockAndBackFindsTheTray) {
   frames(0.6f);
   press(0);
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_CHAPTERTRAYNEXT);
+}
+
+// The header counts its time on every frame of the stage page, the frame of
+// a press included, whatever the press leads to.
+TEST_F(ChapterPages, TheStagePageHeaderTicksOnTheFrameOfAPress) {
+  g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0;
+  kelvoSetCurrentStage(STAGE_A);
+  int lockedPane = -1;
+  for (int i = 0; i < 4; ++i)
+    if (!kelvoIsLevelSlotUnlocked(STAGE_A, i)) lockedPane = i;
+  ASSERT_NE(lockedPane, -1);
+  struct Case {
+    const char* what;
+    int button;
+  } cases[] = {{"back", 0}, {"an open pane", 1}, {"a locked pane", lockedPane + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uiEnterPage(KELVO_PAGE_STAGE, false);
+    frames(0.6f);
+    g_kelvoHud.tokenPulse = 1.0f;
+    press(c.button);
+    EXPECT_NEAR(g_kelvoHud.tokenPulse, 1.0f - DT, 1e-4f);
+    if (uiPopupIsOpen()) uiPopupClose();
+    frames(0.3f);
+  }
+}
+
+// The tray's wait after a stage and the box reveal's clock keep the frame's
+// full time while the rules take half steps.
+TEST_F(ChapterPages, TrayAndRevealClocksRunOnTheBaseStep) {
+  g_pages[KELVO_PAGE_CHAPTERREVEAL] = kelvoPageDefs[KELVO_PAGE_CHAPTERREVEAL];
+  struct Case {
+    int page;
+    float* clock;
+  } cases[] = {{KELVO_PAGE_CHAPTERTRAYNEXT, &g_pageTimer}, {KELVO_PAGE_CHAPTERREVEAL, &g_kelvoReveal.timer}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    uiEnterPage(c.page, false);
+    frame(0.5f * DT);
+    const float start = *c.clock;
+    const int n = 30;
+    for (int i = 0; i < n; ++i) frame(0.5f * DT);
+    EXPECT_EQ(uiGetCurrentPage(), c.page);
+    EXPECT_NEAR(*c.clock - start, n * DT, 1e-3f);
+  }
 }
 
 }  // namespace
