@@ -1,9 +1,11 @@
 // The rarely shown pages in the whole game, headless: the map of a map pack
 // and the saved row it scrolls to, the developer tool that plays a named
 // level, the stage prompts that go on like the level complete page, the
-// edition pages and their links, and the mode book's count.
+// edition pages and their links, the vignette under the header, the main
+// menu's neon logo while the story plays, and the mode book's count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,8 +23,10 @@
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "render/rlrecord.h"
 #include "ui/ui.h"
 
 namespace {
@@ -244,6 +248,29 @@ TEST_F(MiscPages, EditionPagesOpenOnlyWebLinksAndLeaveClearingTheLevelReturn) {
   ASSERT_TRUE(d.clickAt(0.01f * uiGetScreenWidth(), 0.98f * uiGetScreenHeight()));
   EXPECT_TRUE(d.waitPage(KELVO_PAGE_PACKMODES, 5));
   EXPECT_FALSE(g_kelvoState.submenuFromGame);
+}
+
+// ---- the vignette -----------------------------------------------------------------
+
+// The darkened edges of the screen start at the header line, so the header
+// itself is drawn clear.
+TEST_F(MiscPages, TheVignetteStartsAtTheHeaderLine) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(playFirstLevel());
+  d.stepSeconds(1.0f);
+  ASSERT_GT(g_kelvoHud.headerCurrent, 1.0f) << "a level shows its header";
+  d.inFrame([] { rlRecordClear(); });
+  float top = 1e9f;
+  int draws = 0;
+  for (const rlRecordedCall& c : rlRecordGetCalls()) {
+    if (c.kind != RL_REC_DRAW || c.boundTextureIds[0] != KELVO_TEX_VIGNETTE || c.vertices.empty()) continue;
+    ++draws;
+    const size_t floats = (size_t)c.a[0] / sizeof(float);
+    for (size_t v = 0; v < (size_t)c.numVertices; ++v) top = std::min(top, c.vertices[v * floats + 1]);
+  }
+  ASSERT_GT(draws, 0);
+  EXPECT_NEAR(top, g_kelvoHud.headerCurrent, 0.5f);
+  EXPECT_EQ(d.stop(), 0);
 }
 
 // ---- the main menu's neon logo ----------------------------------------------------
