@@ -1,16 +1,20 @@
 // The chapter pages, headless: the card table, the chapter select's layout
 // and its slide out, the trays (what page 31 creates, when it moves on), the
-// stage page's panes and the chapter pack's route after a stage. Only the
-// rows under test are registered; every other row is a blank page.
+// stage page's panes and header, the chapter pack's route after a stage, the
+// page clocks under the rules' half steps, and the map of a map pack drawn
+// under the pages its roads lead to. Only the rows under test are registered;
+// every other row is a blank page.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/engine.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
@@ -23,6 +27,7 @@
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
+#include "render/rltexture.h"
 #include "ui/ui.h"
 
 namespace {
@@ -350,6 +355,51 @@ TEST_F(ChapterPages, StagePagePanesPlayOrOfferTheUnlockAndBackFindsTheTray) {
   frames(0.6f);
   press(0);
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_CHAPTERTRAYNEXT);
+}
+
+// The map of a map pack shows under the pages that take over from its roads
+// while they come in, and under the stage page opened straight from the menus.
+TEST_F(ChapterPages, TheMapShowsUnderThePagesThatTakeOverFromItsRoads) {
+  static rlTextureDef paintingDef = {0, "painting_atlas", "menu", 0x40, 0};
+  rlRegisterInstanceOfTextureID(KELVO_TEX_PAINTING_ATLAS, &paintingDef);
+  rlTexture* atlas = rlGetTexture(KELVO_TEX_PAINTING_ATLAS);
+  atlas->internalFlags |= RL_TFINT_LOADED | RL_TFINT_GL_TEXTURE;
+  atlas->width = atlas->height = 64;
+  for (int id : {KELVO_PAGE_MAINMENU, KELVO_PAGE_MAINMENU2, KELVO_PAGE_CREDITS}) g_pages[id] = kelvoPageDefs[id];
+  auto paintingDraws = [] {
+    rlRecordClear();
+    frame();
+    int draws = 0;
+    for (const rlRecordedCall& c : rlRecordGetCalls())
+      if (c.kind == RL_REC_DRAW && c.boundTextureIds[0] == KELVO_TEX_PAINTING_ATLAS) ++draws;
+    return draws;
+  };
+  struct Case {
+    int from, to;
+    bool map;
+  } cases[] = {
+      // After a map pack's finished stage the map fades out under what follows.
+      {KELVO_PAGE_STAGECOMPLETE, KELVO_PAGE_MAINMENU, true},
+      {KELVO_PAGE_STAGECOMPLETE, KELVO_PAGE_CREDITS, true},
+      {KELVO_PAGE_GAME, KELVO_PAGE_MAINMENU, false},
+      {KELVO_PAGE_MAINMENU, KELVO_PAGE_CREDITS, false},
+      // A stage opened straight from the menus comes out of the map.
+      {KELVO_PAGE_MAINMENU, KELVO_PAGE_STAGE, true},
+      {KELVO_PAGE_MAINMENU2, KELVO_PAGE_STAGE, true},
+      {KELVO_PAGE_PACKMODES, KELVO_PAGE_STAGE, true},
+      {KELVO_PAGE_CHAPTERTRAY, KELVO_PAGE_STAGE, false},
+      {KELVO_PAGE_GAME, KELVO_PAGE_STAGE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    uiEnterWithoutTransition(c.from, false);
+    frame();
+    uiEnterPage(c.to, false);
+    EXPECT_EQ(paintingDraws() > 0, c.map);
+    // Once the page has come in, the map is gone.
+    frames(2.0f);
+    EXPECT_EQ(paintingDraws(), 0);
+  }
 }
 
 // The header counts its time on every frame of the stage page, the frame of
