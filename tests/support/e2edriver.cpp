@@ -703,6 +703,17 @@ void e2eDriver::pointerUp(float lx, float ly) {
 
 // ---- play ---------------------------------------------------------------------
 
+int e2eReadSaved(const std::string& folder, const std::function<int()>& read) {
+  e2eDriver d;
+  e2eOptions options;
+  options.folder = folder;
+  options.keepFolder = true;
+  int value = -1;
+  if (d.start(options) && d.waitLoaded()) value = read();
+  d.stop();
+  return value;
+}
+
 kelvoGame* e2eCurrentGame() {
   if (!g_currentProfile) return nullptr;
   int pane = g_currentProfile->currentPane;

@@ -184,6 +184,9 @@ extern const char* const E2E_EUROPEAN_STORE_XML;
 std::vector<std::pair<int, int>> e2eSolutionOf(int level);
 // The current game (the profile's current pane), or null.
 kelvoGame* e2eCurrentGame();
+// What a run left in its folder: the game started headless on that folder as
+// it is, `read` asked once the saves are loaded; -1 when it will not start.
+int e2eReadSaved(const std::string& folder, const std::function<int()>& read);
 // The lines of a run's log, from byte `from` on, that say something went wrong
 // (a failed load, an assertion, a level that cannot be played), one per line.
 std::string e2eErrorLinesSince(const std::string& log, size_t from);

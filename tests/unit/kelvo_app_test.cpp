@@ -258,8 +258,9 @@ class Bindings : public ::testing::Test {
     inputInit();
     inputSetup();
   }
-  void press(int key) {
-    inputSetKeyPressed(INPUT_DEVICE_KEYBOARD, key, 0, 1.0f);
+  void press(int key, int device = INPUT_DEVICE_KEYBOARD) {
+    // A pad button reaches the bindings through its mirrored key (any pad).
+    inputSetKeyPressed(device, key, device == INPUT_DEVICE_GAMEPAD ? -1 : 0, 1.0f);
     inputUpdate();
   }
   std::vector<int> pressedActions() {
@@ -271,24 +272,31 @@ class Bindings : public ::testing::Test {
   }
 };
 
-TEST_F(Bindings, KeysPressTheirActions) {
+TEST_F(Bindings, KeysAndPadButtonsPressTheirActions) {
   struct row {
     int key;
     std::vector<int> actions;
+    int device = INPUT_DEVICE_KEYBOARD;
   };
   const row rows[] = {
       {28, {0, 12, 15}},  // Return: accept, next hero, and the toolkit's action 0 through forwarding
       {31, {3, 9, 19}},   // S: down (and the toolkit's down) and action 19
       {1, {1, 16}},       // Escape
       {19, {17}},         // R
+      // Pad buttons by their numbers: A accepts, B goes back, Start accepts and pauses.
+      {8, {0, 12, 15}, INPUT_DEVICE_GAMEPAD},
+      {10, {1, 16, 20}, INPUT_DEVICE_GAMEPAD},
+      {1, {0, 15, 21}, INPUT_DEVICE_GAMEPAD},
+      {4, {3, 9}, INPUT_DEVICE_GAMEPAD},  // the direction pad's down
+      {9, {18, 19}, INPUT_DEVICE_GAMEPAD},
   };
   for (int round = 0; round < 2; ++round) {  // binding twice leaves the same bindings
     kelvoBindDefaultKeys();
     for (const row& r : rows) {
       SetUp();
       kelvoBindDefaultKeys();
-      press(r.key);
-      EXPECT_EQ(pressedActions(), r.actions) << "key " << r.key;
+      press(r.key, r.device);
+      EXPECT_EQ(pressedActions(), r.actions) << "key " << r.key << " of device " << r.device;
     }
   }
 }

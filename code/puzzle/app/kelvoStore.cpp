@@ -211,7 +211,7 @@ void kelvoStore::purchase(int item) {
   onPurchaseStarted();
   selected = item;
   resultPending = true;
-  engineLog("Purchase using account, product ID=%s", i->getName());
+  engineLog("Purchase using account, product ID=%s\n", i->getName());
   analyticsLogEventParam("SCREEN_STORE", "Attempt to purchase", i->getName());
   manager->purchase(i->getName());
 }

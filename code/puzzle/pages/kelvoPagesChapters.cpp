@@ -68,6 +68,8 @@ const int HOST_OPTION_ENDING_SEEN = 9;
 const int PROFILE_ENDING_SEEN = 0x80000;
 const int SKELETON_KEY_ITEM = 4;
 const int SOUND_UNLOCK = 45;
+// Room between a card's name and its status icon, as a share of the strip's width.
+const float CARD_NAME_ICON_GAP = 0.015f;
 
 float screenW() { return uiGetScreenWidth(); }
 float screenH() { return uiGetScreenHeight(); }
@@ -449,13 +451,14 @@ void kelvoDrawChapterCardLabel(int row, float x0, float y0, float x1, float y1, 
   rlRenderRectFull(rlGetTexture(TEX_CHAPTER_UI), strip, vec4(1, 1, 1, alpha));
   const int tier = kelvoChapterCardTier(row);
   const int nameId = tier == -1 ? STRING_BUNDLE : tierNameString(tier);
-  if (CFont* font = uiGetFont(0)) {
-    fontSetHeight(font, 0.4f * sh);
-    fontSetAlign(font, 0, 1);
-    fontPrintShadowed(font, x0 + 0.0875f * sw, (y0 + y1) * 0.5f, strGet(nameId), vec4(1, 1, 1, alpha),
-                      vec4(0, 0, 0, alpha));
-  }
   const vec4 icon = kelvoMapSubRect(x0, y0, x1, y1, vec4(0, 0, 1, 1), KELVO_CHAPTER_LABEL_ICON_UV);
+  if (CFont* font = uiGetFont(0)) {
+    // The name keeps its height and place while it fits; a longer one is drawn
+    // smaller, clear of the status icon and of the box below the strip.
+    const float nameHeight = 0.4f * sh, cy = (y0 + y1) * 0.5f;
+    const vec4 box(x0 + 0.0875f * sw, cy - 0.5f * nameHeight, icon.x - CARD_NAME_ICON_GAP * sw, cy + 0.5f * nameHeight);
+    fontPrintInBox(font, box, nameHeight, 0, 1, false, strGet(nameId), vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
+  }
   if (tier == -1) return;
   const int texture = statusTexture(kelvoIsTierShownUnlocked(tier), kelvoGetTierSolvedState(tier));
   rlRenderRectFull(rlGetTexture(texture), icon, vec4(1, 1, 1, alpha));

@@ -15,8 +15,12 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesArt.h"
 #include "puzzle/pages/kelvoPagesLevelSelect.h"
+#include "render/rl.h"
+#include "render/rltexture.h"
 #include "ui/ui.h"
+#include "ui/uifocus.h"
 
 namespace {
 
@@ -24,6 +28,7 @@ const int SKELETON_KEY_ITEM = 4;
 const int TIER_FLAG_BONUS = 8;
 const int HUD_MESSAGE_STAGE = 26;
 const int HUD_MESSAGE_BONUS_STAGE = 27;
+const int TEX_OBJECT_HIGHLIGHT = 511;
 
 int currentStage() {
   const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;
@@ -137,5 +142,17 @@ void kelvo_stageDraw(bool live) {
   const int outgoing = uiGetOutgoingPage();
   if (outgoing == KELVO_PAGE_MAINMENU || outgoing == KELVO_PAGE_MAINMENU2 || outgoing == KELVO_PAGE_PACKMODES)
     kelvo_levelSelectDraw(true);
+  // The panes are blank buttons the toolkit does not draw, and a dark
+  // painting's glow is faint: keys and pads also see the focused pane ringed
+  // by the selection highlight the chapter tray uses, at the focus pulse.
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
+    const uiButton* b = uiFindButton(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + i);
+    if (!b || !uiTestFocused(b) || !kelvoPageTextureReady(TEX_OBJECT_HIGHLIGHT)) continue;
+    const vec4 r = uiButtonGetDrawRect(b);
+    const float g = 0.04f * std::max(r.z - r.x, r.w - r.y);
+    rlSetBlendMode(KELVO_BLEND_ALPHA);
+    rlRenderRectFull(rlGetTexture(TEX_OBJECT_HIGHLIGHT), vec4(r.x - g, r.y - g, r.z + g, r.w + g),
+                     vec4(1, 1, 1, uiGetFocusPulse()));
+  }
   kelvoHudDrawHeader();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -120,9 +121,7 @@ float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 // The font size at which text fits width, never above size.
 float fittedSize(CFont* font, float size, float width, const char* text) {
-  fontSetHeight(font, size);
-  const float w = fontTextWidth(font, text);
-  return (w > width && w > 0.0f) ? size * width / w : size;
+  return fontFitHeight(font, size, width, std::numeric_limits<float>::max(), text);
 }
 
 bool replayAlways() { return g_kelvoState.hostOptions[HOST_OPTION_REPLAY_ALWAYS] != 0; }
@@ -535,6 +534,15 @@ void kelvoTierCardScoreLines(int tier, const char* out[2]) {
   }
   out[0] = lines[0].c_str();
   out[1] = lines[1].c_str();
+}
+
+bool kelvoGetTierReplayRects(vec4* picture, vec4* board) {
+  const uiButton* button = uiFindButtonOnPage(KELVO_TIER_BUTTON_CARD, KELVO_PAGE_LEADERBOARDSHARE);
+  if (!cardIsOpen() || !button) return false;
+  const cardLayout L = layoutCard(uiButtonGetDrawHitRect(button));
+  if (picture) *picture = L.outer;
+  if (board) *board = L.board;
+  return true;
 }
 
 bool kelvoDrawTierCard(uiButton* button) {

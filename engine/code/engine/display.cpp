@@ -78,8 +78,8 @@ void engineLoadConfig() {
   }
 }
 
-void engineSaveConfig() {
-  if (g_engine.appManagesWindow) return;
+bool engineSaveConfig() {
+  if (g_engine.appManagesWindow) return true;
   TiXmlDocument& doc = g_engine.configDocument;
   doc.Clear();
   int ratio = engineGetAspectRatio();
@@ -91,15 +91,19 @@ void engineSaveConfig() {
   settings.SetAttribute("aspectRatioHeight", ENGINE_ASPECT_RATIOS[ratio][1]);
   doc.InsertEndChild(settings);
 
-  // Written beside the real file and renamed over it, so a stop half-way through
-  // never leaves a truncated settings file behind.
+  // Written beside the real file and renamed over it once it is whole, so a full
+  // disk or a stop half-way through keeps the settings the player had.
+  // (TinyXML's own SaveFile does not notice a write that fails at the close.)
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
   const char* name = engineGetConfigFileName();
-  char temp[256];
-  snprintf(temp, sizeof(temp), "%s.tmp", name);
-  if (!doc.SaveFile(temp) || rename(temp, name) != 0) {
-    engineLog("Could not write the settings file %s\n", name);
-    remove(temp);
+  std::string temp = std::string(name) + ".tmp";
+  std::string reason;
+  if (!platformFileReplace(name, temp.c_str(), printer.CStr(), printer.Size(), &reason)) {
+    engineLog("Could not write the settings file %s: %s\n", name, reason.c_str());
+    return false;
   }
+  return true;
 }
 
 const char* engineGetConfigFileName() { return "config.txt"; }

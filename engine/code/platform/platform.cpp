@@ -4,6 +4,7 @@
 // that touches the system goes through the back end.
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,7 +108,7 @@ void enginePlatformInit() {
 }
 
 bool enginePlatformSetupHW() {
-  engineOpenLogFile(engineGetShortName(), engineGetAppName());
+  // The log file is already open: engineSetup opens it first of all.
   enginePlatformSetupCrashReport();
   if (!g_engine.appManagesWindow) {
     if (!enginePlatformSetupWindow()) return false;
@@ -478,8 +479,16 @@ bool enginePlatformShowMessageAsk(const char* caption, const char* text) {
 }
 
 bool enginePlatformCreateDirectory(const char* path) {
-  if (mkdir(path, 0755) != 0 && errno != EEXIST) engineLog("Could not create directory %s\n", path);
-  return true;
+  if (!path || !path[0]) return false;
+  if (mkdir(path, 0755) == 0) return true;
+  int error = errno;
+  struct stat st;
+  // Something else of that name is no folder to write into.
+  if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (error == EEXIST) error = ENOTDIR;
+  char text[128];
+  engineLog("Could not create directory %s (%s)\n", path, strerror_r(error, text, sizeof(text)));
+  return false;
 }
 
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file) {
@@ -581,6 +590,58 @@ void platformFileRewind(FILE* stream) { rewind(stream); }
 bool platformFileEof(FILE* stream) { return feof(stream) != 0; }
 int platformFilePutc(int character, FILE* stream) { return fputc(character, stream); }
 bool platformFilePreallocate(FILE*, long) { return true; }
+
+static std::string platformErrorText(const char* what, const char* name, int error) {
+  char text[128];
+  return std::string(what) + " " + name + " (" + strerror_r(error, text, sizeof(text)) + ")";
+}
+
+bool platformFileReplace(const char* path, const char* temp, const void* data, size_t size, std::string* reason) {
+  std::string why;
+  FILE* fp = fopen(temp, "wb");
+  if (!fp) {
+    if (reason) *reason = platformErrorText("cannot create", temp, errno);
+    return false;
+  }
+  // A full disk often shows only when the buffered bytes are flushed or the
+  // file is closed, so every step counts.
+  bool ok = size == 0 || fwrite(data, 1, size, fp) == size;
+  if (!ok) why = platformErrorText("cannot write", temp, errno);
+  if (ok && fflush(fp) != 0) {
+    ok = false;
+    why = platformErrorText("cannot write", temp, errno);
+  }
+  if (ok && fsync(fileno(fp)) != 0) {
+    ok = false;
+    why = platformErrorText("cannot write", temp, errno);
+  }
+  if (fclose(fp) != 0 && ok) {
+    ok = false;
+    why = platformErrorText("cannot write", temp, errno);
+  }
+  if (ok && rename(temp, path) != 0) {
+    ok = false;
+    why = platformErrorText("cannot replace", path, errno);
+  }
+  if (!ok) {
+    remove(temp);
+    if (reason) *reason = why;
+    return false;
+  }
+
+  std::string folder = path;
+  size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Some file systems cannot sync a folder at all; there is nothing more to do there.
+  if (fd < 0 || (fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) {
+    if (reason) *reason = platformErrorText("cannot sync folder", folder.c_str(), errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
 
 // ---- process ----------------------------------------------------------------------
 

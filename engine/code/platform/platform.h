@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A rectangle in screen pixels: left and top inclusive, right and bottom exclusive.
 struct platformRect {
@@ -144,6 +145,8 @@ void enginePlatformShowMessageBox(const char* caption, const char* text);
 // OK returns true. Cancel asks the engine to quit, so the frame loop ends through the
 // normal tear-down (progress and settings saved), and returns false.
 bool enginePlatformShowMessageAsk(const char* caption, const char* text);
+// True when the folder exists afterwards (made now or already there); false, with
+// a log line saying why, when it cannot be made or the name is taken by a file.
 bool enginePlatformCreateDirectory(const char* path);
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file);
 // Opens http:// and https:// links in the browser; anything else is refused.
@@ -165,6 +168,11 @@ void platformFileRewind(FILE* stream);
 bool platformFileEof(FILE* stream);
 int platformFilePutc(int character, FILE* stream);
 bool platformFilePreallocate(FILE* stream, long length);
+// Writes the bytes to `temp` and renames it over `path` only once every byte is on
+// disk (checked write, flush, fsync, close), then syncs the folder so the rename
+// itself lasts. On any failure the file at `path` stays as it was, a temporary
+// file this call made is removed, and `reason` (when given) says what failed.
+bool platformFileReplace(const char* path, const char* temp, const void* data, size_t size, std::string* reason);
 
 
 // ---- headless back end controls (tests) ------------------------------------
