@@ -203,7 +203,7 @@ class GameWindow : public ::testing::Test {
   }
 
   // The exit code (-1 when the game had to be killed), answering boxes meanwhile.
-  int waitExitAnsweringBoxes(const std::string& shot) {
+  int waitExitAnsweringBoxes(const std::string& shot, bool* answered = nullptr) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(EXIT_WAIT_SECONDS);
     while (std::chrono::steady_clock::now() < end) {
       int code = childWait(game.pid, 0.2);
@@ -211,7 +211,7 @@ class GameWindow : public ::testing::Test {
         game.pid = -1;
         return code;
       }
-      answerBox(shot);
+      if (answerBox(shot) && answered) *answered = true;
     }
     childKill(game.pid);
     game.pid = -1;
@@ -383,13 +383,15 @@ TEST_F(GameWindow, AMissingOrDamagedArchiveIsNamedToThePlayer) {
     start();
     int code = -1;
     if (c.exitCode == 0) {
-      EXPECT_TRUE(waitFor([&] { return answerBox(c.name) || file("vedevIzaro.log").find(c.fault) != std::string::npos; },
-                          WINDOW_WAIT_SECONDS))
-          << output();
+      // The box holds the game until the player closes it.
+      EXPECT_TRUE(waitFor([&] { return answerBox(c.name); }, WINDOW_WAIT_SECONDS)) << "no message box\n" << output();
       EXPECT_TRUE(waitForGeometry(320, 180, 1280, 720).viewable) << "the game runs on\n" << output();
       code = stop();
     } else {
-      code = waitExitAnsweringBoxes(c.name);
+      bool answered = false;
+      code = waitExitAnsweringBoxes(c.name, &answered);
+      // The game waits for the player to close the box before it ends.
+      EXPECT_TRUE(answered) << "no message box\n" << output();
     }
     EXPECT_EQ(code, c.exitCode) << output();
     const std::string log = file("vedevIzaro.log");

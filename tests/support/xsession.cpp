@@ -41,6 +41,8 @@ struct xlibApi {
   decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
   decltype(&XQueryTree) queryTree = nullptr;
   decltype(&XFetchName) fetchName = nullptr;
+  decltype(&XInternAtom) internAtom = nullptr;
+  decltype(&XGetWindowProperty) getProperty = nullptr;
   decltype(&XFree) free = nullptr;
   decltype(&XGetWindowAttributes) getAttributes = nullptr;
   decltype(&XKeysymToKeycode) keysymToKeycode = nullptr;
@@ -82,6 +84,8 @@ bool loadLibraries() {
   bind(x.x11, "XSetIOErrorHandler", &x.setIOErrorHandler);
   bind(x.x11, "XQueryTree", &x.queryTree);
   bind(x.x11, "XFetchName", &x.fetchName);
+  bind(x.x11, "XInternAtom", &x.internAtom);
+  bind(x.x11, "XGetWindowProperty", &x.getProperty);
   bind(x.x11, "XFree", &x.free);
   bind(x.x11, "XGetWindowAttributes", &x.getAttributes);
   bind(x.x11, "XKeysymToKeycode", &x.keysymToKeycode);
@@ -93,7 +97,7 @@ bool loadLibraries() {
   bind(x.xtst, "XTestFakeMotionEvent", &x.fakeMotion);
   bind(x.xtst, "XTestFakeButtonEvent", &x.fakeButton);
   s_xs.loaded = x.openDisplay && x.closeDisplay && x.setErrorHandler && x.setIOErrorHandler && x.queryTree &&
-                x.fetchName && x.free && x.getAttributes && x.keysymToKeycode && x.setInputFocus && x.sync &&
+                x.fetchName && x.internAtom && x.getProperty && x.free && x.getAttributes && x.keysymToKeycode && x.setInputFocus && x.sync &&
                 x.getImage && x.warpPointer && x.fakeKey && x.fakeMotion && x.fakeButton;
   s_xs.loadFailed = !s_xs.loaded;
   return s_xs.loaded;
@@ -223,6 +227,20 @@ std::string xsessionWindowTitle(unsigned long id) {
   char* name = nullptr;
   if (s_xs.connection && s_xs.x.fetchName(s_xs.connection, id, &name) && name) title = name;
   if (name) s_xs.x.free(name);
+  if (!title.empty() || !s_xs.connection) return title;
+  // SDL's message boxes name themselves only by the newer UTF-8 property.
+  Atom utf8Name = s_xs.x.internAtom(s_xs.connection, "_NET_WM_NAME", False);
+  Atom utf8 = s_xs.x.internAtom(s_xs.connection, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (s_xs.x.getProperty(s_xs.connection, id, utf8Name, 0, 256, False, utf8, &type, &format, &count, &after, &value) ==
+          Success &&
+      value && type == utf8 && format == 8) {
+    title.assign(reinterpret_cast<const char*>(value), count);
+  }
+  if (value) s_xs.x.free(value);
   return title;
 }
 
