@@ -147,6 +147,18 @@ int countingPlaySound(int slot, bool loop, float volume) {
 // buffer before it is presented.
 uint32_t fakeTimeMs() { return s_run.fakeMs; }
 uint32_t fakeTickCount() { return 1000000u + s_run.fakeMs / 1000u; }
+// The run's frames are the fake clock's, never the display's: the settings turn
+// the frame cap off, and the pacing's own clock and waits are the fake ones too,
+// so nothing ever sleeps on real time.
+uint64_t fakeTimeUs() { return (uint64_t)s_run.fakeMs * 1000u; }
+void fakeWaitUntilUs(uint64_t timeUs) {
+  const uint64_t ms = (timeUs + 999u) / 1000u;
+  if (ms > s_run.fakeMs) s_run.fakeMs = (uint32_t)ms;
+}
+bool fakeWaitForMessageUntilUs(uint64_t timeUs) {
+  fakeWaitUntilUs(timeUs);
+  return false;
+}
 
 void sdlPumpWithClock() {
   s_run.fakeMs += E2E_FRAME_MS;
@@ -199,7 +211,7 @@ std::string configText(const e2eOptions& o) {
   }
   return std::string("<settings fullscreen=\"") + (o.fullscreen ? "true" : "false") + "\" width=\"" +
          std::to_string(o.width) + "\" height=\"" + std::to_string(o.height) + "\" aspectRatioWidth=\"" +
-         std::to_string(ratioW) + "\" aspectRatioHeight=\"" + std::to_string(ratioH) + "\" />\n";
+         std::to_string(ratioW) + "\" aspectRatioHeight=\"" + std::to_string(ratioH) + "\" frameCap=\"false\" />\n";
 }
 
 // The inverse of the platform's SDL key table.
@@ -486,6 +498,10 @@ e2eDriver::~e2eDriver() {
     s_run.sdlCopy = *s_sdl;
     s_run.sdlCopy.getTimeMs = fakeTimeMs;
     s_run.sdlCopy.getTickCount = fakeTickCount;
+    s_run.sdlCopy.getTimeUs = fakeTimeUs;
+    s_run.sdlCopy.sleepUntilUs = fakeWaitUntilUs;
+    s_run.sdlCopy.spinUntilUs = fakeWaitUntilUs;
+    s_run.sdlCopy.waitForMessageUntilUs = fakeWaitForMessageUntilUs;
     s_run.sdlCopy.pumpMessages = sdlPumpWithClock;
     s_run.sdlCopy.swapBuffers = sdlSwapWithShot;
     s_run.sdlCopy.getUserLocale = runLocale;

@@ -481,7 +481,8 @@ bool kelvoRender(void*) {
   const vec3& camera = g_kelvoCamera.current;
   particleLayerRender(false, 1, g_engine.logicalWidth * 0.5f - camera.x, g_engine.logicalHeight * 0.5f - camera.y,
                       1.0f, 1.0f);
-  kelvoDrawVignette(0.0f, 0.5f);
+  // Below the header line: the header is not darkened at its edges.
+  kelvoDrawVignette(g_kelvoHud.headerCurrent, 0.5f);
   uiHideUnflaggedButtons(hidden);
   uiPaintBack(screen);
   uiPaintFront(screen);

@@ -179,6 +179,10 @@ bool kelvoLoadingStep() {
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
     const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
     decodeAhead(s.loadingStage);
+    // Neither an upload nor the wait for the next one's pixels is held to the
+    // display's rate: a frame waiting out the refresh interval would upload
+    // that much later.
+    engineMarkLoadingFrame();
     if (next >= 0 && !rlTexturePixelsReady(next, &s_decodeLateSecs)) return true;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;

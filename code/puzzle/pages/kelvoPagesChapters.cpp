@@ -100,15 +100,6 @@ bool isListed(int row, bool category) {
 bool pageCategory(int page) { return page == KELVO_PAGE_CHAPTERSELECT2; }
 
 
-void addHeaderButtons() {
-  kelvoAddBackButton();
-  uiButton* progress = uiAddButtonCustom(1, 0);
-  uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
-  uiButton* store = uiAddButtonCustom(2, 0);
-  uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
-  kelvoChapterPlaceHeaderButtons();
-}
-
 // The card's box part: its draw rect below the label strip.
 vec4 cardBoxStartRect(const uiButton* card) {
   vec4 r = card->drawRect;
@@ -264,7 +255,7 @@ void kelvo_chapterSelectEnter() {
   const float W = screenW(), H = screenH(), s = uiGetScale();
   const float hH = kelvoHudHeaderHeight();
   const float hit = uiGetButtonHitScale();
-  addHeaderButtons();
+  kelvoChapterAddHeaderButtons();
 
   int listed = 0;
   for (int row = 0; row < KELVO_NUM_CHAPTER_CARDS; ++row) listed += isListed(row, category);
@@ -400,14 +391,14 @@ void kelvo_chapterSelectTick(bool live) {
     uiEnterPageRestore(KELVO_PAGE_MAINMENU);
     return;
   }
-  if (pressed == 1) {
+  if (pressed == KELVO_CHAPTER_BUTTON_PROGRESS) {
     kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     g_kelvoState.submenuFromGame = false;
     uiEnterPage(KELVO_PAGE_REWARDS, false);
     uiSetTransitionTime(1.25f);
     return;
   }
-  if (pressed == 2) {
+  if (pressed == KELVO_CHAPTER_BUTTON_STORE) {
     kelvoOpenStore();
     return;
   }
@@ -574,6 +565,17 @@ void kelvoChapterPackAfterStage() {
   kelvoSetChapterCardIndex(kelvoChapterCardOfTier(t));
 }
 
+void kelvoChapterAddHeaderButtons() {
+  kelvoAddBackButton();
+  uiButton* progress = uiAddButtonCustom(KELVO_CHAPTER_BUTTON_PROGRESS, 0);
+  uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
+  if (kelvoStoreHasOffers()) {
+    uiButton* store = uiAddButtonCustom(KELVO_CHAPTER_BUTTON_STORE, 0);
+    uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
+  }
+  kelvoChapterPlaceHeaderButtons();
+}
+
 // The header's back, progress and store buttons follow the header as it slides.
 void kelvoChapterPlaceHeaderButtons() {
   const float s = uiGetScale();
@@ -586,11 +588,11 @@ void kelvoChapterPlaceHeaderButtons() {
     uiButtonSetHitRect(back, vec4(t.x * s, t.y * s + drop, t.z * s, t.w * s + drop));
   }
   vec4 r;
-  if (uiButton* progress = uiFindButton(1)) {
+  if (uiButton* progress = uiFindButton(KELVO_CHAPTER_BUTTON_PROGRESS)) {
     kelvoHudProgressButtonRect(&r);
     uiButtonSetRectScaled(progress, r, hit);
   }
-  if (uiButton* store = uiFindButton(2)) {
+  if (uiButton* store = uiFindButton(KELVO_CHAPTER_BUTTON_STORE)) {
     kelvoHudStoreButtonRect(&r);
     uiButtonSetRectScaled(store, r, hit);
     uiButtonSetVisible(store, kelvoStoreHasOffers());

@@ -16,6 +16,7 @@
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesArt.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/ui.h"
@@ -123,16 +124,13 @@ void kelvo_stageTick(bool live) {
   kelvoPopCurrentGame();
 
   if (uiTakesInput()) {
-    if (pressed == 0 || (uiIsTopSlot() && uiBackPressed())) {
-      leaveStage();
-      return;
-    }
     const int pane = pressed - KELVO_STAGE_PAGE_FIRST_PANE_BUTTON;
-    if (pane >= 0 && pane < KELVO_STAGE_NUM_PANES) {
+    if (pressed == 0 || (uiIsTopSlot() && uiBackPressed()))
+      leaveStage();
+    else if (pane >= 0 && pane < KELVO_STAGE_NUM_PANES)
       pressPane(pane);
-      return;
-    }
   }
+  // The header ticks on every live frame, the frame of a press too.
   const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
   const bool bonus = kelvoIsValidTier(tier) && (kelvoGetTierInfo(tier)->flags & TIER_FLAG_BONUS);
   kelvoHudTick(bonus ? HUD_MESSAGE_BONUS_STAGE : HUD_MESSAGE_STAGE, true, 3.0f, false);
@@ -140,6 +138,10 @@ void kelvo_stageTick(bool live) {
 
 void kelvo_stageDraw(bool live) {
   if (!live) return;
+  // Opened straight from the menus, the stage comes out of the map.
+  const int outgoing = uiGetOutgoingPage();
+  if (outgoing == KELVO_PAGE_MAINMENU || outgoing == KELVO_PAGE_MAINMENU2 || outgoing == KELVO_PAGE_PACKMODES)
+    kelvo_levelSelectDraw(true);
   // The panes are blank buttons the toolkit does not draw, and a dark
   // painting's glow is faint: keys and pads also see the focused pane ringed
   // by the selection highlight the chapter tray uses, at the focus pulse.

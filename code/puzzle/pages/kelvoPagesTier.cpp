@@ -697,7 +697,8 @@ void kelvo_leaderboardViewEnter() {
   addContentButton(kelvoDrawNothing);
   uiSetScrollable(UI_SCROLL_VERTICAL, BOARD_SCROLL_FLAGS);
 
-  float y = C.y;
+  // Rows are placed in the scroll view's own units, which start at its top.
+  float y = 0.0f;
   uiButton* title = kelvoAddLabelRow(KELVO_BOARD_TITLE_ROW, y, 55.0f * s);
   uiButtonSetFlags(title, CARD_FLAGS, true);
   uiButtonSetUserValue(title, 1);
@@ -724,7 +725,7 @@ void kelvo_leaderboardViewEnter() {
       if (i > 0 && own == i + 1) y += 5.0f * s;
     }
   }
-  uiSetScrollContent(y - C.y);
+  uiSetScrollContent(y);
 }
 
 void kelvo_leaderboardViewTick(bool live) {

@@ -46,6 +46,7 @@ void engineLoadConfig() {
   g_engine.configFullscreen = false;
   g_engine.configWidth = g_engine.configHeight = 0;
   g_engine.aspectRatioIndex = 0;
+  g_engine.configFrameCap = true;
 
   if (!xmlLoadFile(&doc, engineGetConfigFileName())) return;  // no file: the defaults
   if (doc.Error()) {
@@ -60,6 +61,7 @@ void engineLoadConfig() {
   }
 
   g_engine.configFullscreen = xmlGetBoolAttribute(settings, "fullscreen", false);
+  g_engine.configFrameCap = xmlGetBoolAttribute(settings, "frameCap", true);
   int width = engineReadConfigInt(settings, "width", 0, ENGINE_MAX_CONFIG_SIZE);
   int height = engineReadConfigInt(settings, "height", 0, ENGINE_MAX_CONFIG_SIZE);
   // Half a size is no size: both or neither.
@@ -89,6 +91,8 @@ bool engineSaveConfig() {
   settings.SetAttribute("height", g_engine.screenHeight);
   settings.SetAttribute("aspectRatioWidth", ENGINE_ASPECT_RATIOS[ratio][0]);
   settings.SetAttribute("aspectRatioHeight", ENGINE_ASPECT_RATIOS[ratio][1]);
+  // Only a cap turned off is written: the file keeps its usual shape otherwise.
+  if (!g_engine.configFrameCap) settings.SetAttribute("frameCap", "false");
   doc.InsertEndChild(settings);
 
   // Written beside the real file and renamed over it once it is whole, so a full

@@ -14,6 +14,7 @@
 #include "online/social.h"
 #include "online/storage.h"
 #include "online/store.h"
+#include "platform/pacing.h"
 #include "platform/platform.h"
 #include "render/debugtext.h"
 #include "render/rl.h"
@@ -84,6 +85,7 @@ void engineInit(const char* argv0) {
   g_engine.currentWindowedMode = engineResolution();
   g_engine.aspectRatioIndex = 0;
   g_engine.configDocument.Clear();
+  g_engine.configFrameCap = true;
 
   debugTextInit();
   engineResetTimers();
@@ -425,7 +427,8 @@ void engineTickEndOfFrame() {
 
 bool engineRender() {
   enginePushDeltaSecs(g_engine.frameDelta);
-  if (!engineCheckFlag(ENGINE_FLAG_STOPPED) && engineShouldDraw()) {
+  // A minimised or hidden window shows nothing: drawing it would only burn time.
+  if (!engineCheckFlag(ENGINE_FLAG_STOPPED) && engineShouldDraw() && !enginePlatformIsWindowHidden()) {
     rlBeginFrame();
     engineExecuteCallback(engineGetCallback(ENGINE_CB_PRERENDER), nullptr);
     rlBeginRender();
@@ -481,6 +484,9 @@ float engineGetDeltaSecs() { return s_engine.currentDelta; }
 float engineGetBaseDeltaSecs() { return s_engine.dtStack[0]; }
 int engineGetDeltaStackSize() { return s_engine.dtStackSize; }
 void engineLimitFrameDelta() { g_engine.slowFrame = true; }
+void engineMarkLoadingFrame() { enginePlatformMarkLoadingFrame(); }
+// The platform first waits out the rest of the display's refresh interval (its
+// frame pacing), so the measured frame, and the next time step, include the wait.
 void engineHandleFrameTiming() { enginePlatformAdvanceTime(); }
 
 void engineTickTimers(float measuredSeconds) {

@@ -129,6 +129,10 @@ struct engineGlobals {
   engineResolution currentFullscreenMode, currentWindowedMode;
   int32_t aspectRatioIndex;
   TiXmlDocument configDocument;
+  // "frameCap" of the settings file: frames wait for the display's refresh
+  // interval when the swap does not (the platform's frame pacing). Benchmarks
+  // turn it off to measure unpaced.
+  bool configFrameCap;
 };
 
 extern engineGlobals g_engine;
@@ -201,6 +205,10 @@ float engineGetDeltaSecs();
 float engineGetBaseDeltaSecs();
 int engineGetDeltaStackSize();
 void engineLimitFrameDelta();
+// The frame uploaded a texture of the staged loading, or waited for its pixels:
+// the frame pacing lets the next frame start at once while the display's
+// refresh interval lasts, so the cap never slows loading down.
+void engineMarkLoadingFrame();
 void engineHandleFrameTiming();
 void engineTickTimers(float measuredSeconds);
 void engineResetTimers();

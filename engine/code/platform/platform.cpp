@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "input/input.h"
 #include "input/inputdevice.h"
+#include "platform/pacing.h"
 #include "render/rl.h"
 
 // Only the PNG decoder, kept private to this file.
@@ -43,6 +44,8 @@ struct platformWindowState {
   bool styleCheckPending;  // the window moved or was resized: re-check it next frame
   bool windowed;
   bool hasWindow;
+  bool windowShown;    // shown once set-up was done; until then nothing counts as hidden
+  int32_t refreshHz;   // the display's refresh rate, 0 when the system names none
   bool backendFailed;  // the system library would not start: do not ask again
   platformRect savedWindowRect;  // outer rectangle; places the window when it becomes windowed again
 };
@@ -105,6 +108,7 @@ void enginePlatformInit() {
   // Until a window exists there is nothing fullscreen.
   s_winPlatform.windowed = true;
   s_cursorShown = true;
+  enginePlatformResetPacing();
 }
 
 bool enginePlatformSetupHW() {
@@ -139,6 +143,7 @@ bool enginePlatformSetupWindow() {
   if (!enginePlatformCreateWindow(g_engine.configFullscreen)) return false;
   if (!engineSetupApp()) return false;
   enginePlatformGetBackend()->showWindow();
+  s_winPlatform.windowShown = true;
   // The frame size is known only once the window is mapped: measure again next frame.
   s_winPlatform.styleCheckPending = true;
   return true;
@@ -188,6 +193,7 @@ void enginePlatformUnSetupHW() {
   if (g_platform.backendStarted) enginePlatformGetBackend()->shutdown();
   g_platform.backendStarted = false;
   s_winPlatform.hasWindow = false;
+  s_winPlatform.windowShown = false;
 }
 
 // Without a keyboard the program runs on; the result is only reported.
@@ -212,6 +218,7 @@ void enginePlatformReadMonitorInfo() {
   // The work area already ends above a bottom task bar; taking it off again would
   // start the window a task bar's height too small.
   s_winPlatform.workHeight = info.work.bottom - info.work.top;
+  s_winPlatform.refreshHz = info.refreshHz > 0 ? info.refreshHz : 0;
 }
 
 void enginePlatformRefreshVideoModes() {
@@ -355,6 +362,17 @@ int enginePlatformGetSystemSizeY(bool monitor) {
 
 platformRect enginePlatformGetSavedWindowRect() { return s_winPlatform.savedWindowRect; }
 
+bool enginePlatformIsWindowHidden() {
+  return s_winPlatform.hasWindow && s_winPlatform.windowShown && g_platform.backendStarted &&
+         enginePlatformGetBackend()->isWindowHidden();
+}
+
+uint64_t enginePlatformGetRefreshIntervalUs() {
+  const uint64_t hz = s_winPlatform.refreshHz > 0 ? (uint64_t)s_winPlatform.refreshHz : 60u;
+  // Rounded up: never a hair faster than the display.
+  return (1000000u + hz - 1) / hz;
+}
+
 // =============================================================================
 // Frame
 // =============================================================================
@@ -398,6 +416,7 @@ void enginePlatformWindowProc(int message, int a, int b) {
       engineUnSetup();
       if (g_platform.backendStarted) enginePlatformGetBackend()->destroyWindow();
       s_winPlatform.hasWindow = false;
+      s_winPlatform.windowShown = false;
       g_platform.quitMessage = true;
       g_platform.exitCode = 0;
       break;
@@ -425,9 +444,16 @@ void enginePlatformTickInput() {
   if (g_platform.backendStarted) enginePlatformGetBackend()->pollInput();
 }
 
-void enginePlatformSwapBuffers() { enginePlatformGetBackend()->swapBuffers(); }
+// How long the swap took tells the pacing whether the display already waited.
+void enginePlatformSwapBuffers() {
+  const platformBackend* backend = enginePlatformGetBackend();
+  const uint64_t start = backend->getTimeUs();
+  backend->swapBuffers();
+  enginePlatformNoteSwap(start, backend->getTimeUs());
+}
 
 void enginePlatformAdvanceTime() {
+  enginePlatformPaceFrame();
   int32_t now = (int32_t)enginePlatformGetTimeMs();
   // Signed difference: the counter's wrap is harmless.
   int32_t diff = (int32_t)((uint32_t)now - (uint32_t)g_engine.lastTimeMs);
