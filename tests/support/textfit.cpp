@@ -9,6 +9,7 @@
 
 #include "e2edriver.h"
 #include "engine/engine.h"
+#include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoNews.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
@@ -150,6 +151,32 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
     if (p.missingGlyphs > 0) out << what << " has " << p.missingGlyphs << " characters its font cannot draw\n";
     if (p.height < p.requested * 0.999f && p.height * limits.pixelsPerUnit < limits.minPixelHeight)
       out << what << " shrank to " << p.height * limits.pixelsPerUnit << " px (asked " << p.requested << ")\n";
+  }
+  return out.str();
+}
+
+std::string textFitToastFailures(const textFitLimits& limits) {
+  std::ostringstream out;
+  std::vector<vec4> taken = limits.headerButtons;
+  if (g_kelvoHud.counterFade > 0.0f) {
+    kelvoHudCountersLayout counters;
+    kelvoHudLayoutHeaderCounters(&counters);
+    for (const vec4& r : {counters.pearlIcon, counters.pearlText, counters.tokenIcon, counters.tokenText})
+      taken.push_back(r);
+  }
+  const vec4 room = kelvoHudMenuMessageRoom();
+  for (int award = 0; award < KELVO_NUM_AWARDS; ++award) {
+    const char* text = awardGetToastTextOf(award);
+    kelvoHudMessageLayout m;
+    if (!text || !kelvoHudLayoutMessage(text, true, room, &m)) continue;
+    const std::string what = "award " + std::to_string(award) + " \"" + text + "\"";
+    for (const vec4& r : {m.iconRect, m.box}) {
+      const char* part = &r == &m.iconRect ? "icon" : "text";
+      if (!inside(r, limits.headerBand)) out << what << ": its " << part << " leaves the header's band\n";
+      for (const vec4& t : taken) {
+        if (!clear(r, t)) out << what << ": its " << part << " covers " << rectText(t) << "\n";
+      }
+    }
   }
   return out.str();
 }
@@ -404,6 +431,9 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
     EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
     checkHeaderMessages(d, recorder, page);
+    if (page != KELVO_PAGE_GAME && page != KELVO_PAGE_LEVELCOMPLETE && limits.headerLine > 0.0f) {
+      EXPECT_EQ(textFitToastFailures(limits), "");
+    }
     pages.push_back(page);
   }));
   EXPECT_EQ(pages.size(), 9u);

@@ -73,6 +73,11 @@ std::vector<std::string> textFitExpectedHeaderTexts(int page);
 std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
                                    const std::vector<std::string>& texts, const textFitLimits& limits);
 
+// The award toasts the menu header of the current page would show, each led
+// by its award's icon: the icons and texts that leave the header's band or
+// cover its buttons or counters, one per line.
+std::string textFitToastFailures(const textFitLimits& limits);
+
 // Every message the level's header can show: the tutorial prompts (with each
 // input device's wording), the hint offer, the solution's steps, the level's
 // name and the prompts with key names.
