@@ -155,16 +155,33 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
   return out.str();
 }
 
-std::string textFitToastFailures(const textFitLimits& limits) {
+std::string textFitToastFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits) {
   std::ostringstream out;
+  const vec4 screen(0, 0, limits.screenW, limits.screenH);
+  // What the header shows besides its message: its buttons, the texts it
+  // prints (counters, moves and par, key caps and labels by their boxes),
+  // and the icons and jewel slots drawn beside them.
   std::vector<vec4> taken = limits.headerButtons;
-  if (g_kelvoHud.counterFade > 0.0f) {
+  const char* message = kelvoHudGetMessageText();
+  for (const textFitPrint& p : prints) {
+    if (!seen(p, page, screen) || !inHeader(p, limits)) continue;
+    if (p.hasBox) taken.push_back(p.box);
+    else if (!message || p.text != message) taken.push_back(p.bounds);
+  }
+  // The level's pages draw the level's header, whose message keeps to the
+  // room between its buttons' touch areas.
+  const bool levelHeader = page == KELVO_PAGE_GAME || page == KELVO_PAGE_LEVELCOMPLETE;
+  vec4 room = kelvoHudMenuMessageRoom();
+  if (levelHeader) {
+    kelvoHudLevelLayout level;
+    kelvoHudLayoutLevelHeader(page != KELVO_PAGE_GAME, &level);
+    room = kelvoHudLevelMessageRoom(level);
+    for (int i = 0; i < level.jewelSlots; ++i) taken.push_back(level.jewel[i]);
+  } else if (g_kelvoHud.counterFade > 0.0f) {
     kelvoHudCountersLayout counters;
     kelvoHudLayoutHeaderCounters(&counters);
-    for (const vec4& r : {counters.pearlIcon, counters.pearlText, counters.tokenIcon, counters.tokenText})
-      taken.push_back(r);
+    for (const vec4& r : {counters.pearlIcon, counters.tokenIcon}) taken.push_back(r);
   }
-  const vec4 room = kelvoHudMenuMessageRoom();
   for (int award = 0; award < KELVO_NUM_AWARDS; ++award) {
     const char* text = awardGetToastTextOf(award);
     kelvoHudMessageLayout m;
@@ -430,10 +447,10 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
     EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
     EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
-    checkHeaderMessages(d, recorder, page);
-    if (page != KELVO_PAGE_GAME && page != KELVO_PAGE_LEVELCOMPLETE && limits.headerLine > 0.0f) {
-      EXPECT_EQ(textFitToastFailures(limits), "");
+    if (limits.headerLine > 0.0f) {
+      EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
     }
+    checkHeaderMessages(d, recorder, page);
     pages.push_back(page);
   }));
   EXPECT_EQ(pages.size(), 9u);
@@ -479,6 +496,9 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
       EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
       EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
       EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
+      if (limits.headerLine > 0.0f) {
+      EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
+    }
       ++shots;
     }
   }));

@@ -73,10 +73,12 @@ std::vector<std::string> textFitExpectedHeaderTexts(int page);
 std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
                                    const std::vector<std::string>& texts, const textFitLimits& limits);
 
-// The award toasts the menu header of the current page would show, each led
-// by its award's icon: the icons and texts that leave the header's band or
-// cover its buttons or counters, one per line.
-std::string textFitToastFailures(const textFitLimits& limits);
+// Every award's toast as the header of `page` (the menu's, or the level's on
+// the level and its complete page) would show it, led by the award's icon,
+// beside what `prints` recorded there: the icons and texts that leave the
+// header's band or cover its buttons, counters, key caps or other texts, one
+// per line.
+std::string textFitToastFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits);
 
 // Every message the level's header can show: the tutorial prompts (with each
 // input device's wording), the hint offer, the solution's steps, the level's
