@@ -155,6 +155,31 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
   return out.str();
 }
 
+std::string textFitCrowdedMessage(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits,
+                                  float gapPixels) {
+  std::ostringstream out;
+  const char* message = kelvoHudGetMessageText();
+  if (!message || !message[0]) return "";
+  const vec4 screen(0, 0, limits.screenW, limits.screenH);
+  const float gap = gapPixels / limits.pixelsPerUnit;
+  std::vector<vec4> others = limits.headerButtons;
+  std::vector<const textFitPrint*> shown;
+  for (const textFitPrint& p : prints) {
+    if (!seen(p, page, screen) || !inHeader(p, limits)) continue;
+    if (!p.hasBox && p.text == message) shown.push_back(&p);
+    else others.push_back(p.hasBox ? p.box : p.bounds);
+  }
+  for (const textFitPrint* p : shown) {
+    const vec4 apart(p->bounds.x - gap, p->bounds.y, p->bounds.z + gap, p->bounds.w);
+    for (const vec4& other : others) {
+      if (!clear(apart, other))
+        out << "the message \"" << p->text << "\" at " << rectText(p->bounds) << " comes within " << gapPixels
+            << " px of " << rectText(other) << "\n";
+    }
+  }
+  return out.str();
+}
+
 std::string textFitToastFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits) {
   std::ostringstream out;
   const vec4 screen(0, 0, limits.screenW, limits.screenH);
@@ -391,7 +416,9 @@ void checkFrame(e2eDriver& d, textFitRecorder& recorder, int page, const std::fu
                 const std::string& what) {
   recorder.clear();
   d.inFrame(setUp);
-  EXPECT_EQ(textFitFailures(recorder.prints(), page, textFitCurrentLimits()), "") << what;
+  const textFitLimits limits = textFitCurrentLimits();
+  EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "") << what;
+  EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "") << what;
 }
 
 // The messages the page's header shows at other times than the walk's: on
@@ -447,6 +474,7 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
     EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
     EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
+    EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "");
     if (limits.headerLine > 0.0f) {
       EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
     }
@@ -496,6 +524,7 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
       EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
       EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
       EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
+      EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "");
       if (limits.headerLine > 0.0f) {
       EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
     }

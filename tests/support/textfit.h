@@ -73,6 +73,15 @@ std::vector<std::string> textFitExpectedHeaderTexts(int page);
 std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
                                    const std::vector<std::string>& texts, const textFitLimits& limits);
 
+// The header's message (the one it shows now) stands apart from the rest of
+// the header, its buttons, key caps, counters and other texts, by at least
+// `gapPixels` window pixels to its left and right, so that nothing beside it
+// reads as part of it: the places where it comes closer, one per line.
+std::string textFitCrowdedMessage(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits,
+                                  float gapPixels);
+// The gap the walk asks for: about a space of the smallest message.
+const float TEXT_FIT_MESSAGE_GAP = 6.0f;
+
 // Every award's toast as the header of `page` (the menu's, or the level's on
 // the level and its complete page) would show it, led by the award's icon,
 // beside what `prints` recorded there: the icons and texts that leave the

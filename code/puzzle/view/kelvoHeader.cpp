@@ -332,6 +332,10 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, k
   const vec4 band = kelvoHudBand();
   const float top = band.y;
   const float m = hudMargin(s);
+  // A word's space or more between the message and what sits beside it in
+  // the bar, so that a key cap or a count does not read as part of the
+  // sentence.
+  const float gap = 8.0f * s;
   const bool pc = hudIsPcOrTv();
   float wrap = W - 200.0f * s;
   if (pc) wrap -= 40.0f * s;
@@ -345,12 +349,12 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, k
     // Centred, or pushed right by the icon's least place, the text still
     // ends before the bar's right end.
     wrap -= icon + 5.0f * s;
-    const float iconMin = fmaxf(95.0f * s, room.x + m) + 22.5f * s;
-    wrap = fminf(wrap, 2.0f * (room.z - m - W * 0.5f) - (icon + 5.0f * s));
-    wrap = fminf(wrap, room.z - m - (iconMin + 22.5f * s + 5.0f * s));
+    const float iconMin = fmaxf(95.0f * s, room.x + gap) + 22.5f * s;
+    wrap = fminf(wrap, 2.0f * (room.z - gap - W * 0.5f) - (icon + 5.0f * s));
+    wrap = fminf(wrap, room.z - gap - (iconMin + 22.5f * s + 5.0f * s));
   } else {
     // Centred on the screen, between what sits at either end of the bar.
-    wrap = fminf(wrap, 2.0f * (fminf(W * 0.5f - room.x, room.z - W * 0.5f) - m));
+    wrap = fminf(wrap, 2.0f * (fminf(W * 0.5f - room.x, room.z - W * 0.5f) - gap));
   }
   if (wrap < 1.0f) wrap = 1.0f;
   float size = 25.0f * s;
@@ -368,7 +372,7 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, k
   out->y = cy;
   out->icon = awardIcon;
   if (awardIcon) {
-    iconX = fmaxf(fmaxf(95.0f * s, room.x + m) + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
+    iconX = fmaxf(fmaxf(95.0f * s, room.x + gap) + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
     out->iconRect = hudFitSquare(band, m, iconX, top + 25.0f * s, icon);
     out->leftAligned = true;
     out->x = iconX + 22.5f * s + 5.0f * s;
