@@ -155,6 +155,29 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
   return out.str();
 }
 
+std::string textFitCardNamesOffPlate(const std::vector<textFitPrint>& prints) {
+  std::ostringstream out;
+  for (int row = 0; row < KELVO_NUM_CHAPTER_CARDS; ++row) {
+    const uiButton* card = uiFindButton(KELVO_CHAPTER_CARD_BUTTON_BASE + row);
+    if (!card || !uiButtonIsVisible(card)) continue;
+    const vec4 r = uiButtonGetDrawRect(card);
+    // The name strip is a quarter of the card's width high; its dark plate
+    // runs from 20/128 to 96/128 of that, the box below covering the rest.
+    const float strip = (r.z - r.x) / 4.0f;
+    const float plateTop = r.y + strip * 20.0f / 128.0f, plateBottom = r.y + strip * 96.0f / 128.0f;
+    for (const textFitPrint& p : prints) {
+      if (p.page != KELVO_PAGE_CHAPTERSELECT || !p.hasBox || p.box.x < r.x || p.box.z > r.z || p.box.y < r.y ||
+          p.box.w > r.y + strip)
+        continue;
+      const float offset = 0.5f * (p.box.y + p.box.w) - 0.5f * (plateTop + plateBottom);
+      if (std::fabs(offset) > 0.03f * strip || p.box.y < plateTop || p.box.w > plateBottom)
+        out << "card " << row << ": \"" << p.text << "\" in " << rectText(p.box) << " sits off its plate ("
+            << plateTop << " .. " << plateBottom << ")\n";
+    }
+  }
+  return out.str();
+}
+
 std::string textFitCrowdedMessage(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits,
                                   float gapPixels) {
   std::ostringstream out;
@@ -477,6 +500,9 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "");
     if (limits.headerLine > 0.0f) {
       EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
+    }
+    if (page == KELVO_PAGE_CHAPTERSELECT) {
+      EXPECT_EQ(textFitCardNamesOffPlate(recorder.prints()), "");
     }
     checkHeaderMessages(d, recorder, page);
     pages.push_back(page);

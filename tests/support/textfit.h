@@ -73,6 +73,11 @@ std::vector<std::string> textFitExpectedHeaderTexts(int page);
 std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
                                    const std::vector<std::string>& texts, const textFitLimits& limits);
 
+// On the chapter page, each card's name centred on the dark plate of its name
+// strip, as the status icon is (the strip's box covers the strip's bottom, so
+// its middle is not the plate's): the names that sit off it, one per line.
+std::string textFitCardNamesOffPlate(const std::vector<textFitPrint>& prints);
+
 // The header's message (the one it shows now) stands apart from the rest of
 // the header, its buttons, key caps, counters and other texts, by at least
 // `gapPixels` window pixels to its left and right, so that nothing beside it
