@@ -18,6 +18,7 @@
 
 #include "boardfit.h"
 #include "e2edriver.h"
+#include "textfit.h"
 #include "engine/engine.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
@@ -234,26 +235,16 @@ TEST_P(BoardFit, CompletePagesAndTheTierCard) {
 
 // ---- the header ------------------------------------------------------------------------
 
-// Every message the level's header bar shows: the tutorial prompts, the hint
-// offer, the solution's steps, the level name and the prompts with key names.
-std::vector<int> levelMessages() {
-  std::vector<int> ids = {KELVO_HUD_MESSAGE_LEVEL_NAME, 34, 121, 123, 130, 131, 132, 298, 307, 980, 1331};
-  for (const kelvoTutorialPrompt& p : g_tutorialPrompts) {
-    for (int text : p.texts) {
-      if (text != 0 && std::find(ids.begin(), ids.end(), text) == ids.end()) ids.push_back(text);
-    }
-  }
-  return ids;
-}
-
 struct headerClusters {
   float left, right;  // the message keeps between these
 };
 
+// A keyboard player sees the undo and retry keys' caps in the upper left and
+// right corners of those buttons' touch areas, beside their faces.
 headerClusters clustersOf(const kelvoHudLevelLayout& l) {
   headerClusters c;
   c.left = std::max({l.pause.z, l.clue.z, l.moves.z, l.parText ? l.par.z : 0.0f});
-  c.right = std::min({l.retry.x, l.rewind.x, l.jewelSlots > 0 ? l.jewel[0].x : 1e9f});
+  c.right = std::min({l.retry.x, l.rewind.x, l.rewindHit.x, l.retryHit.x, l.jewelSlots > 0 ? l.jewel[0].x : 1e9f});
   return c;
 }
 
@@ -299,14 +290,14 @@ void expectHeaderFits(kelvoGame* game, const std::string& where) {
   kelvoHudLayoutLevelHeader(false, &l);
   const headerClusters c = clustersOf(l);
   // Each message, as a bar text and led by an award's icon.
-  for (int id : levelMessages()) {
+  for (int id : textFitLevelMessages()) {
     g_kelvoHud.messageId = id;
     const char* text = kelvoHudGetMessageText();
     ASSERT_NE(text, nullptr) << id;
     const std::string shown = text;
     for (bool icon : {false, true}) {
       kelvoHudMessageLayout m;
-      ASSERT_TRUE(kelvoHudLayoutMessage(shown.c_str(), icon, &m));
+      ASSERT_TRUE(kelvoHudLayoutMessage(shown.c_str(), icon, kelvoHudLevelMessageRoom(l), &m));
       const std::string what = "message " + std::to_string(id) + (icon ? " with an icon" : "") + ": " + shown;
       EXPECT_TRUE(inside(m.box, vec4(c.left, l.band.y, c.right, l.band.w))) << what;
       EXPECT_GT(m.size, 0.4f * 25.0f * kelvoHudScale()) << what << ": still readable";

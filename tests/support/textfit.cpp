@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "e2edriver.h"
 #include "engine/engine.h"
+#include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoNews.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
@@ -25,6 +28,7 @@
 #include "puzzle/view/kelvoStage.h"
 #include "ui/font.h"
 #include "ui/ui.h"
+#include "ui/uibutton.h"
 #include "util/lang.h"
 #include "util/str_util.h"
 
@@ -53,6 +57,22 @@ bool laidOutOnEnter(int page) { return page == KELVO_PAGE_SETTINGMENU || page ==
 
 bool overlaps(const vec4& a, const vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; }
 
+// Apart, or touching by no more than the rounding of the measures.
+bool clear(const vec4& a, const vec4& b) {
+  return !overlaps(vec4(a.x + FIT_EPSILON, a.y + FIT_EPSILON, a.z - FIT_EPSILON, a.w - FIT_EPSILON), b);
+}
+
+bool sameRect(const vec4& a, const vec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Lines set under each other on a common left, right or centre line (the
+// pearl and coin counts, moves over par) are one block: their measured line
+// boxes may meet, as a paragraph's lines do.
+bool oneColumn(const vec4& a, const vec4& b) {
+  const float tolerance = 0.1f;
+  return std::fabs(a.x - b.x) < tolerance || std::fabs(a.z - b.z) < tolerance ||
+         std::fabs((a.x + a.z) - (b.x + b.z)) < 2.0f * tolerance;
+}
+
 std::string rectText(const vec4& r) {
   char buffer[96];
   snprintf(buffer, sizeof(buffer), "(%.1f, %.1f, %.1f, %.1f)", r.x, r.y, r.z, r.w);
@@ -71,19 +91,58 @@ textFitLimits textFitCurrentLimits() {
   limits.screenH = uiGetScreenHeight();
   limits.pixelsPerUnit = g_engine.logicalScaleY > 0.0f ? 1.0f / g_engine.logicalScaleY : 1.0f;
   limits.headerLine = g_kelvoHud.headerCurrent;
+  limits.headerBand = kelvoHudBand();
+  // The buttons drawn in the header: back, progress, pause, clue, undo, retry.
+  const uiPage* page = uiGetMainPage();
+  for (int i = 0; i < page->numButtons; ++i) {
+    const uiButton* b = page->buttons[i];
+    if (!b || (b->state & UIBUTTON_STATE_SHOWN) != UIBUTTON_STATE_SHOWN) continue;
+    const vec4 r = uiButtonGetDrawRect(b);
+    if (r.z > r.x && r.w > r.y && overlaps(r, limits.headerBand)) limits.headerButtons.push_back(r);
+  }
   return limits;
 }
+
+namespace {
+
+bool seen(const textFitPrint& p, int page, const vec4& screen) {
+  // A text wholly off the screen is not seen (the header slid away); one
+  // partly on it is cut.
+  return p.page == page && overlaps(p.bounds, screen);
+}
+
+bool inHeader(const textFitPrint& p, const textFitLimits& limits) {
+  return limits.headerLine > 0.0f && p.bounds.y < limits.headerLine;
+}
+
+// A header text has the band as its box: above the gold edge, inside the
+// window, clear of the buttons drawn there and of the header's other texts
+// (a key cap's name, or a label, by the box it was fitted to).
+void headerFailures(const std::vector<textFitPrint>& prints, const textFitPrint& p, int page, const vec4& screen,
+                    const textFitLimits& limits, std::ostringstream& out) {
+  const std::string what = "header text \"" + p.text + "\" at " + rectText(p.bounds);
+  if (!inside(p.bounds, limits.headerBand)) out << what << " leaves the header's band " << rectText(limits.headerBand) << "\n";
+  for (const vec4& button : limits.headerButtons) {
+    if (!clear(p.bounds, button)) out << what << " covers the button at " << rectText(button) << "\n";
+  }
+  for (const textFitPrint& other : prints) {
+    if (&other == &p || !seen(other, page, screen) || !inHeader(other, limits)) continue;
+    const vec4& area = other.hasBox ? other.box : other.bounds;
+    // Each pair once; a text drawn twice in one place is one text.
+    if (!other.hasBox && (sameRect(other.bounds, p.bounds) || &other < &p)) continue;
+    if (!other.hasBox && oneColumn(other.bounds, p.bounds)) continue;
+    if (!clear(p.bounds, area)) out << what << " runs into \"" << other.text << "\" at " << rectText(area) << "\n";
+  }
+}
+
+}  // namespace
 
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits) {
   std::ostringstream out;
   const vec4 screen(0, 0, limits.screenW, limits.screenH);
   for (const textFitPrint& p : prints) {
-    if (p.page != page) continue;
-    // A text wholly off the screen is not seen (the header slid away); one
-    // partly on it is cut.
-    if (!overlaps(p.bounds, screen)) continue;
-    // The header's own counters and messages are the header's to fit.
-    if (!p.hasBox && p.bounds.y < limits.headerLine) continue;
+    if (!seen(p, page, screen)) continue;
+    if (!p.hasBox && inHeader(p, limits)) headerFailures(prints, p, page, screen, limits, out);
     const std::string what = "\"" + p.text + "\" at " + rectText(p.bounds);
     if (!inside(p.bounds, screen)) out << what << " leaves the screen\n";
     if (p.hasBox && !inside(p.bounds, p.box)) out << what << " leaves its box " << rectText(p.box) << "\n";
@@ -94,6 +153,135 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
       out << what << " shrank to " << p.height * limits.pixelsPerUnit << " px (asked " << p.requested << ")\n";
   }
   return out.str();
+}
+
+std::string textFitCardNamesOffPlate(const std::vector<textFitPrint>& prints) {
+  std::ostringstream out;
+  for (int row = 0; row < KELVO_NUM_CHAPTER_CARDS; ++row) {
+    const uiButton* card = uiFindButton(KELVO_CHAPTER_CARD_BUTTON_BASE + row);
+    if (!card || !uiButtonIsVisible(card)) continue;
+    const vec4 r = uiButtonGetDrawRect(card);
+    // The name strip is a quarter of the card's width high; its dark plate
+    // runs from 20/128 to 96/128 of that, the box below covering the rest.
+    const float strip = (r.z - r.x) / 4.0f;
+    const float plateTop = r.y + strip * 20.0f / 128.0f, plateBottom = r.y + strip * 96.0f / 128.0f;
+    for (const textFitPrint& p : prints) {
+      if (p.page != KELVO_PAGE_CHAPTERSELECT || !p.hasBox || p.box.x < r.x || p.box.z > r.z || p.box.y < r.y ||
+          p.box.w > r.y + strip)
+        continue;
+      const float offset = 0.5f * (p.box.y + p.box.w) - 0.5f * (plateTop + plateBottom);
+      if (std::fabs(offset) > 0.03f * strip || p.box.y < plateTop || p.box.w > plateBottom)
+        out << "card " << row << ": \"" << p.text << "\" in " << rectText(p.box) << " sits off its plate ("
+            << plateTop << " .. " << plateBottom << ")\n";
+    }
+  }
+  return out.str();
+}
+
+std::string textFitCrowdedMessage(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits,
+                                  float gapPixels) {
+  std::ostringstream out;
+  const char* message = kelvoHudGetMessageText();
+  if (!message || !message[0]) return "";
+  const vec4 screen(0, 0, limits.screenW, limits.screenH);
+  const float gap = gapPixels / limits.pixelsPerUnit;
+  std::vector<vec4> others = limits.headerButtons;
+  std::vector<const textFitPrint*> shown;
+  for (const textFitPrint& p : prints) {
+    if (!seen(p, page, screen) || !inHeader(p, limits)) continue;
+    if (!p.hasBox && p.text == message) shown.push_back(&p);
+    else others.push_back(p.hasBox ? p.box : p.bounds);
+  }
+  for (const textFitPrint* p : shown) {
+    const vec4 apart(p->bounds.x - gap, p->bounds.y, p->bounds.z + gap, p->bounds.w);
+    for (const vec4& other : others) {
+      if (!clear(apart, other))
+        out << "the message \"" << p->text << "\" at " << rectText(p->bounds) << " comes within " << gapPixels
+            << " px of " << rectText(other) << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::string textFitToastFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits) {
+  std::ostringstream out;
+  const vec4 screen(0, 0, limits.screenW, limits.screenH);
+  // What the header shows besides its message: its buttons, the texts it
+  // prints (counters, moves and par, key caps and labels by their boxes),
+  // and the icons and jewel slots drawn beside them.
+  std::vector<vec4> taken = limits.headerButtons;
+  const char* message = kelvoHudGetMessageText();
+  for (const textFitPrint& p : prints) {
+    if (!seen(p, page, screen) || !inHeader(p, limits)) continue;
+    if (p.hasBox) taken.push_back(p.box);
+    else if (!message || p.text != message) taken.push_back(p.bounds);
+  }
+  // The level's pages draw the level's header, whose message keeps to the
+  // room between its buttons' touch areas.
+  const bool levelHeader = page == KELVO_PAGE_GAME || page == KELVO_PAGE_LEVELCOMPLETE;
+  vec4 room = kelvoHudMenuMessageRoom();
+  if (levelHeader) {
+    kelvoHudLevelLayout level;
+    kelvoHudLayoutLevelHeader(page != KELVO_PAGE_GAME, &level);
+    room = kelvoHudLevelMessageRoom(level);
+    for (int i = 0; i < level.jewelSlots; ++i) taken.push_back(level.jewel[i]);
+  } else if (g_kelvoHud.counterFade > 0.0f) {
+    kelvoHudCountersLayout counters;
+    kelvoHudLayoutHeaderCounters(&counters);
+    for (const vec4& r : {counters.pearlIcon, counters.tokenIcon}) taken.push_back(r);
+  }
+  for (int award = 0; award < KELVO_NUM_AWARDS; ++award) {
+    const char* text = awardGetToastTextOf(award);
+    kelvoHudMessageLayout m;
+    if (!text || !kelvoHudLayoutMessage(text, true, room, &m)) continue;
+    const std::string what = "award " + std::to_string(award) + " \"" + text + "\"";
+    for (const vec4& r : {m.iconRect, m.box}) {
+      const char* part = &r == &m.iconRect ? "icon" : "text";
+      if (!inside(r, limits.headerBand)) out << what << ": its " << part << " leaves the header's band\n";
+      for (const vec4& t : taken) {
+        if (!clear(r, t)) out << what << ": its " << part << " covers " << rectText(t) << "\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+std::vector<int> textFitLevelMessages() {
+  // The first prompt has a wording for each input device.
+  std::vector<int> ids = {KELVO_HUD_MESSAGE_LEVEL_NAME, 34, 121, 123, 130, 131, 132, 298, 307, 980, 1331,
+                          975, 1330, 974, 976};
+  for (const kelvoTutorialPrompt& p : g_tutorialPrompts) {
+    for (int text : p.texts) {
+      if (text != 0 && std::find(ids.begin(), ids.end(), text) == ids.end()) ids.push_back(text);
+    }
+  }
+  return ids;
+}
+
+void textFitShowMessage(int id) {
+  kelvoHudState& h = g_kelvoHud;
+  h.messageId = id;
+  h.messageElapsed = 0.0f;
+  h.messageDuration = 1e6f;
+  h.barFade = 1.0f;
+}
+
+int textFitLongestLevelMessage() {
+  CFont* font = uiGetFont(0);
+  int longest = KELVO_HUD_MESSAGE_LEVEL_NAME;
+  float widest = -1.0f;
+  const int shown = g_kelvoHud.messageId;
+  for (int id : textFitLevelMessages()) {
+    g_kelvoHud.messageId = id;
+    const char* text = kelvoHudGetMessageText();
+    const float w = font && text ? fontTextWidth(font, text) : 0.0f;
+    if (w > widest) {
+      widest = w;
+      longest = id;
+    }
+  }
+  g_kelvoHud.messageId = shown;
+  return longest;
 }
 
 std::vector<std::string> textFitExpectedTexts(int page) {
@@ -140,6 +328,34 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
   return missing;
 }
 
+std::vector<std::string> textFitExpectedHeaderTexts(int page) {
+  if (page == KELVO_PAGE_LANGUAGE) return {strGet(592)};
+  if (page == KELVO_PAGE_PAUSEMENU) {
+    // The paused level's name.
+    const int shown = g_kelvoHud.messageId;
+    g_kelvoHud.messageId = KELVO_HUD_MESSAGE_LEVEL_NAME;
+    const std::string name = kelvoHudGetMessageText();
+    g_kelvoHud.messageId = shown;
+    return {name};
+  }
+  return {};
+}
+
+std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
+                                   const std::vector<std::string>& texts, const textFitLimits& limits) {
+  std::string missing;
+  for (const std::string& text : texts) {
+    bool found = false;
+    for (const textFitPrint& p : prints) {
+      // On the screen: a header slid away above it shows nothing.
+      found = found || (p.page == page && !p.hasBox && p.text == text && p.bounds.y >= 0.0f &&
+                        p.bounds.y >= limits.headerBand.y && p.bounds.w <= limits.headerLine);
+    }
+    if (!found) missing += "\"" + text + "\" is not shown in the header\n";
+  }
+  return missing;
+}
+
 ::testing::AssertionResult textFitWalk(e2eDriver& d, const std::function<void(int, const char*)>& onPage) {
   ::testing::AssertionResult ok = d.waitPage(KELVO_PAGE_MAINMENU, 10);
   if (!ok) return ok;
@@ -153,7 +369,8 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
 
   if (!(ok = d.click(KELVO_SETTINGS_BUTTON_LANGUAGE))) return ok;
   if (!(ok = d.waitPage(KELVO_PAGE_LANGUAGE, 5))) return ok;
-  d.stepSeconds(0.5f);
+  // Long enough for the header's message to come.
+  d.stepSeconds(2.0f);
   onPage(KELVO_PAGE_LANGUAGE, "page28_language");
 
   if (!(ok = d.click(KELVO_BACK_BUTTON))) return ok;
@@ -185,9 +402,20 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
     }
   });
   if (!(ok = d.waitUntil([] { return g_kelvoStage.levelTitleTimer == 0.0f; }, 10, "the banner's end"))) return ok;
+  // A move by keyboard: the undo button shows, and every button its key cap.
+  if (!(ok = d.playSolutionMoves(1))) return ok;
+  d.stepSeconds(1.0f);
+  onPage(KELVO_PAGE_GAME, "page1_level");
+  d.inFrame([] { textFitShowMessage(KELVO_HUD_MESSAGE_NONE); });
+  d.tapKey(E2E_KEY_U);
+  if (!(ok = d.waitUntil([] { return e2eCurrentGame()->getNumMoves() == 0; }, 5, "the move undone"))) return ok;
   d.tapKey(E2E_KEY_ESCAPE);
   if (!(ok = d.waitPage(KELVO_PAGE_PAUSEMENU, 2))) return ok;
-  d.step(15);
+  // The level's message gives way to the page's own: the level's name.
+  if (!(ok = d.waitUntil(
+            [] { return g_kelvoHud.messageId == KELVO_HUD_MESSAGE_LEVEL_NAME && g_kelvoHud.barFade >= 1.0f; }, 5,
+            "the level's name in the header")))
+    return ok;
   onPage(KELVO_PAGE_PAUSEMENU, "page2_pause");
   if (!(ok = d.click(KELVO_PAUSE_BUTTON_RESUME))) return ok;
   if (!(ok = d.waitPage(KELVO_PAGE_GAME, 2))) return ok;
@@ -203,6 +431,46 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
   onPage(KELVO_PAGE_STAGECOMPLETE, "page4_stage_complete");
   return ::testing::AssertionSuccess();
 }
+
+namespace {
+
+// One frame drawn after `setUp`, its prints checked.
+void checkFrame(e2eDriver& d, textFitRecorder& recorder, int page, const std::function<void()>& setUp,
+                const std::string& what) {
+  recorder.clear();
+  d.inFrame(setUp);
+  const textFitLimits limits = textFitCurrentLimits();
+  EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "") << what;
+  EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "") << what;
+}
+
+// The messages the page's header shows at other times than the walk's: on
+// the level every message of a level; paused, the name of every level; on the
+// complete pages the prompt to go on, for the mouse and for the keyboard.
+void checkHeaderMessages(e2eDriver& d, textFitRecorder& recorder, int page) {
+  std::vector<int> messages;
+  if (page == KELVO_PAGE_GAME) messages = textFitLevelMessages();
+  if (page == KELVO_PAGE_LEVELCOMPLETE || page == KELVO_PAGE_STAGECOMPLETE) messages = {34, 1331};
+  for (int id : messages) {
+    checkFrame(d, recorder, page, [id] { textFitShowMessage(id); }, "message " + std::to_string(id));
+  }
+  if (page == KELVO_PAGE_PAUSEMENU) {
+    const int current = g_currentProfile->currentLevel;
+    for (int level = 0; level < KELVO_NUM_LEVELS; ++level) {
+      if (!g_mapLibrary.isLoaded(level)) continue;
+      checkFrame(d, recorder, page,
+                 [level] {
+                   g_currentProfile->currentLevel = level;
+                   textFitShowMessage(KELVO_HUD_MESSAGE_LEVEL_NAME);
+                 },
+                 "the name of level " + std::to_string(level));
+    }
+    g_currentProfile->currentLevel = current;
+  }
+  if (!messages.empty() || page == KELVO_PAGE_PAUSEMENU) textFitShowMessage(KELVO_HUD_MESSAGE_NONE);
+}
+
+}  // namespace
 
 void textFitCheckLanguage(int width, int height, bool fullscreen, int language) {
   e2eDriver d;
@@ -228,9 +496,18 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     ASSERT_FLOAT_EQ(limits.screenW * limits.pixelsPerUnit, (float)width);
     EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
     EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
+    EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
+    EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "");
+    if (limits.headerLine > 0.0f) {
+      EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
+    }
+    if (page == KELVO_PAGE_CHAPTERSELECT) {
+      EXPECT_EQ(textFitCardNamesOffPlate(recorder.prints()), "");
+    }
+    checkHeaderMessages(d, recorder, page);
     pages.push_back(page);
   }));
-  EXPECT_EQ(pages.size(), 8u);
+  EXPECT_EQ(pages.size(), 9u);
   EXPECT_EQ(d.stop(), 0);
 }
 
@@ -257,6 +534,8 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
         d.inFrame([&] { uiEnterWithoutTransition(page, true); });
         d.step(2);
       }
+      // The level with its longest message.
+      if (page == KELVO_PAGE_GAME) d.inFrame([] { textFitShowMessage(textFitLongestLevelMessage()); });
       recorder.clear();
       e2eImage shot = d.screenshot(std::string(langGetName(language)) + "_" + name);
       ASSERT_FALSE(shot.empty());
@@ -270,10 +549,15 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
       const textFitLimits limits = textFitCurrentLimits();
       EXPECT_EQ(textFitFailures(recorder.prints(), page, limits), "");
       EXPECT_EQ(textFitMissing(recorder.prints(), page, textFitExpectedTexts(page)), "");
+      EXPECT_EQ(textFitMissingInHeader(recorder.prints(), page, textFitExpectedHeaderTexts(page), limits), "");
+      EXPECT_EQ(textFitCrowdedMessage(recorder.prints(), page, limits, TEXT_FIT_MESSAGE_GAP), "");
+      if (limits.headerLine > 0.0f) {
+      EXPECT_EQ(textFitToastFailures(recorder.prints(), page, limits), "");
+    }
       ++shots;
     }
   }));
   if (otherSize) GTEST_SKIP() << "the run came up at another size than " << width << "x" << height;
-  EXPECT_EQ(shots, 8 * (int)languages.size());
+  EXPECT_EQ(shots, 9 * (int)languages.size());
   EXPECT_EQ(d.stop(), 0);
 }

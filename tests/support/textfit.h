@@ -42,8 +42,11 @@ struct textFitLimits {
   float screenW, screenH;  // logical units
   float pixelsPerUnit;     // window pixels per logical unit (vertically)
   // Where the header ends now: texts printed above it without a box of their
-  // own are the header's counters and messages, which the header fits.
+  // own are the header's counters, titles and messages. Their box is the
+  // header's band above its gold edge, less the buttons drawn in it.
   float headerLine = 0.0f;
+  vec4 headerBand;
+  std::vector<vec4> headerButtons;
   // The smallest line height, in window pixels, a fitted text may shrink to
   // and still be read.
   float minPixelHeight = 12.0f;
@@ -51,7 +54,8 @@ struct textFitLimits {
 
 // The prints of `page` that break a rule, one line each: cut by the screen's
 // edge, outside their box, shrunk below the readable size, or with characters
-// the font cannot draw. Empty when all fit.
+// the font cannot draw; a header text also when it leaves the header's band or
+// covers one of its buttons or another of its texts. Empty when all fit.
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits);
 // The limits of the screen the game runs on now.
 textFitLimits textFitCurrentLimits();
@@ -61,10 +65,50 @@ textFitLimits textFitCurrentLimits();
 // printed with a box; the names of those that were not, one per line.
 std::vector<std::string> textFitExpectedTexts(int page);
 std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, const std::vector<std::string>& texts);
+// The texts the page's header shows once the page has been up for a while
+// (the language page asks for a language, the pause page names the level);
+// the names of those not printed in
+// the header, one per line.
+std::vector<std::string> textFitExpectedHeaderTexts(int page);
+std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
+                                   const std::vector<std::string>& texts, const textFitLimits& limits);
+
+// On the chapter page, each card's name centred on the dark plate of its name
+// strip, as the status icon is (the strip's box covers the strip's bottom, so
+// its middle is not the plate's): the names that sit off it, one per line.
+std::string textFitCardNamesOffPlate(const std::vector<textFitPrint>& prints);
+
+// The header's message (the one it shows now) stands apart from the rest of
+// the header, its buttons, key caps, counters and other texts, by at least
+// `gapPixels` window pixels to its left and right, so that nothing beside it
+// reads as part of it: the places where it comes closer, one per line.
+std::string textFitCrowdedMessage(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits,
+                                  float gapPixels);
+// The gap the walk asks for: about a space of the smallest message.
+const float TEXT_FIT_MESSAGE_GAP = 6.0f;
+
+// Every award's toast as the header of `page` (the menu's, or the level's on
+// the level and its complete page) would show it, led by the award's icon,
+// beside what `prints` recorded there: the icons and texts that leave the
+// header's band or cover its buttons, counters, key caps or other texts, one
+// per line.
+std::string textFitToastFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits);
+
+// Every message the level's header can show: the tutorial prompts (with each
+// input device's wording), the hint offer, the solution's steps, the level's
+// name and the prompts with key names.
+std::vector<int> textFitLevelMessages();
+// Makes the header show message `id` (a string id, or the level's name) at
+// full strength from this frame on, however long the page asks for another.
+void textFitShowMessage(int id);
+// Of textFitLevelMessages, the one whose text in the current language is the
+// longest on one line: the hardest for the header to fit.
+int textFitLongestLevelMessage();
 
 // The walk: main menu (7), settings (12), language page (28) and back, chapter
-// select (29), chapter tray (30), a level paused (2), completed (3) and the
-// stage it solves (4). `onPage` is called once each page has settled, inside
+// select (29), chapter tray (30), a level played with the keyboard (1, after
+// one move, so that undo and every key cap show),
+// paused (2), completed (3) and the stage it solves (4). `onPage` is called once each page has settled, inside
 // no frame; a failed step fails the walk.
 ::testing::AssertionResult textFitWalk(e2eDriver& d, const std::function<void(int page, const char* name)>& onPage);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,49 @@ TEST(AssetPictures, KeyCapsLetWhiteKeyNamesRead) {
       const double ratio = (luminance(white) + 0.05) / (luminance(p) + 0.05);
       EXPECT_GE(ratio, 4.5) << "at " << fx << ", " << fy << ": face " << (int)p[0] << " " << (int)p[1] << " "
                             << (int)p[2];
+    }
+  }
+}
+
+// A button is drawn from three cells of its atlas (left cap, stretched middle,
+// right cap), each sampled with filtering up to its edge. Across each join the
+// texels, the gap between the cells included, must carry the body on
+// unchanged: an empty gap draws a dark seam down the button, a strip painted
+// twice a bright or dark stripe.
+TEST(AssetPictures, ButtonBodiesRunOnUnchangedAcrossTheJoinsOfTheirPieces) {
+  const struct {
+    int id;
+    int firstCell, lookStride;  // cells of look 0 (left, middle, right); the next look's further on
+  } cases[] = {{164, 1, 4}, {165, 29, 3}};
+  for (const auto& c : cases) {
+    decoded img;
+    ASSERT_TRUE(decode(treePath(gamePath(c.id, ENGINE_DEVICE_PC)), &img)) << c.id;
+    for (int look = 0; look < 3; look++) {
+      for (int join = 0; join < 2; join++) {
+        const vec4& a = g_uiAtlasCells[c.firstCell + look * c.lookStride + join];
+        const vec4& b = g_uiAtlasCells[c.firstCell + look * c.lookStride + join + 1];
+        SCOPED_TRACE("texture " + std::to_string(c.id) + " look " + std::to_string(look) + " join " +
+                     std::to_string(join));
+        // A few texels into each cell, past what filtering and the first
+        // mipmap levels reach.
+        const int x0 = (int)std::lround(a.z * img.w) - 4, x1 = (int)std::lround(b.x * img.w) + 4;
+        const int y0 = (int)std::lround(a.y * img.h), y1 = (int)std::lround(a.w * img.h);
+        int seams = 0;
+        for (int y = y0; y < y1 && seams < 5; y++) {
+          const unsigned char* first = &img.rgba[((size_t)y * img.w + x0) * 4];
+          for (int x = x0 + 1; x < x1; x++) {
+            const unsigned char* p = &img.rgba[((size_t)y * img.w + x) * 4];
+            int diff = abs(p[3] - first[3]);
+            if (p[3] > 0 && first[3] > 0)
+              for (int i = 0; i < 3; i++) diff = std::max(diff, abs(p[i] - first[i]));
+            if (diff > 3) {
+              ADD_FAILURE() << "row " << y << " changes at x " << x << " (from " << x0 << ")";
+              seams++;
+              break;
+            }
+          }
+        }
+      }
     }
   }
 }

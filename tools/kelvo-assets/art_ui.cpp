@@ -41,11 +41,12 @@ static uiRect uiCell(int cell, int w, int h) {
 }
 
 // One piece of a horizontally stretched body: the body spans [bx0, bx1] and
-// the piece shows the part of it inside the cell.
-static void uiBodyPiece(cairo_t* cr, const uiRect& cell, double bx0, double bx1, double vy0, double vy1, int look,
-                        artColour body) {
+// the piece shows the part of it between x0 and x1: its cell, and the gaps
+// beside it as far as the neighbouring pieces.
+static void uiBodyPiece(cairo_t* cr, const uiRect& cell, double x0, double x1, double bx0, double bx1, double vy0,
+                        double vy1, int look, artColour body) {
   cairo_save(cr);
-  cairo_rectangle(cr, cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0);
+  cairo_rectangle(cr, x0, cell.y0, x1 - x0, cell.y1 - cell.y0);
   cairo_clip(cr);
   const double y0 = cell.y0 + (cell.y1 - cell.y0) * vy0, y1 = cell.y0 + (cell.y1 - cell.y0) * vy1;
   const double r = (y1 - y0) * 0.42;
@@ -74,12 +75,19 @@ static void uiBodyPiece(cairo_t* cr, const uiRect& cell, double bx0, double bx1,
 }
 
 // Three cells (left cap, middle, right cap) of one look row of a body atlas.
+// The gap between two neighbouring cells carries on the bodies of both, each
+// as far as the middle of the gap, so that the texels a filtered sample (or a
+// smaller mipmap level) takes from beyond a cell's edge are body, not an empty
+// gap that draws a dark seam across the button. Each texel is painted once:
+// where two pieces overlapped, their see-through parts (the shadow, the focus
+// look's light) doubled into a bright or dark stripe.
 static void uiBodyRow(cairo_t* cr, int left, int mid, int right, int w, int h, int look, double vy0, double vy1,
                       artColour body) {
   uiRect l = uiCell(left, w, h), m = uiCell(mid, w, h), r = uiCell(right, w, h);
-  uiBodyPiece(cr, l, l.x0, l.x1 + w, vy0, vy1, look, body);
-  uiBodyPiece(cr, m, m.x0 - w, m.x1 + w, vy0, vy1, look, body);
-  uiBodyPiece(cr, r, r.x0 - w, r.x1, vy0, vy1, look, body);
+  const double leftMeet = (l.x1 + m.x0) / 2, rightMeet = (m.x1 + r.x0) / 2;
+  uiBodyPiece(cr, l, l.x0, leftMeet, l.x0, l.x1 + w, vy0, vy1, look, body);
+  uiBodyPiece(cr, m, leftMeet, rightMeet, m.x0 - w, m.x1 + w, vy0, vy1, look, body);
+  uiBodyPiece(cr, r, rightMeet, r.x1, r.x0 - w, r.x1, vy0, vy1, look, body);
 }
 
 static void uiBox(cairo_t* cr, const uiRect& c, int look, bool round) {

@@ -376,7 +376,11 @@ float awardGetToastTime() {
 
 const char* awardGetToastText() {
   const int award = awardGetToastAward();
-  if (award < 0) return nullptr;
+  return award < 0 ? nullptr : awardGetToastTextOf(award);
+}
+
+const char* awardGetToastTextOf(int award) {
+  if (!awardValid(award)) return nullptr;
   // The description goes through its own buffer first; the title is copied
   // before the next strGet can reuse anything.
   const std::string title = awardGetTitle(award);

@@ -78,6 +78,8 @@ int awardGetToastAward();
 float awardGetToastTime();
 const char* awardGetToastText();
 bool awardGetToastIconUV(vec4& uv);
+// The toast's text for any award: title, reward and description.
+const char* awardGetToastTextOf(int award);
 
 void awardScheduleSubmissions();
 void awardSubmitToService(int award);

@@ -454,8 +454,10 @@ void kelvoDrawChapterCardLabel(int row, float x0, float y0, float x1, float y1, 
   const vec4 icon = kelvoMapSubRect(x0, y0, x1, y1, vec4(0, 0, 1, 1), KELVO_CHAPTER_LABEL_ICON_UV);
   if (CFont* font = uiGetFont(0)) {
     // The name keeps its height and place while it fits; a longer one is drawn
-    // smaller, clear of the status icon and of the box below the strip.
-    const float nameHeight = 0.4f * sh, cy = (y0 + y1) * 0.5f;
+    // smaller, clear of the status icon and of the box below the strip. It is
+    // centred on the strip's plate, on one line with the icon in its socket:
+    // the plate sits above the strip's middle, as the box covers its bottom.
+    const float nameHeight = 0.4f * sh, cy = (icon.y + icon.w) * 0.5f;
     const vec4 box(x0 + 0.0875f * sw, cy - 0.5f * nameHeight, icon.x - CARD_NAME_ICON_GAP * sw, cy + 0.5f * nameHeight);
     fontPrintInBox(font, box, nameHeight, 0, 1, false, strGet(nameId), vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
   }

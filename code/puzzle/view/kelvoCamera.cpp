@@ -153,6 +153,9 @@ void kelvoOnPageChange() {
         break;
       }
       if (g_kelvoState.submenuFromGame) kelvoSetLevelCameraTarget();
+      // The page asks for a language in its header's message: the header
+      // comes down over the menus as well.
+      g_kelvoHud.headerTarget = header;
       break;
     case 12:
     case 13:

@@ -321,29 +321,9 @@ static void hudMeasure(CFont* font, float size, float wrap, const char* text, fl
   fontMeasure(font, wrap, text, w, h);
 }
 
-// The largest size up to `size` at which the text, wrapped at `wrap` (0: one
-// line per line break), is at most maxW wide and maxH high. Wrapping changes
-// with the size, so the size is searched for rather than scaled.
-static float hudFitTextSize(CFont* font, float size, float wrap, float maxW, float maxH, const char* text, float* w,
-                            float* h) {
-  hudMeasure(font, size, wrap, text, w, h);
-  if (*w <= maxW && *h <= maxH) return size;
-  float lo = 0.0f, hi = size;
-  for (int i = 0; i < 12; ++i) {
-    const float mid = 0.5f * (lo + hi);
-    hudMeasure(font, mid, wrap, text, w, h);
-    if (*w <= maxW && *h <= maxH)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  hudMeasure(font, lo, wrap, text, w, h);
-  return lo;
-}
-
 // ---- message bar -----------------------------------------------------------------
 
-bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayout* out) {
+bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, kelvoHudMessageLayout* out) {
   CFont* font = uiGetFont(0);
   if (!font || !text || !out) return false;
   const float s = kelvoHudScale();
@@ -352,21 +332,39 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayo
   const vec4 band = kelvoHudBand();
   const float top = band.y;
   const float m = hudMargin(s);
+  // A word's space or more between the message and what sits beside it in
+  // the bar, so that a key cap or a count does not read as part of the
+  // sentence.
+  const float gap = 8.0f * s;
   const bool pc = hudIsPcOrTv();
   float wrap = W - 200.0f * s;
   if (pc) wrap -= 40.0f * s;
   // Undo is always on in this edition: the rewind button may share the bar.
   wrap -= 30.0f * s;
   const float icon = 45.0f * s;
-  // The icon and its gap lead the text: together they keep to the bar's width.
-  if (awardIcon) wrap -= icon + 5.0f * s;
+  float iconX = 0.0f;
+  if (awardIcon) {
+    // The icon and its gap lead the text: together they keep to the bar's
+    // width, and the icon keeps clear of what sits at the bar's left.
+    // Centred, or pushed right by the icon's least place, the text still
+    // ends before the bar's right end.
+    wrap -= icon + 5.0f * s;
+    const float iconMin = fmaxf(95.0f * s, room.x + gap) + 22.5f * s;
+    wrap = fminf(wrap, 2.0f * (room.z - gap - W * 0.5f) - (icon + 5.0f * s));
+    wrap = fminf(wrap, room.z - gap - (iconMin + 22.5f * s + 5.0f * s));
+  } else {
+    // Centred on the screen, between what sits at either end of the bar.
+    wrap = fminf(wrap, 2.0f * (fminf(W * 0.5f - room.x, room.z - W * 0.5f) - gap));
+  }
   if (wrap < 1.0f) wrap = 1.0f;
   float size = 25.0f * s;
   float tw = 0, th = 0;
   hudMeasure(font, size, wrap, text, &tw, &th);
   if (th > 2.0f * 25.0f * s) size = 18.0f * s;
-  const float maxH = band.w - band.y - 2.0f * m;
-  size = hudFitTextSize(font, size, wrap, wrap, maxH, text, &tw, &th);
+  // Wrapped at the bar's width, and smaller while the lines are taller than
+  // the band.
+  size = fontFitWrappedHeight(font, size, wrap, band.w - band.y - 2.0f * m, text);
+  hudMeasure(font, size, wrap, text, &tw, &th);
   const float cy = hudClamp(pc ? top + header * 0.5f : top + 25.0f * s, band.y + m + th * 0.5f,
                             band.w - m - th * 0.5f);
   out->size = size;
@@ -374,7 +372,7 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayo
   out->y = cy;
   out->icon = awardIcon;
   if (awardIcon) {
-    const float iconX = fmaxf(95.0f * s + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
+    iconX = fmaxf(fmaxf(95.0f * s, room.x + gap) + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
     out->iconRect = hudFitSquare(band, m, iconX, top + 25.0f * s, icon);
     out->leftAligned = true;
     out->x = iconX + 22.5f * s + 5.0f * s;
@@ -387,7 +385,38 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayo
   return true;
 }
 
-void kelvoHudDrawMessageBar() {
+vec4 kelvoHudMenuMessageRoom() {
+  const vec4 band = kelvoHudBand();
+  const float W = g_engine.logicalWidth;
+  vec4 room = band;
+  // The page's buttons in the header (back, progress, store) end the bar's
+  // room on their side of the screen.
+  const uiPage* page = uiGetPage();
+  for (int i = 0; page && i < page->numButtons; ++i) {
+    const uiButton* b = page->buttons[i];
+    if (!b || !uiButtonIsVisible(b)) continue;
+    const vec4 r = uiButtonGetDrawRect(b);
+    const float cy = 0.5f * (r.y + r.w);
+    if (!(r.z > r.x) || cy <= band.y || cy >= band.w) continue;
+    if (r.z <= W * 0.5f)
+      room.x = fmaxf(room.x, r.z);
+    else if (r.x >= W * 0.5f)
+      room.z = fminf(room.z, r.x);
+  }
+  return room;
+}
+
+vec4 kelvoHudLevelMessageRoom(const kelvoHudLevelLayout& l) {
+  // Key caps are drawn inside the buttons' touch areas: the bar keeps clear
+  // of those, not only of the buttons' faces.
+  float left = fmaxf(fmaxf(l.pauseHit.z, l.clueHit.z), l.moves.z);
+  if (l.parText) left = fmaxf(left, l.par.z);
+  float right = fminf(l.retryHit.x, l.rewindHit.x);
+  for (int i = 0; i < l.jewelSlots; ++i) right = fminf(right, l.jewel[i].x);
+  return vec4(left, l.band.y, right, l.band.w);
+}
+
+static void hudDrawMessageBarIn(const vec4& room) {
   const char* text = kelvoHudGetMessageText();
   if (!text || !text[0]) return;
   CFont* font = uiGetFont(0);
@@ -399,7 +428,7 @@ void kelvoHudDrawMessageBar() {
   const int award = awardGetToastAward();
   const bool withIcon = h.messageId == KELVO_HUD_MESSAGE_AWARD && iconTexture != -1 && award >= 0;
   kelvoHudMessageLayout l;
-  if (!kelvoHudLayoutMessage(text, withIcon, &l)) return;
+  if (!kelvoHudLayoutMessage(text, withIcon, room, &l)) return;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   const vec4 colour(1, 1, 1, alpha), shadow(0, 0, 0, alpha);
   if (withIcon) {
@@ -426,6 +455,8 @@ void kelvoHudDrawMessageBar() {
   fontSetAlign(font, l.leftAligned ? 0 : 1, 1);
   fontPrintWrappedShadowed(font, l.x, l.y, l.wrap, text, colour, shadow);
 }
+
+void kelvoHudDrawMessageBar() { hudDrawMessageBarIn(kelvoHudMenuMessageRoom()); }
 
 // ===========================================================================
 // Header drawing
@@ -803,7 +834,7 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
       fontPrintShadowed(font, l.par.x, l.par.y, l.parText, white, black);
     }
   }
-  kelvoHudDrawMessageBar();
+  hudDrawMessageBarIn(kelvoHudLevelMessageRoom(l));
 }
 
 void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alpha, bool animate) {

@@ -111,9 +111,13 @@ const char* kelvoHudGetMessageText();
 // The band the header's contents keep to: the full width, from the header's
 // top (header line - header height) to the top of its gold edge.
 vec4 kelvoHudBand();
-// How the bar would show `text` (awardIcon: led by the award toast's icon);
-// false without a font.
-bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayout* out);
+// How the bar would show `text` (awardIcon: led by the award toast's icon)
+// within `room`, the part of the band the header's buttons and counters leave
+// it; false without a font.
+bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, kelvoHudMessageLayout* out);
+// The bar's room in the menu header: the band between the buttons the page
+// shows in it.
+vec4 kelvoHudMenuMessageRoom();
 void kelvoHudDrawMessageBar();
 void kelvoHudDrawHeader();
 void kelvoHudDrawLevelHeader(bool showCounters);
@@ -127,6 +131,9 @@ void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& layout, float alph
 void kelvoHudLayoutHeaderCounters(kelvoHudCountersLayout* out);
 // The in-level header's places as kelvoHudDrawLevelHeader draws them.
 void kelvoHudLayoutLevelHeader(bool showCounters, kelvoHudLevelLayout* out);
+// The bar's room in the in-level header: between the buttons' touch areas
+// (where their key caps are drawn), moves and par, and the jewel slots.
+vec4 kelvoHudLevelMessageRoom(const kelvoHudLevelLayout& layout);
 void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alpha, bool animate);
 void kelvoHudProgressButtonRect(vec4* out);
 void kelvoHudStoreButtonRect(vec4* out);

@@ -164,11 +164,14 @@ static bool glyphFlash(int device, int keyId, vec4* colour) {
 // Drawing
 // =============================================================================
 
+static vec4 glyphRect(const inputGlyph& g, float x, float y, float size) {
+  const float w = size * g.size, h = w * g.aspect;
+  return vec4(x - w * 0.5f, y - h * 0.5f, x + w * 0.5f, y + h * 0.5f);
+}
+
 static void glyphDrawOne(rlTexture* t, const inputGlyph& g, const vec4& uv, float x, float y, float size,
                          const vec4& colour, float angle) {
-  const float w = size * g.size, h = w * g.aspect;
-  const vec4 rect(x - w * 0.5f, y - h * 0.5f, x + w * 0.5f, y + h * 0.5f);
-  rlRenderRotated(t, rect, uv, colour, angle);
+  rlRenderRotated(t, glyphRect(g, x, y, size), uv, colour, angle);
 }
 
 void glyphRenderButton(int device, int keyId, float x, float y, float size, float alpha) {
@@ -212,9 +215,8 @@ void glyphRenderButton(int device, int keyId, float x, float y, float size, floa
   const char* name = inputGetTextForKey(keyId);
   CFont* font = uiGetFont(0);
   if (!font || !name || !name[0]) return;
-  fontSetHeight(font, size);
-  fontSetAlign(font, 1, 1);
-  fontPrintShadowed(font, x, y, name, c, vec4(0, 0, 0, alpha));
+  // A long key name is drawn smaller rather than past its cap.
+  fontPrintInBox(font, glyphRect(cap, x, y, size), size, 1, 1, false, name, c, vec4(0, 0, 0, alpha));
 }
 
 void glyphDrawAction(int action, float x, float y, float size, float alpha) {
