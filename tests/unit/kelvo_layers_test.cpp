@@ -299,6 +299,29 @@ TEST(KelvoLayers, EngineFoldersKeepTheirOrder) {
   }
 }
 
+// Nearly every file includes engine/engine.h; the XML library's header stays
+// out of what that brings in, so those files do not compile it.
+TEST(KelvoLayers, EngineHeaderLeavesTheXmlHeaderOut) {
+  const fs::path root = testSourcePath("engine/code");
+  std::vector<std::string> pending = {"engine/engine.h"};
+  std::set<std::string> seen;
+  while (!pending.empty()) {
+    const std::string header = pending.back();
+    pending.pop_back();
+    if (!seen.insert(header).second) continue;
+    std::string text;
+    ASSERT_TRUE(testReadFile((root / header).string(), &text)) << header;
+    EXPECT_EQ(text.find("#include <tinyxml.h>"), std::string::npos) << header;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::string to = includedQuotedPath(line);
+      if (!to.empty() && fs::exists(root / to)) pending.push_back(to);
+    }
+  }
+  EXPECT_GT(seen.size(), 1u);  // engine.h and base/debug.h at least
+}
+
 // A small engine tree of three folders, low to high, and one file that
 // includes one header.
 struct engineLayerCase {
