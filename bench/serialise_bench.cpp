@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "util/serialise.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "file/archive.h"
 #include "file/file.h"
 #include "fuzz_support.h"

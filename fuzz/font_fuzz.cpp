@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fuzz_support.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <istream>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoTiles.h"
 

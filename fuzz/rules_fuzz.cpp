@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"

@@ -20,14 +20,14 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fuzz_support.h"
 #include "puzzle/app/kelvoSave.h"
+#include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/rules/kelvoContent.h"
 #include "util/serialise.h"
 
 using fuzzSupport::check;

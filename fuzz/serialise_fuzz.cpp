@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "util/serialise.h"
 
 static void fuzzQuiet(const char*) {}

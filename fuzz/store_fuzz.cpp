@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fuzz_support.h"
+#include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
-#include "puzzle/app/kelvoStoreSettings.h"
 #include "util/lang.h"
 
 using fuzzSupport::check;

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "file/file.h"
 #include "util/str_util.h"
 

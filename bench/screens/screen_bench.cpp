@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "base/debug.h"
 #include "e2edriver.h"
-#include "engine/debug.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "puzzle/app/kelvoLoading.h"

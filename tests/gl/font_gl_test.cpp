@@ -25,13 +25,13 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "fx/rubReveal.h"
-#include "render/debugtext.h"
+#include "glwindow.h"
 #include "render/rl.h"
 #include "render/rlgl.h"
+#include "testsupport.h"
+#include "ui/debugtext.h"
 #include "ui/font.h"
 #include "ui/ui.h"
-#include "glwindow.h"
-#include "testsupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 
 static std::string s_captured;
 static void captureOutput(const char* text) { s_captured += text; }

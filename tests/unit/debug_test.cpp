@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "testsupport.h"
 
 TEST(EngineFormat, RingOfEightBuffers) {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "render/debugtext.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
+#include "testsupport.h"
+#include "ui/debugtext.h"
 #include "ui/font.h"
 #include "ui/ui.h"
-#include "testsupport.h"
 
 namespace {
 

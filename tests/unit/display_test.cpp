@@ -433,6 +433,68 @@ TEST_F(Display, AltEnterSwitchesOnceAndSwallowsTheReturn) {
   for (bool seen : g_returnSeen) EXPECT_FALSE(seen) << "the game saw the Return of an Alt-Enter";
 }
 
+// A window manager that will not go fullscreen: the headless display with the
+// fullscreen request ignored.
+platformBackend g_refusingBackend;
+void refuseFullscreen(bool fullscreen, const platformRect& monitor) {
+  if (!fullscreen) platformGetHeadlessBackend()->setWindowFullscreen(false, monitor);
+}
+
+struct ApplyCase {
+  const char* name;
+  bool refuse;      // the window manager ignores a fullscreen request
+  bool fullscreen;  // the kind asked for
+  int index;        // the mode asked for
+  int aspect;
+  bool applied;
+  const char* logged;
+};
+
+TEST_F(Display, AnAppliedModeThatDoesNotComeGoesBackToTheOneBefore) {
+  const ApplyCase cases[] = {
+      {"a listed windowed mode", false, false, 0, 2, true, "Setting screen resolution 896 504"},
+      {"fullscreen at another ratio", false, true, 0, 1, true, "Changing to fullscreen"},
+      {"a mode no longer listed", false, false, 40, 0, false, "Display mode 40 is not listed"},
+      {"fullscreen refused", true, true, 0, 2, false, "could not be set: going back"},
+  };
+  for (const ApplyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_TRUE(testWriteFile("config.txt", "<settings width=\"1280\" height=\"720\"/>"));
+    ASSERT_TRUE(engineSetup());
+    frame();
+    g_refusingBackend = *platformGetHeadlessBackend();
+    g_refusingBackend.setWindowFullscreen = refuseFullscreen;
+    if (c.refuse) enginePlatformUseBackend(&g_refusingBackend);
+    const engineResolution windowed = g_engine.currentWindowedMode;
+    const engineResolution fullscreen = g_engine.currentFullscreenMode;
+    const int aspect = engineGetAspectRatio();
+    ASSERT_EQ(windowed.width, 1280);
+
+    logCapture log;
+    EXPECT_EQ(engineApplyVideoMode(c.fullscreen, c.index, c.aspect), c.applied);
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    for (int i = 0; i < 3; i++) frame();
+    if (c.applied) {
+      EXPECT_EQ(engineIsFullscreen(), c.fullscreen);
+      const engineResolution wanted = engineGetVideoMode(c.fullscreen, c.index);
+      EXPECT_EQ(engineGetScreenSizeX(), wanted.width);
+      EXPECT_EQ(engineGetScreenSizeY(), wanted.height);
+      EXPECT_EQ(engineGetAspectRatio(), c.fullscreen ? c.aspect : aspect);
+    } else {
+      // Everything as before: the window, its kind, both current modes and the ratio.
+      EXPECT_FALSE(engineIsFullscreen());
+      EXPECT_FALSE(platformHeadlessIsFullscreen());
+      EXPECT_EQ(engineGetScreenSizeX(), 1280);
+      EXPECT_EQ(engineGetScreenSizeY(), 720);
+      EXPECT_EQ(g_engine.currentWindowedMode.width, windowed.width);
+      EXPECT_EQ(g_engine.currentFullscreenMode.width, fullscreen.width);
+      EXPECT_EQ(engineGetAspectRatio(), aspect);
+    }
+    TearDown();
+  }
+}
+
 TEST_F(Display, EscapeIsBackInExactlyOneUpdate) {
   ASSERT_TRUE(engineSetup());
   frame();

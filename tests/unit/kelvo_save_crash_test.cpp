@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "online/storage.h"
 #include "puzzle/app/kelvoSave.h"

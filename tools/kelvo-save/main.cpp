@@ -12,7 +12,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "online/storage.h"
 #include "util/serialise.h"
 #include "util/xml_util.h"

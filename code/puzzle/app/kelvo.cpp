@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fx/particle.h"

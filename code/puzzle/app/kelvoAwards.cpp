@@ -10,8 +10,8 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "util/vector.h"
 
+#include "base/debug.h"
 #include "engine/analytics.h"
-#include "engine/debug.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"

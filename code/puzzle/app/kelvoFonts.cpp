@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFontTables.h"
 #include "puzzle/rules/kelvoGame.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "audio/audio.h"
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoSound.h"

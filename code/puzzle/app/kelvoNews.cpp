@@ -1,6 +1,6 @@
 #include "puzzle/app/kelvoNews.h"
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/rules/kelvoQueries.h"

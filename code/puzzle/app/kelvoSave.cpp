@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
 #include "online/cloud.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/debug.h"
 #include "engine/analytics.h"
-#include "engine/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "puzzle/app/kelvo.h"

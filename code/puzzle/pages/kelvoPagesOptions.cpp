@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/debug.h"
 #include "engine/analytics.h"
-#include "engine/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
 #include "puzzle/app/kelvo.h"
@@ -429,34 +429,7 @@ bool kelvoDisplayChoiceDiffers(const kelvoDisplayChoice& choice) {
 }
 
 bool kelvoApplyDisplayChoice(const kelvoDisplayChoice& choice) {
-  const bool wasFullscreen = engineIsFullscreen();
-  const engineResolution previousFullscreen = g_engine.currentFullscreenMode;
-  const engineResolution previousWindowed = g_engine.currentWindowedMode;
-  const int previousAspect = engineGetAspectRatio();
-
-  const int n = engineGetNumVideoModes(choice.fullscreen);
-  if (choice.mode >= n) {
-    engineLog("Display mode %d is not listed (%d modes): keeping the present mode\n", choice.mode, n);
-    return false;
-  }
-  const engineResolution wanted = choiceResolution(choice);
-  if (!resolutionUsable(wanted)) {
-    engineLog("No display mode to apply\n");
-    return false;
-  }
-  if (choice.mode >= 0) engineSetVideoMode(choice.fullscreen, choice.mode);
-  if (choice.fullscreen) engineSetAspectRatio(choice.aspect);
-  engineSwitchToFullscreen(choice.fullscreen);
-  if (engineIsFullscreen() == choice.fullscreen && engineGetScreenSizeX() > 0 && engineGetScreenSizeY() > 0)
-    return true;
-
-  engineLog("The display mode %d x %d (%s) could not be set: going back\n", wanted.width, wanted.height,
-            choice.fullscreen ? "fullscreen" : "windowed");
-  g_engine.currentFullscreenMode = previousFullscreen;
-  g_engine.currentWindowedMode = previousWindowed;
-  engineSetAspectRatio(previousAspect);
-  engineSwitchToFullscreen(wasFullscreen);
-  return false;
+  return engineApplyVideoMode(choice.fullscreen, choice.mode, choice.aspect);
 }
 
 const char* kelvoFullscreenLabel(const kelvoDisplayChoice& choice) {

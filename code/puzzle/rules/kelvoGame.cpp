@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
 #include "puzzle/rules/kelvoProgress.h"

@@ -1,7 +1,7 @@
 // Movement rules: starting a hero, the move test that decides every
 // travelling object's next cell, pushing, bouncing, stopping, deadly cells,
 // rotators and how ghosts take their direction.
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
 #include "puzzle/rules/kelvoGame.h"

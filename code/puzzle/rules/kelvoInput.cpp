@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
 #include "input/touch.h"

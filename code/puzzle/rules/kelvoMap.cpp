@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "puzzle/rules/kelvoTiles.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "util/serialise.h"
 
 kelvoMoveList::kelvoMoveList()

@@ -1,7 +1,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 
+#include "base/debug.h"
 #include "engine/analytics.h"
-#include "engine/debug.h"
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"

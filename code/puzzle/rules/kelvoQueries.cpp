@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"

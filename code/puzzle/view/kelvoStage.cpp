@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "fx/rubReveal.h"
 #include "input/input.h"

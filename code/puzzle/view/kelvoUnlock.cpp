@@ -3,8 +3,8 @@
 #include "puzzle/view/kelvoUnlock.h"
 
 #include "audio/audio.h"
+#include "base/debug.h"
 #include "engine/analytics.h"
-#include "engine/debug.h"
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoMap.h"

@@ -1,6 +1,6 @@
 #include "audio/audiodevice.h"
 
-#include "engine/debug.h"
+#include "base/debug.h"
 
 static audioDeviceState s_audioDevice;
 static const audioDeviceBackend* s_audioDeviceNextBackend = nullptr;

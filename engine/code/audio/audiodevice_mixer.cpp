@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "audio/audiodevice.h"
-#include "engine/debug.h"
+#include "base/debug.h"
 
 #define AUDIO_MIXER_FREQUENCY 44100
 #define AUDIO_MIXER_CHUNK     1024

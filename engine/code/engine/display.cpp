@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <tinyxml.h>
+
 #include "engine/engine.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -17,6 +19,9 @@
 #include "util/xml_util.h"
 
 const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2] = {{16, 9}, {16, 10}, {4, 3}};
+
+// The settings file as last read or written (emptied before each).
+static TiXmlDocument configDocument;
 
 // =============================================================================
 // Settings file
@@ -41,7 +46,7 @@ static int engineReadConfigInt(const TiXmlElement* settings, const char* name, l
 
 void engineLoadConfig() {
   if (g_engine.appManagesWindow) return;
-  TiXmlDocument& doc = g_engine.configDocument;
+  TiXmlDocument& doc = configDocument;
   doc.Clear();
   g_engine.configFullscreen = false;
   g_engine.configWidth = g_engine.configHeight = 0;
@@ -82,7 +87,7 @@ void engineLoadConfig() {
 
 bool engineSaveConfig() {
   if (g_engine.appManagesWindow) return true;
-  TiXmlDocument& doc = g_engine.configDocument;
+  TiXmlDocument& doc = configDocument;
   doc.Clear();
   int ratio = engineGetAspectRatio();
   TiXmlElement settings("settings");
@@ -314,6 +319,37 @@ void engineSwitchToFullscreen(bool fullscreen) {
   engineSetResolution(fullscreen ? g_engine.currentFullscreenMode : g_engine.currentWindowedMode);
   engineResizeWindow(fullscreen);
   if (g_engine.targetDeviceType != previousTarget) engineHandleEvent(ENGINE_EVENT_DEVICE_CHANGED, 0);
+}
+
+bool engineApplyVideoMode(bool fullscreen, int index, int aspectRatio) {
+  const int n = engineGetNumVideoModes(fullscreen);
+  if (index >= n) {
+    engineLog("Display mode %d is not listed (%d modes): keeping the present mode\n", index, n);
+    return false;
+  }
+  const engineResolution wanted = index >= 0 ? engineGetVideoMode(fullscreen, index)
+                                  : fullscreen ? g_engine.currentFullscreenMode
+                                               : g_engine.currentWindowedMode;
+  if (wanted.width <= 0 || wanted.height <= 0) {
+    engineLog("No display mode to apply\n");
+    return false;
+  }
+  const bool wasFullscreen = engineIsFullscreen();
+  const engineResolution previousFullscreen = g_engine.currentFullscreenMode;
+  const engineResolution previousWindowed = g_engine.currentWindowedMode;
+  const int previousAspect = engineGetAspectRatio();
+  if (index >= 0) engineSetVideoMode(fullscreen, index);
+  if (fullscreen) engineSetAspectRatio(aspectRatio);
+  engineSwitchToFullscreen(fullscreen);
+  if (engineIsFullscreen() == fullscreen && engineGetScreenSizeX() > 0 && engineGetScreenSizeY() > 0) return true;
+
+  engineLog("The display mode %d x %d (%s) could not be set: going back\n", wanted.width, wanted.height,
+            fullscreen ? "fullscreen" : "windowed");
+  g_engine.currentFullscreenMode = previousFullscreen;
+  g_engine.currentWindowedMode = previousWindowed;
+  engineSetAspectRatio(previousAspect);
+  engineSwitchToFullscreen(wasFullscreen);
+  return false;
 }
 
 void engineResizeWindow(bool fullscreen) {

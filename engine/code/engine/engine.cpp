@@ -16,9 +16,10 @@
 #include "online/store.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
-#include "render/debugtext.h"
 #include "render/rl.h"
+#include "ui/debugtext.h"
 #include "ui/ui.h"
+#include "util/serialise.h"
 #include "util/str_util.h"
 #include "util/vector.h"
 
@@ -84,7 +85,6 @@ void engineInit(const char* argv0) {
   g_engine.currentFullscreenMode = engineResolution();
   g_engine.currentWindowedMode = engineResolution();
   g_engine.aspectRatioIndex = 0;
-  g_engine.configDocument.Clear();
   g_engine.configFrameCap = true;
 
   debugTextInit();
@@ -515,4 +515,10 @@ float engineGetDaysSinceTimeStamp(const engineTimeStamp* stamp) {
   // Stamps hold wall-clock seconds, so they survive a restart of the machine.
   uint32_t seconds = enginePlatformGetTickCount() - stamp->ticks;
   return (float)seconds / 86400.0f;
+}
+
+void engineSerialiseTimeStamp(engineTimeStamp* stamp, serialiseBuffer* buffer) {
+  ENGINE_ASSERT(stamp && buffer);
+  int ticks = (int)stamp->ticks;
+  if (buffer->serialiseInt(&ticks, "timeStampWin") && buffer->isLoading()) stamp->ticks = (uint32_t)ticks;
 }

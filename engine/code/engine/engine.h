@@ -25,9 +25,7 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml.h>
-
-#include "engine/debug.h"
+#include "base/debug.h"
 
 class serialiseBuffer;
 struct vec4;
@@ -128,7 +126,8 @@ struct engineGlobals {
   std::vector<engineResolution> fullscreenModes, windowedModes;
   engineResolution currentFullscreenMode, currentWindowedMode;
   int32_t aspectRatioIndex;
-  TiXmlDocument configDocument;
+  // The settings file as last read or written is display.cpp's configDocument,
+  // so that the XML header stays out of every file that includes this one.
   // "frameCap" of the settings file: frames wait for the display's refresh
   // interval when the swap does not (the platform's frame pacing). Benchmarks
   // turn it off to measure unpaced.
@@ -253,6 +252,12 @@ inline bool engineIsFullscreen() { return !engineIsWindowed(); }
 bool engineIsFullscreenDesktop();
 bool engineCheckFullscreenToggle();
 void engineSwitchToFullscreen(bool fullscreen);
+// A chosen mode: the mode at index of that kind (a negative index keeps the
+// current one) and, for fullscreen, the aspect ratio, then the switch to that
+// kind. When the window does not end up in that kind with a size, the current
+// modes, the aspect ratio and the window kind go back to what they were and the
+// result is false; a mode not in the list, or no mode at all, changes nothing.
+bool engineApplyVideoMode(bool fullscreen, int index, int aspectRatio);
 void engineResizeWindow(bool fullscreen);
 void engineResized(int width, int height);
 int engineGetTargetDeviceType();

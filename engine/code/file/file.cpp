@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/archive.h"
 

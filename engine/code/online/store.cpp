@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "online/online.h"
 #include "util/vector.h"
 

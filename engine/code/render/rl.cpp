@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
-#include "render/debugtext.h"
 #include "render/rldecode.h"
 #include "render/rlgl.h"
 #include "render/rlshadergl.h"
+#include "ui/debugtext.h"
 
 // Zero before the entry point; rlInit gives it its starting state.
 rlGlobals g_rl;

@@ -3,7 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "render/rlshadergl.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "render/rlgl.h"
 
 #define RL_REC_KINDS 32

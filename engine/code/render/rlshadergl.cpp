@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "render/rl.h"

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "render/rl.h"
-#include "render/rlgl.h"
 #include "render/rldecode.h"
+#include "render/rlgl.h"
 #include "render/rlshadergl.h"
 #include "render/rltexture.h"
 

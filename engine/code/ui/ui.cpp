@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "engine/engine.h"
 #include "input/touch.h"
 #include "render/rl.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "audio/audio.h"
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "render/rl.h"
 #include "ui/font.h"
 #include "ui/ui.h"

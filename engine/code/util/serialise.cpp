@@ -9,11 +9,8 @@
 #include <new>
 #include <type_traits>
 
-#include "engine/debug.h"
-#include "engine/engine.h"
+#include "base/debug.h"
 #include "file/file.h"
-#include "online/cloud.h"
-#include "online/storage.h"
 #include "util/xml_util.h"
 
 // Memory category of serialisation and storage areas.
@@ -814,7 +811,7 @@ static size_t serialiseZerosFrom(const char* source, size_t length);
 
 // Turns the text of a compressed buffer into its stored form, as saveToString
 // does; it runs on the storage writer, which logs what it is given.
-static void serialiseEncodeStored(std::string* bytes, int areaLength, std::vector<std::string>* log) {
+void serialiseEncodeStored(std::string* bytes, int areaLength, std::vector<std::string>* log) {
   std::string packed;
   if (serialiseCompressToText(bytes->data(), bytes->size(), areaLength, &packed)) {
     log->push_back("Serialise - saving compressed\n");
@@ -824,95 +821,17 @@ static void serialiseEncodeStored(std::string* bytes, int areaLength, std::vecto
   bytes->resize(strnlen(bytes->c_str(), bytes->size()));
 }
 
-// A request may finish inside the call that queues it, and an auto-removed one
-// is gone by the time that call returns: its outcome is caught here on the way
-// out. Callers that want the outcome of a later finish are called from here.
-static struct {
-  storageQueue* queue;  // where the latest save went
-  int lastFinishedId;
-  bool lastSucceeded;
-  void (*queuing)(int);  // the caller's callback while its request is being queued
-  std::vector<std::pair<int, void (*)(int)>> waiting;  // request id, caller's callback
-} s_serialise;
-
-static void serialiseSaveFinished(int id) {
-  void (*finished)(int) = nullptr;
-  for (size_t i = 0; i < s_serialise.waiting.size(); ++i) {
-    if (s_serialise.waiting[i].first != id) continue;
-    finished = s_serialise.waiting[i].second;
-    s_serialise.waiting.erase(s_serialise.waiting.begin() + (long)i);
-    break;
-  }
-  // Not listed yet: it finished inside the call that queued it.
-  if (!finished && s_serialise.queuing) {
-    finished = s_serialise.queuing;
-    s_serialise.queuing = nullptr;
-  }
-  if (s_serialise.queue && s_serialise.queue->getRequest(id)) {
-    s_serialise.lastFinishedId = id;
-    s_serialise.lastSucceeded = s_serialise.queue->requestHasSucceeded(id);
-  }
-  if (finished) finished(id);
-}
-
-bool serialiseBuffer::saveThrough(bool cloud, const char* path, void (*finished)(int id)) {
-  if (saveFailed_) {
-    engineLog("Serialise - last save failed; %s left as it was\n", path);
-    return false;
-  }
-  // The local writer compresses on its own thread; the text up to the zeros
-  // after it is all it needs.
-  storageQueue* queue = cloud ? (storageQueue*)cloudGetManager() : (storageQueue*)localStorageGetManager();
-  storageEncoder encode = nullptr;
-  std::string text;
-  if (!cloud && usingKeys() && (flags & SERIALISE_FLAG_COMPRESSED)) {
+bool serialiseBuffer::storedText(bool encodeLater, std::string* text) {
+  if (encodeLater && usingKeys() && (flags & SERIALISE_FLAG_COMPRESSED)) {
     size_t head = zeroFrom_ >= 0 ? (size_t)std::min(zeroFrom_, maxBufferLength_)
                                  : serialiseZerosFrom(data, (size_t)maxBufferLength_);
-    text.assign(data, head);
-    encode = serialiseEncodeStored;
-  } else {
-    std::vector<char> stored((size_t)maxBufferLength_ + 1);
-    saveToString(stored.data(), maxBufferLength_);
-    text = stored.data();
+    text->assign(data, head);
+    return true;
   }
-  s_serialise.queue = queue;
-  s_serialise.lastFinishedId = 0;
-  s_serialise.queuing = finished;
-  int id = queue->requestSave(path, text.data(), (int)text.size(), maxBufferLength_,
-                              STORAGE_FLAG_AUTO_REMOVE | STORAGE_FLAG_RETRY, serialiseSaveFinished, encode);
-  // Still set: the request has not finished, and the callback waits for its id.
-  if (s_serialise.queuing && id != 0) {
-    // A save replaced by this newer one, or dropped with its queue, never finishes.
-    auto gone = [queue](const std::pair<int, void (*)(int)>& entry) { return !queue->requestExists(entry.first); };
-    auto& waiting = s_serialise.waiting;
-    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), gone), waiting.end());
-    waiting.push_back({id, finished});
-  }
-  s_serialise.queuing = nullptr;
-  if (id == 0) return false;
-  // Not finished yet: queued behind another request, reported later by the queue.
-  if (s_serialise.lastFinishedId != id) return true;
-  return s_serialise.lastSucceeded;
-}
-
-bool serialiseBuffer::saveToFile(const char* path, void (*finished)(int id)) {
-  return saveThrough(false, path, finished);
-}
-
-bool serialiseBuffer::saveToCloud(const char* path) { return saveThrough(true, path, nullptr); }
-
-bool serialiseBuffer::loadFromFile(const char* path) {
-  storageQueue* queue = localStorageGetManager();
-  int id = queue->requestLoad(path, maxBufferLength_, STORAGE_FLAG_RETRY, nullptr);
-  if (id == 0) return false;
-  bool ok = false;
-  if (queue->requestHasSucceeded(id)) {
-    ok = loadFromString(queue->getDataPtr(id));
-  } else if (!queue->requestFinished(id)) {
-    engineLog("Serialise - load of %s did not finish at once\n", path);
-  }
-  queue->removeRequest(id);
-  return ok;
+  std::vector<char> stored((size_t)maxBufferLength_ + 1);
+  saveToString(stored.data(), maxBufferLength_);
+  *text = stored.data();
+  return false;
 }
 
 // ---- compression --------------------------------------------------------------
@@ -1097,12 +1016,4 @@ bool strUncompress(char* destination, const char* source, int capacity) {
   }
   destination[unpackedLength] = 0;
   return true;
-}
-
-// ---- time stamps --------------------------------------------------------------
-
-void engineSerialiseTimeStamp(engineTimeStamp* stamp, serialiseBuffer* buffer) {
-  ENGINE_ASSERT(stamp && buffer);
-  int ticks = (int)stamp->ticks;
-  if (buffer->serialiseInt(&ticks, "timeStampWin") && buffer->isLoading()) stamp->ticks = (uint32_t)ticks;
 }

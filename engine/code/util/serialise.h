@@ -113,6 +113,11 @@ class serialiseBuffer {
   // ---- text transfer --------------------------------------------------------
   bool loadFromString(const char* text);
   bool loadFromFile(const char* path);
+  // The text a storage writer is given. With encodeLater, a keyed compressed
+  // buffer gives its text up to the zeros after it and returns true: the writer
+  // turns it into the stored form with serialiseEncodeStored on its own thread.
+  // Otherwise the text is the stored form (saveToString) and the result false.
+  bool storedText(bool encodeLater, std::string* text);
   // Writes the stored form into destination (length + 1 bytes). False, with an
   // empty text written, when the last save did not fit.
   bool saveToString(char* destination, int length);
@@ -120,6 +125,8 @@ class serialiseBuffer {
   // once; true while it is on its way. finished, when given, is called with the
   // storage request's id once the write has finished either way (the request
   // still exists during the call), which may be before saveToFile returns.
+  // These three go through the storage queues and are defined with them
+  // (online/serialisestore.cpp).
   bool saveToFile(const char* path, void (*finished)(int id) = nullptr);
   bool saveToCloud(const char* path);
   bool checkDataInBuffer(const char* text);
@@ -181,5 +188,9 @@ bool strUncompress(char* destination, const char* source, int capacity);
 std::string base64Encode(const unsigned char* bytes, int length);
 std::vector<unsigned char> base64Decode(const char* text);
 bool isBase64Char(char c);
+// Turns a text that storedText gave with encodeLater into the stored form, as
+// saveToString does, in place; the lines it would log go to log (a storage
+// writer's encoder).
+void serialiseEncodeStored(std::string* bytes, int areaLength, std::vector<std::string>* log);
 // 0 minus the sum of the bytes, modulo 256.
 unsigned char serialiseChecksum(const char* bytes, int length);

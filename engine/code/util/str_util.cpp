@@ -5,7 +5,7 @@
 
 #include <tinyxml.h>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 #include "file/file.h"
 #include "util/xml_util.h"
 

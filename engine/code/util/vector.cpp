@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/debug.h"
+#include "base/debug.h"
 
 // Reports of a zero-length normalisation name this fixed place, whatever path the
 // build compiled the file from, so they read the same on every platform.

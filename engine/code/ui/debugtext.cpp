@@ -1,4 +1,4 @@
-#include "render/debugtext.h"
+#include "ui/debugtext.h"
 
 #include <cstring>
 

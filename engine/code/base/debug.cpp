@@ -1,4 +1,4 @@
-#include "engine/debug.h"
+#include "base/debug.h"
 
 #include <csignal>
 #include <cstdio>
