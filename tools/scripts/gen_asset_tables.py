@@ -10,7 +10,9 @@ Reads the texture definitions (textures.csv), the sounds and music
 sprite sheets and sprite scales and tints (sprite_sheets.csv, sprites.csv),
 and the interface atlas cells (ui_atlas_cells.csv), and writes
   code/puzzle/app/kelvoTextures_gen.cpp
+  code/puzzle/rules/kelvoTextureIds_gen.h    KELVOTEX_<name>, each texture's id
   code/puzzle/app/kelvoAudioTables_gen.cpp
+  code/puzzle/rules/kelvoSoundIds_gen.h      KELVOSND_<name>, each sound's id
   code/puzzle/app/kelvoFontTables_gen.cpp
   code/puzzle/rules/kelvoPackVisuals_gen.cpp
   code/puzzle/rules/kelvoSprites_gen.cpp
@@ -30,8 +32,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablefiles import (TableError, c_str, cell_float, cell_floats, cell_int, fail, fmt_float,  # noqa: E402
-                        output_root, read_table, write_outputs)
+from tablefiles import (TableError, c_str, cell_float, cell_floats, cell_int, fail, fmt_float, id_header,  # noqa: E402
+                        id_names, output_root, read_table, write_outputs)
 
 TOOL = "gen_asset_tables"
 NUM_TEXTURES = 570
@@ -80,6 +82,9 @@ def write_textures(defs, out):
         s.append("    {%d, %s, %s, 0x%x, 0x%x},  // %d\n" % (group, c_str(folder), c_str(name), flags, mask, tid))
     s.append("};\n")
     out["code/puzzle/app/kelvoTextures_gen.cpp"] = "".join(s)
+    # The rules spawn particles and pick paintings by texture, so the names sit with them.
+    names = id_names("KELVOTEX_", [d[2] for d in defs], [d[1].rsplit("/", 1)[-1] for d in defs])
+    out["code/puzzle/rules/kelvoTextureIds_gen.h"] = id_header(HEADER, "Texture ids, rows of g_textureDefs.", names)
 
 
 # ---------------------------------------------------------------------------
@@ -108,6 +113,9 @@ def write_audio(sounds, music, out):
         s.append("    {%s, %s, %d, 0x%x},  // %d\n" % (c_str(name), fmt_float(vol), res, mask, i))
     s.append("};\n")
     out["code/puzzle/app/kelvoAudioTables_gen.cpp"] = "".join(s)
+    # The rules play sounds, so the names sit with them.
+    names = id_names("KELVOSND_", [d[1] for d in sounds], [d[0] for d in sounds])
+    out["code/puzzle/rules/kelvoSoundIds_gen.h"] = id_header(HEADER, "Sound ids, rows of g_soundDefs.", names)
 
 
 # ---------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 Usage: gen_award_tables.py [OUTPUT_ROOT]
 
 Writes
-  code/puzzle/app/kelvoAwardDefs_gen.cpp
+  code/puzzle/app/kelvoAwardDefs_gen.cpp     the award rows
+  code/puzzle/rules/kelvoAwardIds_gen.h      KELVOAWARD_<name>, each award's number
 below OUTPUT_ROOT (default: the repository holding this script). The header
 (code/puzzle/app/kelvoAwardDefs.h) is written by hand. The output is
 committed; `make check-generated` (and the test generated_tables_check) fails when
@@ -18,8 +19,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tablefiles import (TableError, c_str, cell_int, fail, fmt_float, output_root, read_table,  # noqa: E402
-                        write_outputs)
+from tablefiles import (TableError, c_str, cell_int, fail, fmt_float, id_header, id_names, output_root,  # noqa: E402
+                        read_table, write_outputs)
 
 TOOL = "gen_award_tables"
 NUM_AWARDS = 105
@@ -67,6 +68,9 @@ def write_table(rows, out):
         lines.append("    {%s},  // %d" % (", ".join(fields), number))
     lines.append("};")
     out["code/puzzle/app/kelvoAwardDefs_gen.cpp"] = "\n".join(lines) + "\n"
+    # The rules count awards, so the names sit with them.
+    names = id_names("KELVOAWARD_", [r[0] for r in rows], [""] * len(rows))
+    out["code/puzzle/rules/kelvoAwardIds_gen.h"] = id_header(lines[0], "Award numbers, rows of g_awardDefs.", names)
 
 
 def main():

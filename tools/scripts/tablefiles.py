@@ -7,6 +7,7 @@ bit masks are written in hex ("0x1c")."""
 
 import csv
 import os
+import re
 import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -88,6 +89,45 @@ def fmt_float(v):
 
 def c_str(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def c_name(text):
+    """The upper-case identifier part made of a table name: runs of anything
+    but letters and digits become one underscore ("k1 pearl jammer" ->
+    "K1_PEARL_JAMMER")."""
+    return re.sub(r"[^A-Z0-9]+", "_", text.upper()).strip("_")
+
+
+def id_names(prefix, names, qualifiers):
+    """One prefixed name per row: the row's own name, or, where rows share a
+    name, the name after the row's qualifier (its folder), and where that is
+    shared too, the row's own name with its row number after it."""
+    def counted(keys):
+        seen = {}
+        for k in keys:
+            seen[k] = seen.get(k, 0) + 1
+        return seen
+    plain = [c_name(n) for n in names]
+    if "" in plain:
+        raise TableError("%s: row %d has no name to make an id of" % (prefix, plain.index("")))
+    plain_counts = counted(plain)
+    out = [p if plain_counts[p] == 1 else c_name(q) + "_" + p for p, q in zip(plain, qualifiers)]
+    out_counts = counted(out)
+    out = [o if out_counts[o] == 1 else "%s_%d" % (p, i) for i, (o, p) in enumerate(zip(out, plain))]
+    clashes = sorted(o for o, n in counted(out).items() if n > 1)
+    if clashes:
+        raise TableError("%s: names made twice: %s" % (prefix, ", ".join(clashes)))
+    return [prefix + o for o in out]
+
+
+def id_header(note, what, names):
+    """A header naming each row by its number: `what` says what the names are."""
+    # Plain ints rather than an enum, so that a name stands anywhere its number
+    # did (templates, ?:, brace lists) without changing a type.
+    lines = [note.rstrip("\n"), "#pragma once", "", "// %s" % what]
+    lines += ["constexpr int %s = %d;" % (name, i) for i, name in enumerate(names)]
+    lines += [""]
+    return "\n".join(lines)
 
 
 def write_outputs(out, root, tool):
