@@ -153,8 +153,8 @@ void awardUpdatePackAwards() {
       }
       if (tierAllDone) {
         ++doneTiers;
-        if (p == 0 && t != pack->lastTier) awardUnlock(KELVOAWARD_K1_LEARNT_THE_ROPES + t);
-        if (p == 1 && t != pack->lastTier) awardUnlock(KELVOAWARD_K2_LIVE_AND_LEARN + t - pack->firstTier);
+        if (p == 0 && t != pack->lastTier) awardUnlock(t + KELVOAWARD_K1_LEARNT_THE_ROPES);
+        if (p == 1 && t != pack->lastTier) awardUnlock(t - pack->firstTier + KELVOAWARD_K2_LIVE_AND_LEARN);
         if (p == 4) {
           awardUnlock(KELVOAWARD_KT_INQUISITIVE);
           awardRaiseCounterInt(KELVOAWARD_KT_VERSED, doneTiers);
