@@ -12,14 +12,14 @@ PACKAGES = build-essential cmake pkg-config \
   libphysfs-dev zlib1g-dev libgl1-mesa-dev libgl1-mesa-dri \
   libgtest-dev googletest libbenchmark-dev xvfb xauth xfonts-base \
   libcairo2-dev libfreetype-dev libvorbis-dev \
-  fonts-comfortaa fonts-dejavu-core fonts-noto-cjk
+  fonts-comfortaa fonts-dejavu-core fonts-noto-cjk python3
 
 # Only `make fuzz` needs these: clang and its libFuzzer and sanitizer runtimes
 # (on Debian 12 the runtimes come with libclang-rt-14-dev, which `clang` does
 # not pull in without recommends).
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: all deps fuzz-deps build play test test-suite bench fuzz fuzz-run fuzz-regress clean
+.PHONY: all deps fuzz-deps build play test test-suite bench fuzz fuzz-run fuzz-regress generate check-generated clean
 
 all: build
 
@@ -57,6 +57,17 @@ test-suite: deps
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The tables in code/ that the scripts in tools/scripts/ write from data/tables/:
+# `generate` rewrites them after a table changes, `check-generated` (also a test
+# of the suite, generated_tables_check) fails when a committed one is stale.
+generate: deps
+	python3 tools/scripts/gen_puzzle_tables.py
+	python3 tools/scripts/gen_asset_tables.py
+	python3 tools/scripts/gen_award_tables.py
+
+check-generated: deps
+	python3 tools/scripts/check_generated.py
 
 bench: build
 	cmake --build $(BUILD) --target kelvo-bench kelvo-screen-bench -j $(JOBS)

@@ -29,6 +29,8 @@
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoDroplets.h"
@@ -54,7 +56,7 @@ namespace {
 
 const int BLEND_ALPHA = 2;
 const int AMBIENT_SOUND_COUNT = 9;
-const int UI_SOUND_SELECT = 54;
+const int UI_SOUND_SELECT = KELVOSND_MENU_UPDOWN;
 // Pages on which the platform shows its own page flag.
 const int FLAGGED_PAGES[] = {KELVO_PAGE_GAME,        KELVO_PAGE_LEVELCOMPLETE,  KELVO_PAGE_STAGECOMPLETE,
                              KELVO_PAGE_LEVELSELECTNEXT, KELVO_PAGE_BUYHINT,    KELVO_PAGE_ENDPICTURE,
@@ -137,10 +139,10 @@ void setupLanguages() {
 }
 
 void setupGlyphTextures() {
-  for (int set = 2; set <= 6; ++set) glyphSetTexture(set, rlGetTexture(20 + set - 2));
-  glyphSetTexture(7, rlGetTexture(24));
-  glyphSetTexture(0, rlGetTexture(25));
-  glyphSetTexture(1, rlGetTexture(26));
+  for (int set = 2; set <= 6; ++set) glyphSetTexture(set, rlGetTexture(KELVOTEX_PROMPT_ATLAS_XPERIA + set - 2));
+  glyphSetTexture(7, rlGetTexture(KELVOTEX_PROMPT_ATLAS_STREAMBOX));
+  glyphSetTexture(0, rlGetTexture(KELVOTEX_KEYBOARD_KEY_ATLAS_PC));
+  glyphSetTexture(1, rlGetTexture(KELVOTEX_KEYBOARD_KEY_ATLAS_MAC));
 }
 
 int onlineServiceKind(const char* name) {
@@ -392,7 +394,7 @@ bool kelvoGameInit(bool loadState) {
 
   s.firstPage = kelvoGetStartPage();
   g_mapLibrary.loadAll(s.contentFlags);
-  if (!rlTextureIDIsLoaded(0)) rlLoadTextureID(0, 0);
+  if (!rlTextureIDIsLoaded(KELVOTEX_OPAQUE)) rlLoadTextureID(KELVOTEX_OPAQUE, 0);
 
   if (loadState) {
     bool read = kelvoLoadGameState();

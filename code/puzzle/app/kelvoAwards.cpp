@@ -12,6 +12,7 @@
 
 #include "base/debug.h"
 #include "engine/analytics.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
@@ -105,10 +106,10 @@ void awardUpdatePearlCounters() {
   const int p1 = kelvoGetPackPearls(g_currentProfile, 1, false);
   const int p4 = kelvoGetPackPearls(g_currentProfile, 4, false);
   for (int i = 0; i < 5; ++i) {
-    awardSetCounterInt(i, p0);
-    awardSetCounterInt(35 + i, p1);
+    awardSetCounterInt(KELVOAWARD_K1_MAGPIE + i, p0);
+    awardSetCounterInt(KELVOAWARD_K2_BOUNTY + i, p1);
   }
-  awardSetCounterInt(82, p4);
+  awardSetCounterInt(KELVOAWARD_KT_ARISTOCRAT, p4);
 }
 
 void awardUpdatePackAwards() {
@@ -136,43 +137,43 @@ void awardUpdatePackAwards() {
           if (state == 0) tierAllDone = packAllDone = false;
         }
         if (stageAllPerfect) {
-          if (p == 0) awardUnlock(16);
-          if (p == 1) awardUnlock(51);
-          if (p == 4) awardUnlock(72);
+          if (p == 0) awardUnlock(KELVOAWARD_K1_PRECISE);
+          if (p == 1) awardUnlock(KELVOAWARD_K2_CLEAR_CUT);
+          if (p == 4) awardUnlock(KELVOAWARD_KT_STAGEHAND);
         }
       }
       if (tierAllPerfect) {
         ++perfectTiers;
-        if (p == 0) awardUnlock(17);
-        if (p == 1) awardUnlock(52);
+        if (p == 0) awardUnlock(KELVOAWARD_K1_METICULOUS);
+        if (p == 1) awardUnlock(KELVOAWARD_K2_METICULOUS_TOO);
         if (p == 4) {
-          awardUnlock(74);
-          awardRaiseCounterInt(76, perfectTiers);
+          awardUnlock(KELVOAWARD_KT_THOROUGH);
+          awardRaiseCounterInt(KELVOAWARD_KT_NOBLE, perfectTiers);
         }
       }
       if (tierAllDone) {
         ++doneTiers;
-        if (p == 0 && t != pack->lastTier) awardUnlock(t + 5);
-        if (p == 1 && t != pack->lastTier) awardUnlock(t - pack->firstTier + 40);
+        if (p == 0 && t != pack->lastTier) awardUnlock(t + KELVOAWARD_K1_LEARNT_THE_ROPES);
+        if (p == 1 && t != pack->lastTier) awardUnlock(t - pack->firstTier + KELVOAWARD_K2_LIVE_AND_LEARN);
         if (p == 4) {
-          awardUnlock(73);
-          awardRaiseCounterInt(75, doneTiers);
+          awardUnlock(KELVOAWARD_KT_INQUISITIVE);
+          awardRaiseCounterInt(KELVOAWARD_KT_VERSED, doneTiers);
         }
       }
     }
     if (packAllDone) {
-      if (p == 0) awardUnlock(11);
-      if (p == 1) awardUnlock(46);
-      if (p == 4) awardUnlock(77);
+      if (p == 0) awardUnlock(KELVOAWARD_K1_COMPLETE);
+      if (p == 1) awardUnlock(KELVOAWARD_K2_COMPLETIONAL_PELLUNIVE);
+      if (p == 4) awardUnlock(KELVOAWARD_KT_CLEAR);
     }
     if (packAllPerfect) {
-      if (p == 0) awardUnlock(18);
-      if (p == 1) awardUnlock(53);
-      if (p == 4) awardUnlock(78);
+      if (p == 0) awardUnlock(KELVOAWARD_K1_PERFECT);
+      if (p == 1) awardUnlock(KELVOAWARD_K2_PERFECTLY_PELLUNIVE);
+      if (p == 4) awardUnlock(KELVOAWARD_KT_TAVRINOUS);
     }
     for (int i = 0; i < 4; ++i) {
-      if (p == 0) awardSetCounterInt(12 + i, perfectLevels);
-      if (p == 1) awardSetCounterInt(47 + i, perfectLevels);
+      if (p == 0) awardSetCounterInt(KELVOAWARD_K1_MINIMALIST + i, perfectLevels);
+      if (p == 1) awardSetCounterInt(KELVOAWARD_K2_SPOT_ON + i, perfectLevels);
     }
   }
 }
@@ -181,17 +182,17 @@ void awardUpdateJewelAwards() {
   int total = 0;
   const int found = kelvoCountCurrentPackJewels(&total, false);
   if (found > 0) {
-    awardUnlock(79);
-    awardSetCounterInt(80, found);
+    awardUnlock(KELVOAWARD_KT_JACKDAW);
+    awardSetCounterInt(KELVOAWARD_KT_JEWELLER, found);
     if (found == total) {
-      awardUnlock(81);
-      awardUnlock(103);
-      awardUnlock(104);
+      awardUnlock(KELVOAWARD_KT_ROYAL);
+      awardUnlock(KELVOAWARD_K1_MERCHANT);
+      awardUnlock(KELVOAWARD_K2_HEIST);
     }
   }
   int hiddenTotal = 0;
   const int hiddenFound = kelvoCountCurrentPackSecretJewels(&hiddenTotal);
-  if (hiddenFound == hiddenTotal && hiddenTotal > 0) awardUnlock(102);
+  if (hiddenFound == hiddenTotal && hiddenTotal > 0) awardUnlock(KELVOAWARD_KT_FATHER_TIME);
 }
 
 // ===========================================================================
@@ -203,9 +204,9 @@ void awardRecount() {
   if (!g_currentProfile || !pack || !(pack->flags & AWARD_PACK_FLAG_RECOUNT)) return;
   awardUpdatePearlCounters();
   awardUpdatePackAwards();
-  awardSetCounterFloat(19, g_currentProfile->playTime);
-  awardSetCounterFloat(20, g_currentProfile->playTime);
-  awardSetCounterFloat(21, g_currentProfile->playTime);
+  awardSetCounterFloat(KELVOAWARD_K1_KEEP_GOING, g_currentProfile->playTime);
+  awardSetCounterFloat(KELVOAWARD_K1_TIME_FLIES, g_currentProfile->playTime);
+  awardSetCounterFloat(KELVOAWARD_K1_HIGH_STAMINA, g_currentProfile->playTime);
   awardUpdatePackAwards();
   for (int i = 0; i < KELVO_NUM_AWARDS; ++i) {
     if (awardIsAvailable(i)) awardCheckComplete(i);

@@ -6,6 +6,7 @@
 // pack has none.
 #pragma once
 
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
 
@@ -30,7 +31,7 @@ class serialiseBuffer;
 #define AWARD_SCHEDULE_GAP 2.5f
 #define AWARD_SCHEDULE_PAUSE 10.0f
 // The award every pack shares; it is left out of the page's counts.
-#define AWARD_SHARED 34
+#define AWARD_SHARED KELVOAWARD_ALL_BETTER_THAN_US
 #define AWARD_TEXT_SIZE 512
 
 struct vec4;

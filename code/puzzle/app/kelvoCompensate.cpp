@@ -8,12 +8,13 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "util/vector.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
 #include "util/str_util.h"
 
-#define COMPENSATE_ICON 299
+#define COMPENSATE_ICON KELVOTEX_ICON_COIN3
 
 void kelvoCompensateAwards() {
   kelvoProfile* const current = g_currentProfile;

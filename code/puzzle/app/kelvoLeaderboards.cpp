@@ -6,7 +6,9 @@
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "ui/ui.h"
 #include "util/lang.h"
 #include "util/str_util.h"
@@ -14,10 +16,10 @@
 #define LB_PACK0 1
 #define LB_PACK1 2
 #define LB_PACK4 64
-#define LB_TEX_PEARL 287
-#define LB_TEX_PERFECT 205
-#define LB_TEX_JEWEL 277
-#define LB_TEX_MOVES 308
+#define LB_TEX_PEARL KELVOTEX_ICON_PEARL
+#define LB_TEX_PERFECT KELVOTEX_TICKPLUS
+#define LB_TEX_JEWEL KELVOTEX_ICON_JEWEL
+#define LB_TEX_MOVES KELVOTEX_ICON_MOVES
 #define LB_PAGE_GLOBAL 42
 #define LB_PAGE_DAY 43
 #define LB_PAGE_FRIENDS 44
@@ -132,7 +134,7 @@ int kelvoLeaderboardTitleTextId(int b) {
 
 void kelvoLeaderboardCache::openBoard(int b, kelvoLeaderboardCallback callback) {
   if (!onlineIsSignedIn()) return;
-  audioPlaySound(9, 0, false);
+  audioPlaySound(KELVOSND_MENU_FORWARD, 0, false);
   pageCallback = callback;
   failureCount = 0;
   if (uiPopupIsOpen()) uiPopupClose();

@@ -13,6 +13,7 @@
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rldecode.h"
@@ -34,7 +35,8 @@ const float SECOND_LOGO_HEIGHT = 92.0f;
 const float SECOND_LOGO_SCALE = 1.25f;
 const float SPLASH_ASPECT = 0.5f;
 // Story textures of the title sequence.
-const int STORY_TEXTURES[] = {93, 94, 243, 81};
+const int STORY_TEXTURES[] = {KELVOTEX_FRONTEND_MIDSCENE_C_KT, KELVOTEX_FRONTEND_MIDSCENE_D_KT,
+                              KELVOTEX_WINDOW_BACKGROUND, KELVOTEX_FRONTEND_BGROUND_C5};
 const int STAGE_TITLE = 49;
 const int STAGE_STORY_START = 50;
 const int STAGE_STORY_END = 51;
@@ -300,12 +302,12 @@ void kelvoSetBonusImagesLoaded(bool on) {
 void kelvoSelectStoryTextures(int stage) {
   for (int id : STORY_TEXTURES) rlRequestTextureUnloadID(id);
   if (stage == STAGE_STORY_START) {
-    rlRequestTextureLoadID(93);
-    rlRequestTextureLoadID(94);
+    rlRequestTextureLoadID(KELVOTEX_FRONTEND_MIDSCENE_C_KT);
+    rlRequestTextureLoadID(KELVOTEX_FRONTEND_MIDSCENE_D_KT);
   } else if (stage == STAGE_STORY_END) {
-    rlRequestTextureLoadID(94);
-    rlRequestTextureLoadID(243);
-    rlRequestTextureLoadID(81);
+    rlRequestTextureLoadID(KELVOTEX_FRONTEND_MIDSCENE_D_KT);
+    rlRequestTextureLoadID(KELVOTEX_WINDOW_BACKGROUND);
+    rlRequestTextureLoadID(KELVOTEX_FRONTEND_BGROUND_C5);
   }
 }
 
@@ -356,7 +358,7 @@ void kelvoWarmUpTextures() {
 void kelvoWarmUpTexturesPass2() {
   rlBeginFrame();
   rlBeginRender();
-  rlTexture* first = rlGetTexture(0);
+  rlTexture* first = rlGetTexture(KELVOTEX_OPAQUE);
   if (first && rlTextureIsLoaded(first)) {
     rlSetTexture(0, first);
     rlSetTexture(1, first);

@@ -5,6 +5,7 @@
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/uidraw.h"
@@ -71,7 +72,7 @@ void newsFeedDrawMessage(const char* text, float a) {
   float boxWidth = engineGetPlatformDeviceType() == 1 ? wrap : w;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   const vec4 band(x - 6.0f * s, y - 2.0f * s, x + boxWidth + 6.0f * s, y + h + 2.0f * s);
-  rlRenderRectXY(rlGetTexture(0), band.x, band.y, band.z, band.w, vec4(0.0f, 0.0f, 0.0f, 0.4f * a));
+  rlRenderRectXY(rlGetTexture(KELVOTEX_OPAQUE), band.x, band.y, band.z, band.w, vec4(0.0f, 0.0f, 0.0f, 0.4f * a));
   fontSetPrintBox(&band, 22.0f * s);
   font->RenderBox(x, y, wrap, text, 0);
   fontSetPrintBox(nullptr, 0.0f);

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
@@ -12,7 +13,7 @@
 #include "util/str_util.h"
 
 #define NOTICE_TEXT_OK 655
-#define NOTICE_ICON_SAVE 316  // icon_save
+#define NOTICE_ICON_SAVE KELVOTEX_ICON_SAVE  // icon_save
 
 // Pages a notice never opens over: nothing shown yet, the fade from the
 // loading screen, the language page of a first start (the player has not

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 
-#define KELVO_AMBIENT_SOUND_FIRST 68
-#define KELVO_AMBIENT_SOUND_LAST 76
-// Low-memory devices keep the ambience (68..77) out of the preload.
-#define KELVO_LOWMEM_SKIP_FIRST 68
-#define KELVO_LOWMEM_SKIP_LAST 77
+#define KELVO_AMBIENT_SOUND_FIRST KELVOSND_AMBIENCE_BIRDSONG1
+#define KELVO_AMBIENT_SOUND_LAST KELVOSND_AMBIENCE_WIND4
+// Low-memory devices keep the ambience and the zoom whoosh (68..77) out of the preload.
+#define KELVO_LOWMEM_SKIP_FIRST KELVOSND_AMBIENCE_BIRDSONG1
+#define KELVO_LOWMEM_SKIP_LAST KELVOSND_WHOOSH_ZOOM
 
 bool kelvoPreloadSounds();
 void kelvoPrepareVoiceOver(int id);

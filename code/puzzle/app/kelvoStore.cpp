@@ -9,6 +9,8 @@
 #include "online/online.h"
 #include "online/store.h"
 #include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
@@ -18,17 +20,17 @@
 
 #define STORE_PACKS_ALL 239
 #define STORE_PACK_KEEPSAKE 64
-#define STORE_TEX_COIN_PACK_SMALL 299
-#define STORE_TEX_COIN_PACK 300
-#define STORE_TEX_REMOVE_ADS 282
-#define STORE_TEX_KEY 298
-#define STORE_TEX_ABILITIES 327
-#define STORE_TEX_JEWEL 277
-#define STORE_TEX_REWIND 326
-#define STORE_TEX_CHAPTER 325
-#define STORE_TEX_SYNC 304
-#define STORE_TEX_HINT_TOKEN 199
-#define STORE_SOUND_COINS 22
+#define STORE_TEX_COIN_PACK_SMALL KELVOTEX_ICON_COIN3
+#define STORE_TEX_COIN_PACK KELVOTEX_ICON_COIN4
+#define STORE_TEX_REMOVE_ADS KELVOTEX_ICON_REMOVEADS
+#define STORE_TEX_KEY KELVOTEX_ICON_KEY
+#define STORE_TEX_ABILITIES KELVOTEX_ICON_ABILITIES
+#define STORE_TEX_JEWEL KELVOTEX_ICON_JEWEL
+#define STORE_TEX_REWIND KELVOTEX_ICON_REWIND
+#define STORE_TEX_CHAPTER KELVOTEX_ICON_CHAPTER
+#define STORE_TEX_SYNC KELVOTEX_ICON_SYNCTOCLOUD
+#define STORE_TEX_HINT_TOKEN KELVOTEX_HINT_TOKEN
+#define STORE_SOUND_COINS KELVOSND_COINS
 #define STORE_PAGE_LEVEL 1
 #define STORE_TEXT_OK 655
 

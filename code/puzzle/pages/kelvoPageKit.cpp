@@ -7,6 +7,7 @@
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
@@ -20,7 +21,7 @@ namespace {
 const uint32_t ROW_FLAGS = UIBUTTON_FLAG_ALWAYS_CANDIDATE | UIBUTTON_FLAG_SCROLLS;
 const uint32_t ROW_BUTTON_FLAGS = 0x44200;
 const uint32_t ROW_SKIPPED = UIBUTTON_FLAG_HIGHLIGHT_ONLY | UIBUTTON_FLAG_NO_POINTER;
-const int TEX_OPAQUE = 0;
+const int TEX_OPAQUE = KELVOTEX_OPAQUE;
 const int PACK_VISUAL_HEADER = 11;
 
 float scale() { return uiGetScale(); }

@@ -5,6 +5,7 @@
 // Stateless; sizes are logical units times the ui scale.
 #pragma once
 
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "util/vector.h"
 
 class CFont;
@@ -12,7 +13,7 @@ struct uiButton;
 
 #define KELVO_ROW_TEXT_HEIGHT 22.0f
 #define KELVO_ROW_BASE_HEIGHT 44.0f
-#define KELVO_TEX_SPINNER 186
+#define KELVO_TEX_SPINNER KELVOTEX_SYSTEM_ICON_ONLINE
 
 void kelvoLayoutPagePanel(vec4& canvasRect, vec4& tabsRect, bool withTabs, bool belowHeader, float sideMargin);
 vec4 kelvoGetPagePanelRect(bool withTabs, bool belowHeader);

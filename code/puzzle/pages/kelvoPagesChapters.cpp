@@ -14,7 +14,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "render/rl.h"
@@ -47,16 +49,16 @@ const vec4 KELVO_CHAPTER_RIBBON_UV(0.5566406f, 0.0625f, 1.0351563f, 0.46875f);
 
 namespace {
 
-const int TEX_CHAPTER_UI = 509;
-const int TEX_SELECTION_HIGHLIGHT = 510;
-const int TEX_BOX_MASK = 512;
-const int TEX_BOX_DUST = 514;
-const int TEX_PADLOCK_SHARD = 209;
-const int TEX_PLAY = 200;
-const int TEX_LOCKED = 207;
-const int TEX_RIBBON = 324;
-const int TEX_ICON_PROGRESS = 280;
-const int TEX_ICON_STORE = 275;
+const int TEX_CHAPTER_UI = KELVOTEX_CHAPTER_UI;
+const int TEX_SELECTION_HIGHLIGHT = KELVOTEX_SELECTION_HIGHLIGHT;
+const int TEX_BOX_MASK = KELVOTEX_CHAPTER_BOX_MASK;
+const int TEX_BOX_DUST = KELVOTEX_CHAPTER_BOX_DUST;
+const int TEX_PADLOCK_SHARD = KELVOTEX_PADLOCK_SHARD;
+const int TEX_PLAY = KELVOTEX_CHAPTER_PLAY_BUTTON;
+const int TEX_LOCKED = KELVOTEX_TICKLOCKED_CHALLENGES;
+const int TEX_RIBBON = KELVOTEX_RIBBON;
+const int TEX_ICON_PROGRESS = KELVOTEX_ICON_PROGRESS;
+const int TEX_ICON_STORE = KELVOTEX_ICON_STORE;
 const int STRING_BUNDLE = 1316;
 const int BUNDLE_ITEM = 10;
 const int ABILITY_BUNDLE_ITEM = 7;
@@ -67,7 +69,7 @@ const int HOST_OPTION_STORY_OVERRIDE = 6;
 const int HOST_OPTION_ENDING_SEEN = 9;
 const int PROFILE_ENDING_SEEN = 0x80000;
 const int SKELETON_KEY_ITEM = 4;
-const int SOUND_UNLOCK = 45;
+const int SOUND_UNLOCK = KELVOSND_UI_UNLOCK;
 // Room between a card's name and its status icon, as a share of the strip's width.
 const float CARD_NAME_ICON_GAP = 0.015f;
 

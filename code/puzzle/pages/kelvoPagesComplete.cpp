@@ -16,7 +16,9 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "render/rl.h"
@@ -98,7 +100,7 @@ void kelvo_levelCompleteEnter() {
   g_pageTimer = 0;
   addBlankBelowHeader();
   if (uiButton* retry = uiAddButton(KELVO_COMPLETE_BUTTON_RETRY, 0x11000, 0)) {
-    uiButtonMakeImage(retry, rlGetTexture(189), rlGetTexture(190));
+    uiButtonMakeImage(retry, rlGetTexture(KELVOTEX_RETRY), rlGetTexture(KELVOTEX_RETRY_ON));
     uiButtonSetCallback(retry, 1, kelvoDrawRestartGlyph);
   }
   uiMoveFocus(uiFindButton(KELVO_COMPLETE_BUTTON_CONTINUE));
@@ -118,13 +120,13 @@ void kelvo_levelCompleteTick(bool live) {
       t > KELVO_LEVEL_COMPLETE_COUNT_START +
               KELVO_LEVEL_COMPLETE_COUNT_STEP * (float)(p.pearls[pack] + 1 - g_kelvoState.resultPearlsBefore)) {
     ++p.pearls[pack];
-    audioPlaySound(13, AUDIO_CHANNEL_EFFECTS, false);
+    audioPlaySound(KELVOSND_COUNT_UP, AUDIO_CHANNEL_EFFECTS, false);
     g_kelvoHud.pearlPulse = 0.5f;
   }
   if (t > KELVO_LEVEL_COMPLETE_TOKENS_AT && p.hintTokensShown != p.hintTokens) {
     p.hintTokensShown = p.hintTokens;
     g_kelvoHud.tokenPulse = 0.5f;
-    audioPlaySound(14, AUDIO_CHANNEL_EFFECTS, false);
+    audioPlaySound(KELVOSND_HINT_UP, AUDIO_CHANNEL_EFFECTS, false);
   }
   if (t > KELVO_LEVEL_COMPLETE_SAVE_AT && !g_levelCompleteSaved) {
     g_levelCompleteSaved = true;
@@ -214,7 +216,8 @@ void kelvo_levelCompleteDraw(bool live) {
   if (t > 2.5f && font) {
     const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - 2.5f)));
     rlSetBlendMode(KELVO_BLEND_ALPHA);
-    rlRenderRectFull(rlGetTexture(202), vec4(x - 150.0f * s, y, x + 150.0f * s, y + 125.0f * s), vec4(1, 1, 1, a));
+    rlRenderRectFull(rlGetTexture(KELVOTEX_BOILERPLATE), vec4(x - 150.0f * s, y, x + 150.0f * s, y + 125.0f * s),
+                     vec4(1, 1, 1, a));
     const float step = wide ? 30.0f * s : 35.0f * s;
     y += wide ? 20.0f * s : 25.0f * s;
     const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
@@ -243,7 +246,7 @@ void kelvo_stageCompleteEnter() {
   addBlankBelowHeader();
   if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) {
     kelvoResetRayPhases();
-    audioPlaySound(5, AUDIO_CHANNEL_EFFECTS, false);
+    audioPlaySound(KELVOSND_STAGE_COMPLETE, AUDIO_CHANNEL_EFFECTS, false);
   }
   kelvoPushCurrentGame();
   for (int pane = 0; pane < KELVO_STAGE_NUM_PANES; ++pane) {
@@ -264,7 +267,7 @@ void kelvo_stageCompleteTick(bool live) {
     kelvoTickRayPhases();
   } else if (before <= 1.5f && g_pageTimer > 1.5f && !s_summaryPlayed) {
     s_summaryPlayed = true;
-    audioPlaySound(50, AUDIO_CHANNEL_EFFECTS, false);
+    audioPlaySound(KELVOSND_STAGE_SUMMARY, AUDIO_CHANNEL_EFFECTS, false);
   }
   kelvoPushCurrentGame();
   for (int pane = 0; pane < KELVO_STAGE_NUM_PANES; ++pane) {

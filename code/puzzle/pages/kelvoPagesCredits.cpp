@@ -10,6 +10,7 @@
 #include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
@@ -23,7 +24,7 @@ kelvoCreditsState g_kelvoCredits;
 namespace {
 
 const uint32_t CREDITS_SCROLL_FLAGS = UI_SCROLL_HELD_DIRECTIONS | UI_SCROLL_WRAP | UI_SCROLL_GLIDE | UI_SCROLL_NO_ARROWS;
-const int TEX_COMPANY_LOGO = 6;
+const int TEX_COMPANY_LOGO = KELVOTEX_LOGO_COMPANY;
 const int STRING_PERFECT_LEVELS = 48;
 const int STRING_TRANSLATION = 1368;
 const int LANGUAGE_ENGLISH = 0;

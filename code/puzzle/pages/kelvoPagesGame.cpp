@@ -22,8 +22,10 @@
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/app/kelvoSound.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/app/kelvoStoreSettings.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoUndo.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "render/rl.h"
@@ -90,7 +92,7 @@ void setClueFace(uiButton* clue, const kelvoGame* game) {
 }
 
 void restartLevel(kelvoGame* game) {
-  audioPlaySound(12, AUDIO_CHANNEL_EFFECTS, false);
+  audioPlaySound(KELVOSND_RETRY, AUDIO_CHANNEL_EFFECTS, false);
   onlineNotifyRetry();
   ++g_kelvoHud.levelRestarts;
   game->restartLevel();
@@ -195,7 +197,7 @@ void kelvo_gameTick(bool live) {
     restartLevel(game);
   } else if ((pressed == KELVO_GAME_BUTTON_UNDO || inputIsNewActionPressed(KELVO_ACTION_UNDO, 0.0f)) &&
              g_undoStack.canUndo()) {
-    audioPlaySound(62, AUDIO_CHANNEL_EFFECTS, false);
+    audioPlaySound(KELVOSND_DUST_REVEAL_LITE, AUDIO_CHANNEL_EFFECTS, false);
     g_undoStack.undo();
   }
 }
@@ -221,7 +223,7 @@ void kelvo_gameDraw(bool live) {
     float tw = 0, th = 0;
     fontMeasure(font, 0, name, &tw, &th);
     rlSetBlendMode(KELVO_BLEND_ALPHA);
-    rlRenderRectFull(rlGetTexture(0), vec4(0, H * 0.5f - 7.5f * s, W, H * 0.5f + th + 7.5f * s),
+    rlRenderRectFull(rlGetTexture(KELVOTEX_OPAQUE), vec4(0, H * 0.5f - 7.5f * s, W, H * 0.5f + th + 7.5f * s),
                      vec4(0, 0, 0, 0.4f * a));
     fontPrintShadowed(font, W * 0.5f, H * 0.5f, name, vec4(1, 1, 1, a), vec4(0, 0, 0, a));
   }

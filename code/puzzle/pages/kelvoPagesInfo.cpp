@@ -23,7 +23,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -67,13 +69,13 @@ const uint32_t GALLERY_ARROW_FLAGS = UIBUTTON_FLAG_NO_ACCEPT;
 const int ACTION_LEFT = 4;   // engine action: forwarded to the game's left
 const int ACTION_RIGHT = 5;  // and right
 
-const int TEX_BOOK = 104;
-const int TEX_PLAQUE = 238;
-const int TEX_ARROW = 239;
-const int TEX_ICON_CUTSCENE = 313;
-const int TEX_ICON_VOICE = 309;
+const int TEX_BOOK = KELVOTEX_BOOK_BACKGROUND;
+const int TEX_PLAQUE = KELVOTEX_BONUS_PLAQUE;
+const int TEX_ARROW = KELVOTEX_BONUS_ARROW;
+const int TEX_ICON_CUTSCENE = KELVOTEX_ICON_CUTSCENE;
+const int TEX_ICON_VOICE = KELVOTEX_ICON_VOICE;
 
-const int SOUND_VO_CUTSCENE_2 = 26;
+const int SOUND_VO_CUTSCENE_2 = KELVOSND_KT_VO_INTROB;
 const int SUBTITLES_CUTSCENE_2 = 2;
 const int STAGE_CUTSCENE_2 = 54;
 const int KEEPSAKE_PACK = 4;
@@ -520,7 +522,7 @@ void kelvo_cutscenesDraw(bool live) {
     const float a = 1.0f - g_storyClock;
     if (a > 0.0f) {
       rlSetBlendMode(KELVO_BLEND_ADD);
-      rlRenderRectFull(rlGetTexture(0), vec4(0.0f, 0.0f, uiGetScreenWidth(), uiGetScreenHeight()),
+      rlRenderRectFull(rlGetTexture(KELVOTEX_OPAQUE), vec4(0.0f, 0.0f, uiGetScreenWidth(), uiGetScreenHeight()),
                        vec4(1.0f, 1.0f, 1.0f, std::min(1.0f, a)));
       rlSetBlendMode(KELVO_BLEND_ALPHA);
     }

@@ -14,6 +14,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
@@ -28,9 +29,9 @@ namespace {
 
 const int PRESET_MAP = 2;
 const int PRESET_MAP_AFTER_STAGE = 3;
-const int TEX_ICON_PROGRESS = 280;
-const int TEX_ICON_STORE = 275;
-const int TEX_FRAME_HIGHLIGHT = 232;
+const int TEX_ICON_PROGRESS = KELVOTEX_ICON_PROGRESS;
+const int TEX_ICON_STORE = KELVOTEX_ICON_STORE;
+const int TEX_FRAME_HIGHLIGHT = KELVOTEX_FRAME_SELECTION_HIGHLIGHT;
 const int VISUALS_PLAQUE = 32;
 const int VISUALS_FRAME_ATLAS = 33;
 const int TIER_FLAG_PLAQUE = 0x2;

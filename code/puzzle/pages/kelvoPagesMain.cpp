@@ -19,7 +19,9 @@
 #include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -51,13 +53,13 @@ const int PACK_FLAG_SCENERY_BUTTON = 0x10;
 const int PACK_FLAG_ROW_MENU = 0x800;
 const int STORE_LINK_OTHER_TITLE = 2;
 const int STRING_STORE_NOTICE = 17;
-const int TEX_QUIT = 242;
-const int TEX_FOCUS_OUTLINE = 237;
-const int TEX_SCREENSHOT_K1 = 240;
+const int TEX_QUIT = KELVOTEX_QUIT;
+const int TEX_FOCUS_OUTLINE = KELVOTEX_STANDARD_SELECTION_HIGHLIGHT;
+const int TEX_SCREENSHOT_K1 = KELVOTEX_SCREENSHOT_K1;
 const uint32_t QUIT_BUTTON_FLAGS = 0x411000;
 const uint32_t SCENERY_BUTTON_FLAGS = 0x1000;
-const int SOUND_NEON_BUZZ = 55;
-const int SOUND_NEON_FLICKER = 56;  // and 57
+const int SOUND_NEON_BUZZ = KELVOSND_NEONLOGO_BUZZ;
+const int SOUND_NEON_FLICKER = KELVOSND_NEONLOGO_FLICKER;  // and 57
 const float NEON_BUZZ_VOLUME = 0.6f;
 
 struct mainMenuButton {

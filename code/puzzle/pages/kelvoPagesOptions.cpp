@@ -13,7 +13,9 @@
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoInput.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
@@ -28,18 +30,18 @@ kelvoOptionsState g_kelvoOptions;
 
 namespace {
 
-const int SOUND_MENU_UPDOWN = 54;
+const int SOUND_MENU_UPDOWN = KELVOSND_MENU_UPDOWN;
 
-const int TEX_ICON_TUTORIAL = 292;
-const int TEX_ICON_CONTROLLER = 305;
-const int TEX_ICON_ABOUT = 281;
-const int TEX_ICON_RESET = 294;
-const int TEX_ICON_MUSIC = 293;
-const int TEX_ICON_SOUND = 291;
-const int TEX_ICON_MOVES = 308;
-const int TEX_ICON_DISPLAY = 328;
-const int TEX_CONTROLLER_POCKET = 114;
-const int TEX_CONTROLLER_PRO = 115;
+const int TEX_ICON_TUTORIAL = KELVOTEX_ICON_TUTORIAL;
+const int TEX_ICON_CONTROLLER = KELVOTEX_ICON_CONTROLLERGENERIC;
+const int TEX_ICON_ABOUT = KELVOTEX_ICON_ABOUT;
+const int TEX_ICON_RESET = KELVOTEX_ICON_RESET;
+const int TEX_ICON_MUSIC = KELVOTEX_ICON_MUSIC;
+const int TEX_ICON_SOUND = KELVOTEX_ICON_SOUND;
+const int TEX_ICON_MOVES = KELVOTEX_ICON_MOVES;
+const int TEX_ICON_DISPLAY = KELVOTEX_ICON_DISPLAY;
+const int TEX_CONTROLLER_POCKET = KELVOTEX_CONTROLLER_LAYOUT_MOGAPOCKET_K2_K3;
+const int TEX_CONTROLLER_PRO = KELVOTEX_CONTROLLER_LAYOUT_MOGAPRO_K2_K3;
 
 const int STRING_TUTORIAL = 97;
 const int STRING_RESET = 100;

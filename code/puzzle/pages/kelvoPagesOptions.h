@@ -5,6 +5,8 @@
 // its Apply button hands to the engine.
 #pragma once
 
+#include "puzzle/rules/kelvoSoundIds_gen.h"
+
 // Button ids of the option pages.
 enum {
   KELVO_GAMEOPT_TUTORIAL = 1,
@@ -30,8 +32,8 @@ enum {
 
 // A volume sample plays at most this often while a slider is dragged.
 #define KELVO_VOLUME_SAMPLE_INTERVAL 1.5f
-#define KELVO_SOUND_VOLUME_SAMPLE 2
-#define KELVO_SOUND_VOICE_SAMPLE 38
+#define KELVO_SOUND_VOLUME_SAMPLE KELVOSND_COLLECT_DROP
+#define KELVO_SOUND_VOICE_SAMPLE KELVOSND_VOICE_VOLUME
 
 // What the display page would set: window kind, an index into that kind's
 // mode list (-1 while the list is empty) and an aspect-ratio index.

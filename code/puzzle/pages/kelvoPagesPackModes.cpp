@@ -12,6 +12,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
@@ -22,11 +23,11 @@
 
 namespace {
 
-const int TEX_BOOK_BACKGROUND = 104;
-const int TEX_GAME_COMPLETE = 228;
-const int TEX_GAME_COMPLETE_MASK = 229;
-const int TEX_ICON_COMPLETE = 216;
-const int TEX_ICON_COMPLETE_MASK = 217;
+const int TEX_BOOK_BACKGROUND = KELVOTEX_BOOK_BACKGROUND;
+const int TEX_GAME_COMPLETE = KELVOTEX_GAME_COMPLETE;
+const int TEX_GAME_COMPLETE_MASK = KELVOTEX_MASK_GAME_COMPLETE;
+const int TEX_ICON_COMPLETE = KELVOTEX_ICON_COMPLETE;
+const int TEX_ICON_COMPLETE_MASK = KELVOTEX_ICON_COMPLETE_MASK;
 const int STRING_WELL_DONE = 36;
 const int LANGUAGE_ENGLISH = 0;
 const int MAX_MODES_WITHOUT_PROMOTION = 2;

@@ -15,6 +15,7 @@
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
@@ -25,13 +26,13 @@
 
 namespace {
 
-const int TEX_LOGO_SECOND_TITLE = 8;
-const int TEX_FACEBOOK_ICON = 126;
-const int TEX_FACEBOOK_AD = 139;
-const int TEX_EDITION_PROMO = 109;
-const int TEX_FIRST_EDITION_CARD = 111;
-const int TEX_BUNDLE_PROMO = 550;
-const int TEX_PRICE_RIBBON = 324;
+const int TEX_LOGO_SECOND_TITLE = KELVOTEX_LOGO_GAME_KELVO2;
+const int TEX_FACEBOOK_ICON = KELVOTEX_LOGO_ICONS_FACEBOOK;
+const int TEX_FACEBOOK_AD = KELVOTEX_FACEBOOKAD;
+const int TEX_EDITION_PROMO = KELVOTEX_KT_PROMO;
+const int TEX_FIRST_EDITION_CARD = KELVOTEX_PROMO_OTHERGAMES_K1;
+const int TEX_BUNDLE_PROMO = KELVOTEX_BUNDLE_PROMO;
+const int TEX_PRICE_RIBBON = KELVOTEX_RIBBON;
 const int NUM_EDITION_CARD_TEXTURES = 3;
 const int STRING_NOTICE_ONE_MOMENT = 17;
 const int STRING_TAP_TO_CONTINUE = 34;

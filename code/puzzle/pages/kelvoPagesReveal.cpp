@@ -13,7 +13,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -28,18 +30,18 @@ kelvoRevealState g_kelvoReveal;
 namespace {
 
 const float PI = 3.14159265358979f;
-const int TEX_OPAQUE = 0;
-const int TEX_FINGERPRINT = 149;
-const int TEX_DUST = 150;
-const int TEX_LOCKED = 207;
-const int TEX_BOX_MASK = 512;
-const int TEX_TRAY_MASK = 513;
-const int TEX_BOX_DUST = 514;
-const int SOUND_TRAY_OPEN = 23;
-const int SOUND_UNLOCK = 45;
-const int SOUND_DUST_PRESS = 59;
-const int SOUND_DUST_DRAG = 60;
-const int SOUND_DUST_REVEAL = 61;
+const int TEX_OPAQUE = KELVOTEX_OPAQUE;
+const int TEX_FINGERPRINT = KELVOTEX_FINGERPRINT_ALPHA;
+const int TEX_DUST = KELVOTEX_DUST;
+const int TEX_LOCKED = KELVOTEX_TICKLOCKED_CHALLENGES;
+const int TEX_BOX_MASK = KELVOTEX_CHAPTER_BOX_MASK;
+const int TEX_TRAY_MASK = KELVOTEX_CHAPTER_TRAY_MASK;
+const int TEX_BOX_DUST = KELVOTEX_CHAPTER_BOX_DUST;
+const int SOUND_TRAY_OPEN = KELVOSND_TRAY_OPEN;
+const int SOUND_UNLOCK = KELVOSND_UI_UNLOCK;
+const int SOUND_DUST_PRESS = KELVOSND_DUST_PRESS;
+const int SOUND_DUST_DRAG = KELVOSND_DUST_DRAG;
+const int SOUND_DUST_REVEAL = KELVOSND_DUST_REVEAL;
 const int STRING_RUB_HINT = 980;
 const int RUB_SURFACE = 0;
 const int REVEAL_SPARKLES = 10;

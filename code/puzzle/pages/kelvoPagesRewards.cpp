@@ -18,6 +18,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
@@ -28,20 +29,20 @@
 
 namespace {
 
-const int TEX_PROGRESS = 280;
-const int TEX_JEWEL = 277;
-const int TEX_SECRET_LEVELS = 314;
-const int TEX_STORE = 275;
-const int TEX_PROFILE = 296;
-const int TEX_HINT_TOKEN = 199;
-const int TEX_TICK = 203;
-const int TEX_TICK_SECRET = 204;
-const int TEX_TICKPLUS = 205;
-const int TEX_TICKPLUS_SECRET = 206;
-const int TEX_AWARDS = 274;
-const int TEX_JEWEL_PLINTH = 210;
-const int TEX_JEWEL_PLINTH_FOCUS = 211;
-const int TEX_JEWEL_ATLAS = 40;
+const int TEX_PROGRESS = KELVOTEX_ICON_PROGRESS;
+const int TEX_JEWEL = KELVOTEX_ICON_JEWEL;
+const int TEX_SECRET_LEVELS = KELVOTEX_ICON_SECRETLEVELS;
+const int TEX_STORE = KELVOTEX_ICON_STORE;
+const int TEX_PROFILE = KELVOTEX_ICON_PROFILE;
+const int TEX_HINT_TOKEN = KELVOTEX_HINT_TOKEN;
+const int TEX_TICK = KELVOTEX_TICK;
+const int TEX_TICK_SECRET = KELVOTEX_TICK_CHALLENGES;
+const int TEX_TICKPLUS = KELVOTEX_TICKPLUS;
+const int TEX_TICKPLUS_SECRET = KELVOTEX_TICKPLUS_CHALLENGES;
+const int TEX_AWARDS = KELVOTEX_ICON_ACHIEVEMENT;
+const int TEX_JEWEL_PLINTH = KELVOTEX_JEWEL_PLINTH;
+const int TEX_JEWEL_PLINTH_FOCUS = KELVOTEX_JEWEL_PLINTH_SELECTION;
+const int TEX_JEWEL_ATLAS = KELVOTEX_GAME_ATLAS_JEWELS;
 const int SPRITE_JEWEL = 49;
 
 const int STRING_PROFILES = 101;

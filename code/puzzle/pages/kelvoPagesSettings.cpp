@@ -14,6 +14,7 @@
 #include "puzzle/rules/kelvoPackVisuals.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
@@ -38,13 +39,13 @@ const int STR_CLEAR_QUESTION = 105;
 const int STR_CLEAR_EFFECT = 106;
 const int STR_CLOUD_NOTICE = 878;
 const int STR_OK = 655;
-const int TEX_OPAQUE = 0;
-const int TEX_ICON_GAME_OPTIONS = 307;
-const int TEX_ICON_DISPLAY = 328;
-const int TEX_ICON_SOUND = 291;
-const int TEX_ICON_PROFILE = 296;
-const int TEX_ICON_LANGUAGE = 290;
-const int TEX_ICON_SYNC_TO_CLOUD = 304;
+const int TEX_OPAQUE = KELVOTEX_OPAQUE;
+const int TEX_ICON_GAME_OPTIONS = KELVOTEX_ICON_GAMEOPTIONS;
+const int TEX_ICON_DISPLAY = KELVOTEX_ICON_DISPLAY;
+const int TEX_ICON_SOUND = KELVOTEX_ICON_SOUND;
+const int TEX_ICON_PROFILE = KELVOTEX_ICON_PROFILE;
+const int TEX_ICON_LANGUAGE = KELVOTEX_ICON_LANGUAGE;
+const int TEX_ICON_SYNC_TO_CLOUD = KELVOTEX_ICON_SYNCTOCLOUD;
 const int PACK_VISUAL_ACTIVE_PROFILE = 12;
 const int POPUP_FLAGS_MESSAGE = 2;
 

@@ -13,6 +13,7 @@
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesArt.h"
@@ -28,7 +29,7 @@ const int SKELETON_KEY_ITEM = 4;
 const int TIER_FLAG_BONUS = 8;
 const int HUD_MESSAGE_STAGE = 26;
 const int HUD_MESSAGE_BONUS_STAGE = 27;
-const int TEX_OBJECT_HIGHLIGHT = 511;
+const int TEX_OBJECT_HIGHLIGHT = KELVOTEX_OBJECT_SELECTION_HIGHLIGHT;
 
 int currentStage() {
   const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;

@@ -15,6 +15,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
@@ -35,10 +36,10 @@ const int STRING_TOP = 929;
 const int STRING_MY_RANK = 867;
 const int STRING_MORE = 868;
 const int STRING_EMPTY_ENTRY = 954;
-const int TEX_SYNC = 304;
-const int TEX_TAB_GLOBAL = 301;
-const int TEX_TAB_FRIENDS = 302;
-const int TEX_TAB_DAY = 303;
+const int TEX_SYNC = KELVOTEX_ICON_SYNCTOCLOUD;
+const int TEX_TAB_GLOBAL = KELVOTEX_ICON_GLOBAL;
+const int TEX_TAB_FRIENDS = KELVOTEX_ICON_FRIENDS;
+const int TEX_TAB_DAY = KELVOTEX_ICON_24H;
 const float ROW_HEIGHT = 55.0f;
 const float SCORE_ROW_HEIGHT = 45.0f;
 const float ROW_BUTTON_HEIGHT = 35.0f;

@@ -19,7 +19,9 @@
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -43,16 +45,16 @@ const float PI = 3.14159265358979f;
 const int ACTION_ACCEPT = 15;
 const int ACTION_SUBTITLES = 19;
 
-const int SOUND_COLLECT_DROP = 2;
-const int SOUND_MENU_FORWARD = 9;
-const int SOUND_VO_INTRO = 25;
-const int SOUND_VO_MIDPOINT = 31;
-const int SOUND_VO_ENDING = 37;
-const int SOUND_GLASS_CRACKSMASH = 46;
-const int SOUND_GLASS_SMASH_REVERSE = 47;
-const int SOUND_NEON_BUZZ = 55;
-const int SOUND_NEON_FLICKER = 56;  // and 57
-const int SOUND_CHORD = 64;         // to 67
+const int SOUND_COLLECT_DROP = KELVOSND_COLLECT_DROP;
+const int SOUND_MENU_FORWARD = KELVOSND_MENU_FORWARD;
+const int SOUND_VO_INTRO = KELVOSND_KT_VO_INTROA;
+const int SOUND_VO_MIDPOINT = KELVOSND_KT_VO_MID;
+const int SOUND_VO_ENDING = KELVOSND_KT_VO_END;
+const int SOUND_GLASS_CRACKSMASH = KELVOSND_GLASS_CRACKSMASH;
+const int SOUND_GLASS_SMASH_REVERSE = KELVOSND_GLASS_SMASH_REVERSE;
+const int SOUND_NEON_BUZZ = KELVOSND_NEONLOGO_BUZZ;
+const int SOUND_NEON_FLICKER = KELVOSND_NEONLOGO_FLICKER;  // and 57
+const int SOUND_CHORD = KELVOSND_ENDSCENE_SPIRIT_CHORD1;   // to 67
 
 const int MUSIC_NONE = -1;
 const int MUSIC_INTRO_LEVEL = 9;
@@ -63,15 +65,15 @@ const int SUBTITLES_INTRO = 0;
 const int SUBTITLES_MIDPOINT = 7;
 const int SUBTITLES_ENDING = 12;
 
-const int TEX_OPAQUE = 0;
-const int TEX_TITLE_LOGO = 9;
-const int TEX_NEON_LOGO = 10;
-const int TEX_MIDPOINT_PICTURE = 93;
-const int TEX_CIRCLE = 146;
-const int TEX_GLOW = 152;
-const int TEX_ORB_GLOW = 153;
-const int TEX_CHECK_OFF = 245;
-const int TEX_CHECK_ON = 246;
+const int TEX_OPAQUE = KELVOTEX_OPAQUE;
+const int TEX_TITLE_LOGO = KELVOTEX_LOGO_GAME_KELVO3;
+const int TEX_NEON_LOGO = KELVOTEX_LOGO_GAME_KELVO3_ALT;
+const int TEX_MIDPOINT_PICTURE = KELVOTEX_FRONTEND_MIDSCENE_C_KT;
+const int TEX_CIRCLE = KELVOTEX_CIRCLE;
+const int TEX_GLOW = KELVOTEX_GLOW;
+const int TEX_ORB_GLOW = KELVOTEX_ORB_GLOW;
+const int TEX_CHECK_OFF = KELVOTEX_CHECK_BOX_UNCHECKED;
+const int TEX_CHECK_ON = KELVOTEX_CHECK_BOX_CHECKED;
 
 const int STRING_START = 967;
 const int STRING_START_GLYPH = 703;

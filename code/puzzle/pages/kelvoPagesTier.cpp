@@ -25,7 +25,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -44,8 +46,8 @@ namespace {
 const int PACK_FLAG_CHAPTERS = 0x8;
 const int KEEPSAKE_PACK = 4;
 const int ACTION_BACK = 1;
-const int SOUND_SHELF_SUMMARY = 51;
-const int SOUND_TRAY_CLOSE = 24;
+const int SOUND_SHELF_SUMMARY = KELVOSND_SHELF_SUMMARY;
+const int SOUND_TRAY_CLOSE = KELVOSND_TRAY_CLOSE;
 // Host option byte 6 replays every level by its solution, stored run or not.
 const int HOST_OPTION_REPLAY_ALWAYS = 6;
 // Pack visual slots.
@@ -53,13 +55,13 @@ const int VISUAL_PANEL = 7;
 const int VISUAL_MEDAL_SOLVED = 13;
 const int VISUAL_MEDAL_PERFECT = 14;
 // Textures.
-const int TEX_CIRCLE = 146;
-const int TEX_FACEBOOK = 126, TEX_FACEBOOK_PRESSED = 127;
-const int TEX_TWITTER = 128, TEX_TWITTER_PRESSED = 129;
-const int TEX_SHELF_COMPLETE = 224, TEX_SHELF_COMPLETE_MASK = 225;
-const int TEX_CHAPTER_COMPLETE = 226, TEX_CHAPTER_COMPLETE_MASK = 227;
-const int TEX_SUMMARY_OVERLAY = 244;
-const int TEX_MASTHEAD = 310;
+const int TEX_CIRCLE = KELVOTEX_CIRCLE;
+const int TEX_FACEBOOK = KELVOTEX_LOGO_ICONS_FACEBOOK, TEX_FACEBOOK_PRESSED = KELVOTEX_LOGO_ICONS_FACEBOOK_ON;
+const int TEX_TWITTER = KELVOTEX_LOGO_ICONS_TWITTER, TEX_TWITTER_PRESSED = KELVOTEX_LOGO_ICONS_TWITTER_ON;
+const int TEX_SHELF_COMPLETE = KELVOTEX_SHELF_COMPLETE, TEX_SHELF_COMPLETE_MASK = KELVOTEX_MASK_SHELF_COMPLETE;
+const int TEX_CHAPTER_COMPLETE = KELVOTEX_CHAPTER_COMPLETE, TEX_CHAPTER_COMPLETE_MASK = KELVOTEX_MASK_CHAPTER_COMPLETE;
+const int TEX_SUMMARY_OVERLAY = KELVOTEX_SUMMARY_OVERLAY;
+const int TEX_MASTHEAD = KELVOTEX_CHAPTER_SUMMARY_MASTHEAD;
 // Texts.
 const int STR_SOLVED_IN = 40;
 const int STR_SIGN_IN = 624;

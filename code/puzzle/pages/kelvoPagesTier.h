@@ -13,6 +13,7 @@
 #pragma once
 
 #include "util/vector.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 
 struct uiButton;
 
@@ -37,7 +38,7 @@ enum {
 // Seconds a replayed level stays on the card after it completes.
 #define KELVO_TIER_REPLAY_PAUSE 2.0f
 // Award given once the replay has shown every level of the chapter.
-#define KELVO_TIER_REPLAY_AWARD 100
+#define KELVO_TIER_REPLAY_AWARD KELVOAWARD_KT_VANITY
 // The stage title layer: it prepares its stage after the lead-in, holds, then
 // fades out over the fade time.
 #define KELVO_STAGE_TITLE_LEAD_IN 0.55f

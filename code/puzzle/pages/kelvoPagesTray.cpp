@@ -13,7 +13,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
@@ -45,17 +47,17 @@ const vec4 KELVO_CHAPTER_SUMMARY_UV(1.0507813f, 0.34375f, 1.2089844f, 0.65625f);
 namespace {
 
 const float PI = 3.14159265358979f;
-const int TEX_TRAY_MASK = 513;
-const int TEX_OBJECT_HIGHLIGHT = 511;
-const int TEX_SUMMARY_BUTTON = 318;
-const int TEX_PLAY = 200;
-const int TEX_LOCKED = 207;
+const int TEX_TRAY_MASK = KELVOTEX_CHAPTER_TRAY_MASK;
+const int TEX_OBJECT_HIGHLIGHT = KELVOTEX_OBJECT_SELECTION_HIGHLIGHT;
+const int TEX_SUMMARY_BUTTON = KELVOTEX_CHAPTER_SUMMARY_BUTTON;
+const int TEX_PLAY = KELVOTEX_CHAPTER_PLAY_BUTTON;
+const int TEX_LOCKED = KELVOTEX_TICKLOCKED_CHALLENGES;
 const int SPRITE_JEWEL = 49;
 const int SKELETON_KEY_ITEM = 4;
 const int HOST_OPTION_DUSTY_BOXES = 5;
-const int SOUND_TRAY_OPEN = 23;
-const int SOUND_TRAY_CLOSE = 24;
-const int SOUND_UNLOCK = 45;
+const int SOUND_TRAY_OPEN = KELVOSND_TRAY_OPEN;
+const int SOUND_TRAY_CLOSE = KELVOSND_TRAY_CLOSE;
+const int SOUND_UNLOCK = KELVOSND_UI_UNLOCK;
 
 float screenW() { return uiGetScreenWidth(); }
 float screenH() { return uiGetScreenHeight(); }

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 // A conveyor line is a row or a column, so it never holds more cells than the
@@ -29,7 +30,7 @@ void kelvoGame::triggerConveyor(int code, int x, int y) {
   kelvoConveyorCell* cell = getConveyorCell(x, y);
   if (!cell) return;
   static const int STEPS[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-  const int k = code - 142;
+  const int k = code - KELVOOBJ_CONVEYOR_UP;
   if (k < 0 || k > 3) return;
   cell->triggered = true;
   cell->dx = STEPS[k][0];
@@ -156,7 +157,7 @@ void kelvoGame::updateConveyors() {
         kelvoCameraShake(1.0f, 0.2f, 0.07f, 12.0f, 7.0f,
                          vec2(static_cast<float>(cell.dx), static_cast<float>(cell.dy)));
       }
-      playSound(78);
+      playSound(KELVOSND_CONVEYOR_MOVE);
       shifted = true;
     }
   }

@@ -11,6 +11,7 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoSprites.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 #define EFFECTS_PI 3.14159265f
@@ -104,8 +105,8 @@ void kelvoGame::spawnDarkEdge(int x, int y, int dx, int dy, float strength) {
   }
   const vec2 direction(dx * w, dy * h);
   const vec4 colour(0.5f, 0.5f, 1.0f, strength);
-  particleNewBurstFromLine(153, 7, &from, &to, &direction, 0.1f * strength, 1.5f * strength, 0.8f, w * 0.5f, w * 0.5f,
-                           &colour, effectsFlags(this));
+  particleNewBurstFromLine(KELVOTEX_ORB_GLOW, 7, &from, &to, &direction, 0.1f * strength, 1.5f * strength, 0.8f,
+                           w * 0.5f, w * 0.5f, &colour, effectsFlags(this));
 }
 
 void kelvoGame::spawnShatter(int code, int x, int y, int biasX, int biasY, int count, float gravity) {
@@ -117,15 +118,15 @@ void kelvoGame::spawnShatter(int code, int x, int y, int biasX, int biasY, int c
   const vec2 bias(static_cast<float>(biasX), static_cast<float>(biasY));
   const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
   if (code == KELVOOBJ_ICE) {
-    int id = particleNewSpray(157, count, &centre, &bias, w * 2.0f, w * 5.0f, 2.0f, w * 0.5f, w * 0.5f, 0.7f, &white,
-                              effectsFlags(this));
+    int id = particleNewSpray(KELVOTEX_ICE_SHARD_2, count, &centre, &bias, w * 2.0f, w * 5.0f, 2.0f, w * 0.5f, w * 0.5f,
+                              0.7f, &white, effectsFlags(this));
     particleSetBlend(id, 2, 2);
     particleSetShader(id, 1);
     particleSetGravity(id, gravity);
     return;
   }
-  int id = particleNewSpray(158, count, &centre, &bias, w * 1.5f, w * 3.0f, 2.0f, w * 0.5f, w * 0.5f, 0.7f, &white,
-                            effectsFlags(this));
+  int id = particleNewSpray(KELVOTEX_SHARD_MASK_2, count, &centre, &bias, w * 1.5f, w * 3.0f, 2.0f, w * 0.5f, w * 0.5f,
+                            0.7f, &white, effectsFlags(this));
   particleSetBlend(id, 2, 4);
   particleSetShader(id, 6);
   particleSetGravity(id, gravity);
@@ -157,8 +158,8 @@ void kelvoGame::spawnSparkle(float x, float y, float radius, bool onEdge, float 
   }
   const vec2 position((x + ox) * w, (y + oy) * h);
   const vec4 c = colour * vec4(1.0f, 1.0f, 1.0f, boardAlpha);
-  int id = particleNewSpriteRotating(152, &position, lifetime, w * 1.5f * size, h * 1.5f * size, &c, effectsFlags(this),
-                                     0.0f, 0.0f);
+  int id = particleNewSpriteRotating(KELVOTEX_GLOW, &position, lifetime, w * 1.5f * size, h * 1.5f * size, &c,
+                                     effectsFlags(this), 0.0f, 0.0f);
   particleSetFade(id, lifetime * 0.33f);
 }
 
@@ -166,8 +167,8 @@ void kelvoGame::spawnSparkle(float x, float y, float radius, bool onEdge, float 
 static void effectsFlash(kelvoGame* game, int code, int x, int y, bool shatter) {
   const float w = kelvoGame::getBaseCellWidth(), h = kelvoGame::getBaseCellHeight();
   const vec2 centre = effectsCellCentre(x, y);
-  particleNewSpriteRotating(146, &centre, 0.8f, w * 0.5f, h * 3.0f, &g_kelvoBeamColours[kelvoGame::getBeamColour(code)],
-                            effectsFlags(game), 0.0f, 0.0f);
+  particleNewSpriteRotating(KELVOTEX_CIRCLE, &centre, 0.8f, w * 0.5f, h * 3.0f,
+                            &g_kelvoBeamColours[kelvoGame::getBeamColour(code)], effectsFlags(game), 0.0f, 0.0f);
   if (shatter) game->spawnShatter(code, x, y, 0, 0, 10, 50.0f);
 }
 

@@ -6,9 +6,11 @@
 #include "base/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoSprites.h"
 #include "puzzle/rules/kelvoTiles.h"
@@ -96,7 +98,8 @@ void kelvoGame::playSound(int sound, float volume) {
     // Stage panes are silent; a demo replay plays quietly.
     if (!replay) return;
     volume *= 0.2f;
-    if (displayMode != KELVOGAME_DISPLAY_PANE && (sound == 48 || sound == 49)) return;
+    if (displayMode != KELVOGAME_DISPLAY_PANE && (sound == KELVOSND_BULB_CHANGE1 || sound == KELVOSND_BULB_CHANGE2))
+      return;
   }
   kelvoPlayGameSound(sound, volume);
 }
@@ -379,13 +382,13 @@ kelvoMovableObj* kelvoGame::addMovableObj(int code, int x, int y, int layer) {
   o.sparkleTimer = random01();
   if (code == KELVOOBJ_HERO) {
     if (layer == 0) addHeroSlot(index);
-  } else if (code == 126) {
+  } else if (code == KELVOOBJ_BEAM_BLOCK_BLUE) {
     featureBits |= KELVOGAME_FEATURE_BEAM_BLUE;
     featureDetail |= 0x20;
-  } else if (code == 125) {
+  } else if (code == KELVOOBJ_BEAM_BLOCK_GOLD) {
     featureBits |= KELVOGAME_FEATURE_BEAM_GOLD;
     featureDetail |= 0x80;
-  } else if (code == 127) {
+  } else if (code == KELVOOBJ_BEAM_BLOCK_RED) {
     featureBits |= KELVOGAME_FEATURE_BEAM_RED;
     featureDetail |= 0x200;
   } else if (g_tileTypes.hasFlag(code, KELVOTILEFLAG_JUBIX)) {
@@ -413,7 +416,7 @@ void kelvoGame::scanMapFeatures(bool restart) {
         int t = currentMap.getTile(x, y, layer);
         if (g_tileTypes.hasFlag(t, KELVOTILEFLAG_ROTATOR)) {
           static const float ANGLES[4] = {0.0f, 180.0f, 270.0f, 90.0f};
-          rotatorDir = t - 34;
+          rotatorDir = t - KELVOOBJ_ROTATOR_UP;
           rotatorAngle = ANGLES[rotatorDir];
         }
         if (g_tileTypes.hasFlag(t, KELVOTILEFLAG_CONVEYOR)) hasConveyors = true;
@@ -441,7 +444,8 @@ void kelvoGame::scanMapFeatures(bool restart) {
             currentMap.setTile(x, y, layer, 0);
           }
         }
-        if (layer == 1 && (t == KELVOOBJ_CRYSTAL || t == KELVOOBJ_GOLD_PIECE || t == KELVOOBJ_RED_PORTAL || t == 138) &&
+        if (layer == 1 &&
+            (t == KELVOOBJ_CRYSTAL || t == KELVOOBJ_GOLD_PIECE || t == KELVOOBJ_RED_PORTAL || t == KELVOOBJ_CRACK) &&
             g_tileTypes.hasFlag(currentMap.getTile(x, y, 0), KELVOTILEFLAG_BLOCK)) {
           setCellAnimKind(x, y, 12);
         }
@@ -456,11 +460,11 @@ void kelvoGame::scanMapFeatures(bool restart) {
         switch (t) {
           case KELVOOBJ_CRYSTAL: featureBits |= 0x1; featureDetail |= 0x1; break;
           case KELVOOBJ_GOLD_PIECE: featureBits |= 0x1; featureDetail |= 0x2; break;
-          case 112: featureBits |= 0x2; featureDetail |= 0x8; break;
-          case 114: featureBits |= 0x2; featureDetail |= 0x4; break;
-          case 123: featureBits |= 0x4; featureDetail |= 0x10; break;
-          case 122: featureBits |= 0x8; featureDetail |= 0x40; break;
-          case 124: featureBits |= 0x10; featureDetail |= 0x100; break;
+          case KELVOOBJ_LANTERN_GOLD: featureBits |= 0x2; featureDetail |= 0x8; break;
+          case KELVOOBJ_LANTERN_RED: featureBits |= 0x2; featureDetail |= 0x4; break;
+          case KELVOOBJ_BEAM_EMITTER_BLUE: featureBits |= 0x4; featureDetail |= 0x10; break;
+          case KELVOOBJ_BEAM_EMITTER_GOLD: featureBits |= 0x8; featureDetail |= 0x40; break;
+          case KELVOOBJ_BEAM_EMITTER_RED: featureBits |= 0x10; featureDetail |= 0x100; break;
           default: break;
         }
       }
@@ -492,10 +496,10 @@ void kelvoGame::startLevel(float delay) {
     for (float& phase : s_boardCellLayout.phases) phase = random01();
     kelvoDropletsClearBursts();
   }
-  awardSetCounterInt(84, 0);
-  awardSetCounterInt(85, 0);
-  awardSetCounterInt(86, 0);
-  awardSetCounterInt(90, 1);
+  awardSetCounterInt(KELVOAWARD_KT_TRAVELLER, 0);
+  awardSetCounterInt(KELVOAWARD_KT_ELECTRICIAN, 0);
+  awardSetCounterInt(KELVOAWARD_KT_PUNCHLINE, 0);
+  awardSetCounterInt(KELVOAWARD_KT_CHEMIST, 1);
 }
 
 void kelvoGame::restartLevel() {

@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 static inline bool arriveHasFlag(int code, uint32_t flag) { return g_tileTypes.hasFlag(code, flag); }
@@ -189,8 +192,8 @@ void kelvoGame::updateMovement() {
       o->movedThisInput = true;
       turnRotatorsFrom(o);
       if (hasDarkPatches && !wraps && isDarkCell(o->x, o->y) != isDarkCell(o->destX, o->destY)) {
-        if (isLivePlay()) awardIncrement(95);
-        playSound(62, 0.1f);
+        if (isLivePlay()) awardIncrement(KELVOAWARD_KT_WORMHOLED);
+        playSound(KELVOSND_DUST_REVEAL_LITE, 0.1f);
       }
     }
     // 5.
@@ -230,10 +233,10 @@ void kelvoGame::updateMovement() {
       if (getTileAt(o->x, o->y, &doorLayer) == KELVOOBJ_DOOR_OPEN) {
         setMapTile(o->x, o->y, doorLayer, KELVOOBJ_DOOR_CLOSED);
         initCellAnim(o->x, o->y, false, false);
-        playSound(4);
+        playSound(KELVOSND_GATE_CLOSE);
         kelvoSolverResetVisited();
         if (isLivePlay() && !solver) {
-          awardIncrement(70);
+          awardIncrement(KELVOAWARD_K2_GATEKEEPER);
           kelvoCameraShake(0.5f, 0.1f, 0.05f, 3.0f, 1.5f, arriveStepOf(o));
         }
         if (o->movedThisInput && o->x == jewelX && o->y == jewelY) hitJewel(o);
@@ -280,9 +283,9 @@ bool kelvoGame::arrive(kelvoMovableObj* o, int index) {
   // 1, 2.
   o->progress = 0.0f;
   if (hero && live) {
-    awardIncrement(84);
+    awardIncrement(KELVOAWARD_KT_TRAVELLER);
     bool wrapped = abs(o->destX - o->x) > 1 || abs(o->destY - o->y) > 1;
-    if (wrapped && o->portalTimer <= 0.0f) awardIncrement(83);
+    if (wrapped && o->portalTimer <= 0.0f) awardIncrement(KELVOAWARD_KT_WRAPPED_UP);
   }
   // 3, 4.
   if (currentMap.getFlags() & KELVOMAP_FLAG_CLOSING_CELLS) closeCellBehind(o);
@@ -301,9 +304,9 @@ bool kelvoGame::arrive(kelvoMovableObj* o, int index) {
     ++o->startVisits;
     if (hero) {
       if (o->startVisits == 2 && live && !solver) {
-        awardIncrement(26);
-        awardIncrement(59);
-        awardUnlock(98);
+        awardIncrement(KELVOAWARD_K1_ROAD_TO_NOWHERE);
+        awardIncrement(KELVOAWARD_K2_LOOPY);
+        awardUnlock(KELVOAWARD_KT_AD_INFINITUM);
       }
       if (o->startVisits == 3) {
         if (heroesInPlay == 1) failEndlessLoop();
@@ -338,8 +341,8 @@ bool kelvoGame::arrive(kelvoMovableObj* o, int index) {
           removeObject(absorbed, KELVOGAME_CAUSE_ABSORBED);
           if (shownHero < 0) shownHero = getHeroSlotOf(survivor);
           if (live && !solver) {
-            awardIncrement(63);
-            awardIncrement(90);
+            awardIncrement(KELVOAWARD_K2_OVERLY_FRIENDLY);
+            awardIncrement(KELVOAWARD_KT_CHEMIST);
           }
           if (absorbed == o) return false;
         }
@@ -359,21 +362,21 @@ bool kelvoGame::arrive(kelvoMovableObj* o, int index) {
       o->flags |= KELVOOBJFLAG_GOLD;
       if (!solver) {
         if (live) kelvoCameraPulse(0.6f, 0.06f, 0);
-        playSound(2);
-        arriveCellBurst(this, 146, o->x, o->y, vec4(1.0f, 0.9f, 0.4f, 0.85f));
+        playSound(KELVOSND_COLLECT_DROP);
+        arriveCellBurst(this, KELVOTEX_CIRCLE, o->x, o->y, vec4(1.0f, 0.9f, 0.4f, 0.85f));
       }
       kelvoSolverResetVisited();
       lightLanternsNear(o);
     } else {
       if (live) kelvoCameraPulse(0.6f, 0.03f, 0);
       if (!solver) {
-        playSound(2);
-        arriveCellBurst(this, 146, o->x, o->y, vec4(0.9f, 0.7f, 0.7f, 0.75f));
+        playSound(KELVOSND_COLLECT_DROP);
+        arriveCellBurst(this, KELVOTEX_CIRCLE, o->x, o->y, vec4(0.9f, 0.7f, 0.7f, 0.75f));
       }
       kelvoSolverResetVisited();
     }
     if (checkLevelComplete()) return true;
-  } else if (t0 == 47 || t0 == 48 || t0 == KELVOOBJ_RED_PORTAL) {
+  } else if (t0 == KELVOOBJ_PORTAL_1 || t0 == KELVOOBJ_PORTAL_2 || t0 == KELVOOBJ_RED_PORTAL) {
     teleport(o, t0);
   } else if (arriveHasFlag(t0, KELVOTILEFLAG_CONVEYOR)) {
     triggerConveyor(t0, o->x, o->y);
@@ -382,7 +385,7 @@ bool kelvoGame::arrive(kelvoMovableObj* o, int index) {
   // 12. Hint and tutorial marks.
   if (hero) {
     if (arriveHasFlag(t1, KELVOTILEFLAG_HINT)) {
-      int n = t1 - 49;
+      int n = t1 - KELVOOBJ_HINT_1 + 1;
       if (n > hintMark + 1) {
         failed = true;
         messageTimer = arriveMaxf(messageTimer, -12.0f * kelvoGetCurrentTierMessageDelay());
@@ -390,7 +393,7 @@ bool kelvoGame::arrive(kelvoMovableObj* o, int index) {
       }
       if (n > hintMark) hintMark = n;
     } else if (arriveHasFlag(t1, KELVOTILEFLAG_TUTORIAL)) {
-      int n = t1 - 55;
+      int n = t1 - KELVOOBJ_TUTORIAL_1 + 1;
       if (n > tutorialMark) tutorialMark = n;
     }
   }
@@ -426,12 +429,12 @@ void kelvoGame::teleport(kelvoMovableObj* obj, int code) {
   obj->portalTimer = 0.35f;
   ++obj->portalHops;
   if (!kelvoSolverIsRunning()) {
-    playSound(3);
+    playSound(KELVOSND_PORTAL_OUT);
     if (isLivePlay()) {
       kelvoCameraPulse(0.6f, -0.1f, 1);
       if (obj->type == KELVOOBJ_HERO) {
-        awardIncrement(30);
-        awardIncrement(69);
+        awardIncrement(KELVOAWARD_K1_RING_LEADER);
+        awardIncrement(KELVOAWARD_K2_RINGING_RAIN);
       }
     }
   }
@@ -446,7 +449,7 @@ void kelvoGame::closeCellBehind(kelvoMovableObj* obj) {
   setMapTile(obj->x, obj->y, 0, KELVOOBJ_DOOR_CLOSED);
   initCellAnim(obj->x, obj->y, false, false);
   kelvoSolverResetVisited();
-  playSound(4);
+  playSound(KELVOSND_GATE_CLOSE);
   if (isLivePlay() && !kelvoSolverIsRunning()) kelvoCameraShake(0.5f, 0.1f, 0.05f, 3.0f, 1.5f, arriveStepOf(obj));
 }
 
@@ -454,12 +457,12 @@ void kelvoGame::openGoldBlock(kelvoMovableObj* obj) {
   obj->flags &= ~KELVOOBJFLAG_GOLD;
   obj->speed = getObjSpeed(obj->type);
   if (!kelvoSolverIsRunning()) {
-    arriveCellBurst(this, 146, obj->destX, obj->destY, vec4(1.0f, 0.9f, 0.5f, 0.95f));
-    playSound(4);
-    playSound(7);
+    arriveCellBurst(this, KELVOTEX_CIRCLE, obj->destX, obj->destY, vec4(1.0f, 0.9f, 0.5f, 0.95f));
+    playSound(KELVOSND_GATE_CLOSE);
+    playSound(KELVOSND_PAIRVANISH);
     if (isLivePlay()) {
       arriveHeavyShake(this, obj);
-      awardIncrement(65);
+      awardIncrement(KELVOAWARD_K2_HEAVYWEIGHT);
     }
   }
   kelvoSolverResetVisited();
@@ -469,19 +472,19 @@ void kelvoGame::openGoldBlock(kelvoMovableObj* obj) {
 void kelvoGame::armBomb(kelvoMovableObj* obj) {
   if (isLivePlay() && !kelvoSolverIsRunning()) arriveHeavyShake(this, obj);
   kelvoSolverResetVisited();
-  setMapTile(obj->destX, obj->destY, 0, 119);
+  setMapTile(obj->destX, obj->destY, 0, KELVOOBJ_BOMB_ARMED);
   setCellAnim(obj->destX, obj->destY, 17, 0.0f);
 }
 
 void kelvoGame::smashIce(kelvoMovableObj* obj) {
   const int x = obj->destX, y = obj->destY;
   if (!kelvoSolverIsRunning()) {
-    arriveCellBurst(this, 151, x, y, vec4(1.0f, 1.0f, 1.0f, 0.3f));
+    arriveCellBurst(this, KELVOTEX_SMOKE, x, y, vec4(1.0f, 1.0f, 1.0f, 0.3f));
     spawnShatter(KELVOOBJ_ICE, x, y, obj->dx, obj->dy, 25, 400.0f);
-    playSound(15);
+    playSound(KELVOSND_ICE_SMASH1);
     if (isLivePlay()) {
       arriveHeavyShake(this, obj);
-      awardIncrement(87);
+      awardIncrement(KELVOAWARD_KT_ICEPICK);
     }
   }
   kelvoSolverResetVisited();
@@ -497,32 +500,32 @@ void kelvoGame::liftLayer(int x, int y, int skipIndex) {
     kelvoMovableObj& o = movableObjs[i];
     if (i == skipIndex || !o.active || isObjOut(&o) || o.x != x || o.y != y) continue;
     o.layer = 0;
-    if (o.type == KELVOOBJ_HERO && addHeroSlot(i) >= 0 && live) awardUnlock(88);
-    if (live) awardIncrement(89);
+    if (o.type == KELVOOBJ_HERO && addHeroSlot(i) >= 0 && live) awardUnlock(KELVOAWARD_KT_JAILBREAK);
+    if (live) awardIncrement(KELVOAWARD_KT_ESKIMO);
     break;
   }
   int below = currentMap.getTile(x, y, 1);
   if (below != 0) {
     setMapTile(x, y, 0, below);
     currentMap.setTile(x, y, 1, 0);
-    if (live) awardIncrement(89);
+    if (live) awardIncrement(KELVOAWARD_KT_ESKIMO);
   }
 }
 
 void kelvoGame::crackBlock(kelvoMovableObj* obj, int x, int y) {
   switch (getCellAnimKind(x, y)) {
     case 12:
-      playSound(18);
+      playSound(KELVOSND_BLOCKER_SMASH0);
       setCellAnim(x, y, 13, static_cast<float>((obj->facing + 2) % 4));
       breakBlock(obj, x, y);
       break;
     case 13:
-      playSound(19);
+      playSound(KELVOSND_BLOCKER_SMASH1);
       breakBlock(obj, x, y);
       setCellAnimKind(x, y, 14);
       break;
     case 14:
-      playSound(20);
+      playSound(KELVOSND_BLOCKER_SMASH2);
       breakBlock(obj, x, y);
       currentMap.setTile(x, y, 0, 0);
       // The block is gone; the cell must not crack again.
@@ -535,14 +538,14 @@ void kelvoGame::crackBlock(kelvoMovableObj* obj, int x, int y) {
 
 void kelvoGame::meetPairs(kelvoMovableObj* obj, kelvoMovableObj* other) {
   if (!kelvoSolverIsRunning()) {
-    arriveCellBurst(this, 146, obj->x, obj->y, vec4(0.7f, 0.7f, 0.7f, 0.75f));
-    arriveCellBurst(this, 146, other->x, other->y, vec4(0.7f, 0.7f, 0.7f, 0.75f));
-    playSound(4);
-    playSound(7);
+    arriveCellBurst(this, KELVOTEX_CIRCLE, obj->x, obj->y, vec4(0.7f, 0.7f, 0.7f, 0.75f));
+    arriveCellBurst(this, KELVOTEX_CIRCLE, other->x, other->y, vec4(0.7f, 0.7f, 0.7f, 0.75f));
+    playSound(KELVOSND_GATE_CLOSE);
+    playSound(KELVOSND_PAIRVANISH);
     if (isLivePlay()) {
       arriveHeavyShake(this, obj);
-      awardIncrement(28);
-      awardIncrement(61);
+      awardIncrement(KELVOAWARD_K1_MATCHMAKER);
+      awardIncrement(KELVOAWARD_K2_MAGICIAN);
     }
   }
   kelvoSolverResetVisited();
@@ -564,7 +567,7 @@ void kelvoGame::hitJewel(kelvoMovableObj* obj) {
         hitJewel(obj);
         return;
       }
-      playSound(18);
+      playSound(KELVOSND_BLOCKER_SMASH0);
       if (isLivePlay()) kelvoCameraShake(0.3f, 0.1f, 0.02f, 2.0f, 1.5f, arriveStepOf(obj));
       setCellAnim(jewelX, jewelY, 13, static_cast<float>(jewelCrackDir));
       break;
@@ -577,13 +580,13 @@ void kelvoGame::hitJewel(kelvoMovableObj* obj) {
       jewelState = 10;
       break;
     case 6:
-      playSound(19);
+      playSound(KELVOSND_BLOCKER_SMASH1);
       setCellAnimKind(jewelX, jewelY, 14);
       breakBlock(obj, jewelX, jewelY);
       jewelState = 7;
       break;
     case 7:
-      playSound(20);
+      playSound(KELVOSND_BLOCKER_SMASH2);
       breakBlock(obj, jewelX, jewelY);
       setCellAnimKind(jewelX, jewelY, 16);
       jewelState = 9;
@@ -607,11 +610,11 @@ void kelvoGame::tickJewel() {
     if (jewelTimer <= 2.0f) {
       jewelState = next;
       jewelTimer = 0.0f;
-      playSound(52);
+      playSound(KELVOSND_JEWEL_COLLECTED);
     }
   } else if (jewelTimer < 2.5f) {
     jewelState = next;
-    playSound(17);
+    playSound(KELVOSND_WHOOSH);
   }
 }
 
@@ -632,7 +635,7 @@ bool kelvoGame::ghostCatch(kelvoMovableObj* ghost) {
     float py = ghost->y + (ghost->destY - ghost->y) * ghost->progress;
     killObject(ghost, px, py);
     removeObject(&h, KELVOGAME_CAUSE_CAUGHT);
-    if (isLivePlay()) awardIncrement(94);
+    if (isLivePlay()) awardIncrement(KELVOAWARD_KT_SPIRITED);
     return true;
   }
   return false;

@@ -4,11 +4,14 @@
 #include "engine/engine.h"
 #include "input/input.h"
 #include "input/touch.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 static inline float endMaxf(float a, float b) { return a > b ? a : b; }
@@ -30,7 +33,7 @@ bool kelvoGame::checkLevelComplete() {
     for (int y = 0; y < currentMap.getHeight(); ++y) {
       for (int x = 0; x < currentMap.getWidth(); ++x) {
         int t = currentMap.getTile(x, y, layer);
-        if (t == 112 || t == 114) lanternsLeft = true;
+        if (t == KELVOOBJ_LANTERN_GOLD || t == KELVOOBJ_LANTERN_RED) lanternsLeft = true;
         if (g_tileTypes.hasFlag(t, KELVOTILEFLAG_COLLECTABLE)) dropsLeft = true;
       }
     }
@@ -61,9 +64,9 @@ void kelvoGame::winLevel() {
   stateTimer = 0.0f;
   if (isLivePlay()) kelvoCameraShake(2.0f, 0.1f, 0.07f, 16.0f, 11.0f, vec2(1.0f, 0.0f));
   flashBeamTargets(false);
-  playSound(40);
-  playSound(41);
-  playSound(42);
+  playSound(KELVOSND_BEAM_EVENT1);
+  playSound(KELVOSND_BEAM_EVENT2);
+  playSound(KELVOSND_BEAM_EVENT3);
 }
 
 void kelvoGame::tickLightShow() {
@@ -79,8 +82,8 @@ void kelvoGame::completeLevel() {
   if (kelvoSolverIsRunning()) return;
   state = KELVOGAME_STATE_COMPLETE;
   stateTimer = 0.0f;
-  playSound(0);
-  playSound(2);
+  playSound(KELVOSND_LEVELCOMPLETE);
+  playSound(KELVOSND_COLLECT_DROP);
   const bool live = isLivePlay();
   // Only a level the player finished counts: not a replay, and not a stage
   // pane, whose level is not the profile's current one.
@@ -89,11 +92,13 @@ void kelvoGame::completeLevel() {
     tutorialMark = 3;
     endSolutionRecording();
     const int seconds = static_cast<int>(levelTime);
-    awardSetCounterInt(31, seconds);
-    awardSetCounterInt(71, seconds);
-    awardSetCounterInt(96, seconds);
+    awardSetCounterInt(KELVOAWARD_K1_QUICK_THINKING, seconds);
+    awardSetCounterInt(KELVOAWARD_K2_QUICK_RESPONSE, seconds);
+    awardSetCounterInt(KELVOAWARD_KT_LIGHTSPEED, seconds);
     kelvoCameraPulse(0.6f, 0.03f, 0);
-    static const int LEVEL_AWARDS[6][2] = {{99, 66}, {106, 54}, {116, 56}, {152, 67}, {178, 55}, {180, 68}};
+    static const int LEVEL_AWARDS[6][2] = {{99, KELVOAWARD_K2_NEVER_INVITED}, {106, KELVOAWARD_K2_HIGH_FIVE},
+                                           {116, KELVOAWARD_K2_PARTY_TIME},   {152, KELVOAWARD_K2_CEST_LA_VIE},
+                                           {178, KELVOAWARD_K2_TEAMWORK},     {180, KELVOAWARD_K2_POISONED}};
     if (g_currentProfile) {
       for (const auto& row : LEVEL_AWARDS) {
         if (g_currentProfile->currentLevel == row[0]) awardUnlock(row[1]);
@@ -124,7 +129,7 @@ void kelvoGame::celebrate(bool final) {
       if (!found) continue;
       float c = random01();
       float radius = (40.0f + random01() * 80.0f) * scale;
-      kelvoFxRing(152, (found->x + 0.5f) * getBaseCellWidth(), (found->y + 0.5f) * getBaseCellHeight(),
+      kelvoFxRing(KELVOTEX_GLOW, (found->x + 0.5f) * getBaseCellWidth(), (found->y + 0.5f) * getBaseCellHeight(),
                   vec4(0.5f + 0.5f * c, 0.5f + 0.2f * c, 0.5f, 1.0f), radius, 50, random01() * 90.0f, layerBits);
       kelvoStorySetOrbTarget(getCellCentre(found->x, found->y));
     }
@@ -141,8 +146,8 @@ void kelvoGame::celebrate(bool final) {
     if (!o.active || isObjOut(&o)) continue;
     if (o.type != KELVOOBJ_EVHE && !g_tileTypes.hasFlag(o.type, KELVOTILEFLAG_GHOST)) continue;
     if (!final && endStaysLit(this, &o)) continue;
-    kelvoFxRing(152, (o.x + 0.5f) * getBaseCellWidth(), (o.y + 0.5f) * getBaseCellHeight(), vec4(1.0f, 1.0f, 1.0f, 1.0f),
-                (30.0f + random01() * 40.0f) * scale, 50, 0.0f, layerBits);
+    kelvoFxRing(KELVOTEX_GLOW, (o.x + 0.5f) * getBaseCellWidth(), (o.y + 0.5f) * getBaseCellHeight(),
+                vec4(1.0f, 1.0f, 1.0f, 1.0f), (30.0f + random01() * 40.0f) * scale, 50, 0.0f, layerBits);
     o.active = false;
   }
 }
@@ -189,7 +194,7 @@ void kelvoGame::removeObject(kelvoMovableObj* obj, int cause) {
 
 void kelvoGame::killObject(kelvoMovableObj* obj, float x, float y) {
   if (!kelvoSolverIsRunning()) {
-    playSound(1);
+    playSound(KELVOSND_SPIKED);
     const bool hero = obj->type == KELVOOBJ_HERO;
     if (isLivePlay()) {
       kelvoCameraShake(0.5f, 1.0f, 0.2f, 3.0f, 1.5f, vec2(static_cast<float>(obj->dx), static_cast<float>(obj->dy)));
@@ -197,8 +202,8 @@ void kelvoGame::killObject(kelvoMovableObj* obj, float x, float y) {
         static const int COUNTERS[5] = {23, 24, 25, 57, 58};
         for (int award : COUNTERS) awardIncrement(award);
         if (numMoves <= 1) {
-          awardUnlock(22);
-          awardUnlock(97);
+          awardUnlock(KELVOAWARD_K1_SUICIDAL);
+          awardUnlock(KELVOAWARD_KT_BYEBYE);
         }
       }
     }
@@ -228,7 +233,7 @@ void kelvoGame::killObject(kelvoMovableObj* obj, float x, float y) {
     const float fy = h != 0.0f ? (py - boardRect.y) / h : 0.5f;
     static const float ANGLES[4] = {0.0f, 90.0f, 180.0f, 270.0f};
     kelvoDropletsSplash(slot, fx, fy, ANGLES[obj->facing & 3], spread, texture, colours[0], colours[1], colours[2]);
-    kelvoFxBurst(151, (x + 0.5f) * getBaseCellWidth(), (y + 0.5f) * getBaseCellHeight(),
+    kelvoFxBurst(KELVOTEX_SMOKE, (x + 0.5f) * getBaseCellWidth(), (y + 0.5f) * getBaseCellHeight(),
                  colourWithAlpha(vec4(colours[0].x, colours[0].y, colours[0].z, 1.0f), 0.3f), 1.0f, 1 << displayMode);
   }
   removeObject(obj, KELVOGAME_CAUSE_KILLED);
@@ -245,9 +250,9 @@ void kelvoGame::killObjectHere(kelvoMovableObj* obj) {
 void kelvoGame::startExitTransition() {
   if (exitTimer > 0.0f) return;
   exitTimer = 1.5f;
-  playSound(39);
+  playSound(KELVOSND_LEVEL_PORTAL);
   if (g_currentProfile) g_currentProfile->profileFlags |= 0x100000;
-  if (isLivePlay()) awardUnlock(101);
+  if (isLivePlay()) awardUnlock(KELVOAWARD_KT_WATCHMAKER);
 }
 
 void kelvoGame::endExitTransition() {

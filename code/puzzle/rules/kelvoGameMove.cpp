@@ -4,10 +4,12 @@
 #include "base/debug.h"
 #include "engine/engine.h"
 #include "input/input.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "puzzle/rules/kelvoUndo.h"
@@ -96,19 +98,19 @@ void kelvoGame::moveTestAll() {
 bool kelvoGame::isDeadlyFor(int dx, int dy, int code) const {
   switch (code) {
     case KELVOOBJ_SPIKES:
-    case 73:
+    case KELVOOBJ_TOGGLE_SPIKES_RAISED:
       return true;
-    case 25:
-    case 68:
+    case KELVOOBJ_SPIKES_UP:
+    case KELVOOBJ_PUSHER_UP:
       return dy == 1;
-    case 26:
-    case 69:
+    case KELVOOBJ_SPIKES_DOWN:
+    case KELVOOBJ_PUSHER_DOWN:
       return dy == -1;
-    case 27:
-    case 70:
+    case KELVOOBJ_SPIKES_LEFT:
+    case KELVOOBJ_PUSHER_LEFT:
       return dx == 1;
-    case 28:
-    case 71:
+    case KELVOOBJ_SPIKES_RIGHT:
+    case KELVOOBJ_PUSHER_RIGHT:
       return dx == -1;
     case KELVOOBJ_ROTATING_SPIKE:
       return (rotatorDir == 0 && dy == 1) || (rotatorDir == 1 && dy == -1) || (rotatorDir == 2 && dx == 1) ||
@@ -121,17 +123,18 @@ bool kelvoGame::isDeadlyFor(int dx, int dy, int code) const {
 // A pusher block kills what it meets when it moves toward its point.
 static bool moveIsPusherHeading(const kelvoMovableObj* obj) {
   switch (obj->type) {
-    case 68: return obj->dy == -1;
-    case 69: return obj->dy == 1;
-    case 70: return obj->dx == -1;
-    case 71: return obj->dx == 1;
+    case KELVOOBJ_PUSHER_UP: return obj->dy == -1;
+    case KELVOOBJ_PUSHER_DOWN: return obj->dy == 1;
+    case KELVOOBJ_PUSHER_LEFT: return obj->dx == -1;
+    case KELVOOBJ_PUSHER_RIGHT: return obj->dx == 1;
     default: return false;
   }
 }
 
 // A bounce pad faces a mover that enters against it.
 static bool moveBouncePadFaces(int code, int dx, int dy) {
-  return (code == 59 && dy == 1) || (code == 60 && dy == -1) || (code == 61 && dx == 1) || (code == 62 && dx == -1);
+  return (code == KELVOOBJ_BOUNCE_UP && dy == 1) || (code == KELVOOBJ_BOUNCE_DOWN && dy == -1) ||
+         (code == KELVOOBJ_BOUNCE_LEFT && dx == 1) || (code == KELVOOBJ_BOUNCE_RIGHT && dx == -1);
 }
 
 void kelvoGame::moveTest(kelvoMovableObj* obj) {
@@ -183,7 +186,7 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
   }
   // 6.
   if ((occ == KELVOOBJ_HERO || occ == KELVOOBJ_EVHE) && occIndex >= 0 && moveIsPusherHeading(obj)) {
-    if (occ == KELVOOBJ_EVHE && isLivePlay() && !kelvoSolverIsRunning()) awardIncrement(64);
+    if (occ == KELVOOBJ_EVHE && isLivePlay() && !kelvoSolverIsRunning()) awardIncrement(KELVOAWARD_K2_REVENGE);
     killObjectHere(&movableObjs[occIndex]);
     occIndex = -1;
     occ = findObjectAt(nx, ny, index, &occIndex);
@@ -232,7 +235,7 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
       } else if (stepped && getCellAnimKind(nx, ny) >= 12 && getCellAnimKind(nx, ny) <= 15) {
         crackBlock(obj, nx, ny);
       }
-      if (occ == 118 && stepped) {
+      if (occ == KELVOOBJ_BOMB && stepped) {
         armBomb(obj);
         return;
       }
@@ -250,27 +253,27 @@ void kelvoGame::moveTest(kelvoMovableObj* obj) {
         // (b) a pushed block landing heavily
         if (moveHasFlag(obj->type, KELVOTILEFLAG_PUSHABLE) && stepped) {
           moveShake(this, obj);
-          if (!kelvoSolverIsRunning()) playSound(6);
+          if (!kelvoSolverIsRunning()) playSound(KELVOSND_PAIR_PUSH);
         }
         // (c) toggling spikes, (d) switches
         int occLayer = 0;
         getTileAt(nx, ny, &occLayer);
-        if (occ == 74 && stepped) {
-          setMapTile(nx, ny, occLayer, 73);
+        if (occ == KELVOOBJ_TOGGLE_SPIKES_LOWERED && stepped) {
+          setMapTile(nx, ny, occLayer, KELVOOBJ_TOGGLE_SPIKES_RAISED);
           setCellAnim(nx, ny, 7, 0.25f);
-          playSound(16);
+          playSound(KELVOSND_ADAPTIVE_SPIKE);
           kelvoInputMoveStarted();
           if (isLivePlay()) {
             moveShake(this, obj);
-            awardIncrement(99);
+            awardIncrement(KELVOAWARD_KT_ROSES_ARE_RED);
           }
-        } else if (occ == 73 && (stepped || obj->type == KELVOOBJ_HERO)) {
-          setMapTile(nx, ny, occLayer, 74);
+        } else if (occ == KELVOOBJ_TOGGLE_SPIKES_RAISED && (stepped || obj->type == KELVOOBJ_HERO)) {
+          setMapTile(nx, ny, occLayer, KELVOOBJ_TOGGLE_SPIKES_LOWERED);
           setCellAnim(nx, ny, 7, 0.25f);
-          playSound(63);
+          playSound(KELVOSND_ADAPTIVE_SPIKE_OFF);
           if (isLivePlay()) {
             moveShake(this, obj);
-            awardIncrement(99);
+            awardIncrement(KELVOAWARD_KT_ROSES_ARE_RED);
           }
         } else if (occ == KELVOOBJ_SWITCH_ON && stepped) {
           setSwitchState(false, false);
@@ -350,7 +353,7 @@ void kelvoGame::startPush(kelvoMovableObj* pusher, kelvoMovableObj* pushed) {
   pusher->speed = pushed->speed;
   restObj(pusher);
   kelvoSolverResetVisited();
-  if (isLivePlay() && !kelvoSolverIsRunning()) awardIncrement(29);
+  if (isLivePlay() && !kelvoSolverIsRunning()) awardIncrement(KELVOAWARD_K1_TIRED);
 }
 
 void kelvoGame::continuePush(kelvoMovableObj* obj) {
@@ -370,8 +373,8 @@ void kelvoGame::continuePush(kelvoMovableObj* obj) {
   obj->bumpStrength = pushed->bumpStrength;
   if (pushed->active) {
     stopObj(obj);
-    if (obj->type == KELVOOBJ_HERO && pushed->type >= 68 && pushed->type <= 71) {
-      if (isLivePlay() && !kelvoSolverIsRunning()) awardIncrement(62);
+    if (obj->type == KELVOOBJ_HERO && pushed->type >= KELVOOBJ_PUSHER_UP && pushed->type <= KELVOOBJ_PUSHER_RIGHT) {
+      if (isLivePlay() && !kelvoSolverIsRunning()) awardIncrement(KELVOAWARD_K2_AUDACIOUS);
     } else if (obj->type != KELVOOBJ_HERO && obj->movedThisInput) {
       moveShake(this, obj);
     }
@@ -465,7 +468,8 @@ void kelvoGame::setRotatorDir(int dir) {
   for (int layer = 0; layer < currentMap.getNumLayers(); ++layer) {
     for (int y = 0; y < currentMap.getHeight(); ++y) {
       for (int x = 0; x < currentMap.getWidth(); ++x) {
-        if (moveHasFlag(currentMap.getTile(x, y, layer), KELVOTILEFLAG_ROTATOR)) currentMap.setTile(x, y, layer, 34 + dir);
+        if (moveHasFlag(currentMap.getTile(x, y, layer), KELVOTILEFLAG_ROTATOR))
+          currentMap.setTile(x, y, layer, KELVOOBJ_ROTATOR_UP + dir);
       }
     }
   }
@@ -476,6 +480,6 @@ void kelvoGame::turnRotatorsFrom(kelvoMovableObj* obj) {
   int dir = obj->dy >= 1 ? 1 : obj->dx < 0 ? 2 : obj->dx > 0 ? 3 : 0;
   if (dir == rotatorDir) return;
   setRotatorDir(dir);
-  if (!kelvoSolverIsRunning()) playSound(8);
+  if (!kelvoSolverIsRunning()) playSound(KELVOSND_ROTO_MOVE);
   kelvoSolverResetVisited();
 }

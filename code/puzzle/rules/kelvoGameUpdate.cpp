@@ -9,7 +9,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "puzzle/rules/kelvoUndo.h"
 
@@ -141,7 +143,8 @@ bool kelvoGame::updateStep(bool inputAllowed) {
     if (before >= 0.0f && !replay && !demo &&
         updateFrac(messageTimer * 0.7f + 0.2f) < updateFrac(before * 0.7f + 0.2f)) {
       vec4 r = kelvoUiGetLevelPageButtonRect();
-      kelvoFxBurst(146, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, vec4(1.0f, 1.0f, 1.0f, 0.5f), r.w - r.y, 0x2);
+      kelvoFxBurst(KELVOTEX_CIRCLE, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, vec4(1.0f, 1.0f, 1.0f, 0.5f), r.w - r.y,
+                   0x2);
     }
   }
   // 9 - 11.
@@ -315,10 +318,10 @@ kelvoMovableObj* kelvoGame::selectHero() {
     if (shownHero >= 0 && shownHero < numHeroSlots) heroSlots[shownHero].flash = 0.15f;
     heroSlots[selectedHero].flash = 0.15f;
     if (kelvoMovableObj* hero = getHeroObj(selectedHero)) {
-      kelvoFxBurst(146, (hero->x + 0.5f) * getBaseCellWidth(), (hero->y + 0.5f) * getBaseCellHeight(),
+      kelvoFxBurst(KELVOTEX_CIRCLE, (hero->x + 0.5f) * getBaseCellWidth(), (hero->y + 0.5f) * getBaseCellHeight(),
                    vec4(1.0f, 1.0f, 1.0f, 0.5f), 1.0f, 1 << displayMode);
     }
-    playSound(21);
+    playSound(KELVOSND_DROPLET_SELECTION);
     shownHero = selectedHero;
   }
   return getHeroObj(selectedHero);

@@ -46,10 +46,10 @@ static bool ghostRecordSide(int x, int y, int cls, int side) {
 
 bool kelvoGame::getGhostDirection(int code, int* outDx, int* outDy, int* outFacing) const {
   switch (code) {
-    case 40: *outDx = 0; *outDy = -1; *outFacing = KELVO_MOVE_UP; return true;
-    case 41: *outDx = 0; *outDy = 1; *outFacing = KELVO_MOVE_DOWN; return true;
-    case 42: *outDx = -1; *outDy = 0; *outFacing = KELVO_MOVE_LEFT; return true;
-    case 43: *outDx = 1; *outDy = 0; *outFacing = KELVO_MOVE_RIGHT; return true;
+    case KELVOOBJ_GHOST_PATH_UP: *outDx = 0; *outDy = -1; *outFacing = KELVO_MOVE_UP; return true;
+    case KELVOOBJ_GHOST_PATH_DOWN: *outDx = 0; *outDy = 1; *outFacing = KELVO_MOVE_DOWN; return true;
+    case KELVOOBJ_GHOST_PATH_LEFT: *outDx = -1; *outDy = 0; *outFacing = KELVO_MOVE_LEFT; return true;
+    case KELVOOBJ_GHOST_PATH_RIGHT: *outDx = 1; *outDy = 0; *outFacing = KELVO_MOVE_RIGHT; return true;
     case KELVOOBJ_GHOST_END: *outDx = 0; *outDy = 0; return true;
     default: return false;
   }

@@ -10,8 +10,10 @@
 #include "input/touch.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoSprites.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
@@ -91,8 +93,8 @@ void kelvoGame::getTavrinRect(vec4* out, const kelvoTavrinPickup* pickup) const 
 
 void kelvoGame::spawnTavrinDust(const vec2& position, float alpha) {
   const vec4 colour(0.85f, 0.82f, 0.73f, alpha);
-  int id = particleNewSpriteRotating(150, &position, 2.0f, 3.0f * getBaseCellWidth(), 5.0f * getBaseCellHeight(),
-                                     &colour, 0x10u | (1u << displayMode), 0.0f, 0.0f);
+  int id = particleNewSpriteRotating(KELVOTEX_DUST, &position, 2.0f, 3.0f * getBaseCellWidth(),
+                                     5.0f * getBaseCellHeight(), &colour, 0x10u | (1u << displayMode), 0.0f, 0.0f);
   particleSetBlend(id, 2, 2);
   particleSetShader(id, 1);
 }
@@ -149,8 +151,8 @@ bool kelvoGame::updateTavrinRub() {
           p.sparkleTimer = 0.0f;
           spawnTavrinDust(vec2(pos.x - boardLayout[4], pos.y - boardLayout[5]), 0.4f);
         }
-        if (touchWasPressed()) playSound(59, 1.0f);
-        if (touchWasPressed() || touchIsSwipeStarted()) playSound(60, 1.0f);
+        if (touchWasPressed()) playSound(KELVOSND_DUST_PRESS, 1.0f);
+        if (touchWasPressed() || touchIsSwipeStarted()) playSound(KELVOSND_DUST_DRAG, 1.0f);
       }
       return false;
     }
@@ -182,7 +184,7 @@ void kelvoGame::knockTavrins(kelvoMovableObj* hero) {
     }
   }
   if (!knocked) return;
-  playSound(62, 0.3f);
+  playSound(KELVOSND_DUST_REVEAL_LITE, 0.3f);
   if (isLivePlay()) {
     const vec2 d = hero ? vec2(static_cast<float>(hero->dx), static_cast<float>(hero->dy)) : vec2(1.0f, 0.0f);
     kelvoCameraShake(0.5f, 0.03f, 0.015f, 3.0f, 1.5f, d);
@@ -192,7 +194,7 @@ void kelvoGame::knockTavrins(kelvoMovableObj* hero) {
 void kelvoGame::collectTavrin(kelvoTavrinPickup* pickup) {
   pickup->collected = true;
   pickup->timer = TAVRIN_FADE;
-  playSound(62, 0.5f);
+  playSound(KELVOSND_DUST_REVEAL_LITE, 0.5f);
   tavrinRecordInProfile(pickup->id);
 }
 
@@ -241,7 +243,7 @@ void kelvoGame::renderTavrins(float a) {
     }
     // 5. Soft discs of the picture where the box was rubbed.
     if (p.numPoints <= 0) continue;
-    rlTexture* mask = rlGetTexture(149);
+    rlTexture* mask = rlGetTexture(KELVOTEX_FINGERPRINT_ALPHA);
     rlSetTexture(0, mask);
     rlSetTexCombine(0, 4);
     rlSetTexture(1, atlas);

@@ -7,8 +7,11 @@
 
 #include "engine/engine.h"
 #include "fx/particle.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 const vec4 g_kelvoBeamColours[4] = {
@@ -68,12 +71,12 @@ int kelvoGame::getLightEmitterKind(const kelvoMovableObj* obj) const {
 
 int kelvoGame::getBeamColour(int code) {
   switch (code) {
-    case 122:
-    case 125: return KELVOLIGHT_GOLD;
-    case 123:
-    case 126: return KELVOLIGHT_BLUE;
-    case 124:
-    case 127: return KELVOLIGHT_RED;
+    case KELVOOBJ_BEAM_EMITTER_GOLD:
+    case KELVOOBJ_BEAM_BLOCK_GOLD: return KELVOLIGHT_GOLD;
+    case KELVOOBJ_BEAM_EMITTER_BLUE:
+    case KELVOOBJ_BEAM_BLOCK_BLUE: return KELVOLIGHT_BLUE;
+    case KELVOOBJ_BEAM_EMITTER_RED:
+    case KELVOOBJ_BEAM_BLOCK_RED: return KELVOLIGHT_RED;
     default: return KELVOLIGHT_NONE;
   }
 }
@@ -137,7 +140,7 @@ void kelvoGame::clearLight(bool count) {
   for (int y = 0; y <= KELVO_MAP_MAX_HEIGHT; ++y) {
     for (int x = 0; x <= KELVO_MAP_MAX_WIDTH; ++x) lightCorners[y][x].colourBits = 0;
   }
-  if (count && crossings > 0 && isLivePlay()) awardSetCounterInt(92, crossings);
+  if (count && crossings > 0 && isLivePlay()) awardSetCounterInt(KELVOAWARD_KT_LIGHTSHOW, crossings);
 }
 
 float kelvoGame::lightFalloff(float d, float r) { return d > 0.0f ? 1.0f - d / r : 1.0f; }
@@ -322,7 +325,7 @@ void kelvoGame::updateLight() {
     for (int kind = KELVOLIGHT_KIND_END_DOWN; kind <= KELVOLIGHT_KIND_END_LEFT; ++kind) addCellLight(x, y, kind, c, f);
     for (int k = 0; k < 4; ++k) {
       o.lightReach[k] = traceBeam(x, y, BEAMS[k][0], BEAMS[k][1], c, f, o.lightReach[k], i);
-      if (live && o.lightReach[k] >= 20.0f) awardUnlock(93);
+      if (live && o.lightReach[k] >= 20.0f) awardUnlock(KELVOAWARD_KT_HADRON_COLLIDER);
     }
   }
   // 4.
@@ -340,7 +343,7 @@ void kelvoGame::updateLight() {
   // it is not won just by being looked at.
   if (allLit) {
     const int all = KELVOGAME_FEATURE_BEAM_BLUE | KELVOGAME_FEATURE_BEAM_GOLD | KELVOGAME_FEATURE_BEAM_RED;
-    if (live && (goalsMet & all) == all) awardUnlock(91);
+    if (live && (goalsMet & all) == all) awardUnlock(KELVOAWARD_KT_ILLUMINATUS);
     if (featureBits != 0) checkLevelComplete();
   }
 }
@@ -349,7 +352,7 @@ void kelvoGame::updateLight() {
 static void lightFlashTarget(const kelvoGame* game, int x, int y, int colour) {
   const float w = kelvoGame::getBaseCellWidth(), h = kelvoGame::getBaseCellHeight();
   const vec2 centre((x + 0.5f) * w, (y + 0.5f) * h);
-  particleNewSpriteRotating(146, &centre, 0.8f, w * 0.5f, h * 1.5f, &g_kelvoBeamColours[colour],
+  particleNewSpriteRotating(KELVOTEX_CIRCLE, &centre, 0.8f, w * 0.5f, h * 1.5f, &g_kelvoBeamColours[colour],
                             (1u << game->displayMode) | PARTICLE_FLAG_BOARD, 0.0f, 0.0f);
 }
 
@@ -413,6 +416,7 @@ bool kelvoGame::updateBeamTargets(float dt) {
   // 3, 4.
   if (beamBlocks > 0) beamLight += (static_cast<float>(litTargets) / beamBlocks - beamLight) * dt;
   const bool allLit = litBeamBlocks == beamBlocks;
-  if (soundSum > 0) playSound(allLit ? 42 : (soundSum & 1) ? 41 : 40);
+  if (soundSum > 0)
+    playSound(allLit ? KELVOSND_BEAM_EVENT3 : (soundSum & 1) ? KELVOSND_BEAM_EVENT2 : KELVOSND_BEAM_EVENT1);
   return allLit;
 }

@@ -7,6 +7,8 @@
 // Prices truncate toward zero and have explicit lower bounds.
 #pragma once
 
+#include "puzzle/rules/kelvoAwardIds_gen.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 
 // ---- unlock rules and prices ------------------------------------------------
@@ -63,12 +65,12 @@ bool kelvoIsStageShownUnlocked(int stage);
 
 // ---- level completion and results -------------------------------------------
 
-#define KELVO_AWARD_RETRIES_A 27
-#define KELVO_AWARD_RETRIES_B 60
-#define KELVO_AWARD_LEVEL_TIME 32
-#define KELVO_AWARD_SLOW_FINISH 33
-#define KELVO_AWARD_UNDER_PAR 34
-#define KELVO_SOUND_JEWEL 7
+#define KELVO_AWARD_RETRIES_A KELVOAWARD_K1_GROUNDHOG_DAY
+#define KELVO_AWARD_RETRIES_B KELVOAWARD_K2_PERSISTENT
+#define KELVO_AWARD_LEVEL_TIME KELVOAWARD_K1_DEFIANT
+#define KELVO_AWARD_SLOW_FINISH KELVOAWARD_K1_SCENIC_ROUTE
+#define KELVO_AWARD_UNDER_PAR KELVOAWARD_ALL_BETTER_THAN_US
+#define KELVO_SOUND_JEWEL KELVOSND_PAIRVANISH
 #define KELVO_LEVEL_DESC_TUTORIAL 865
 #define KELVO_LEVEL_DESC_BONUS 866
 

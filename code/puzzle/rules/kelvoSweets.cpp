@@ -5,6 +5,8 @@
 #include "fx/particle.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 // The colours of the three sweets, by code.
@@ -56,7 +58,7 @@ bool kelvoGame::findMatches() {
       any = true;
     }
   }
-  if (sweetsCountMatched(this) > before) playSound(79);
+  if (sweetsCountMatched(this) > before) playSound(KELVOSND_JUBIX_CLEAR);
   return any;
 }
 
@@ -79,7 +81,7 @@ void kelvoGame::matchPushChain(kelvoMovableObj* obj) {
     }
     ++steps;
   }
-  if (marked) playSound(79);
+  if (marked) playSound(KELVOSND_JUBIX_CLEAR);
 }
 
 // The burst a matched sweet leaves behind.
@@ -90,10 +92,11 @@ static void sweetsVanishEffect(const kelvoGame* game, const kelvoMovableObj* obj
   const int k = obj->type - KELVOOBJ_JUBIX_1;
   const vec4 colour = k >= 0 && k < 3 ? s_sweetColours[k] : vec4(1.0f, 1.0f, 1.0f, 1.0f);
   const vec4 grey(0.7f, 0.7f, 0.7f, 0.75f);
-  particleNewSpriteRotating(146, &centre, 0.6f, w * 0.5f, w * 1.5f, &grey, flags, 0.0f, 90.0f);
-  particleNewSpriteRotating(151, &centre, 0.6f, w * 1.0f, w * 0.25f, &colour, flags, 0.0f, 180.0f);
+  particleNewSpriteRotating(KELVOTEX_CIRCLE, &centre, 0.6f, w * 0.5f, w * 1.5f, &grey, flags, 0.0f, 90.0f);
+  particleNewSpriteRotating(KELVOTEX_SMOKE, &centre, 0.6f, w * 1.0f, w * 0.25f, &colour, flags, 0.0f, 180.0f);
   const vec2 start(0.0f, -0.5f);
-  int id = particleNewSpray(157, 10, &centre, &start, w * 1.0f, w * 3.0f, 1.0f, w * 0.3f, w * 0.3f, 0.5f, &colour, flags);
+  int id = particleNewSpray(KELVOTEX_ICE_SHARD_2, 10, &centre, &start, w * 1.0f, w * 3.0f, 1.0f, w * 0.3f, w * 0.3f,
+                            0.5f, &colour, flags);
   particleSetGravity(id, 100.0f);
 }
 
@@ -115,8 +118,8 @@ void kelvoGame::tickMatch3() {
     }
   }
   if (!removed) return;
-  playSound(4);
-  playSound(7);
+  playSound(KELVOSND_GATE_CLOSE);
+  playSound(KELVOSND_PAIRVANISH);
   if (isLivePlay()) kelvoCameraShake(0.5f, 0.3f, 0.1f, 3.0f, 1.5f, vec2(1.0f, 0.0f));
   // The last sweets gone may finish the level; it is won in this frame rather
   // than whenever the next completion test happens to run.

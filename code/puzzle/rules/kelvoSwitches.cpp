@@ -1,8 +1,10 @@
 // Switches and lanterns: one switch state shared by every switch block of a
 // level, and lanterns that heroes and ghosts recolour while it is on.
 #include "engine/engine.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 enum {
@@ -38,11 +40,11 @@ void kelvoGame::setSwitchState(bool on, bool immediate) {
     switchOn = on;
     switchTimer = 1.0f;
     if (!on) {
-      playSound(44);
+      playSound(KELVOSND_BATTERY_OFF);
     } else {
       randomiseLanternPhases();
-      if (isLivePlay()) awardIncrement(85);
-      playSound(43);
+      if (isLivePlay()) awardIncrement(KELVOAWARD_KT_ELECTRICIAN);
+      playSound(KELVOSND_BATTERY_ON);
       turnedOn = true;
     }
   }
@@ -100,7 +102,7 @@ bool kelvoGame::lightLanternsNear(kelvoMovableObj* obj) {
       currentMap.setTile(nx, ny, 1, 0);
       setCellAnimKind(nx, ny, SWITCH_ANIM_LANTERN_CHANGED);
       initCellAnim(nx, ny, false, false);
-      if (isLivePlay()) awardIncrement(86);
+      if (isLivePlay()) awardIncrement(KELVOAWARD_KT_PUNCHLINE);
       changed = true;
     }
     // Several lanterns changing within a few frames make one sound and one

@@ -4,6 +4,7 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 
 kelvoUndoStack g_undoStack;
@@ -63,8 +64,8 @@ void kelvoGame::playUndoEffects(const kelvoGame& before) {
     const kelvoMovableObj& p = before.movableObjs[i];
     if (!p.active || (p.flags & KELVOOBJFLAG_OUT) || p.x != o.x || p.y != o.y) {
       float px = (o.x + 0.5f) * getBaseCellWidth(), py = (o.y + 0.5f) * getBaseCellHeight();
-      kelvoFxBurst(151, px, py, vec4(1.0f, 1.0f, 1.0f, 0.7f), 1.0f, layerBits);
-      kelvoFxRing(152, px, py, vec4(0.8f, 0.8f, 1.0f, 0.6f), getBaseCellWidth(), 50, 0.0f, layerBits);
+      kelvoFxBurst(KELVOTEX_SMOKE, px, py, vec4(1.0f, 1.0f, 1.0f, 0.7f), 1.0f, layerBits);
+      kelvoFxRing(KELVOTEX_GLOW, px, py, vec4(0.8f, 0.8f, 1.0f, 0.6f), getBaseCellWidth(), 50, 0.0f, layerBits);
     }
   }
   kelvoCameraPulse(0.4f, -0.1f, 0);

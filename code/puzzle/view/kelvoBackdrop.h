@@ -4,6 +4,7 @@
 #pragma once
 
 #include "util/vector.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 
 #define KELVO_BACKDROP_PIECES 5
 #define KELVO_BACKDROP_REF_W 480.0f
@@ -15,9 +16,9 @@
 // The second scenery row lies this many reference heights below the first.
 #define KELVO_BACKDROP_ROW1_Y_OFFSET 1.05f
 
-#define KELVO_TEX_FRONTEND_FLOOR 92
-#define KELVO_TEX_MIDSCENE 94
-#define KELVO_TEX_TIME_GLOW_MASK 161
+#define KELVO_TEX_FRONTEND_FLOOR KELVOTEX_FRONTEND_FLOOR
+#define KELVO_TEX_MIDSCENE KELVOTEX_FRONTEND_MIDSCENE_D_KT
+#define KELVO_TEX_TIME_GLOW_MASK KELVOTEX_TIME_GLOW_MASK
 
 // First pack-visual texture index of each piece set.
 #define KELVO_BACKDROP_SET_A 15

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "util/vector.h"
 
 // ---- board metrics (indices into kelvoGame::boardLayout) ----------------------
@@ -63,13 +64,13 @@ enum {
 #define KELVOBOARD_SHEET_OBJECTS 0
 #define KELVOBOARD_SHEET_PACK 1
 #define KELVOBOARD_SHEET_SURROUND 8
-#define KELVOBOARD_TEX_WHITE 0
-#define KELVOBOARD_TEX_HERO_DROP 140
-#define KELVOBOARD_TEX_HINT_ARROW 142
-#define KELVOBOARD_TEX_HINT_BOX 143
-#define KELVOBOARD_TEX_CIRCLE 146
-#define KELVOBOARD_TEX_GLOW 152
-#define KELVOBOARD_TEX_ART_TIME 417
+#define KELVOBOARD_TEX_WHITE KELVOTEX_OPAQUE
+#define KELVOBOARD_TEX_HERO_DROP KELVOTEX_HERO_DROP_DOWN
+#define KELVOBOARD_TEX_HINT_ARROW KELVOTEX_HINT_ARROW
+#define KELVOBOARD_TEX_HINT_BOX KELVOTEX_HINT_BOX
+#define KELVOBOARD_TEX_CIRCLE KELVOTEX_CIRCLE
+#define KELVOBOARD_TEX_GLOW KELVOTEX_GLOW
+#define KELVOBOARD_TEX_ART_TIME KELVOTEX_ART_TIME
 
 // Secret levels always use these block frames.
 #define KELVOBOARD_SECRET_FRAMES vec3(33.0f, 34.0f, 31.0f)

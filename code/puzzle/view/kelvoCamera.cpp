@@ -14,6 +14,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -191,7 +192,7 @@ void kelvoOnPageChange() {
 }
 
 void kelvoOnTabSwitch() {
-  audioPlaySound(10, 0, false);
+  audioPlaySound(KELVOSND_MENU_BACK, 0, false);
   const int page = uiThisPageID();
   if (page == 29 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(false);
   if (page == 45 && g_currentProfile) g_currentProfile->currentTier = kelvoFirstTierOfChapterPage(true);

@@ -6,6 +6,7 @@
 #include "render/rltexture.h"
 #include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
 #include "util/vector.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 
 #define KELVO_DROPLET_POOL_SIZE 20
 #define KELVO_DROPLET_POOL_SIZE_LOW_SPEC 10
@@ -15,8 +16,8 @@
 // A slide shorter than this would make the slide speed divide by (nearly) zero.
 #define KELVO_DROPLET_MIN_PERIOD 0.05f
 
-#define KELVO_TEX_CAMSPLASH 147
-#define KELVO_TEX_CAMSPLASH_ALPHA 148
+#define KELVO_TEX_CAMSPLASH KELVOTEX_CAMSPLASH
+#define KELVO_TEX_CAMSPLASH_ALPHA KELVOTEX_CAMSPLASH_ALPHA
 
 struct kelvoDroplet {
   vec2 position;  // 0..1 across the target rectangle

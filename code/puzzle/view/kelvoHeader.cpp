@@ -17,7 +17,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoUndo.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
@@ -439,8 +441,8 @@ static void hudDrawMessageBarIn(const vec4& room) {
       g_kelvoHud.lastToastAward = award;
       const vec2 at((rect.x + rect.z) * 0.5f, (rect.y + rect.w) * 0.5f);
       const vec4 white(1, 1, 1, 0.5f);
-      particleNewSpriteRotating(146, &at, 1.0f, 1.1f * icon, 2.2f * icon, &white, 2, 0.0f, 0.0f);
-      audioPlaySound(58, 0, false);
+      particleNewSpriteRotating(KELVOTEX_CIRCLE, &at, 1.0f, 1.1f * icon, 2.2f * icon, &white, 2, 0.0f, 0.0f);
+      audioPlaySound(KELVOSND_ACHIEVEMENT_UNLOCKED, 0, false);
     }
     vec4 uv(0, 0, 1, 1);
     awardGetToastIconUV(uv);
@@ -562,7 +564,7 @@ void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& l, float alpha) {
     const int tex = game->getSpriteUVRect(17, 0, &uv, false);
     if (tex >= 0) rlRenderRect(rlGetTexture(tex), l.pearlIcon, uv, white);
   }
-  rlRenderRectFull(rlGetTexture(199), l.tokenIcon, white);
+  rlRenderRectFull(rlGetTexture(KELVOTEX_HINT_TOKEN), l.tokenIcon, white);
   if (!font) return;
   fontSetAlign(font, 0, 4);
   fontSetHeight(font, l.pearlSize);
@@ -790,8 +792,8 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
     const float half = 0.75f * (l.retry.z - l.retry.x);
     const float cx = (l.retry.x + l.retry.z) * 0.5f, cy = (l.retry.y + l.retry.w) * 0.5f;
     const float a = 0.3f * (0.5f + 0.5f * sinf(2 * HUD_PI * 0.7f * m)) * fminf(m, 1.0f);
-    rlRenderRotatedFull(rlGetTexture(162), vec4(cx - half, cy - half, cx + half, cy + half), vec4(1, 1, 1, a),
-                        -22.5f * m);
+    rlRenderRotatedFull(rlGetTexture(KELVOTEX_RETRY_GLOW), vec4(cx - half, cy - half, cx + half, cy + half),
+                        vec4(1, 1, 1, a), -22.5f * m);
   }
 
   const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
@@ -839,7 +841,7 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
 
 void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alpha, bool animate) {
   rlSetBlendMode(KELVO_BLEND_ALPHA);
-  rlRenderRectFull(rlGetTexture(210), hudCentred(x, y, size, size), vec4(1, 1, 1, alpha));
+  rlRenderRectFull(rlGetTexture(KELVOTEX_JEWEL_PLINTH), hudCentred(x, y, size, size), vec4(1, 1, 1, alpha));
   kelvoGame* game = kelvoGetCurrentGame();
   if (!g_currentProfile || !game || levelId < 0 || levelId >= KELVO_NUM_LEVELS) return;
   if (!g_currentProfile->jewelCollected[levelId]) return;
@@ -870,9 +872,9 @@ void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alph
   if (animate && last > 2.0f && t > 0.0f && t <= 2.0f) {
     const vec2 at(x + 0.2f * size, y - 0.2f * size);
     const vec4 colour(1, 0.93f, 0.6f, 1);
-    const int id = particleNewSpriteRotating(152, &at, 1.8f, 2 * size, 2 * size, &colour, 2, 0, 0);
+    const int id = particleNewSpriteRotating(KELVOTEX_GLOW, &at, 1.8f, 2 * size, 2 * size, &colour, 2, 0, 0);
     if (id >= 0) particleSetFade(id, 0.594f);
-    game->playSound(52, 1.0f);
+    game->playSound(KELVOSND_JEWEL_COLLECTED, 1.0f);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "fx/particle.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoStage.h"
 #include "render/rl.h"
@@ -17,7 +18,7 @@ const float KELVO_RAY_SPEEDS[KELVO_NUM_RAY_PHASES] = {0.2f, 0.075f, 0.1f, -0.15f
 
 namespace {
 
-const int TEX_GLOW = 152;
+const int TEX_GLOW = KELVOTEX_GLOW;
 const float TIMER_RANGE = 12.0f;
 const float FADE_IN_RATE = 0.2f;
 const float PARTICLE_LIFETIME = 6.0f;

@@ -14,6 +14,7 @@
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoServices.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -324,7 +325,7 @@ void kelvoGetWidePanelButtonRect(int count, int column, int row, float* x0, floa
 // ---- openers and lookups ------------------------------------------------------
 
 void kelvoOpenStore() {
-  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
+  audioPlaySound(KELVOSND_MENU_FORWARD, AUDIO_CHANNEL_EFFECTS, false);
   g_kelvoState.submenuFromGame = false;
   uiEnterPage(KELVO_PAGE_STORE, false);
   uiSetTransitionTime(1.5f);
@@ -376,7 +377,7 @@ void kelvoShowControllerDialog(int kind) {
 
 bool kelvoControllerDialogClosed(uiButton* result) {
   uiPopupClose();
-  audioPlaySound(9, AUDIO_CHANNEL_EFFECTS, false);
+  audioPlaySound(KELVOSND_MENU_FORWARD, AUDIO_CHANNEL_EFFECTS, false);
   if (result && result->id == 2) {
     g_kelvoState.padsDisabled = true;
     inputDisablePads(true);

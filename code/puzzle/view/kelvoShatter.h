@@ -5,6 +5,7 @@
 
 #include "util/matrix.h"
 #include "util/vector.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 
 #define KELVO_SHATTER_SPOKES 30
 #define KELVO_SHATTER_RINGS 17
@@ -13,8 +14,8 @@
 // The pieces are gone once the progress reaches this.
 #define KELVO_SHATTER_END 0.5f
 
-#define KELVO_TEX_GLASSSHARD_OVERLAY 159
-#define KELVO_TEX_GLASSSHARD_SIDE_OVERLAY 160
+#define KELVO_TEX_GLASSSHARD_OVERLAY KELVOTEX_GLASSSHARD_OVERLAY
+#define KELVO_TEX_GLASSSHARD_SIDE_OVERLAY KELVOTEX_GLASSSHARD_SIDE_OVERLAY
 
 struct kelvoShard {
   vec3 frontCorners[4];  // relative to the centre

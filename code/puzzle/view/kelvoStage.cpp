@@ -13,6 +13,7 @@
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoDroplets.h"
@@ -198,7 +199,7 @@ void kelvoPlayStageIntro() {
     game->setBoardAlpha(kelvoIsLevelSlotUnlocked(stage, i) ? 1.0f : 0.45f);
   }
   kelvoPopCurrentGame();
-  audioPlaySound(77, 0, false);
+  audioPlaySound(KELVOSND_WHOOSH_ZOOM, 0, false);
 }
 
 // ===========================================================================

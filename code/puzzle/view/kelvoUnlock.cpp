@@ -11,7 +11,9 @@
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
@@ -20,8 +22,8 @@
 #include "util/str_util.h"
 
 #define UNLOCK_POPUP_FLAGS 2
-#define UNLOCK_KEY_ICON 298
-#define UNLOCK_COIN_ICON 207
+#define UNLOCK_KEY_ICON KELVOTEX_ICON_KEY
+#define UNLOCK_COIN_ICON KELVOTEX_TICKLOCKED_CHALLENGES
 
 static bool unlockStageIndexOk(int i) { return i >= 0 && i < KELVO_NUM_STAGES; }
 static bool unlockLevelIndexOk(int i) { return i >= 0 && i < KELVO_NUM_LEVELS; }
@@ -68,7 +70,7 @@ static bool unlockLevel(int level, const char* event) {
     engineLog("unlock: no level %d\n", level);
     return false;
   }
-  audioPlaySound(45, 0, false);
+  audioPlaySound(KELVOSND_UI_UNLOCK, 0, false);
   analyticsLogEventParam(event, "Level", unlockLevelName(level));
   g_currentProfile->levelUnlocked[level] = 1;
   kelvoRequestSave(false);
@@ -106,10 +108,10 @@ void kelvoShowUnlockWithKeyDialog(int kind, int index) {
 bool kelvoUnlockWithKeyConfirmed(uiButton* result) {
   uiPopupClose();
   if (!result || result->id != 1) {
-    audioPlaySound(10, 0, false);
+    audioPlaySound(KELVOSND_MENU_BACK, 0, false);
     return true;
   }
-  audioPlaySound(9, 0, false);
+  audioPlaySound(KELVOSND_MENU_FORWARD, 0, false);
   const int index = g_kelvoStage.pendingKey.index;
   switch (g_kelvoStage.pendingKey.kind) {
     case 0:
@@ -186,12 +188,12 @@ bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
     engineLog("unlock: pending coin unlock %d/%d names nothing, no tokens spent\n", g_kelvoStage.pendingCoin.kind,
               g_kelvoStage.pendingCoin.index);
     uiPopupClose();
-    audioPlaySound(11, 0, false);
+    audioPlaySound(KELVOSND_MENU_REJECT, 0, false);
     return true;
   }
   if (button == 1 && g_currentProfile && g_currentProfile->hintTokens >= price) {
     uiPopupClose();
-    audioPlaySound(9, 0, false);
+    audioPlaySound(KELVOSND_MENU_FORWARD, 0, false);
     kelvoSpendHintTokens(price);
     g_currentProfile->hintTokensShown = g_currentProfile->hintTokens;
     const int index = g_kelvoStage.pendingCoin.index;
@@ -214,22 +216,22 @@ bool kelvoUnlockWithCoinsConfirmed(uiButton* result) {
   if (button == 1) {
     if (kelvoStoreCanBuyCoins()) {
       uiPopupClose();
-      audioPlaySound(9, 0, false);
+      audioPlaySound(KELVOSND_MENU_FORWARD, 0, false);
       uiEnterPage(KELVO_PAGE_COINSTORE, false);
     } else {
       // Refused: the dialog stays open and the token counter draws attention.
-      audioPlaySound(11, 0, false);
+      audioPlaySound(KELVOSND_MENU_REJECT, 0, false);
       g_kelvoHud.tokenPulse = 0.5f;
     }
     return true;
   }
   if (button == 2 && keyForSale) {
     uiPopupClose();
-    audioPlaySound(9, 0, false);
+    audioPlaySound(KELVOSND_MENU_FORWARD, 0, false);
     uiEnterPage(KELVO_PAGE_COINSTORE, false);
     return true;
   }
   uiPopupClose();
-  audioPlaySound(10, 0, false);
+  audioPlaySound(KELVOSND_MENU_BACK, 0, false);
   return true;
 }
