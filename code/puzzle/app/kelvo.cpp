@@ -36,6 +36,7 @@
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
@@ -46,9 +47,6 @@
 #include "util/lang.h"
 #include "util/str_util.h"
 #include "util/vector.h"
-
-// The page table, defined by the pages.
-extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
 
 namespace {
 
@@ -355,7 +353,7 @@ bool kelvoGameInit(bool loadState) {
   kelvoSetupFonts();
   setupGlyphTextures();
 
-  uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);
+  kelvoPagesRegister();
   uiRegisterCallback(0, kelvoOnPageChange);
   uiRegisterCallback(1, kelvoOnTabSwitch);
   uiRegisterSound(0, UI_SOUND_SELECT);

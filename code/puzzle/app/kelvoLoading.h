@@ -6,6 +6,8 @@
 // loadingFade, reloadPending, reloadCountdown, paintingsStage).
 #pragma once
 
+#include "puzzle/view/kelvoViewServices.h"  // kelvoLoadStagePaintings, which it gives the view
+
 // Loading stages.
 enum {
   KELVO_LOADING_GROUP0 = 0,  // group 0, run to its end in the set-up
@@ -44,7 +46,6 @@ void kelvoDrawSplash();
 void kelvoDrawLoadingScreen(bool tintByAlpha, float fade);
 void kelvoApplyAudioSettings();
 void kelvoSelectStagePaintings(int stage);
-void kelvoLoadStagePaintings(int stage);
 void kelvoSetBonusImagesLoaded(bool on);
 void kelvoSelectStoryTextures(int stage);
 void kelvoLoadStageResources(int stage);

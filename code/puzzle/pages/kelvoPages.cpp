@@ -39,6 +39,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -156,6 +157,8 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 63 ADVERT           */ {0x00, -1, kelvo_advertEnter, 0, kelvo_advertTick, nullptr, kelvo_advertDraw, 1.5f},
 };
 // clang-format on
+
+void kelvoPagesRegister() { uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM); }
 
 const char* kelvoGetPageName(int page) {
   if (page < 0 || page >= KELVO_PAGE_NUM) return "?";
@@ -334,20 +337,6 @@ void kelvoSyncAudioOptionControls() {
       uiButtonSetEnabled(slider, s.voiceOn);
       uiButtonSetSliderValue(slider, s.voiceVolume);
     }
-  }
-}
-
-bool kelvoIsLevelPlayPage() {
-  switch (uiGetCurrentPage()) {
-    case KELVO_PAGE_MAINMENU:
-    case KELVO_PAGE_MAINMENU2:
-    case KELVO_PAGE_LEVELSELECT:
-    case KELVO_PAGE_CHAPTERSELECT:
-    case KELVO_PAGE_CHAPTERTRAY:
-    case KELVO_PAGE_CHAPTERSELECT2:
-      return true;
-    default:
-      return false;
   }
 }
 

@@ -27,6 +27,8 @@ void kelvoPlayMenuSound(int sound);
 #define KELVO_BACK_BUTTON_FLAGS 0x20
 
 extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
+// (kelvoPagesRegister, which hands the table to the toolkit, is a service the
+// application asks of the pages: view/kelvoViewServices.h.)
 
 // ---- page flow -----------------------------------------------------------------
 // The level-completed handler raises the three "just" flags and the routes below
@@ -65,8 +67,6 @@ bool kelvoIsHintButtonAllowed();
 void kelvoSyncSettingsToggles();
 void kelvoSyncGameOptionToggles();
 void kelvoSyncAudioOptionControls();
-// Pages on which the stage view's level art plays: the menus under the stage.
-bool kelvoIsLevelPlayPage();
 
 // Chapter pack routing after a played stage (chapter pages).
 void kelvoChapterPackAfterStage();

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "online/store.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/view/kelvoHeader.h"

@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "input/touch.h"
 #include "online/online.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/app/kelvoFonts.h"

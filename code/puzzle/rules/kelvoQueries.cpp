@@ -328,6 +328,20 @@ bool kelvoIsSelectionPage() {
   }
 }
 
+bool kelvoIsLevelPlayPage() {
+  switch (uiGetCurrentPage()) {
+    case KELVO_PAGE_MAINMENU:
+    case KELVO_PAGE_MAINMENU2:
+    case KELVO_PAGE_LEVELSELECT:
+    case KELVO_PAGE_CHAPTERSELECT:
+    case KELVO_PAGE_CHAPTERTRAY:
+    case KELVO_PAGE_CHAPTERSELECT2:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int kelvoGetStoreIconSprite() {
   if (kelvoHasStoreLink(2)) return QUERIES_STORE_ICON_LINK;
   if (kelvoIsSecondTitleReleased()) return QUERIES_STORE_ICON_SECOND_TITLE;

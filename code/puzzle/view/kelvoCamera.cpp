@@ -8,7 +8,6 @@
 
 #include "audio/audio.h"
 #include "engine/engine.h"
-#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -19,6 +18,7 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "ui/ui.h"
 
 kelvoStageCamera g_kelvoCamera;

@@ -17,6 +17,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoUndo.h"
 #include "render/rl.h"

@@ -8,6 +8,7 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "render/rl.h"
 #include "ui/ui.h"
 #include "util/vector.h"
