@@ -63,20 +63,6 @@ const int POPUP_FLAGS_MESSAGE = 2;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
 
-const char* const PAGE_NAMES[KELVO_PAGE_NUM] = {
-    "NONE",          "GAME",          "PAUSEMENU",        "LEVELCOMPLETE",   "STAGECOMPLETE",   "UNUSED5",
-    "FADE",          "MAINMENU",      "MAINMENU2",        "LEVELSELECT",     "LEVELSELECTNEXT", "STAGE",
-    "SETTINGMENU",   "SWITCHPROFILE", "CLEARPROFILE",     "HELPMENU",        "BUYHINT",         "CREDITS",
-    "AWARDS",        "ENDPICTURE",    "EMPTY",            "LINKPROMPT",      "SOCIALPROMPT",    "RATE",
-    "UNUSED24",      "PACKMODES",     "INFOMENU",         "GALLERY",         "LANGUAGE",        "CHAPTERSELECT",
-    "CHAPTERTRAY",   "CHAPTERTRAYNEXT", "CHAPTERREVEAL",  "REWARDS",         "REWARDSBLANK",    "REWARDSTAB",
-    "STORE",         "LEADERBOARDSHARE", "WEBVIEW",       "GAMEOPTIONS",     "AUDIOOPTIONS",    "STAGETITLE",
-    "LEADERBOARD1",  "LEADERBOARD2",  "LEADERBOARD3",     "CHAPTERSELECT2",  "EMPTYOVERLAY",    "EDITIONLINK",
-    "LEADERBOARDVIEW", "LEADERBOARDVIEW2", "DISPLAYOPTIONS", "STORYINTRO",   "STORYMIDPOINT",   "STORYENDING",
-    "CLUE",          "CUTSCENES",     "CONTROLOPTIONS",   "CONTROLLIST",     "REWARDSTAB2",     "UNUSED59",
-    "COINSTORE",     "OTHEREDITIONS", "OPTIONSSUB",       "ADVERT",
-};
-
 const kelvoContentPack* currentPack() { return kelvoGetCurrentContentPackInfo(); }
 
 bool packIsChapters() { return (kelvoGetCurrentPackFlags() & PACK_FLAG_CHAPTERS) != 0; }
@@ -160,10 +146,6 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
 
 void kelvoPagesRegister() { uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM); }
 
-const char* kelvoGetPageName(int page) {
-  if (page < 0 || page >= KELVO_PAGE_NUM) return "?";
-  return PAGE_NAMES[page];
-}
 
 // ---- routes --------------------------------------------------------------------------
 

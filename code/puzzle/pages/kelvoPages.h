@@ -85,7 +85,6 @@ bool kelvoBackChosen();
 // A pointer release outside every button of a page over a level.
 bool kelvoReleasedOutside();
 
-const char* kelvoGetPageName(int page);
 
 // ---- small helpers and layout numbers the pages share ---------------------------------
 bool kelvoAlwaysTrue();
