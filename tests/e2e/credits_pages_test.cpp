@@ -108,9 +108,9 @@ TEST(Credits, ScrollsByItselfAndStaysWithinItsRange) {
   ASSERT_TRUE(d.start());
   openCredits(d);
   const float W = uiGetScreenWidth(), H = uiGetScreenHeight();
-  EXPECT_GT(g_kelvoCredits.height, 0.5f * H);
+  EXPECT_GT(kelvoGetCreditsState().height, 0.5f * H);
   EXPECT_FLOAT_EQ(mainPage()->scrollMin, 0.0f);
-  EXPECT_FLOAT_EQ(mainPage()->scrollMax, H + g_kelvoCredits.height);
+  EXPECT_FLOAT_EQ(mainPage()->scrollMax, H + kelvoGetCreditsState().height);
   EXPECT_EQ(mainPage()->selectedId, KELVO_BACK_BUTTON);
   const float before = mainPage()->scrollPos;
   d.stepSeconds(2.0f);
@@ -278,17 +278,17 @@ TEST_F(CreditsAndAmbient, CreditTextsComeThroughWholeAndTurnsAndGlowFollowTheirC
   // In English the translator's credit is left out; in another language it
   // heads the texts, and the list grows by it.
   d.stepSeconds(1.0f);
-  const float english = g_kelvoCredits.height;
+  const float english = kelvoGetCreditsState().height;
   ASSERT_GT(english, 0.0f);
   const int french = langGetFromLocale("fr_FR");
   ASSERT_GT(french, 0);
   d.inFrame([&] { strSetLanguage(french); });
   d.step();
-  const float translated = g_kelvoCredits.height;
+  const float translated = kelvoGetCreditsState().height;
   d.inFrame([] { strSetLanguage(0); });
   d.step();
   EXPECT_GT(translated, english + 20.0f);
-  EXPECT_FLOAT_EQ(g_kelvoCredits.height, english);
+  EXPECT_FLOAT_EQ(kelvoGetCreditsState().height, english);
   const float* timers = g_kelvoMenuAmbient.particleTimers;
   const std::vector<float> waiting(timers, timers + KELVO_MENU_PARTICLE_EMITTERS);
   const float clock = g_kelvoMenuAmbient.particleClock;

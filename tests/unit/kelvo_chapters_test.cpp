@@ -301,9 +301,9 @@ TEST_F(ChapterPages, TheTraySlideFollowsTheFadeFromTheCardToTheRestRect) {
 TEST_F(ChapterPages, ChapterPackAfterAStageGoesOnOrToTheCredits) {
   g_currentProfile->currentTier = TIER_A;
   g_currentProfile->currentStage = STAGE_A + 3;
-  g_tierStateChanged = true;
+  g_kelvoState.tierStateChanged = true;
   kelvoChapterPackAfterStage();
-  EXPECT_FALSE(g_tierStateChanged);
+  EXPECT_FALSE(g_kelvoState.tierStateChanged);
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_CHAPTERSELECT);
   EXPECT_EQ(g_currentProfile->currentTier, TIER_B);
   EXPECT_EQ(kelvoGetChapterCardIndex(), 10);  // the card of the tier just left
@@ -350,7 +350,7 @@ TEST_F(ChapterPages, StagePagePanesPlayOrOfferTheUnlockAndBackFindsTheTray) {
 
   // Back from a stage whose tier was just solved: the tray after a stage.
   for (int stage = STAGE_A; stage < STAGE_A + 4; ++stage) solveStage(stage);
-  g_tierStateChanged = true;
+  g_kelvoState.tierStateChanged = true;
   uiEnterPage(KELVO_PAGE_STAGE, false);
   frames(0.6f);
   press(0);

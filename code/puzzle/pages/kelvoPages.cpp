@@ -45,13 +45,9 @@
 
 // ---- page-flow state ---------------------------------------------------------------
 
-bool& g_stageJustSolved = g_kelvoState.stageJustCompleted;
-bool& g_tierStateChanged = g_kelvoState.tierStateChanged;
-bool& g_packJustFinished = g_kelvoState.packJustFinished;
-bool& g_keepStagePanes = g_kelvoStage.keepStagePanes;
 float g_pageFade = 0.0f;
 float g_pageTimer = 0.0f;
-char g_webViewUrl[512] = "";
+static char s_webViewUrl[512] = "";
 
 namespace {
 
@@ -179,9 +175,9 @@ void kelvoGoToNextPlay() {
   const int s = profileStage();
   const bool final = kelvoIsPackFinalStage(pack, s);
   const bool done = kelvoIsPackFinished(pack);
-  if ((final || g_packJustFinished) && done && !chapters) {
+  if ((final || g_kelvoState.packJustFinished) && done && !chapters) {
     uiEnterPage(KELVO_PAGE_ENDPICTURE, false);
-    g_packJustFinished = false;
+    g_kelvoState.packJustFinished = false;
     return;
   }
   if (final && !chapters) {
@@ -197,7 +193,7 @@ void kelvoGoToNextPlay() {
   if (chapters) {
     const bool leaving = n != -1 && kelvoGetStageTier(n) != g_currentProfile->currentTier &&
                          kelvoIsTierFinished(g_currentProfile->currentTier);
-    if (g_tierStateChanged || n == -1 || leaving) {
+    if (g_kelvoState.tierStateChanged || n == -1 || leaving) {
       kelvoChapterPackAfterStage();
       return;
     }
@@ -226,7 +222,7 @@ void kelvoGoToNextPane() {
   const int pane = g_currentProfile->currentPane;
   const bool last = pane + 1 > KELVO_STAGE_NUM_PANES - 1;
   const bool complete = kelvoIsStageComplete(profileStage());
-  if ((last || g_stageJustSolved) && complete) {
+  if ((last || g_kelvoState.stageJustCompleted) && complete) {
     kelvoGoToStageComplete();
   } else if (last) {
     uiEnterPage(KELVO_PAGE_STAGE, false);
@@ -241,7 +237,7 @@ void kelvoGoToStageComplete() {
   uiEnterPage(KELVO_PAGE_STAGECOMPLETE, false);
   kelvoZoomToStageOverview();
   g_kelvoHud.hintOfferTime = 0.0f;
-  g_stageJustSolved = false;
+  g_kelvoState.stageJustCompleted = false;
 }
 
 void kelvoLeaveLevelPage() {
@@ -249,7 +245,7 @@ void kelvoLeaveLevelPage() {
   if (game && game->isSecretLevel()) {
     uiEnterPage(KELVO_PAGE_GAME, false);
     game->startExitTransition();
-  } else if (g_stageJustSolved) {
+  } else if (g_kelvoState.stageJustCompleted) {
     kelvoGoToStageComplete();
   } else {
     uiEnterPage(KELVO_PAGE_STAGE, false);
@@ -274,9 +270,11 @@ void kelvoShowQuitPopup() {
 
 void kelvoSetWebViewUrl(const char* text) {
   if (!text) text = "";
-  strncpy(g_webViewUrl, text, sizeof(g_webViewUrl) - 1);
-  g_webViewUrl[sizeof(g_webViewUrl) - 1] = '\0';
+  strncpy(s_webViewUrl, text, sizeof(s_webViewUrl) - 1);
+  s_webViewUrl[sizeof(s_webViewUrl) - 1] = '\0';
 }
+
+const char* kelvoGetWebViewUrl() { return s_webViewUrl; }
 
 bool kelvoIsPadOnlyScheme() {
   const int scheme = inputGetCurrentScheme();

@@ -31,20 +31,14 @@ extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
 // application asks of the pages: view/kelvoViewServices.h.)
 
 // ---- page flow -----------------------------------------------------------------
-// The level-completed handler raises the three "just" flags and the routes below
-// consume them. They live in the game state record (one home for the rules and
-// the pages); these names are the pages' view of the same bytes.
-extern bool& g_stageJustSolved;
-extern bool& g_tierStateChanged;
-extern bool& g_packJustFinished;
-// Raised only around the pause menu's return to the stage page, so that the
-// stage page keeps the panes it already set up.
-extern bool& g_keepStagePanes;
+// The level-completed handler raises the three "just" flags of the game state
+// (stageJustCompleted, tierStateChanged, packJustFinished) and the routes below
+// consume them. The stage view's keepStagePanes is raised only around the pause
+// menu's return to the stage page, so that it keeps the panes it set up.
 // Clock of the fade, buy-hint, end-picture and pack-modes pages (seconds).
 extern float g_pageFade;
 // Seconds since a timed page (3, 4, 9, 10, 31) was entered.
 extern float g_pageTimer;
-extern char g_webViewUrl[512];
 
 // ---- routes ----------------------------------------------------------------------
 int kelvoGetPackPlayPage(int pack);
@@ -62,6 +56,8 @@ void kelvoLeaveLevelPage();
 bool kelvoOnQuitPopup(uiButton* pressed);
 void kelvoShowQuitPopup();
 void kelvoSetWebViewUrl(const char* text);
+// The address the web view page shows (empty none).
+const char* kelvoGetWebViewUrl();
 bool kelvoIsPadOnlyScheme();
 bool kelvoIsHintButtonAllowed();
 void kelvoSyncSettingsToggles();

@@ -407,7 +407,7 @@ void kelvo_chapterSelectTick(bool live) {
   if (!validRow(row)) return;
   const int tier = kelvoChapterCardTier(row);
   if (!kelvoIsValidTier(tier)) return;
-  g_tierStateChanged = false;
+  g_kelvoState.tierStateChanged = false;
   if (!kelvoIsTierUnlocked(tier, false)) {
     kelvoPlayMenuSound(KELVO_SOUND_MENU_REJECT);
     if (kelvoStoreIsOwned(SKELETON_KEY_ITEM))
@@ -544,7 +544,7 @@ void kelvoDrawPriceRibbon(const vec4& r, int item, float alpha) {
 // ===========================================================================
 
 void kelvoChapterPackAfterStage() {
-  g_tierStateChanged = false;
+  g_kelvoState.tierStateChanged = false;
   if (!g_currentProfile) return;
   const int pack = kelvoGetCurrentContentPack();
   if (kelvoIsPackFinished(pack)) {
@@ -552,10 +552,10 @@ void kelvoChapterPackAfterStage() {
     const bool seen = g_kelvoState.hostOptions[HOST_OPTION_STORY_OVERRIDE]
                           ? g_kelvoState.hostOptions[HOST_OPTION_ENDING_SEEN] != 0
                           : (g_currentProfile->profileFlags & PROFILE_ENDING_SEEN) != 0;
-    if (final || g_packJustFinished || !seen) {
+    if (final || g_kelvoState.packJustFinished || !seen) {
       uiEnterPage(KELVO_PAGE_CREDITS, false);
       uiSetTransitionTime(1.5f);
-      g_packJustFinished = false;
+      g_kelvoState.packJustFinished = false;
       return;
     }
   }

@@ -24,7 +24,7 @@
 #include "ui/uiscroll.h"
 #include "util/str_util.h"
 
-kelvoOptionsState g_kelvoOptions;
+static kelvoOptionsState g_kelvoOptions;
 
 namespace {
 
@@ -724,3 +724,5 @@ void kelvo_controllerLayoutTick(bool live) {
   enterPreviousOr(KELVO_PAGE_GAMEOPTIONS);
   uiSetTransitionTime(1.0f);
 }
+
+const kelvoOptionsState& kelvoGetOptionsState() { return g_kelvoOptions; }

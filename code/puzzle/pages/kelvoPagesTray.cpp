@@ -297,7 +297,7 @@ void kelvo_chapterTrayNextTick(bool live) {
   if (!g_currentProfile) return;
   const int tier = currentTier();
   const bool lastOfTier = kelvoIsLastStageOfTier(g_currentProfile->currentStage);
-  if ((lastOfTier || g_tierStateChanged) && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0) {
+  if ((lastOfTier || g_kelvoState.tierStateChanged) && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0) {
     kelvoOpenTierCard(tier, true);
     return;
   }
