@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "kelvoreset.h"
 #include "engine/engine.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -85,10 +86,7 @@ class ChapterPages : public ::testing::Test {
     g_engine.referenceHeight = 320;
     g_engine.platformDeviceType = ENGINE_DEVICE_PC;
     g_engine.targetDeviceType = ENGINE_DEVICE_PC;
-    kelvoInitState();
-    kelvoCameraReset();
-    kelvoStageReset();
-    kelvoHudReset();
+    kelvoTestResetGame();
     kelvoSetupCameraPresets();
     uiInit();
     uiSetup();

@@ -35,6 +35,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
+#include "kelvoreset.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
@@ -213,14 +214,11 @@ class PageRoutes : public ::testing::Test {
     g_engine.logicalHeight = 720;
     g_engine.referenceWidth = 480;
     g_engine.referenceHeight = 320;
-    kelvoInitState();
+    kelvoTestResetGame();
     g_kelvoState.contentFlags = 0;
     kelvoEnableEditionPack();
     kelvoSetCurrentProfile(0);
     kelvoResetProfile();
-    kelvoCameraReset();
-    kelvoStageReset();
-    kelvoHudReset();
     uiInit();
     uiSetup();
     uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);

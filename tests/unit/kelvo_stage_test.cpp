@@ -23,6 +23,7 @@
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/rules/kelvoPageIds.h"
+#include "kelvoreset.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "ui/ui.h"
@@ -36,10 +37,7 @@ class KelvoStage : public ::testing::Test {
  protected:
   void SetUp() override {
     screen(480, 320, ENGINE_DEVICE_TABLET);
-    kelvoInitState();
-    kelvoCameraReset();
-    kelvoStageReset();
-    kelvoHudReset();
+    kelvoTestResetGame();
     g_kelvoHud.lastToastAward = -1;
     g_kelvoHud.levelRestarts = 0;
     g_kelvoHud.hintOfferTime = 0;
