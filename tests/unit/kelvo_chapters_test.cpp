@@ -194,7 +194,7 @@ TEST_F(ChapterPages, ALockedCardRefusesAndAnOpenCardOpensItsTray) {
   EXPECT_FLOAT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->transitionEnd, 1.0f);
   EXPECT_EQ(kelvoGetChapterCardIndex(), 10);
   // The slide starts on the card's box (below its label strip).
-  const vec4 card = g_kelvoChapters.cardRect;
+  const vec4 card = kelvoGetChapterCardRect();
   EXPECT_GT(card.w - card.y, 0.0f);
   EXPECT_NEAR(card.z - card.x, 0.42f * 1280, 0.01f);
 }
@@ -277,10 +277,10 @@ TEST_F(ChapterPages, TrayAfterAStageWaitsThenShowsTheNextStage) {
 }
 
 TEST_F(ChapterPages, TheTraySlideFollowsTheFadeFromTheCardToTheRestRect) {
-  g_kelvoChapters.cardRect = vec4(100, 500, 300, 600);
+  kelvoSetChapterCardRect(vec4(100, 500, 300, 600));
   uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
   frames(1.5f);
-  g_kelvoChapters.cardRect = vec4(100, 500, 300, 600);
+  kelvoSetChapterCardRect(vec4(100, 500, 300, 600));
   uiEnterPage(KELVO_PAGE_CHAPTERTRAY, false);
   uiSetTransitionTime(1.0f);
   kelvoTrayGeometry g;
@@ -431,8 +431,8 @@ TEST_F(ChapterPages, TrayAndRevealClocksRunOnTheBaseStep) {
   g_pages[KELVO_PAGE_CHAPTERREVEAL] = kelvoPageDefs[KELVO_PAGE_CHAPTERREVEAL];
   struct Case {
     int page;
-    float* clock;
-  } cases[] = {{KELVO_PAGE_CHAPTERTRAYNEXT, &g_pageTimer}, {KELVO_PAGE_CHAPTERREVEAL, &g_kelvoReveal.timer}};
+    const float* clock;
+  } cases[] = {{KELVO_PAGE_CHAPTERTRAYNEXT, &g_pageTimer}, {KELVO_PAGE_CHAPTERREVEAL, &kelvoGetRevealState().timer}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     uiEnterPage(c.page, false);

@@ -23,7 +23,7 @@
 #include "ui/ui.h"
 #include "util/str_util.h"
 
-kelvoChaptersState g_kelvoChapters;
+static kelvoChaptersState s_chapters;
 
 const kelvoChapterCard kelvoChapterCards[KELVO_NUM_CHAPTER_CARDS] = {
     {0, 20, 4, -1, 1, 519, 518, 520, 27, 1},
@@ -279,7 +279,7 @@ void kelvo_chapterSelectEnter() {
   int n = 0;
   float lastCentre = 0.0f;
   for (int row = 0; row < KELVO_NUM_CHAPTER_CARDS; ++row) {
-    g_kelvoChapters.cardBaseSet[row] = false;
+    s_chapters.cardBaseSet[row] = false;
     if (!isListed(row, category)) continue;
     const float cx = row == KELVO_CHAPTER_BUNDLE_ROW ? W * 0.5f - 45.0f * s : W * 0.5f;
     float cy;
@@ -347,10 +347,10 @@ static void chapterSelectSlideOut() {
     uiButton* b = page->buttons[i];
     if (!(b->flags & UIBUTTON_FLAG_SCROLLS)) continue;
     const int row = b->id - KELVO_CHAPTER_CARD_BUTTON_BASE;
-    if (!validRow(row) || !g_kelvoChapters.cardBaseSet[row]) continue;
+    if (!validRow(row) || !s_chapters.cardBaseSet[row]) continue;
     vec4* rects[3] = {&b->drawRect, &b->drawHitRect, &b->drawViewRect};
     for (int k = 0; k < 3; ++k) {
-      const vec4& base = g_kelvoChapters.cardBase[row][k];
+      const vec4& base = s_chapters.cardBase[row][k];
       *rects[k] = vec4(base.x + dx, base.y, base.z + dx, base.w);
     }
   }
@@ -362,10 +362,10 @@ static void chapterSelectRememberCards() {
     uiButton* b = page->buttons[i];
     const int row = b->id - KELVO_CHAPTER_CARD_BUTTON_BASE;
     if (!validRow(row)) continue;
-    g_kelvoChapters.cardBase[row][0] = b->drawRect;
-    g_kelvoChapters.cardBase[row][1] = b->drawHitRect;
-    g_kelvoChapters.cardBase[row][2] = b->drawViewRect;
-    g_kelvoChapters.cardBaseSet[row] = true;
+    s_chapters.cardBase[row][0] = b->drawRect;
+    s_chapters.cardBase[row][1] = b->drawHitRect;
+    s_chapters.cardBase[row][2] = b->drawViewRect;
+    s_chapters.cardBaseSet[row] = true;
   }
 }
 
@@ -382,7 +382,7 @@ void kelvo_chapterSelectTick(bool live) {
 
   if (outgoingIsTray()) {
     if (uiButton* card = uiFindButton(KELVO_CHAPTER_CARD_BUTTON_BASE + kelvoGetChapterCardIndex()))
-      g_kelvoChapters.cardRect = cardBoxStartRect(card);
+      s_chapters.cardRect = cardBoxStartRect(card);
   }
   if (!uiTakesInput()) return;
 
@@ -418,7 +418,7 @@ void kelvo_chapterSelectTick(bool live) {
   }
   kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
   if (g_currentProfile) g_currentProfile->currentTier = tier;
-  if (uiButton* card = uiFindButton(pressed)) g_kelvoChapters.cardRect = cardBoxStartRect(card);
+  if (uiButton* card = uiFindButton(pressed)) s_chapters.cardRect = cardBoxStartRect(card);
   kelvoSetChapterCardIndex(row);
   if ((packFlags() & PACK_FLAG_DUSTY_BOXES) && !kelvoIsChapterCardRevealed(row)) {
     uiEnterPage(KELVO_PAGE_CHAPTERREVEAL, false);
@@ -599,3 +599,6 @@ void kelvoChapterPlaceHeaderButtons() {
     uiButtonSetVisible(store, kelvoStoreHasOffers());
   }
 }
+
+vec4 kelvoGetChapterCardRect() { return s_chapters.cardRect; }
+void kelvoSetChapterCardRect(const vec4& rect) { s_chapters.cardRect = rect; }

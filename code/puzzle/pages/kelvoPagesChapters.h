@@ -50,7 +50,10 @@ struct kelvoChaptersState {
   bool cardBaseSet[KELVO_NUM_CHAPTER_CARDS];
 };
 
-extern kelvoChaptersState g_kelvoChapters;
+// The screen rectangle of the chapter card last drawn current, which the tray
+// slides out of; setting it stands a card there.
+vec4 kelvoGetChapterCardRect();
+void kelvoSetChapterCardRect(const vec4& rect);
 
 // ---- the card table -----------------------------------------------------------
 // Rows outside 0..11 answer row 0.
