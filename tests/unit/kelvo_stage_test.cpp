@@ -692,6 +692,17 @@ TEST_F(KelvoStageFlow, EveryPageMovesTheCameraAndTheHeaderAsItsRowSays) {
   ASSERT_GT(full, 0.0f);
   kelvoSetLevelCameraTarget();
   const vec3 level = g_kelvoCamera.target;
+  // Enters the page from no page, over a camera and header at known places.
+  const auto enter = [&](int page, bool fromGame, bool firstStart) {
+    uiEnterPage(0, false);
+    g_kelvoState.submenuFromGame = fromGame;
+    g_kelvoStage.firstStartLanguage = firstStart;
+    g_kelvoCamera.target = kept;
+    g_kelvoCamera.current = current;
+    g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL_LEAVE;
+    g_kelvoHud.headerTarget = keptHeader;
+    uiEnterPage(page, false);
+  };
 
   for (int fromGame = 0; fromGame < 2; ++fromGame) {
     for (int page = 1; page < KELVO_PAGE_NUM; ++page) {
@@ -699,14 +710,7 @@ TEST_F(KelvoStageFlow, EveryPageMovesTheCameraAndTheHeaderAsItsRowSays) {
       pageCameraCase want = *pageCameraCaseOf(page);
       if (fromGame && want.levelFromGame) want = {{}, CAMERA_LEVEL, HEADER_FULL, false, false, false};
       if (want.camera == CAMERA_LEVEL) want.header = HEADER_FULL;  // the level target slides the header in
-      uiEnterPage(0, false);
-      g_kelvoState.submenuFromGame = fromGame != 0;
-      g_kelvoStage.firstStartLanguage = false;
-      g_kelvoCamera.target = kept;
-      g_kelvoCamera.current = current;
-      g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL_LEAVE;
-      g_kelvoHud.headerTarget = keptHeader;
-      uiEnterPage(page, false);
+      enter(page, fromGame != 0, false);
 
       const vec3 target = want.camera == CAMERA_KEPT   ? kept
                           : want.camera == CAMERA_LEVEL ? level
@@ -722,12 +726,7 @@ TEST_F(KelvoStageFlow, EveryPageMovesTheCameraAndTheHeaderAsItsRowSays) {
   }
 
   // The first start's language choice is a menu with the header, from a level or not.
-  g_kelvoState.submenuFromGame = true;
-  g_kelvoStage.firstStartLanguage = true;
-  g_kelvoCamera.target = kept;
-  g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL_LEAVE;
-  g_kelvoHud.headerTarget = keptHeader;
-  uiEnterPage(KELVO_PAGE_LANGUAGE, false);
+  enter(KELVO_PAGE_LANGUAGE, true, true);
   EXPECT_TRUE(sameVec(g_kelvoCamera.target, kept));
   EXPECT_FLOAT_EQ(g_kelvoHud.headerTarget, full);
   EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_NONE);
