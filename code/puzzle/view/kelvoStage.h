@@ -8,7 +8,6 @@
 
 class kelvoGame;
 struct rubReveal;
-struct uiButton;
 
 // ---- stage window layout (world units, y down; shifted by the pack offset) ----
 #define KELVO_STAGE_INNER_X0 1124.0f
