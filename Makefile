@@ -5,10 +5,12 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 TESTBUILD ?= build-test
 
+# xfonts-base: SDL draws its message boxes on X with the core X fonts; without
+# them a fault at start-up reaches only the log and stderr, not the player.
 PACKAGES = build-essential cmake pkg-config \
   libsdl2-dev libsdl2-mixer-dev libtinyxml-dev libstb-dev libglew-dev \
   libphysfs-dev zlib1g-dev libgl1-mesa-dev libgl1-mesa-dri \
-  libgtest-dev googletest libbenchmark-dev xvfb xauth \
+  libgtest-dev googletest libbenchmark-dev xvfb xauth xfonts-base \
   libcairo2-dev libfreetype-dev libvorbis-dev \
   fonts-comfortaa fonts-dejavu-core fonts-noto-cjk
 
