@@ -59,7 +59,7 @@ void openReveal(e2eDriver& d) {
     uiEnterPage(KELVO_PAGE_CHAPTERREVEAL, false);
   });
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERREVEAL));
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoReveal.state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
+  ASSERT_TRUE(d.waitUntil([] { return kelvoGetRevealState().state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
 }
 
 // Drags the pointer back and forth over the box, `rows` rows spread over the
@@ -108,9 +108,9 @@ TEST(Credits, ScrollsByItselfAndStaysWithinItsRange) {
   ASSERT_TRUE(d.start());
   openCredits(d);
   const float W = uiGetScreenWidth(), H = uiGetScreenHeight();
-  EXPECT_GT(g_kelvoCredits.height, 0.5f * H);
+  EXPECT_GT(kelvoGetCreditsState().height, 0.5f * H);
   EXPECT_FLOAT_EQ(mainPage()->scrollMin, 0.0f);
-  EXPECT_FLOAT_EQ(mainPage()->scrollMax, H + g_kelvoCredits.height);
+  EXPECT_FLOAT_EQ(mainPage()->scrollMax, H + kelvoGetCreditsState().height);
   EXPECT_EQ(mainPage()->selectedId, KELVO_BACK_BUTTON);
   const float before = mainPage()->scrollPos;
   d.stepSeconds(2.0f);
@@ -278,17 +278,17 @@ TEST_F(CreditsAndAmbient, CreditTextsComeThroughWholeAndTurnsAndGlowFollowTheirC
   // In English the translator's credit is left out; in another language it
   // heads the texts, and the list grows by it.
   d.stepSeconds(1.0f);
-  const float english = g_kelvoCredits.height;
+  const float english = kelvoGetCreditsState().height;
   ASSERT_GT(english, 0.0f);
   const int french = langGetFromLocale("fr_FR");
   ASSERT_GT(french, 0);
   d.inFrame([&] { strSetLanguage(french); });
   d.step();
-  const float translated = g_kelvoCredits.height;
+  const float translated = kelvoGetCreditsState().height;
   d.inFrame([] { strSetLanguage(0); });
   d.step();
   EXPECT_GT(translated, english + 20.0f);
-  EXPECT_FLOAT_EQ(g_kelvoCredits.height, english);
+  EXPECT_FLOAT_EQ(kelvoGetCreditsState().height, english);
   const float* timers = g_kelvoMenuAmbient.particleTimers;
   const std::vector<float> waiting(timers, timers + KELVO_MENU_PARTICLE_EMITTERS);
   const float clock = g_kelvoMenuAmbient.particleClock;
@@ -314,10 +314,10 @@ bool boxRevealed() {
 // From the uncovered box on: the shake, the tray opening, the tray page, and a
 // save on the way.
 void finishReveal(e2eDriver& d) {
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoReveal.state == KELVO_REVEAL_UNCOVERED; }, 1.0f, "uncovered"));
+  ASSERT_TRUE(d.waitUntil([] { return kelvoGetRevealState().state == KELVO_REVEAL_UNCOVERED; }, 1.0f, "uncovered"));
   EXPECT_EQ(d.soundCount(SOUND_DUST_REVEAL), 1);
   const int saves = savesIn(d);
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoReveal.state == KELVO_REVEAL_OPENING; }, 2.0f, "opening"));
+  ASSERT_TRUE(d.waitUntil([] { return kelvoGetRevealState().state == KELVO_REVEAL_OPENING; }, 2.0f, "opening"));
   EXPECT_NE(g_currentProfile->profileFlags & KELVO_PROFILE_BOX_REVEALED, 0);
   EXPECT_EQ(d.soundCount(SOUND_TRAY_OPEN), 1);
   d.clearPageTrace();
@@ -358,9 +358,9 @@ TEST(BoxReveal, ByKeysOrByARubAndARestartKeepsIt) {
     openReveal(d);
     ASSERT_TRUE(d.click(KELVO_REVEAL_BUTTON_BOX));
     d.stepSeconds(0.5f);
-    EXPECT_EQ(g_kelvoReveal.state, KELVO_REVEAL_RUBBING);
+    EXPECT_EQ(kelvoGetRevealState().state, KELVO_REVEAL_RUBBING);
     rubBox(d, 3);
-    EXPECT_EQ(g_kelvoReveal.state, KELVO_REVEAL_RUBBING);
+    EXPECT_EQ(kelvoGetRevealState().state, KELVO_REVEAL_RUBBING);
     EXPECT_GT(kelvoGetRubSurface(0)->numSpots, 0);
     d.clearSoundCounts();
     d.tapKey(E2E_KEY_ESCAPE);
@@ -372,7 +372,7 @@ TEST(BoxReveal, ByKeysOrByARubAndARestartKeepsIt) {
     d.inFrame([] { uiEnterPage(KELVO_PAGE_CHAPTERREVEAL, false); });
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERREVEAL));
     EXPECT_EQ(kelvoGetRubSurface(0)->numSpots, 0);
-    ASSERT_TRUE(d.waitUntil([] { return g_kelvoReveal.state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
+    ASSERT_TRUE(d.waitUntil([] { return kelvoGetRevealState().state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
     d.clearSoundCounts();
     rubBox(d, 12);
     EXPECT_GT(d.soundCount(SOUND_DUST_PRESS), 0);

@@ -81,11 +81,11 @@ TEST(CreditsShots, MainMenuGlowCreditsAndDustyBox) {
     uiEnterPage(KELVO_PAGE_CHAPTERREVEAL, false);
   });
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CHAPTERREVEAL));
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoReveal.state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
+  ASSERT_TRUE(d.waitUntil([] { return kelvoGetRevealState().state == KELVO_REVEAL_RUBBING; }, 5.0f, "rubbing"));
   e2eImage covered = d.screenshot("page32_covered");
   EXPECT_FALSE(covered.isUniform());
   rubUpperBox(d);
-  ASSERT_EQ(g_kelvoReveal.state, KELVO_REVEAL_RUBBING);
+  ASSERT_EQ(kelvoGetRevealState().state, KELVO_REVEAL_RUBBING);
   e2eImage half = d.screenshot("page32_half_rubbed");
   // Where the dust came off, the box's own paint shows; below, the dust stays.
   const vec4 r = kelvoGetRubSurface(0)->getRect();

@@ -140,28 +140,28 @@ TEST_F(InfoPages, TheGalleryPagesThroughItsNinePicturesAndItsLoadIsBounded) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_GALLERY, 5.0f));
   // The pictures were loaded before the page showed; the book, plaque and
   // arrows belong to other packs and stay unloaded.
-  EXPECT_TRUE(g_kelvoInfo.galleryLoaded);
+  EXPECT_TRUE(kelvoGetInfoState().galleryLoaded);
   for (const kelvoGalleryPicture& p : kelvoGalleryPictures) EXPECT_TRUE(rlTextureIDIsLoaded(p.texture)) << p.texture;
   for (int other : {104, 238, 239}) EXPECT_FALSE(rlTextureIDIsLoaded(other)) << other;
 
-  EXPECT_EQ(g_kelvoInfo.galleryPicture, 0);
+  EXPECT_EQ(kelvoGetInfoState().galleryPicture, 0);
   d.tapKey(E2E_KEY_LEFT);
-  EXPECT_EQ(g_kelvoInfo.galleryPicture, 0);
+  EXPECT_EQ(kelvoGetInfoState().galleryPicture, 0);
   const int forward = d.soundCount(KELVO_SOUND_MENU_FORWARD);
   for (int i = 1; i < KELVO_GALLERY_NUM_PICTURES; ++i) {
     if (i % 2)
       d.tapKey(E2E_KEY_RIGHT);
     else
       ASSERT_TRUE(d.click(KELVO_GALLERY_BUTTON_RIGHT));
-    EXPECT_EQ(g_kelvoInfo.galleryPicture, i);
-    EXPECT_LT(g_kelvoInfo.galleryTime, 0.1f);  // each turn fades the picture in again
+    EXPECT_EQ(kelvoGetInfoState().galleryPicture, i);
+    EXPECT_LT(kelvoGetInfoState().galleryTime, 0.1f);  // each turn fades the picture in again
     d.step(5);
   }
   d.tapKey(E2E_KEY_RIGHT);
-  EXPECT_EQ(g_kelvoInfo.galleryPicture, KELVO_GALLERY_NUM_PICTURES - 1);
+  EXPECT_EQ(kelvoGetInfoState().galleryPicture, KELVO_GALLERY_NUM_PICTURES - 1);
   EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_FORWARD), forward + KELVO_GALLERY_NUM_PICTURES - 1);
   ASSERT_TRUE(d.click(KELVO_GALLERY_BUTTON_LEFT));
-  EXPECT_EQ(g_kelvoInfo.galleryPicture, KELVO_GALLERY_NUM_PICTURES - 2);
+  EXPECT_EQ(kelvoGetInfoState().galleryPicture, KELVO_GALLERY_NUM_PICTURES - 2);
 
   // The blocking load stops at its bound even with pictures still to load.
   const size_t logBefore = d.log().size();
@@ -170,9 +170,9 @@ TEST_F(InfoPages, TheGalleryPagesThroughItsNinePicturesAndItsLoadIsBounded) {
     rlHandleTextureUnloads();
     kelvoSetBonusImagesLoaded(true);
     EXPECT_FALSE(kelvoLoadGalleryGroup(2));
-    EXPECT_EQ(g_kelvoInfo.galleryLoadSteps, 2);
+    EXPECT_EQ(kelvoGetInfoState().galleryLoadSteps, 2);
     EXPECT_TRUE(kelvoLoadGalleryGroup(100));
-    EXPECT_LE(g_kelvoInfo.galleryLoadSteps, KELVO_GALLERY_NUM_PICTURES);
+    EXPECT_LE(kelvoGetInfoState().galleryLoadSteps, KELVO_GALLERY_NUM_PICTURES);
   });
   EXPECT_NE(d.log().find("Gallery pictures not loaded after 2 steps", logBefore), std::string::npos);
   logFrom = d.log().size();

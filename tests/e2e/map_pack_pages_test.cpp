@@ -162,13 +162,13 @@ TEST_F(MapPackPages, SceneryButtonCoversItsSpotAndCountsPressesInARow) {
   ASSERT_TRUE(d.click(KELVO_MAINMENU_SCENERY));
   d.step(2);
   EXPECT_FALSE(overlayOn(KELVO_PAGE_STAGETITLE));
-  EXPECT_EQ(g_menuTaps, 1);
+  EXPECT_EQ(kelvoGetMenuTaps(), 1);
   ASSERT_TRUE(d.click(KELVO_MAINMENU_SCENERY));
   ASSERT_TRUE(d.click(KELVO_MAINMENU_SCENERY));
   EXPECT_TRUE(overlayOn(KELVO_PAGE_STAGETITLE));
   EXPECT_EQ(g_kelvoTierCard.titleStage, g_tiers[g_contentPacks[0].bonusTier].stages[0]);
   EXPECT_NE(g_currentProfile->profileFlags & g_contentPacks[0].bonusProfileBit, 0);
-  EXPECT_EQ(g_menuTaps, 0);
+  EXPECT_EQ(kelvoGetMenuTaps(), 0);
   closeStageTitle();
   EXPECT_EQ(d.stop(), 0);
 }
@@ -368,7 +368,7 @@ TEST_F(MapPackPages, MapAfterAStageMovesOnAndThePacksEndShowsItsPictureBeforeThe
   g_kelvoMenuAmbient.particleClock = 100.0f;
   ASSERT_TRUE(d.click(KELVO_TIER_BUTTON_OK));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_ENDPICTURE, 5));
-  EXPECT_FALSE(g_packJustFinished);
+  EXPECT_FALSE(g_kelvoState.packJustFinished);
   // The glow behind the picture starts over.
   EXPECT_LT(g_kelvoMenuAmbient.particleClock, 10.0f);
   EXPECT_LT(kelvoMenuParticleFadeIn(), 1.0f);

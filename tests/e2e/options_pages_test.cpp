@@ -248,7 +248,7 @@ TEST_F(OptionPages, DisplayPageWithEmptySingleAndLongerModeLists) {
       uiEnterPage(KELVO_PAGE_DISPLAYOPTIONS, false);
     });
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_DISPLAYOPTIONS, 5));
-    const kelvoDisplayChoice& p = g_kelvoOptions.pending;
+    const kelvoDisplayChoice& p = kelvoGetOptionsState().pending;
     EXPECT_FALSE(p.fullscreen);
     EXPECT_EQ(p.mode, c.shownMode);
     EXPECT_EQ(buttonEnabled(KELVO_DISPLAYOPT_RESOLUTION), !c.modes.empty());

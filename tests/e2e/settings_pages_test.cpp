@@ -129,7 +129,7 @@ TEST_F(SettingsPages, ProfilePagesSwitchAndClear) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_SWITCHPROFILE, 3));
   ASSERT_TRUE(d.click(KELVO_PROFILE_BUTTON_CLEAR(1)));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLEARPROFILE, 3));
-  EXPECT_EQ(g_profileToClear, 1);
+  EXPECT_EQ(kelvoGetProfileToClear(), 1);
   EXPECT_NE(std::string(kelvoClearProfileQuestion(1)).find("Player 2"), std::string::npos);
   // Back asks again from the profile list; nothing is cleared.
   d.tapKey(E2E_KEY_ESCAPE);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "kelvoreset.h"
 #include "engine/engine.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -85,10 +86,7 @@ class ChapterPages : public ::testing::Test {
     g_engine.referenceHeight = 320;
     g_engine.platformDeviceType = ENGINE_DEVICE_PC;
     g_engine.targetDeviceType = ENGINE_DEVICE_PC;
-    kelvoInitState();
-    kelvoCameraReset();
-    kelvoStageReset();
-    kelvoHudReset();
+    kelvoTestResetGame();
     kelvoSetupCameraPresets();
     uiInit();
     uiSetup();
@@ -196,7 +194,7 @@ TEST_F(ChapterPages, ALockedCardRefusesAndAnOpenCardOpensItsTray) {
   EXPECT_FLOAT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->transitionEnd, 1.0f);
   EXPECT_EQ(kelvoGetChapterCardIndex(), 10);
   // The slide starts on the card's box (below its label strip).
-  const vec4 card = g_kelvoChapters.cardRect;
+  const vec4 card = kelvoGetChapterCardRect();
   EXPECT_GT(card.w - card.y, 0.0f);
   EXPECT_NEAR(card.z - card.x, 0.42f * 1280, 0.01f);
 }
@@ -279,10 +277,10 @@ TEST_F(ChapterPages, TrayAfterAStageWaitsThenShowsTheNextStage) {
 }
 
 TEST_F(ChapterPages, TheTraySlideFollowsTheFadeFromTheCardToTheRestRect) {
-  g_kelvoChapters.cardRect = vec4(100, 500, 300, 600);
+  kelvoSetChapterCardRect(vec4(100, 500, 300, 600));
   uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
   frames(1.5f);
-  g_kelvoChapters.cardRect = vec4(100, 500, 300, 600);
+  kelvoSetChapterCardRect(vec4(100, 500, 300, 600));
   uiEnterPage(KELVO_PAGE_CHAPTERTRAY, false);
   uiSetTransitionTime(1.0f);
   kelvoTrayGeometry g;
@@ -301,9 +299,9 @@ TEST_F(ChapterPages, TheTraySlideFollowsTheFadeFromTheCardToTheRestRect) {
 TEST_F(ChapterPages, ChapterPackAfterAStageGoesOnOrToTheCredits) {
   g_currentProfile->currentTier = TIER_A;
   g_currentProfile->currentStage = STAGE_A + 3;
-  g_tierStateChanged = true;
+  g_kelvoState.tierStateChanged = true;
   kelvoChapterPackAfterStage();
-  EXPECT_FALSE(g_tierStateChanged);
+  EXPECT_FALSE(g_kelvoState.tierStateChanged);
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_CHAPTERSELECT);
   EXPECT_EQ(g_currentProfile->currentTier, TIER_B);
   EXPECT_EQ(kelvoGetChapterCardIndex(), 10);  // the card of the tier just left
@@ -350,7 +348,7 @@ TEST_F(ChapterPages, StagePagePanesPlayOrOfferTheUnlockAndBackFindsTheTray) {
 
   // Back from a stage whose tier was just solved: the tray after a stage.
   for (int stage = STAGE_A; stage < STAGE_A + 4; ++stage) solveStage(stage);
-  g_tierStateChanged = true;
+  g_kelvoState.tierStateChanged = true;
   uiEnterPage(KELVO_PAGE_STAGE, false);
   frames(0.6f);
   press(0);
@@ -433,8 +431,8 @@ TEST_F(ChapterPages, TrayAndRevealClocksRunOnTheBaseStep) {
   g_pages[KELVO_PAGE_CHAPTERREVEAL] = kelvoPageDefs[KELVO_PAGE_CHAPTERREVEAL];
   struct Case {
     int page;
-    float* clock;
-  } cases[] = {{KELVO_PAGE_CHAPTERTRAYNEXT, &g_pageTimer}, {KELVO_PAGE_CHAPTERREVEAL, &g_kelvoReveal.timer}};
+    const float* clock;
+  } cases[] = {{KELVO_PAGE_CHAPTERTRAYNEXT, &g_pageTimer}, {KELVO_PAGE_CHAPTERREVEAL, &kelvoGetRevealState().timer}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     uiEnterPage(c.page, false);

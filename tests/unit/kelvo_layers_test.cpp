@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "childproc.h"
 #include "testsupport.h"
 
 namespace fs = std::filesystem;
@@ -366,5 +368,228 @@ INSTANTIATE_TEST_SUITE_P(
                       engineLayerCase{"ui/a.cpp", "game/b.h", nullptr, true},
                       engineLayerCase{"a.cpp", "base/b.h", nullptr, true},
                       engineLayerCase{"other/a.cpp", "base/b.h", nullptr, true}));
+
+}  // namespace
+
+// ==== link level =============================================================
+// An include is not the only way up a layer: a lower layer may declare a
+// function of a higher one itself and call it. So the game library's objects
+// are read too (nm): every symbol an object of a lower layer leaves undefined
+// and an object of a higher layer defines must be declared in a services
+// header (rules/kelvoServices.h, view/kelvoViewServices.h) or listed in the
+// README's table of calls up a layer.
+
+namespace {
+
+const char* const kServicesHeaders[] = {"rules/kelvoServices.h", "view/kelvoViewServices.h"};
+
+// One symbol line of an object: its layer, whether the object defines it
+// (false: uses it) and its demangled name.
+struct linkSymbol {
+  int layer;
+  bool defines;
+  std::string name;
+};
+
+// The name a declaration gives the symbol: the demangled name up to its
+// parameter list.
+std::string symbolBaseName(const std::string& name) { return name.substr(0, name.find('(')); }
+
+// The function names declared (outside comments) in a header's text.
+std::set<std::string> declaredNames(const std::string& header) {
+  std::set<std::string> names;
+  std::istringstream in(header);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find("//"));
+    for (size_t i = 0; i < line.size();) {
+      if (!(isalpha((unsigned char)line[i]) || line[i] == '_')) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < line.size() && (isalnum((unsigned char)line[end]) || line[end] == '_')) ++end;
+      size_t next = line.find_first_not_of(" \t", end);
+      if (next != std::string::npos && line[next] == '(') names.insert(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return names;
+}
+
+// The symbols of the README's table of calls up a layer: rows whose first cell
+// is a quoted name (not a path) and whose second is a bare layer name, so that
+// the include table's reader passes them by.
+std::set<std::string> parseLinkExceptions(const std::string& readme) {
+  std::set<std::string> names;
+  std::istringstream in(readme);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '|') continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    std::string cell;
+    while (std::getline(row, cell, '|')) {
+      const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+      cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+    }
+    if (cells.size() < 2 || layerRank(cells[1]) < 0) continue;
+    const std::string& name = cells[0];
+    if (name.size() > 2 && name.front() == '`' && name.back() == '`' && name.find('/') == std::string::npos)
+      names.insert(name.substr(1, name.size() - 2));
+  }
+  return names;
+}
+
+// Every symbol that goes up a layer and is neither declared in a services
+// header nor excepted; and every exception that matches no such symbol.
+std::vector<std::string> checkLinks(const std::vector<linkSymbol>& symbols, const std::set<std::string>& declared,
+                                    const std::set<std::string>& exceptions) {
+  std::vector<std::string> faults;
+  std::map<std::string, int> definedIn;  // lowest layer that defines the name
+  for (const linkSymbol& s : symbols) {
+    if (!s.defines) continue;
+    auto it = definedIn.find(s.name);
+    if (it == definedIn.end() || s.layer < it->second) definedIn[s.name] = s.layer;
+  }
+  std::set<std::string> reported, used;
+  for (const linkSymbol& s : symbols) {
+    if (s.defines) continue;
+    auto it = definedIn.find(s.name);
+    if (it == definedIn.end() || it->second <= s.layer) continue;
+    const std::string base = symbolBaseName(s.name);
+    if (exceptions.count(base)) {
+      used.insert(base);
+    } else if (!declared.count(base) && reported.insert(s.name + kLayers[s.layer]).second) {
+      faults.push_back(std::string(kLayers[s.layer]) + " uses " + s.name + " of " + kLayers[it->second] +
+                       ", which no services header declares");
+    }
+  }
+  for (const std::string& e : exceptions) {
+    if (!used.count(e)) faults.push_back(e + ": call up a layer matches no symbol");
+  }
+  return faults;
+}
+
+// The layer of each source file of the game tree, by its object's name
+// ("kelvoCamera.cpp.o").
+std::map<std::string, int> objectLayers(const fs::path& root) {
+  std::map<std::string, int> layers;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+    const std::string from = fs::relative(entry.path(), root).generic_string();
+    const int rank = layerRank(firstSegment(from));
+    if (rank >= 0) layers[entry.path().filename().string() + ".o"] = rank;
+  }
+  return layers;
+}
+
+// The symbols of an archive's members, read with nm; false when nm cannot run.
+bool readArchiveSymbols(const std::string& archive, const std::map<std::string, int>& layers,
+                        std::vector<linkSymbol>* out, std::string* error) {
+  const std::string listing = testMakeTempDir("layers-nm") + "/symbols.txt";
+  childOptions options;
+  options.outputFile = listing;
+  const pid_t pid = childStart({"/usr/bin/nm", "-A", "-C", archive}, options);
+  if (pid < 0) return *error = "cannot start nm", false;
+  int status = childWait(pid, 120.0);
+  if (status == -1) status = childStop(pid, 1.0);
+  if (status != 0) return *error = "nm ended with " + std::to_string(status), false;
+  std::string text;
+  if (!testReadFile(listing, &text)) return *error = "no nm listing", false;
+  // Lines: "<archive>:<member>:<16 address digits or blanks> <type> <name>".
+  std::istringstream in(text);
+  std::string line;
+  const std::string prefix = archive + ":";
+  while (std::getline(in, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    const size_t colon = line.find(':', prefix.size());
+    if (colon == std::string::npos || line.size() < colon + 20) continue;
+    const auto layer = layers.find(line.substr(prefix.size(), colon - prefix.size()));
+    if (layer == layers.end()) continue;
+    const char type = line[colon + 18];
+    const std::string name = line.substr(colon + 20);
+    // Strong global definitions only: inline functions and template code are
+    // emitted weak in every object that uses them.
+    if (type == 'U') out->push_back({layer->second, false, name});
+    if (type == 'T' || type == 'D' || type == 'B' || type == 'R') out->push_back({layer->second, true, name});
+  }
+  return true;
+}
+
+TEST(KelvoLayers, GameLibraryCallsUpOnlyThroughServicesHeaders) {
+  const fs::path root = testSourcePath("code/puzzle");
+  std::string readme;
+  ASSERT_TRUE(testReadFile((root / "README.md").string(), &readme));
+  std::set<std::string> declared;
+  for (const char* header : kServicesHeaders) {
+    std::string text;
+    ASSERT_TRUE(testReadFile((root / header).string(), &text)) << header;
+    const auto names = declaredNames(text);
+    declared.insert(names.begin(), names.end());
+  }
+  std::vector<linkSymbol> symbols;
+  std::string error;
+  ASSERT_TRUE(readArchiveSymbols(KELVO_GAME_LIBRARY, objectLayers(root), &symbols, &error)) << error;
+  // Every layer has objects in the library, or the reading went wrong.
+  for (int layer = 0; layer < 4; ++layer) {
+    EXPECT_TRUE(std::any_of(symbols.begin(), symbols.end(), [layer](const linkSymbol& s) { return s.layer == layer; }))
+        << kLayers[layer];
+  }
+  const auto faults = checkLinks(symbols, declared, parseLinkExceptions(readme));
+  EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// A small library: app defines one function and pages another; rules and view
+// use them.
+struct linkCase {
+  const char* user;       // layer of the object that uses the symbol
+  const char* symbol;     // demangled
+  const char* definer;    // layer of the object that defines it
+  const char* services;   // services header text
+  const char* exception;  // symbol of an exception row, "" none
+  bool fault;
+};
+
+class KelvoLinksFixture : public ::testing::TestWithParam<linkCase> {};
+
+TEST_P(KelvoLinksFixture, JudgesOneCall) {
+  const linkCase& c = GetParam();
+  const std::vector<linkSymbol> symbols = {{layerRank(c.definer), true, c.symbol},
+                                           {layerRank(c.user), false, c.symbol},
+                                           {layerRank(c.user), true, "userOwn()"}};
+  std::set<std::string> exceptions;
+  if (*c.exception) exceptions.insert(c.exception);
+  const auto faults = checkLinks(symbols, declaredNames(c.services), exceptions);
+  EXPECT_EQ(!faults.empty(), c.fault) << c.user << " -> " << c.symbol << "\n" << joined(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, KelvoLinksFixture,
+    ::testing::Values(
+        linkCase{"view", "kelvoStoreHasOffers()", "app", "", "", true},
+        linkCase{"view", "kelvoStoreHasOffers()", "app", "bool kelvoStoreHasOffers();\n", "", false},
+        // A name only in a comment is not a declaration.
+        linkCase{"view", "kelvoStoreHasOffers()", "app", "// kelvoStoreHasOffers() lights a button\n", "", true},
+        linkCase{"rules", "kelvoCameraShake(float)", "view", "void kelvoCameraShake(float duration,\n", "", false},
+        linkCase{"app", "kelvoPageDefs", "pages", "", "", true},
+        linkCase{"app", "kelvoPageDefs", "pages", "", "kelvoPageDefs", false},
+        linkCase{"rules", "kelvoGame::tickMotes()", "view", "void tickMotes();\n", "", true},
+        linkCase{"rules", "kelvoGame::tickMotes()", "view", "", "kelvoGame::tickMotes", false},
+        // Down a layer or within one needs no seam.
+        linkCase{"pages", "kelvoStoreHasOffers()", "app", "", "", false},
+        linkCase{"view", "kelvoSetupCameraPresets()", "view", "", "", false},
+        // A row the library no longer needs is stale.
+        linkCase{"pages", "kelvoStoreHasOffers()", "app", "", "kelvoStoreHasOffers", true}));
+
+TEST(KelvoLayers, LinkExceptionRowsAreAQuotedNameAndABareLayer) {
+  const std::string readme =
+      "| `view/a.cpp` | `app/b.h` | an include row |\n"
+      "| `kelvoGame::tickMotes` | view | the board view owns the motes |\n"
+      "| `rules/a.h` | view | a path is no symbol |\n"
+      "| `notALayer` | engine | no |\n"
+      "| symbol | defined in | reason |\n";
+  EXPECT_EQ(parseLinkExceptions(readme), (std::set<std::string>{"kelvoGame::tickMotes"}));
+}
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
+#include "kelvoreset.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
@@ -213,14 +214,11 @@ class PageRoutes : public ::testing::Test {
     g_engine.logicalHeight = 720;
     g_engine.referenceWidth = 480;
     g_engine.referenceHeight = 320;
-    kelvoInitState();
+    kelvoTestResetGame();
     g_kelvoState.contentFlags = 0;
     kelvoEnableEditionPack();
     kelvoSetCurrentProfile(0);
     kelvoResetProfile();
-    kelvoCameraReset();
-    kelvoStageReset();
-    kelvoHudReset();
     uiInit();
     uiSetup();
     uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);
@@ -232,7 +230,7 @@ class PageRoutes : public ::testing::Test {
   }
   void TearDown() override {
     g_mapLibrary.freeAll();
-    g_stageJustSolved = g_tierStateChanged = g_packJustFinished = false;
+    g_kelvoState.stageJustCompleted = g_kelvoState.tierStateChanged = g_kelvoState.packJustFinished = false;
     uiUnSetup();
     uiInit();
   }
@@ -266,14 +264,14 @@ TEST_F(PageRoutes, NextPane) {
     uiEnterWithoutTransition(KELVO_PAGE_GAME, false);
     if (r.stageComplete) finish(FIRST_STAGE);
     g_currentProfile->currentPane = r.pane;
-    g_stageJustSolved = r.justSolved;
+    g_kelvoState.stageJustCompleted = r.justSolved;
     g_kelvoHud.hintOfferTime = 3.0f;
     kelvoGoToNextPane();
     EXPECT_EQ(uiGetCurrentPage(), r.page);
     EXPECT_EQ(g_currentProfile->currentPane, r.paneAfter);
     EXPECT_EQ(g_currentProfile->currentStage, FIRST_STAGE);
     if (r.page == KELVO_PAGE_STAGECOMPLETE) {
-      EXPECT_FALSE(g_stageJustSolved) << "the flag is used up";
+      EXPECT_FALSE(g_kelvoState.stageJustCompleted) << "the flag is used up";
       EXPECT_FLOAT_EQ(g_kelvoHud.hintOfferTime, 0.0f);
     }
   }
@@ -312,15 +310,15 @@ TEST_F(PageRoutes, NextPlayOfAChapterPack) {
     uiEnterWithoutTransition(KELVO_PAGE_STAGECOMPLETE, false);
     kelvoSetCurrentStage(r.stage);
     for (int s : r.finished) finish(s);
-    g_tierStateChanged = r.tierChanged;
-    g_packJustFinished = r.packJustFinished;
+    g_kelvoState.tierStateChanged = r.tierChanged;
+    g_kelvoState.packJustFinished = r.packJustFinished;
     kelvoGoToNextPlay();
     EXPECT_EQ(uiGetCurrentPage(), r.page);
     EXPECT_EQ(entered(), r.instant);
     EXPECT_EQ(g_currentProfile->currentStage, r.stageAfter);
     EXPECT_EQ(g_currentProfile->currentTier, r.tierAfter);
-    EXPECT_FALSE(g_tierStateChanged) << "consumed by the chapter routing or never set";
-    EXPECT_FALSE(g_packJustFinished);
+    EXPECT_FALSE(g_kelvoState.tierStateChanged) << "consumed by the chapter routing or never set";
+    EXPECT_FALSE(g_kelvoState.packJustFinished);
   }
 }
 
@@ -338,11 +336,11 @@ TEST_F(PageRoutes, NextPlayAfterABonusStageStartsThePackAgain) {
 }
 
 TEST_F(PageRoutes, StageCompleteUsesUpTheSolvedFlag) {
-  g_stageJustSolved = true;
+  g_kelvoState.stageJustCompleted = true;
   g_kelvoHud.hintOfferTime = 5.0f;
   kelvoGoToStageComplete();
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGECOMPLETE);
-  EXPECT_FALSE(g_stageJustSolved);
+  EXPECT_FALSE(g_kelvoState.stageJustCompleted);
   EXPECT_FLOAT_EQ(g_kelvoHud.hintOfferTime, 0.0f);
   // A second call has nothing left to consume and goes nowhere else.
   kelvoGoToStageComplete();
@@ -353,10 +351,10 @@ TEST_F(PageRoutes, LeavingALevelGoesToTheStageOrItsCompletion) {
   kelvoLeaveLevelPage();
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
   uiEnterWithoutTransition(KELVO_PAGE_GAME, false);
-  g_stageJustSolved = true;
+  g_kelvoState.stageJustCompleted = true;
   kelvoLeaveLevelPage();
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGECOMPLETE);
-  EXPECT_FALSE(g_stageJustSolved);
+  EXPECT_FALSE(g_kelvoState.stageJustCompleted);
 }
 
 // ---- the quit popup ----------------------------------------------------------------------

@@ -4,7 +4,6 @@
 // themselves, so the completion path is the one the game runs.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "kelvoreset.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 
@@ -37,10 +37,8 @@ uiPageDef s_pages[TEST_NUM_PAGES];
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
-    memcpy(m_tiers, g_tiers, sizeof(g_tiers));
-    memcpy(m_stages, g_stages, sizeof(g_stages));
     m_variant = g_engine.systemVariant;
-    kelvoServicesReset();
+    kelvoTestResetRules();
     uiInit();
     uiSetup();
     uiRegisterPages(s_pages, TEST_NUM_PAGES);
@@ -50,8 +48,7 @@ class Progress : public ::testing::Test {
     kelvoSetLevelEventHook(recordEvent);
   }
   void TearDown() override {
-    memcpy(g_tiers, m_tiers, sizeof(g_tiers));
-    memcpy(g_stages, m_stages, sizeof(g_stages));
+    kelvoTestResetRules();
     g_engine.systemVariant = m_variant;
     kelvoSetLevelEventHook(nullptr);
   }
@@ -68,8 +65,6 @@ class Progress : public ::testing::Test {
   }
 
  private:
-  kelvoTierInfo m_tiers[KELVO_NUM_TIERS];
-  kelvoStageInfo m_stages[KELVO_NUM_STAGES];
   int m_variant = 0;
 };
 

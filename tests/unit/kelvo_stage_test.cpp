@@ -3,9 +3,11 @@
 // timing, the hint offer and the profile writes of the unlock dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "input/input.h"
@@ -18,7 +20,10 @@
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoUnlock.h"
+#include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
+#include "puzzle/rules/kelvoPageIds.h"
+#include "kelvoreset.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "ui/ui.h"
@@ -32,10 +37,7 @@ class KelvoStage : public ::testing::Test {
  protected:
   void SetUp() override {
     screen(480, 320, ENGINE_DEVICE_TABLET);
-    kelvoInitState();
-    kelvoCameraReset();
-    kelvoStageReset();
-    kelvoHudReset();
+    kelvoTestResetGame();
     g_kelvoHud.lastToastAward = -1;
     g_kelvoHud.levelRestarts = 0;
     g_kelvoHud.hintOfferTime = 0;
@@ -632,6 +634,140 @@ TEST_F(KelvoStageFlow, PageElevenKeepsTheSceneAndPageNineLeavesTheCameraTarget) 
   uiEnterPage(9, false);
   EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_NONE);
   EXPECT_FLOAT_EQ(g_kelvoCamera.target.z, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// =============================================================================
+// What each page does to the camera and the header on entry
+// =============================================================================
+
+enum { CAMERA_KEPT = -1, CAMERA_LEVEL = -2 };
+enum { HEADER_KEPT, HEADER_ZERO, HEADER_FULL };
+
+struct pageCameraCase {
+  std::vector<int> pages;
+  int camera;   // a preset, CAMERA_KEPT or CAMERA_LEVEL
+  int header;
+  bool sceneNone;
+  bool levelFromGame;  // opened from a level, the camera goes to the level instead
+  bool jumps;          // start and current jump to the target
+};
+
+// The rows of the page-change hook's table; pages in no row change nothing.
+const pageCameraCase PAGE_CAMERA_CASES[] = {
+    {{6, 51}, 0, HEADER_ZERO, false, false, true},
+    {{7, 8, 26}, 0, HEADER_ZERO, true, false, false},
+    {{19}, 1, HEADER_ZERO, true, false, false},
+    {{17}, 4, HEADER_ZERO, true, false, false},
+    {{29, 45}, 5, HEADER_FULL, true, false, false},
+    {{30, 31, 32}, 2, HEADER_FULL, true, false, false},
+    {{9, 10}, CAMERA_KEPT, HEADER_FULL, true, false, false},
+    {{11}, CAMERA_KEPT, HEADER_FULL, false, false, false},
+    {{18, 33, 34, 35, 36, 58, 60}, 0, HEADER_ZERO, true, true, false},
+    {{12, 13, 14, 39, 40, 50, 56, 57, 62, 28}, CAMERA_KEPT, HEADER_KEPT, false, true, false},
+    {{1, 2, 3, 15, 16, 21, 22, 23, 46, 54, 63}, CAMERA_LEVEL, HEADER_KEPT, false, false, false},
+    {{52, 53}, CAMERA_KEPT, HEADER_ZERO, false, false, false},
+};
+
+const pageCameraCase* pageCameraCaseOf(int page) {
+  static const pageCameraCase nothing{{}, CAMERA_KEPT, HEADER_KEPT, false, false, false};
+  for (const pageCameraCase& c : PAGE_CAMERA_CASES) {
+    for (int p : c.pages) {
+      if (p == page) return &c;
+    }
+  }
+  return &nothing;
+}
+
+bool sameVec(const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+TEST_F(KelvoStageFlow, EveryPageMovesTheCameraAndTheHeaderAsItsRowSays) {
+  vec3* presets = kelvoGetCameraPresets();
+  for (int i = 0; i < KELVO_CAMERA_NUM_PRESETS; ++i) presets[i] = vec3(100.0f + i, 200.0f + i, 1.0f + i);
+  const vec3 kept(-5, -6, -7), current(-8, -9, -10);
+  const float keptHeader = -3.0f, full = kelvoHudHeaderHeight();
+  ASSERT_GT(full, 0.0f);
+  kelvoSetLevelCameraTarget();
+  const vec3 level = g_kelvoCamera.target;
+  // Enters the page from no page, over a camera and header at known places.
+  const auto enter = [&](int page, bool fromGame, bool firstStart) {
+    uiEnterPage(0, false);
+    g_kelvoState.submenuFromGame = fromGame;
+    g_kelvoStage.firstStartLanguage = firstStart;
+    g_kelvoCamera.target = kept;
+    g_kelvoCamera.current = current;
+    g_kelvoCamera.sceneState = KELVO_SCENE_LEVEL_LEAVE;
+    g_kelvoHud.headerTarget = keptHeader;
+    uiEnterPage(page, false);
+  };
+
+  for (int fromGame = 0; fromGame < 2; ++fromGame) {
+    for (int page = 1; page < KELVO_PAGE_NUM; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + (fromGame ? " from a level" : ""));
+      pageCameraCase want = *pageCameraCaseOf(page);
+      if (fromGame && want.levelFromGame) want = {{}, CAMERA_LEVEL, HEADER_FULL, false, false, false};
+      if (want.camera == CAMERA_LEVEL) want.header = HEADER_FULL;  // the level target slides the header in
+      enter(page, fromGame != 0, false);
+
+      const vec3 target = want.camera == CAMERA_KEPT   ? kept
+                          : want.camera == CAMERA_LEVEL ? level
+                                                        : presets[want.camera];
+      EXPECT_TRUE(sameVec(g_kelvoCamera.target, target))
+          << g_kelvoCamera.target.x << "," << g_kelvoCamera.target.y << "," << g_kelvoCamera.target.z;
+      EXPECT_TRUE(sameVec(g_kelvoCamera.current, want.jumps ? target : current));
+      EXPECT_FLOAT_EQ(g_kelvoHud.headerTarget, want.header == HEADER_KEPT   ? keptHeader
+                                               : want.header == HEADER_ZERO ? 0.0f
+                                                                            : full);
+      EXPECT_EQ(kelvoGetSceneState(), want.sceneNone ? KELVO_SCENE_NONE : KELVO_SCENE_LEVEL_LEAVE);
+    }
+  }
+
+  // The first start's language choice is a menu with the header, from a level or not.
+  enter(KELVO_PAGE_LANGUAGE, true, true);
+  EXPECT_TRUE(sameVec(g_kelvoCamera.target, kept));
+  EXPECT_FLOAT_EQ(g_kelvoHud.headerTarget, full);
+  EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_NONE);
+}
+
+// Each page query answers for exactly its pages: the level-play (selection)
+// pages, the option, reward and gameplay groups and the menu particle pages.
+TEST_F(KelvoStageFlow, PageGroupsAreThePagesTheirQueriesName) {
+  struct groupCase {
+    const char* name;
+    bool (*query)();
+    std::vector<int> pages;
+  };
+  const groupCase cases[] = {
+      {"level play", kelvoIsLevelPlayPage, {7, 8, 9, 29, 30, 45}},
+      {"selection", kelvoIsSelectionPage, {7, 8, 9, 29, 30, 45}},
+      {"options", kelvoIsOptionsPage, {12, 13, 39, 40, 50, 56, 57}},
+      {"rewards", kelvoIsRewardsPage, {18, 33, 35}},
+      {"gameplay", kelvoIsGameplayPage, {1, 2, 3, 15, 54}},
+  };
+  g_kelvoState.submenuFromGame = false;
+  for (const groupCase& c : cases) {
+    for (int page = 0; page < KELVO_PAGE_NUM; ++page) {
+      uiEnterPage(page, false);
+      const bool in = std::find(c.pages.begin(), c.pages.end(), page) != c.pages.end();
+      EXPECT_EQ(c.query(), in) << c.name << " page " << page;
+    }
+  }
+  const std::vector<int> particles = {7, 8, 9, 10, 29, 30, 31, 32};
+  for (int page = -1; page <= KELVO_PAGE_NUM; ++page) {
+    const bool in = std::find(particles.begin(), particles.end(), page) != particles.end();
+    EXPECT_EQ(kelvoIsMenuParticlePage(page), in) << "particles page " << page;
+  }
+  // Opened from a level, the option and reward pages count as gameplay.
+  g_kelvoState.submenuFromGame = true;
+  for (int page : {12, 18, 35, 57}) {
+    uiEnterPage(page, false);
+    EXPECT_TRUE(kelvoIsGameplayPage()) << page;
+  }
+  uiEnterPage(14, false);
+  EXPECT_FALSE(kelvoIsGameplayPage());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "puzzle/app/kelvoTextures.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoSoundIds_gen.h"
@@ -38,6 +39,7 @@
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
@@ -49,18 +51,11 @@
 #include "util/str_util.h"
 #include "util/vector.h"
 
-// The page table, defined by the pages.
-extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
-
 namespace {
 
 const int BLEND_ALPHA = 2;
 const int AMBIENT_SOUND_COUNT = 9;
 const int UI_SOUND_SELECT = KELVOSND_MENU_UPDOWN;
-// Pages on which the platform shows its own page flag.
-const int FLAGGED_PAGES[] = {KELVO_PAGE_GAME,        KELVO_PAGE_LEVELCOMPLETE,  KELVO_PAGE_STAGECOMPLETE,
-                             KELVO_PAGE_LEVELSELECTNEXT, KELVO_PAGE_BUYHINT,    KELVO_PAGE_ENDPICTURE,
-                             KELVO_PAGE_LINKPROMPT,  KELVO_PAGE_SOCIALPROMPT,   KELVO_PAGE_RATE};
 const int PAGE_STAGE_HIDDEN = KELVO_PAGE_UNUSED5;
 const int CONTROL_SCHEME_PAD = 1;
 const int CONTROL_SCHEME_RESET_A = 5;
@@ -212,13 +207,6 @@ void clearRunFields() {
 
 // ---- per-frame pieces -------------------------------------------------------
 
-bool isFlaggedPage(int page) {
-  for (int p : FLAGGED_PAGES) {
-    if (p == page) return true;
-  }
-  return false;
-}
-
 void tickAmbientSounds(float step) {
   kelvoState& s = g_kelvoState;
   int scene = kelvoGetSceneState();
@@ -357,7 +345,7 @@ bool kelvoGameInit(bool loadState) {
   kelvoSetupFonts();
   setupGlyphTextures();
 
-  uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);
+  kelvoPagesRegister();
   uiRegisterCallback(0, kelvoOnPageChange);
   uiRegisterCallback(1, kelvoOnTabSwitch);
   uiRegisterSound(0, UI_SOUND_SELECT);
@@ -445,7 +433,7 @@ bool kelvoTick(void*) {
   kelvoSaveNoticeTick();
 
   int page = uiGetCurrentPage();
-  engineSyncPageFlag(isFlaggedPage(page));
+  engineSyncPageFlag(kelvoGetPageTraits(page).platformFlag);
   if (page == PAGE_STAGE_HIDDEN) s.stageViewVisible = false;
 
   kelvoCloudTick();

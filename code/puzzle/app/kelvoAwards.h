@@ -9,6 +9,7 @@
 #include "puzzle/rules/kelvoAwardIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
+#include "puzzle/view/kelvoViewServices.h"  // the award toast it gives the view
 
 class serialiseBuffer;
 
@@ -74,11 +75,6 @@ void awardCountCompleted(int& completed, int& total);
 // Rewards of the earned awards that belong to a content pack.
 int awardSumRewards(int pack);
 
-// The award whose toast shows now (-1 none), its time left, its text and icon.
-int awardGetToastAward();
-float awardGetToastTime();
-const char* awardGetToastText();
-bool awardGetToastIconUV(vec4& uv);
 // The toast's text for any award: title, reward and description.
 const char* awardGetToastTextOf(int award);
 

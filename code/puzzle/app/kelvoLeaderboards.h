@@ -8,6 +8,7 @@
 
 #include "online/online.h"
 #include "puzzle/app/kelvoAwardDefs.h"
+#include "puzzle/view/kelvoViewServices.h"  // the page hooks it gives the view
 
 #define KELVO_NUM_LEADERBOARDS 32
 #define KELVO_LEADERBOARD_CACHE_MODES 2

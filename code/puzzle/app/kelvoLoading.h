@@ -7,6 +7,7 @@
 #pragma once
 
 #include "puzzle/rules/kelvoTextureIds_gen.h"
+#include "puzzle/view/kelvoViewServices.h"  // kelvoLoadStagePaintings, which it gives the view
 
 // Loading stages.
 enum {
@@ -46,7 +47,6 @@ void kelvoDrawSplash();
 void kelvoDrawLoadingScreen(bool tintByAlpha, float fade);
 void kelvoApplyAudioSettings();
 void kelvoSelectStagePaintings(int stage);
-void kelvoLoadStagePaintings(int stage);
 void kelvoSetBonusImagesLoaded(bool on);
 void kelvoSelectStoryTextures(int stage);
 void kelvoLoadStageResources(int stage);

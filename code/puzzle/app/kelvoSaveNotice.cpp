@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
@@ -19,7 +20,6 @@
 // loading screen, the language page of a first start (the player has not
 // chosen the language the notice would be in), the end picture and the story
 // scenes, which play out by themselves.
-static const int NOTICE_QUIET_PAGES[] = {0, 6, 19, 28, 51, 52, 53};
 
 static struct {
   bool raised[KELVO_NOTICE_NUM];  // asked for in this run (shown or not)
@@ -74,11 +74,7 @@ static bool noticeMomentIsCalm() {
   if (g_kelvoState.loadingStage != KELVO_LOADING_DONE) return false;
   if (uiPopupIsOpen() || !uiTakesInput() || uiGetTransitionFade() < 1.0f) return false;
   if (kelvoIsGameplayPage() || kelvoStoryLevelShown()) return false;
-  const int page = uiGetCurrentPage();
-  for (int quiet : NOTICE_QUIET_PAGES) {
-    if (page == quiet) return false;
-  }
-  return true;
+  return !kelvoGetPageTraits(uiGetCurrentPage()).quiet;
 }
 
 void kelvoSaveNoticeTick() {

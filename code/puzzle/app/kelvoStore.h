@@ -8,6 +8,7 @@
 #include <string>
 
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoViewServices.h"  // the store queries it gives the view; the chapter answers it asks
 #include "util/vector.h"
 
 struct uiButton;
@@ -113,11 +114,12 @@ extern kelvoStore g_store;
 // Popup callbacks of the coin offers.
 bool kelvoStoreOnCoinOfferButton(uiButton* button);
 bool kelvoStoreOnCoinBuyButton(uiButton* button);
-// The coin price label of a button (its user value is the price).
-bool kelvoStoreDrawCoinPrice(uiButton* button);
+// (kelvoStoreDrawCoinPrice, the coin price label of a button whose user value
+// is the price, is a view service.)
 
-// The chapter card table's answers (the chapter pages own it): the tier sold
-// by a store item (-1 none) and that tier's name text (0 none).
-int kelvoTierOfProduct(int item);
-int kelvoTierNameOfProduct(int item);
+// Whether an item is owned; the store's price of an item (0 none) and its price
+// text (null none).
+bool kelvoStoreIsOwned(int item);
+float kelvoStoreGetPrice(int item);
+const char* kelvoStoreGetPriceText(int item);
 bool kelvoShowBundleCard();

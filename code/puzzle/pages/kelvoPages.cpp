@@ -39,18 +39,15 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
 // ---- page-flow state ---------------------------------------------------------------
 
-bool& g_stageJustSolved = g_kelvoState.stageJustCompleted;
-bool& g_tierStateChanged = g_kelvoState.tierStateChanged;
-bool& g_packJustFinished = g_kelvoState.packJustFinished;
-bool& g_keepStagePanes = g_kelvoStage.keepStagePanes;
 float g_pageFade = 0.0f;
 float g_pageTimer = 0.0f;
-char g_webViewUrl[512] = "";
+static char s_webViewUrl[512] = "";
 
 namespace {
 
@@ -61,20 +58,6 @@ const int STRING_QUIT_ANSWER = 660;
 const int POPUP_FLAGS_MESSAGE = 2;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
-
-const char* const PAGE_NAMES[KELVO_PAGE_NUM] = {
-    "NONE",          "GAME",          "PAUSEMENU",        "LEVELCOMPLETE",   "STAGECOMPLETE",   "UNUSED5",
-    "FADE",          "MAINMENU",      "MAINMENU2",        "LEVELSELECT",     "LEVELSELECTNEXT", "STAGE",
-    "SETTINGMENU",   "SWITCHPROFILE", "CLEARPROFILE",     "HELPMENU",        "BUYHINT",         "CREDITS",
-    "AWARDS",        "ENDPICTURE",    "EMPTY",            "LINKPROMPT",      "SOCIALPROMPT",    "RATE",
-    "UNUSED24",      "PACKMODES",     "INFOMENU",         "GALLERY",         "LANGUAGE",        "CHAPTERSELECT",
-    "CHAPTERTRAY",   "CHAPTERTRAYNEXT", "CHAPTERREVEAL",  "REWARDS",         "REWARDSBLANK",    "REWARDSTAB",
-    "STORE",         "LEADERBOARDSHARE", "WEBVIEW",       "GAMEOPTIONS",     "AUDIOOPTIONS",    "STAGETITLE",
-    "LEADERBOARD1",  "LEADERBOARD2",  "LEADERBOARD3",     "CHAPTERSELECT2",  "EMPTYOVERLAY",    "EDITIONLINK",
-    "LEADERBOARDVIEW", "LEADERBOARDVIEW2", "DISPLAYOPTIONS", "STORYINTRO",   "STORYMIDPOINT",   "STORYENDING",
-    "CLUE",          "CUTSCENES",     "CONTROLOPTIONS",   "CONTROLLIST",     "REWARDSTAB2",     "UNUSED59",
-    "COINSTORE",     "OTHEREDITIONS", "OPTIONSSUB",       "ADVERT",
-};
 
 const kelvoContentPack* currentPack() { return kelvoGetCurrentContentPackInfo(); }
 
@@ -157,10 +140,8 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
 };
 // clang-format on
 
-const char* kelvoGetPageName(int page) {
-  if (page < 0 || page >= KELVO_PAGE_NUM) return "?";
-  return PAGE_NAMES[page];
-}
+void kelvoPagesRegister() { uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM); }
+
 
 // ---- routes --------------------------------------------------------------------------
 
@@ -194,9 +175,9 @@ void kelvoGoToNextPlay() {
   const int s = profileStage();
   const bool final = kelvoIsPackFinalStage(pack, s);
   const bool done = kelvoIsPackFinished(pack);
-  if ((final || g_packJustFinished) && done && !chapters) {
+  if ((final || g_kelvoState.packJustFinished) && done && !chapters) {
     uiEnterPage(KELVO_PAGE_ENDPICTURE, false);
-    g_packJustFinished = false;
+    g_kelvoState.packJustFinished = false;
     return;
   }
   if (final && !chapters) {
@@ -212,7 +193,7 @@ void kelvoGoToNextPlay() {
   if (chapters) {
     const bool leaving = n != -1 && kelvoGetStageTier(n) != g_currentProfile->currentTier &&
                          kelvoIsTierFinished(g_currentProfile->currentTier);
-    if (g_tierStateChanged || n == -1 || leaving) {
+    if (g_kelvoState.tierStateChanged || n == -1 || leaving) {
       kelvoChapterPackAfterStage();
       return;
     }
@@ -241,7 +222,7 @@ void kelvoGoToNextPane() {
   const int pane = g_currentProfile->currentPane;
   const bool last = pane + 1 > KELVO_STAGE_NUM_PANES - 1;
   const bool complete = kelvoIsStageComplete(profileStage());
-  if ((last || g_stageJustSolved) && complete) {
+  if ((last || g_kelvoState.stageJustCompleted) && complete) {
     kelvoGoToStageComplete();
   } else if (last) {
     uiEnterPage(KELVO_PAGE_STAGE, false);
@@ -256,7 +237,7 @@ void kelvoGoToStageComplete() {
   uiEnterPage(KELVO_PAGE_STAGECOMPLETE, false);
   kelvoZoomToStageOverview();
   g_kelvoHud.hintOfferTime = 0.0f;
-  g_stageJustSolved = false;
+  g_kelvoState.stageJustCompleted = false;
 }
 
 void kelvoLeaveLevelPage() {
@@ -264,7 +245,7 @@ void kelvoLeaveLevelPage() {
   if (game && game->isSecretLevel()) {
     uiEnterPage(KELVO_PAGE_GAME, false);
     game->startExitTransition();
-  } else if (g_stageJustSolved) {
+  } else if (g_kelvoState.stageJustCompleted) {
     kelvoGoToStageComplete();
   } else {
     uiEnterPage(KELVO_PAGE_STAGE, false);
@@ -289,9 +270,11 @@ void kelvoShowQuitPopup() {
 
 void kelvoSetWebViewUrl(const char* text) {
   if (!text) text = "";
-  strncpy(g_webViewUrl, text, sizeof(g_webViewUrl) - 1);
-  g_webViewUrl[sizeof(g_webViewUrl) - 1] = '\0';
+  strncpy(s_webViewUrl, text, sizeof(s_webViewUrl) - 1);
+  s_webViewUrl[sizeof(s_webViewUrl) - 1] = '\0';
 }
+
+const char* kelvoGetWebViewUrl() { return s_webViewUrl; }
 
 bool kelvoIsPadOnlyScheme() {
   const int scheme = inputGetCurrentScheme();
@@ -334,20 +317,6 @@ void kelvoSyncAudioOptionControls() {
       uiButtonSetEnabled(slider, s.voiceOn);
       uiButtonSetSliderValue(slider, s.voiceVolume);
     }
-  }
-}
-
-bool kelvoIsLevelPlayPage() {
-  switch (uiGetCurrentPage()) {
-    case KELVO_PAGE_MAINMENU:
-    case KELVO_PAGE_MAINMENU2:
-    case KELVO_PAGE_LEVELSELECT:
-    case KELVO_PAGE_CHAPTERSELECT:
-    case KELVO_PAGE_CHAPTERTRAY:
-    case KELVO_PAGE_CHAPTERSELECT2:
-      return true;
-    default:
-      return false;
   }
 }
 

@@ -27,22 +27,18 @@ void kelvoPlayMenuSound(int sound);
 #define KELVO_BACK_BUTTON_FLAGS 0x20
 
 extern const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM];
+// (kelvoPagesRegister, which hands the table to the toolkit, is a service the
+// application asks of the pages: view/kelvoViewServices.h.)
 
 // ---- page flow -----------------------------------------------------------------
-// The level-completed handler raises the three "just" flags and the routes below
-// consume them. They live in the game state record (one home for the rules and
-// the pages); these names are the pages' view of the same bytes.
-extern bool& g_stageJustSolved;
-extern bool& g_tierStateChanged;
-extern bool& g_packJustFinished;
-// Raised only around the pause menu's return to the stage page, so that the
-// stage page keeps the panes it already set up.
-extern bool& g_keepStagePanes;
+// The level-completed handler raises the three "just" flags of the game state
+// (stageJustCompleted, tierStateChanged, packJustFinished) and the routes below
+// consume them. The stage view's keepStagePanes is raised only around the pause
+// menu's return to the stage page, so that it keeps the panes it set up.
 // Clock of the fade, buy-hint, end-picture and pack-modes pages (seconds).
 extern float g_pageFade;
 // Seconds since a timed page (3, 4, 9, 10, 31) was entered.
 extern float g_pageTimer;
-extern char g_webViewUrl[512];
 
 // ---- routes ----------------------------------------------------------------------
 int kelvoGetPackPlayPage(int pack);
@@ -60,13 +56,13 @@ void kelvoLeaveLevelPage();
 bool kelvoOnQuitPopup(uiButton* pressed);
 void kelvoShowQuitPopup();
 void kelvoSetWebViewUrl(const char* text);
+// The address the web view page shows (empty none).
+const char* kelvoGetWebViewUrl();
 bool kelvoIsPadOnlyScheme();
 bool kelvoIsHintButtonAllowed();
 void kelvoSyncSettingsToggles();
 void kelvoSyncGameOptionToggles();
 void kelvoSyncAudioOptionControls();
-// Pages on which the stage view's level art plays: the menus under the stage.
-bool kelvoIsLevelPlayPage();
 
 // Chapter pack routing after a played stage (chapter pages).
 void kelvoChapterPackAfterStage();
@@ -85,7 +81,6 @@ bool kelvoBackChosen();
 // A pointer release outside every button of a page over a level.
 bool kelvoReleasedOutside();
 
-const char* kelvoGetPageName(int page);
 
 // ---- small helpers and layout numbers the pages share ---------------------------------
 bool kelvoAlwaysTrue();

@@ -6,15 +6,15 @@
 #include "render/rltexture.h"
 #include "ui/ui.h"
 
-kelvoPagesArtState g_kelvoPagesArt;
+static kelvoPagesArtState s_kelvoPagesArt;
 
 bool kelvoPageTextureReady(int texture) {
   if (texture < 0 || texture >= KELVO_PAGES_ART_MAX_TEXTURES || texture >= RL_MAX_TEXTURES) return false;
   rlTexture* t = rlGetTexture(texture);
   if (t && rlTextureIsLoaded(t)) return true;
-  if (!g_kelvoPagesArt.reported[texture]) {
-    g_kelvoPagesArt.reported[texture] = true;
-    ++g_kelvoPagesArt.numReported;
+  if (!s_kelvoPagesArt.reported[texture]) {
+    s_kelvoPagesArt.reported[texture] = true;
+    ++s_kelvoPagesArt.numReported;
     const char* name = t && t->textureDef && t->textureDef->name ? t->textureDef->name : "";
     engineLog("Page %d: texture %d %s is not part of this edition; not drawn\n", uiThisPageID(), texture, name);
   }
@@ -32,4 +32,4 @@ void kelvoDrawPageTextureCentred(int texture, float alpha, float x, float y, flo
                        vec4(1, 1, 1, alpha));
 }
 
-int kelvoPageTexturesRefused() { return g_kelvoPagesArt.numReported; }
+int kelvoPageTexturesRefused() { return s_kelvoPagesArt.numReported; }

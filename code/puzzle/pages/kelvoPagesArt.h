@@ -13,7 +13,6 @@ struct kelvoPagesArtState {
   int numReported;
 };
 
-extern kelvoPagesArtState g_kelvoPagesArt;
 
 // True when the texture can be drawn now; the first refusal of each texture
 // is logged.

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "online/store.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -24,7 +25,7 @@
 #include "ui/ui.h"
 #include "util/str_util.h"
 
-kelvoChaptersState g_kelvoChapters;
+static kelvoChaptersState s_chapters;
 
 const kelvoChapterCard kelvoChapterCards[KELVO_NUM_CHAPTER_CARDS] = {
     {0, 20, 4, -1, 1, 519, 518, 520, 27, 1},
@@ -280,7 +281,7 @@ void kelvo_chapterSelectEnter() {
   int n = 0;
   float lastCentre = 0.0f;
   for (int row = 0; row < KELVO_NUM_CHAPTER_CARDS; ++row) {
-    g_kelvoChapters.cardBaseSet[row] = false;
+    s_chapters.cardBaseSet[row] = false;
     if (!isListed(row, category)) continue;
     const float cx = row == KELVO_CHAPTER_BUNDLE_ROW ? W * 0.5f - 45.0f * s : W * 0.5f;
     float cy;
@@ -348,10 +349,10 @@ static void chapterSelectSlideOut() {
     uiButton* b = page->buttons[i];
     if (!(b->flags & UIBUTTON_FLAG_SCROLLS)) continue;
     const int row = b->id - KELVO_CHAPTER_CARD_BUTTON_BASE;
-    if (!validRow(row) || !g_kelvoChapters.cardBaseSet[row]) continue;
+    if (!validRow(row) || !s_chapters.cardBaseSet[row]) continue;
     vec4* rects[3] = {&b->drawRect, &b->drawHitRect, &b->drawViewRect};
     for (int k = 0; k < 3; ++k) {
-      const vec4& base = g_kelvoChapters.cardBase[row][k];
+      const vec4& base = s_chapters.cardBase[row][k];
       *rects[k] = vec4(base.x + dx, base.y, base.z + dx, base.w);
     }
   }
@@ -363,10 +364,10 @@ static void chapterSelectRememberCards() {
     uiButton* b = page->buttons[i];
     const int row = b->id - KELVO_CHAPTER_CARD_BUTTON_BASE;
     if (!validRow(row)) continue;
-    g_kelvoChapters.cardBase[row][0] = b->drawRect;
-    g_kelvoChapters.cardBase[row][1] = b->drawHitRect;
-    g_kelvoChapters.cardBase[row][2] = b->drawViewRect;
-    g_kelvoChapters.cardBaseSet[row] = true;
+    s_chapters.cardBase[row][0] = b->drawRect;
+    s_chapters.cardBase[row][1] = b->drawHitRect;
+    s_chapters.cardBase[row][2] = b->drawViewRect;
+    s_chapters.cardBaseSet[row] = true;
   }
 }
 
@@ -383,7 +384,7 @@ void kelvo_chapterSelectTick(bool live) {
 
   if (outgoingIsTray()) {
     if (uiButton* card = uiFindButton(KELVO_CHAPTER_CARD_BUTTON_BASE + kelvoGetChapterCardIndex()))
-      g_kelvoChapters.cardRect = cardBoxStartRect(card);
+      s_chapters.cardRect = cardBoxStartRect(card);
   }
   if (!uiTakesInput()) return;
 
@@ -408,7 +409,7 @@ void kelvo_chapterSelectTick(bool live) {
   if (!validRow(row)) return;
   const int tier = kelvoChapterCardTier(row);
   if (!kelvoIsValidTier(tier)) return;
-  g_tierStateChanged = false;
+  g_kelvoState.tierStateChanged = false;
   if (!kelvoIsTierUnlocked(tier, false)) {
     kelvoPlayMenuSound(KELVO_SOUND_MENU_REJECT);
     if (kelvoStoreIsOwned(SKELETON_KEY_ITEM))
@@ -419,7 +420,7 @@ void kelvo_chapterSelectTick(bool live) {
   }
   kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
   if (g_currentProfile) g_currentProfile->currentTier = tier;
-  if (uiButton* card = uiFindButton(pressed)) g_kelvoChapters.cardRect = cardBoxStartRect(card);
+  if (uiButton* card = uiFindButton(pressed)) s_chapters.cardRect = cardBoxStartRect(card);
   kelvoSetChapterCardIndex(row);
   if ((packFlags() & PACK_FLAG_DUSTY_BOXES) && !kelvoIsChapterCardRevealed(row)) {
     uiEnterPage(KELVO_PAGE_CHAPTERREVEAL, false);
@@ -547,7 +548,7 @@ void kelvoDrawPriceRibbon(const vec4& r, int item, float alpha) {
 // ===========================================================================
 
 void kelvoChapterPackAfterStage() {
-  g_tierStateChanged = false;
+  g_kelvoState.tierStateChanged = false;
   if (!g_currentProfile) return;
   const int pack = kelvoGetCurrentContentPack();
   if (kelvoIsPackFinished(pack)) {
@@ -555,10 +556,10 @@ void kelvoChapterPackAfterStage() {
     const bool seen = g_kelvoState.hostOptions[HOST_OPTION_STORY_OVERRIDE]
                           ? g_kelvoState.hostOptions[HOST_OPTION_ENDING_SEEN] != 0
                           : (g_currentProfile->profileFlags & PROFILE_ENDING_SEEN) != 0;
-    if (final || g_packJustFinished || !seen) {
+    if (final || g_kelvoState.packJustFinished || !seen) {
       uiEnterPage(KELVO_PAGE_CREDITS, false);
       uiSetTransitionTime(1.5f);
-      g_packJustFinished = false;
+      g_kelvoState.packJustFinished = false;
       return;
     }
   }
@@ -602,3 +603,6 @@ void kelvoChapterPlaceHeaderButtons() {
     uiButtonSetVisible(store, kelvoStoreHasOffers());
   }
 }
+
+vec4 kelvoGetChapterCardRect() { return s_chapters.cardRect; }
+void kelvoSetChapterCardRect(const vec4& rect) { s_chapters.cardRect = rect; }

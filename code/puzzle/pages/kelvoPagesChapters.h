@@ -4,6 +4,7 @@
 // route of a chapter pack after a played stage.
 #pragma once
 
+#include "puzzle/view/kelvoViewServices.h"  // the chapter answers it gives the view and the store
 #include "util/vector.h"
 
 struct uiButton;
@@ -49,19 +50,18 @@ struct kelvoChaptersState {
   bool cardBaseSet[KELVO_NUM_CHAPTER_CARDS];
 };
 
-extern kelvoChaptersState g_kelvoChapters;
+// The screen rectangle of the chapter card last drawn current, which the tray
+// slides out of; setting it stands a card there.
+vec4 kelvoGetChapterCardRect();
+void kelvoSetChapterCardRect(const vec4& rect);
 
 // ---- the card table -----------------------------------------------------------
 // Rows outside 0..11 answer row 0.
 const kelvoChapterCard* kelvoGetChapterCard(int row);
-int kelvoChapterCardOfTier(int tier);
 int kelvoChapterCardTier(int row);
 int kelvoCurrentChapterCard();
 bool kelvoIsChapterCardInPack(int row);
 bool kelvoChapterCardCategory(int row);
-int kelvoFirstTierOfChapterPage(bool category);
-int kelvoTierOfProduct(int item);
-int kelvoTierNameOfProduct(int item);
 int kelvoProductOfTier(int tier);
 bool kelvoIsTierRevealed(int tier);
 bool kelvoIsChapterCardRevealed(int row);

@@ -39,7 +39,8 @@ const int TIER_FLAG_BONUS = 0x8;
 
 }  // namespace
 
-bool g_levelCompleteSaved = false;
+// Page 3 has written the level's result on this visit.
+static bool s_levelCompleteSaved = false;
 
 namespace {
 
@@ -94,7 +95,7 @@ const float LEVEL_COMPLETE_PANEL_MARGIN = 12.0f;
 // =============================================================================
 
 void kelvo_levelCompleteEnter() {
-  g_levelCompleteSaved = false;
+  s_levelCompleteSaved = false;
   s_pressSeen = false;
   kelvoHudEndMessage();
   g_pageTimer = 0;
@@ -128,8 +129,8 @@ void kelvo_levelCompleteTick(bool live) {
     g_kelvoHud.tokenPulse = 0.5f;
     audioPlaySound(KELVOSND_HINT_UP, AUDIO_CHANNEL_EFFECTS, false);
   }
-  if (t > KELVO_LEVEL_COMPLETE_SAVE_AT && !g_levelCompleteSaved) {
-    g_levelCompleteSaved = true;
+  if (t > KELVO_LEVEL_COMPLETE_SAVE_AT && !s_levelCompleteSaved) {
+    s_levelCompleteSaved = true;
     kelvoSaveIfRequested();
   }
   if (!game) return;

@@ -21,8 +21,6 @@ enum {
 #define KELVO_LEVEL_COMPLETE_TOKENS_AT 3.5f
 #define KELVO_LEVEL_COMPLETE_SAVE_AT 4.0f
 
-// Page 3 has written the level's result on this visit.
-extern bool g_levelCompleteSaved;
 
 void kelvo_levelCompleteEnter();
 void kelvo_levelCompleteTick(bool live);

@@ -19,7 +19,7 @@
 #include "ui/uiscroll.h"
 #include "util/str_util.h"
 
-kelvoCreditsState g_kelvoCredits;
+static kelvoCreditsState s_credits;
 
 namespace {
 
@@ -194,13 +194,13 @@ std::string kelvoCreditsLinksText() {
 void kelvo_creditsEnter() {
   uiSetScrollable(UI_SCROLL_VERTICAL, CREDITS_SCROLL_FLAGS);
   uiButton* back = kelvoAddBackButton();
-  g_kelvoCredits.height = 0.0f;
+  s_credits.height = 0.0f;
   uiMoveFocus(back);
-  g_kelvoCredits.fade = 1.0f;
+  s_credits.fade = 1.0f;
 }
 
 void kelvo_creditsTick(bool live) {
-  g_kelvoCredits.fade = std::min(1.0f, g_kelvoCredits.fade + engineGetBaseDeltaSecs());
+  s_credits.fade = std::min(1.0f, s_credits.fade + engineGetBaseDeltaSecs());
   if (!live) return;
   kelvoHudTick(0, false, 3.0f, false);
   // Whichever road led here (the main menu, the pack's end), back is the main menu.
@@ -216,9 +216,11 @@ void kelvo_creditsDraw(bool live) {
     // After a map pack's last stage the map fades out under the credits.
     if (uiGetOutgoingPage() == KELVO_PAGE_STAGECOMPLETE) kelvo_levelSelectDraw(true);
     const float b = uiGetAfterTransition();
-    if (b > 0.0f) g_kelvoCredits.height = drawList(top, b * g_kelvoCredits.fade) - top;
+    if (b > 0.0f) s_credits.height = drawList(top, b * s_credits.fade) - top;
     // Over the list, so the back button stays clear of the texts rolling past it.
     kelvoHudDrawHeader();
   }
-  uiSetScrollRange(0.0f, H + g_kelvoCredits.height);
+  uiSetScrollRange(0.0f, H + s_credits.height);
 }
+
+const kelvoCreditsState& kelvoGetCreditsState() { return s_credits; }

@@ -13,7 +13,8 @@ struct kelvoCreditsState {
   float fade;
 };
 
-extern kelvoCreditsState g_kelvoCredits;
+// The credits page's record, for its readers outside the page.
+const kelvoCreditsState& kelvoGetCreditsState();
 
 // The credit texts, each block ending in its own spacing. They are joined in a
 // growable string, so long credits and long translations are never cut short.

@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "input/touch.h"
 #include "online/online.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/app/kelvoFonts.h"
@@ -328,14 +329,14 @@ void kelvo_pauseTick(bool live) {
     audioPlaySound(KELVO_SOUND_MENU_BACK, AUDIO_CHANNEL_EFFECTS, false);
     analyticsLogEventParam("SCREEN_PAUSEMENU", "Change level", "");
     kelvoGame* game = paneGame();
-    if ((game && game->isSecretLevel()) || g_stageJustSolved) {
+    if ((game && game->isSecretLevel()) || g_kelvoState.stageJustCompleted) {
       kelvoLeaveLevelPage();
       if (game && game->isSecretLevel()) uiSetTransitionTime(0.25f);
     } else {
       // Back on the stage page with the panes as they are.
-      g_keepStagePanes = true;
+      g_kelvoStage.keepStagePanes = true;
       uiEnterPage(KELVO_PAGE_STAGE, false);
-      g_keepStagePanes = false;
+      g_kelvoStage.keepStagePanes = false;
       kelvoLeaveLevel();
     }
   } else if (pressed == KELVO_PAUSE_BUTTON_SETTINGS) {

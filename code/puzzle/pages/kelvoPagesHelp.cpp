@@ -24,8 +24,7 @@
 #include "ui/ui.h"
 #include "util/str_util.h"
 
-kelvoHelpPagesState g_kelvoHelpPages = {KELVO_HINT_KIND_SOLUTION, false, false};
-int& g_hintPurchaseType = g_kelvoHelpPages.hintPurchaseType;
+static kelvoHelpPagesState s_kelvoHelpPages = {KELVO_HINT_KIND_SOLUTION, false, false};
 
 namespace {
 
@@ -227,7 +226,7 @@ void kelvoUseHint(int kind) {
     return;
   }
   uiPopupClose();
-  g_hintPurchaseType = kind;
+  s_kelvoHelpPages.hintPurchaseType = kind;
   uiEnterPage(KELVO_PAGE_BUYHINT, false);
   playSound(KELVO_SOUND_MENU_FORWARD);
   playSound(KELVO_SOUND_CLUE_REVEAL);
@@ -372,8 +371,8 @@ bool kelvoDrawPortalHintRow(uiButton* row) {
 
 void kelvo_buyHintEnter() {
   g_pageFade = 0.0f;
-  g_kelvoHelpPages.purchaseCounted = false;
-  g_kelvoHelpPages.purchaseDone = false;
+  s_kelvoHelpPages.purchaseCounted = false;
+  s_kelvoHelpPages.purchaseDone = false;
 }
 
 void kelvo_buyHintTick(bool live) {
@@ -381,7 +380,7 @@ void kelvo_buyHintTick(bool live) {
   kelvoHudTick(0, true, 3.0f, false);
   g_pageFade += engineGetBaseDeltaSecs();
   kelvoProfile* p = g_currentProfile;
-  kelvoHelpPagesState& st = g_kelvoHelpPages;
+  kelvoHelpPagesState& st = s_kelvoHelpPages;
   const int level = currentLevel();
   if (st.purchaseDone) return;
   if (!p || level < 0) {
@@ -390,7 +389,7 @@ void kelvo_buyHintTick(bool live) {
     uiEnterPreviousPage();
     return;
   }
-  const int kind = g_hintPurchaseType;
+  const int kind = s_kelvoHelpPages.hintPurchaseType;
   const int price = kelvoGetHintPrice(kind);
   // With "unlock all" the hint is given: the counter shows the real balance.
   const bool spends = !hostOption(KELVO_HOST_OPTION_UNLOCK_ALL);

@@ -56,8 +56,6 @@ struct kelvoHelpPagesState {
   bool purchaseDone;
 };
 
-extern kelvoHelpPagesState g_kelvoHelpPages;
-extern int& g_hintPurchaseType;
 
 // paintBack of the pages shown over a level: header, dimmed level.
 void kelvo_overlayDraw(bool live);

@@ -45,7 +45,7 @@ const kelvoGalleryPicture kelvoGalleryPictures[KELVO_GALLERY_NUM_PICTURES] = {
     {122, 553}, {116, 554}, {121, 555}, {119, 558}, {117, 557}, {120, 556}, {118, 559}, {124, 561}, {123, 560},
 };
 
-kelvoInfoState g_kelvoInfo = {0, 0.0f, 0, false};
+static kelvoInfoState s_info = {0, 0.0f, 0, false};
 
 namespace {
 
@@ -241,7 +241,7 @@ int countGroupTextures(int group) {
 }
 
 void turnGalleryPage(int delta, int button) {
-  kelvoInfoState& s = g_kelvoInfo;
+  kelvoInfoState& s = s_info;
   const int next = s.galleryPicture + delta;
   if (next < 0 || next >= KELVO_GALLERY_NUM_PICTURES) return;
   kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
@@ -286,7 +286,7 @@ void kelvoPlayChapterVoice(int card) {
 }
 
 bool kelvoLoadGalleryGroup(int limit) {
-  kelvoInfoState& s = g_kelvoInfo;
+  kelvoInfoState& s = s_info;
   s.galleryLoadSteps = 0;
   // Each step loads one requested texture or gives up its request, so the
   // group's own size is enough; the limit holds even if a load never clears.
@@ -320,7 +320,7 @@ bool kelvoDrawCutsceneRow(uiButton* row) {
 bool kelvoDrawGalleryArrow(uiButton* button) {
   if (!button) return false;
   const bool left = button->userValue == 0;
-  const int picture = g_kelvoInfo.galleryPicture;
+  const int picture = s_info.galleryPicture;
   if (left && picture == 0) return false;
   if (!left && picture == KELVO_GALLERY_NUM_PICTURES - 1) return false;
   rlTexture* t = kelvoLoadedTextureOrLog(TEX_ARROW);
@@ -378,7 +378,7 @@ void kelvo_infoDraw(bool live) {
 // ---- page 27: gallery ---------------------------------------------------------------------
 
 void kelvo_galleryEnter() {
-  kelvoInfoState& s = g_kelvoInfo;
+  kelvoInfoState& s = s_info;
   kelvoAddBackButton();
   s.galleryPicture = 0;
   s.galleryTime = 0.0f;
@@ -401,7 +401,7 @@ void kelvo_galleryEnter() {
 
 void kelvo_galleryTick(bool live) {
   if (!live) return;
-  kelvoInfoState& s = g_kelvoInfo;
+  kelvoInfoState& s = s_info;
   kelvoHudTick(0, false, 3.0f, false);
   s.galleryTime += engineGetBaseDeltaSecs();
   if (!uiTakesInput()) return;
@@ -417,7 +417,7 @@ void kelvo_galleryTick(bool live) {
 }
 
 void kelvo_galleryDraw(bool live) {
-  const kelvoInfoState& s = g_kelvoInfo;
+  const kelvoInfoState& s = s_info;
   const float A = uiGetAlpha();
   const float P = std::min(2.0f * s.galleryTime, 1.0f) * A;
   float x0, y0, x1, y1;
@@ -535,7 +535,7 @@ void kelvo_webViewEnter() {
   kelvoAddBackButton();
   uiSetPanel(kelvoGetPagePanelRect(false, true));
   const vec4 c = uiGetContentRect();
-  if (webView* view = webViewGet()) view->open(vec4(c.x, c.y, c.z - c.x, c.w - c.y), g_webViewUrl);
+  if (webView* view = webViewGet()) view->open(vec4(c.x, c.y, c.z - c.x, c.w - c.y), kelvoGetWebViewUrl());
 }
 
 void kelvo_webViewTick(bool live) {
@@ -546,3 +546,5 @@ void kelvo_webViewTick(bool live) {
   kelvoSetWebViewUrl("");
   uiEnterPageRestore(KELVO_PAGE_INFOMENU);
 }
+
+const kelvoInfoState& kelvoGetInfoState() { return s_info; }

@@ -44,7 +44,8 @@ struct kelvoInfoState {
   bool galleryLoaded;
 };
 
-extern kelvoInfoState g_kelvoInfo;
+// The information pages' record, for their readers outside the pages.
+const kelvoInfoState& kelvoGetInfoState();
 
 // The cutscene entry i (0..12) is offered to the player.
 bool kelvoIsCutsceneAvailable(int i);

@@ -19,7 +19,8 @@
 #include "util/lang.h"
 #include "util/str_util.h"
 
-int g_pendingLanguage = -1;
+// The language chosen on the page and not switched to yet, -1 none.
+static int s_pendingLanguage = -1;
 
 namespace {
 
@@ -177,7 +178,7 @@ void kelvo_languageEnter() {
     const float x0 = inSecond[i] ? column2[1] - widest : column1[0];
     uiButtonSetRectEdgesScaled(placed[i], x0, r.y, x0 + widest, r.w, uiGetButtonHitScale());
   }
-  g_pendingLanguage = -1;
+  s_pendingLanguage = -1;
 }
 
 void kelvo_languageTick(bool live) {
@@ -185,12 +186,12 @@ void kelvo_languageTick(bool live) {
   kelvoState& s = g_kelvoState;
   kelvoHudTick(STRING_CHOOSE_LANGUAGE, false, 3.0f, false);
 
-  if (g_pendingLanguage != -1) {
-    kelvoSwitchLanguage(g_pendingLanguage);
+  if (s_pendingLanguage != -1) {
+    kelvoSwitchLanguage(s_pendingLanguage);
     kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     leaveAfterChoice();
     kelvoRequestSave(false);
-    g_pendingLanguage = -1;
+    s_pendingLanguage = -1;
     kelvoHideNoticeBanner(false);
     return;
   }
@@ -220,7 +221,7 @@ void kelvo_languageTick(bool live) {
     engineLog("Language page: no language for button %d\n", pressed);
     return;
   }
-  g_pendingLanguage = language;
+  s_pendingLanguage = language;
   analyticsLogEventParam("SCREEN_SETTINGMENU", "Language", "");
   kelvoShowNoticeBanner(STRING_NOTICE, NOTICE_STATE_SHOWN, false);
 }

@@ -9,8 +9,6 @@
 
 // The language a button of the page selects, -1 for any other id.
 int kelvoLanguageOfButton(int buttonId);
-// The language chosen on the page and not switched to yet, -1 none.
-extern int g_pendingLanguage;
 
 // Switches strings and fonts to the language. A language without strings or a
 // font that cannot be loaded keeps the present language; false then.

@@ -8,6 +8,7 @@
 #include "input/touch.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoFonts.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesArt.h"
 #include "puzzle/rules/kelvoContent.h"

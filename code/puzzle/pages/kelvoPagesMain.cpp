@@ -42,10 +42,11 @@ const int kelvoPackModes[KELVO_NUM_PACK_MODE_ROWS][KELVO_PACK_MODE_INTS] = {
 };
 // clang-format on
 
-float g_waitFade = 0.0f;
-int g_menuTaps = 0;
-bool g_menuFlickerOn = false;
-float g_menuFlickerTimer = 0.0f;
+static float s_waitFade = 0.0f;
+static int s_menuTaps = 0;
+// The neon logo's flicker as last heard, and the seconds to its next buzz.
+static bool s_menuFlickerOn = false;
+static float s_menuFlickerTimer = 0.0f;
 
 namespace {
 
@@ -181,8 +182,8 @@ void pressMainMenuButton(int pressed) {
       }
       break;
     case KELVO_MAINMENU_SCENERY:
-      if (++g_menuTaps < 3) break;
-      g_menuTaps = 0;
+      if (++s_menuTaps < 3) break;
+      s_menuTaps = 0;
       if (g_currentProfile)
         g_currentProfile->profileFlags |= kelvoGetCurrentContentPack() == 1 ? 0x400 : 0x200;
       kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
@@ -198,14 +199,14 @@ void pressMainMenuButton(int pressed) {
 void tickStoryNeon(bool live) {
   kelvoStoryTickGodRays(live);
   const bool playing = kelvoStoryIsPlaying();
-  if (playing && g_menuFlickerOn != kelvoFlickerIsOn()) {
-    g_menuFlickerOn = !g_menuFlickerOn;
+  if (playing && s_menuFlickerOn != kelvoFlickerIsOn()) {
+    s_menuFlickerOn = !s_menuFlickerOn;
     audioPlaySoundVolume(SOUND_NEON_FLICKER + engineRandom() % 2, AUDIO_CHANNEL_EFFECTS, false, 1.0f);
   }
-  g_menuFlickerTimer -= engineGetBaseDeltaSecs();
-  if (g_menuFlickerTimer < 0.0f && playing) {
+  s_menuFlickerTimer -= engineGetBaseDeltaSecs();
+  if (s_menuFlickerTimer < 0.0f && playing) {
     audioPlaySoundVolume(SOUND_NEON_BUZZ, AUDIO_CHANNEL_EFFECTS, false, NEON_BUZZ_VOLUME);
-    g_menuFlickerTimer = 7.0f + 4.0f * random01();
+    s_menuFlickerTimer = 7.0f + 4.0f * random01();
   }
 }
 
@@ -262,7 +263,7 @@ void drawOtherTitleStoreIcon(float a) {
 void kelvo_fadeEnter() {
   g_pageFade = 0.0f;
   g_kelvoHud.headerCurrent = g_kelvoHud.headerStart = 0.0f;
-  g_waitFade = 0.0f;
+  s_waitFade = 0.0f;
   kelvoSaveState();
 }
 
@@ -280,7 +281,7 @@ void kelvo_fadeTick(bool) {
       uiSetTransitionTime(1.0f);
     }
   } else {
-    g_waitFade = std::min(1.0f, g_waitFade + dt);
+    s_waitFade = std::min(1.0f, s_waitFade + dt);
   }
 }
 
@@ -294,7 +295,7 @@ void kelvo_fadeDraw(bool) {
   kelvoDrawVignette(0.0f, 0.5f * g_pageFade);
   if (g_pageFade >= 1.0f) {
     const float s = uiGetScale();
-    kelvoDrawSpinner(vec2(uiGetScreenWidth() - 40.0f * s, uiGetScreenHeight() - 40.0f * s), 40.0f * s, g_waitFade);
+    kelvoDrawSpinner(vec2(uiGetScreenWidth() - 40.0f * s, uiGetScreenHeight() - 40.0f * s), 40.0f * s, s_waitFade);
   }
 }
 
@@ -331,8 +332,8 @@ void kelvo_mainMenuEnter() {
   }
   kelvoResetMenuParticles();
   kelvoStoryResetGodRays();
-  g_menuFlickerOn = kelvoFlickerIsOn();
-  g_menuFlickerTimer = 0.0f;
+  s_menuFlickerOn = kelvoFlickerIsOn();
+  s_menuFlickerTimer = 0.0f;
 }
 
 void kelvo_mainMenuTick(bool live) {
@@ -361,7 +362,7 @@ void kelvo_mainMenuTick(bool live) {
   }
   // The scenery counts presses in a row: a pointer released anywhere else
   // starts the count again.
-  if ((touchIsReleased() || pressed != -1) && pressed != KELVO_MAINMENU_SCENERY) g_menuTaps = 0;
+  if ((touchIsReleased() || pressed != -1) && pressed != KELVO_MAINMENU_SCENERY) s_menuTaps = 0;
   pressMainMenuButton(pressed);
 }
 
@@ -382,3 +383,5 @@ void kelvo_mainMenuDraw(bool live) {
   newsFeedRender(kelvoGetNewsFeed(), a);
   rlSetScissor(vec4(0, 0, uiGetScreenWidth(), uiGetScreenHeight()));
 }
+
+int kelvoGetMenuTaps() { return s_menuTaps; }

@@ -19,11 +19,8 @@ enum {
   KELVO_MAINMENU_QUIT = 18,
 };
 
-extern float g_waitFade;
-extern int g_menuTaps;
-// The neon logo's flicker as last heard, and the seconds to its next buzz.
-extern bool g_menuFlickerOn;
-extern float g_menuFlickerTimer;
+// Taps on the main menu's logo since the page was entered.
+int kelvoGetMenuTaps();
 
 void kelvo_fadeEnter();
 void kelvo_fadeTick(bool live);

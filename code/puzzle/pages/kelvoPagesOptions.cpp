@@ -26,7 +26,7 @@
 #include "ui/uiscroll.h"
 #include "util/str_util.h"
 
-kelvoOptionsState g_kelvoOptions;
+static kelvoOptionsState g_kelvoOptions;
 
 namespace {
 
@@ -699,3 +699,5 @@ void kelvo_controllerLayoutTick(bool live) {
   enterPreviousOr(KELVO_PAGE_GAMEOPTIONS);
   uiSetTransitionTime(1.0f);
 }
+
+const kelvoOptionsState& kelvoGetOptionsState() { return g_kelvoOptions; }

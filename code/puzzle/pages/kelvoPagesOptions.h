@@ -51,7 +51,8 @@ struct kelvoOptionsState {
   float sampleTimer;  // seconds since the last volume sample
 };
 
-extern kelvoOptionsState g_kelvoOptions;
+// The option pages' record, for their readers outside the pages.
+const kelvoOptionsState& kelvoGetOptionsState();
 
 // ---- display choice (no page needed) ------------------------------------------
 // The mode of the kind's list closest to width x height (sum of the two size

@@ -25,7 +25,7 @@
 #include "ui/ui.h"
 #include "util/vector.h"
 
-kelvoRevealState g_kelvoReveal;
+static kelvoRevealState s_reveal;
 
 namespace {
 
@@ -71,18 +71,18 @@ int trayStageCount(int tier) {
 bool interfaceHidden() { return g_kelvoState.hostOptions[KELVO_HOST_OPTION_FIXED_HEADER] != 0; }
 
 void setState(int state) {
-  g_kelvoReveal.state = state;
-  g_kelvoReveal.timer = 0.0f;
+  s_reveal.state = state;
+  s_reveal.timer = 0.0f;
 }
 
 // The box's geometry this frame; it keeps its full height on a square screen,
 // and shakes while the dust falls off.
 void revealGeometry(kelvoTrayGeometry* g) {
   float restShift = 0.0f, anchoredShift = 0.0f;
-  if (g_kelvoReveal.state == KELVO_REVEAL_UNCOVERED) {
+  if (s_reveal.state == KELVO_REVEAL_UNCOVERED) {
     const float H = uiGetScreenHeight();
     const float trayH = 0.6f * 0.65f * (H - kelvoHudHeaderHeight());
-    const float t = g_kelvoReveal.timer;
+    const float t = s_reveal.timer;
     const float k = std::max(0.0f, 2.0f * (t - 0.5f));
     restShift = std::sin(2.0f * PI * 5.0f * t) * 0.1f * trayH * (1.0f - t);
     anchoredShift = std::sin(2.0f * PI * 8.0f * t) * 0.025f * trayH * (1.0f - k);
@@ -151,7 +151,7 @@ void kelvo_chapterRevealTick(bool live) {
     if (g_storyClock >= 1.0f) kelvoSetSceneState(0);
     return;
   }
-  kelvoRevealState& r = g_kelvoReveal;
+  kelvoRevealState& r = s_reveal;
   const int card = kelvoGetChapterCardIndex();
   kelvoHudTick(card < HINTED_CARDS && r.state == KELVO_REVEAL_RUBBING ? STRING_RUB_HINT : 0, false, 3.0f, false);
   if (uiTakesInput()) {
@@ -189,7 +189,7 @@ void kelvo_chapterRevealTick(bool live) {
         const int stage = firstStageOfTier(currentTier());
         if (stage != -1) kelvoGoToStage(stage, 2.0f);
         g_kelvoCamera.easeInOut = 1;
-        g_kelvoTray.stageTitleShown = false;
+        kelvoTrayForgetStageTitle();
       } else {
         setState(KELVO_REVEAL_OPENING);
         kelvoPlayMenuSound(SOUND_TRAY_OPEN);
@@ -213,8 +213,8 @@ void kelvoDrawChapterReveal(bool live) {
   const vec4& R = g.rect;
 
   const float h = R.w - R.y;
-  const float t = g_kelvoReveal.timer;
-  const bool opening = g_kelvoReveal.state == KELVO_REVEAL_OPENING;
+  const float t = s_reveal.timer;
+  const bool opening = s_reveal.state == KELVO_REVEAL_OPENING;
   const float lift = opening ? 0.85f * h * std::sin(std::min(t * 0.5f, 1.0f) * PI * 0.5f) : 0.0f;
   const vec4 L(R.x, R.y + lift, R.z, R.w + lift);
   // Chapters of packs this run does not carry have no art loaded: their
@@ -258,3 +258,5 @@ void kelvoDrawChapterReveal(bool live) {
     rlSetBlendMode(KELVO_BLEND_ALPHA);
   }
 }
+
+const kelvoRevealState& kelvoGetRevealState() { return s_reveal; }

@@ -20,7 +20,8 @@ struct kelvoRevealState {
   float timer;
 };
 
-extern kelvoRevealState g_kelvoReveal;
+// The reveal page's record, for its readers outside the page.
+const kelvoRevealState& kelvoGetRevealState();
 
 void kelvo_chapterRevealEnter();
 void kelvo_chapterRevealTick(bool live);

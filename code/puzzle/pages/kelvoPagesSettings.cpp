@@ -23,8 +23,7 @@
 #include "ui/ui.h"
 #include "util/str_util.h"
 
-kelvoSettingsPagesState g_kelvoSettingsPages = {0};
-int& g_profileToClear = g_kelvoSettingsPages.profileToClear;
+static kelvoSettingsPagesState s_kelvoSettingsPages = {0};
 
 namespace {
 
@@ -221,7 +220,7 @@ void kelvo_switchProfileTick(bool live) {
       return;
     }
     if (pressed == KELVO_PROFILE_BUTTON_CLEAR(k)) {
-      g_profileToClear = k;
+      s_kelvoSettingsPages.profileToClear = k;
       playSound(KELVO_SOUND_MENU_FORWARD);
       const cloudManager* cloud = cloudGetManager();
       if (g_kelvoState.cloudPreferred && !g_kelvoState.newerVersionSeen && cloud && cloud->isEnabled()) {
@@ -285,14 +284,16 @@ void kelvo_clearProfileTick(bool live) {
   if (pressed == KELVO_BACK_BUTTON || uiBackPressed()) {
     playSound(KELVO_SOUND_MENU_BACK);
     uiEnterPreviousPage();
-  } else if (pressed == KELVO_CLEAR_PROFILE_BUTTON_CONFIRM && validProfile(g_profileToClear)) {
+  } else if (pressed == KELVO_CLEAR_PROFILE_BUTTON_CONFIRM && validProfile(s_kelvoSettingsPages.profileToClear)) {
     playSound(KELVO_SOUND_MENU_FORWARD);
-    analyticsLogEventParam("SCREEN_SETTINGMENU", "Clear profile", engineFormat("%d", g_profileToClear + 1));
-    kelvoSetCurrentProfile(g_profileToClear);
+    analyticsLogEventParam("SCREEN_SETTINGMENU", "Clear profile", engineFormat("%d", s_kelvoSettingsPages.profileToClear + 1));
+    kelvoSetCurrentProfile(s_kelvoSettingsPages.profileToClear);
     kelvoResetProfile();
     restartOnProfile();
   }
 }
+
+int kelvoGetProfileToClear() { return s_kelvoSettingsPages.profileToClear; }
 
 const char* kelvoClearProfileQuestion(int profile) {
   if (!validProfile(profile)) profile = 0;
@@ -311,7 +312,7 @@ void kelvo_clearProfileDraw(bool live) {
   if (!(b > 0.0f) || !font) return;
   const float s = uiGetScale();
   const float y = 100.0f * s;
-  const char* text = kelvoClearProfileQuestion(g_profileToClear);
+  const char* text = kelvoClearProfileQuestion(s_kelvoSettingsPages.profileToClear);
   fontSetHeight(font, 27.0f * s);
   fontSetAlign(font, 1, 4);
   float tw = 0.0f, th = 0.0f;

@@ -26,9 +26,8 @@ enum {
 struct kelvoSettingsPagesState {
   int profileToClear;  // the profile page 14 asks about
 };
-
-extern kelvoSettingsPagesState g_kelvoSettingsPages;
-extern int& g_profileToClear;
+// The profile page 14 asks about.
+int kelvoGetProfileToClear();
 
 void kelvo_settingsEnter();
 void kelvo_settingsTick(bool live);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -73,7 +74,7 @@ void leaveStage() {
   kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
   const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
   const bool chapterPack = (kelvoGetCurrentPackFlags() & KELVOPACK_FLAG_TIER_GATED) != 0;
-  if (chapterPack && g_tierStateChanged && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0 &&
+  if (chapterPack && g_kelvoState.tierStateChanged && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0 &&
       !uiPopupIsOpen()) {
     uiEnterPage(KELVO_PAGE_CHAPTERTRAYNEXT, false);
   } else {
@@ -85,7 +86,7 @@ void leaveStage() {
 
 void kelvo_stageEnter() {
   kelvoAddBackButton();
-  if (!g_keepStagePanes) kelvoSetupStagePanes();
+  if (!g_kelvoStage.keepStagePanes) kelvoSetupStagePanes();
   kelvoPushCurrentGame();
   for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
     kelvoSelectGame(i);

@@ -8,6 +8,7 @@
 // loaded and skip the rest (logging each missing texture once).
 #pragma once
 
+#include "puzzle/view/kelvoViewServices.h"  // kelvoStoryIsPlaying and kelvoStoryLevelShown
 #include "util/vector.h"
 
 struct rlTexture;
@@ -65,9 +66,6 @@ bool kelvoStoryLevelActive();
 void kelvoStoryAdvance();
 // The ending's orb climbs to a point (never down), in states 19 and 20 only.
 void kelvoStorySetOrbTarget(vec2 point);
-// A story level is on screen: played, or fading out after it was solved.
-bool kelvoStoryLevelShown();
-bool kelvoStoryIsPlaying();
 bool kelvoStoryPlayFullIntro();
 float kelvoStoryTitlePulse();
 void kelvoShatterReset();

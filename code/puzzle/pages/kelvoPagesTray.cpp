@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -22,7 +23,7 @@
 #include "render/rl.h"
 #include "ui/ui.h"
 
-kelvoTrayState g_kelvoTray;
+static kelvoTrayState s_tray;
 
 const vec4 KELVO_CHAPTER_ITEM_UV[KELVO_TRAY_NUM_POSITIONS] = {
     vec4(0.0703125f, 0.34375f, 0.22851563f, 0.65625f),
@@ -127,10 +128,10 @@ void openStage(int stage) {
   const bool revealed = g_currentProfile && (g_currentProfile->profileFlags & KELVO_PROFILE_BOX_REVEALED);
   if (revealed && !g_kelvoState.hostOptions[HOST_OPTION_DUSTY_BOXES]) {
     kelvoOpenStageTitle(stage, 1.5f, false);
-    g_kelvoTray.stageTitleShown = true;
+    s_tray.stageTitleShown = true;
   } else {
     kelvoGoToStage(stage, 2.0f);
-    g_kelvoTray.stageTitleShown = false;
+    s_tray.stageTitleShown = false;
   }
 }
 
@@ -182,10 +183,10 @@ void kelvoGetTrayGeometryShifted(bool squareShrinks, float restShift, float anch
   const int current = uiGetCurrentPage();
   const bool leaving = uiGetSlot() == UI_SLOT_OUTGOING;
   if (!leaving && (outgoing == KELVO_PAGE_CHAPTERSELECT || outgoing == KELVO_PAGE_CHAPTERSELECT2)) {
-    start = g_kelvoChapters.cardRect;
+    start = kelvoGetChapterCardRect();
     end = out->rest;
   } else if (leaving && (current == KELVO_PAGE_CHAPTERSELECT || current == KELVO_PAGE_CHAPTERSELECT2)) {
-    start = g_kelvoChapters.cardRect;
+    start = kelvoGetChapterCardRect();
     end = out->anchored;
   }
   // Everything follows the page's fade, never the number of frames drawn.
@@ -298,7 +299,7 @@ void kelvo_chapterTrayNextTick(bool live) {
   if (!g_currentProfile) return;
   const int tier = currentTier();
   const bool lastOfTier = kelvoIsLastStageOfTier(g_currentProfile->currentStage);
-  if ((lastOfTier || g_tierStateChanged) && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0) {
+  if ((lastOfTier || g_kelvoState.tierStateChanged) && kelvoIsValidTier(tier) && kelvoGetTierSolvedState(tier) != 0) {
     kelvoOpenTierCard(tier, true);
     return;
   }
@@ -308,7 +309,7 @@ void kelvo_chapterTrayNextTick(bool live) {
 
 void kelvoDrawChapterTray(bool live) {
   const int current = uiGetCurrentPage();
-  if ((current == KELVO_PAGE_STAGE || current == KELVO_PAGE_GAME) && g_kelvoTray.stageTitleShown) return;
+  if ((current == KELVO_PAGE_STAGE || current == KELVO_PAGE_GAME) && s_tray.stageTitleShown) return;
   if (current == KELVO_PAGE_STORYENDING || (current >= KELVO_PAGE_LEADERBOARD1 && current <= KELVO_PAGE_LEADERBOARD3))
     return;
   const float a = 1.0f - g_ui.overlayDim;
@@ -376,3 +377,5 @@ void kelvoDrawChapterTray(bool live) {
   // The page taking over draws its own header.
   if (live) kelvoHudDrawHeader();
 }
+
+void kelvoTrayForgetStageTitle() { s_tray.stageTitleShown = false; }

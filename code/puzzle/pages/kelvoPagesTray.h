@@ -27,7 +27,8 @@ struct kelvoTrayState {
   bool stageTitleShown;
 };
 
-extern kelvoTrayState g_kelvoTray;
+// The stage title of the tray shows again on the next stage entered.
+void kelvoTrayForgetStageTitle();
 
 // Where the tray is drawn this frame: its rest rect T, the camera-anchored
 // rect A, the animated rect R and the eased fade e.

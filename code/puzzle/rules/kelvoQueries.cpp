@@ -321,12 +321,10 @@ bool kelvoShowTutorialPrompts() {
   return (stagePrompts || levelPrompts) && (g_currentProfile->tutorialOn || kelvoIsStageTutorial(stage));
 }
 
-bool kelvoIsSelectionPage() {
-  switch (uiGetCurrentPage()) {
-    case 7: case 8: case 9: case 29: case 30: case 45: return true;
-    default: return false;
-  }
-}
+// The selection pages and the level-play pages are one set, the menus over the
+// playing level art: one column.
+bool kelvoIsSelectionPage() { return kelvoGetPageTraits(uiGetCurrentPage()).levelPlay; }
+bool kelvoIsLevelPlayPage() { return kelvoGetPageTraits(uiGetCurrentPage()).levelPlay; }
 
 int kelvoGetStoreIconSprite() {
   if (kelvoHasStoreLink(2)) return QUERIES_STORE_ICON_LINK;

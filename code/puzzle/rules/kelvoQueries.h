@@ -95,6 +95,8 @@ int kelvoGetHeroVariant(int level, int stage);
 int kelvoGetLevelLayerStyle(int level, int stage);
 bool kelvoShowTutorialPrompts();
 bool kelvoIsSelectionPage();
+// Pages under which the stage view plays level art: the menus over the stage.
+bool kelvoIsLevelPlayPage();
 int kelvoGetStoreIconSprite();
 bool kelvoGetMakingOf();
 // A content check: what is missing about a level and where it is used.

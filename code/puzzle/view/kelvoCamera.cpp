@@ -8,7 +8,6 @@
 
 #include "audio/audio.h"
 #include "engine/engine.h"
-#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -20,6 +19,7 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "ui/ui.h"
 
 kelvoStageCamera g_kelvoCamera;
@@ -85,110 +85,36 @@ void kelvoOnPageChange() {
   c.viewStart = c.viewCurrent;
   c.easeInOut = 0;
   const float header = kelvoHudHeaderHeight();
-  const int page = uiThisPageID();
-  switch (page) {
-    case 6:
-    case 51:
-      cameraTargetPreset(0);
+  const kelvoPageTraits& page = kelvoGetPageTraits(uiThisPageID());
+  if (page.camera == KELVO_PAGE_CAMERA_FIRST_START && g_kelvoStage.firstStartLanguage) {
+    c.sceneState = KELVO_SCENE_NONE;
+    g_kelvoHud.headerTarget = header;
+    return;
+  }
+  if (page.submenu && g_kelvoState.submenuFromGame) {
+    kelvoSetLevelCameraTarget();
+    return;
+  }
+  switch (page.camera) {
+    case KELVO_PAGE_CAMERA_CUT:
+      cameraTargetPreset(page.preset);
       c.start = c.current = c.target;
-      g_kelvoHud.headerTarget = 0;
       break;
-    case 7:
-    case 8:
-    case 26:
+    case KELVO_PAGE_CAMERA_MENU:
       c.sceneState = KELVO_SCENE_NONE;
-      cameraTargetPreset(0);
-      g_kelvoHud.headerTarget = 0;
+      if (page.preset != KELVO_CAMERA_PRESET_NONE) cameraTargetPreset(page.preset);
+      // The chapter camera centres the card of the tier being played.
+      if (page.preset == KELVO_CAMERA_PRESET_CHAPTERS && g_currentProfile)
+        c.chapterCardIndex = kelvoChapterCardOfTier(g_currentProfile->currentTier);
       break;
-    case 19:
-      c.sceneState = KELVO_SCENE_NONE;
-      cameraTargetPreset(1);
-      g_kelvoHud.headerTarget = 0;
-      break;
-    case 17:
-      c.sceneState = KELVO_SCENE_NONE;
-      g_kelvoHud.headerTarget = 0;
-      cameraTargetPreset(4);
-      break;
-    case 29:
-    case 45:
-      c.sceneState = KELVO_SCENE_NONE;
-      g_kelvoHud.headerTarget = header;
-      cameraTargetPreset(5);
-      if (g_currentProfile) c.chapterCardIndex = kelvoChapterCardOfTier(g_currentProfile->currentTier);
-      break;
-    case 30:
-    case 31:
-    case 32:
-      c.sceneState = KELVO_SCENE_NONE;
-      g_kelvoHud.headerTarget = header;
-      cameraTargetPreset(2);
-      break;
-    case 9:
-    case 10:
-      c.sceneState = KELVO_SCENE_NONE;
-      g_kelvoHud.headerTarget = header;
-      break;
-    case 11:
-      g_kelvoHud.headerTarget = header;
-      break;
-    case 18:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 58:
-    case 60:
-      if (g_kelvoState.submenuFromGame) {
-        kelvoSetLevelCameraTarget();
-      } else {
-        c.sceneState = KELVO_SCENE_NONE;
-        cameraTargetPreset(0);
-        g_kelvoHud.headerTarget = 0;
-      }
-      break;
-    case 28:
-      if (g_kelvoStage.firstStartLanguage) {
-        c.sceneState = KELVO_SCENE_NONE;
-        g_kelvoHud.headerTarget = header;
-        break;
-      }
-      if (g_kelvoState.submenuFromGame) kelvoSetLevelCameraTarget();
-      // The page asks for a language in its header's message: the header
-      // comes down over the menus as well.
-      g_kelvoHud.headerTarget = header;
-      break;
-    case 12:
-    case 13:
-    case 14:
-    case 39:
-    case 40:
-    case 50:
-    case 56:
-    case 57:
-    case 62:
-      if (g_kelvoState.submenuFromGame) kelvoSetLevelCameraTarget();
-      break;
-    case 1:
-    case 2:
-    case 3:
-    case 15:
-    case 16:
-    case 21:
-    case 22:
-    case 23:
-    case 46:
-    case 54:
-    case 63:
+    case KELVO_PAGE_CAMERA_LEVEL:
       kelvoSetLevelCameraTarget();
-      break;
-    case 52:
-    case 53:
-      g_kelvoHud.headerTarget = 0;
       break;
     default:
       break;
   }
+  if (page.header == KELVO_PAGE_HEADER_HIDE) g_kelvoHud.headerTarget = 0;
+  if (page.header == KELVO_PAGE_HEADER_SHOW) g_kelvoHud.headerTarget = header;
 }
 
 void kelvoOnTabSwitch() {
@@ -433,10 +359,11 @@ void kelvoStageToScreen(float wx, float wy, float* sx, float* sy) {
 
 // ---- page groups ---------------------------------------------------------------------
 
-bool kelvoIsOptionsPage() { return cameraSceneIn(uiGetCurrentPage(), {12, 13, 39, 40, 50, 56, 57}); }
-bool kelvoIsRewardsPage() { return cameraSceneIn(uiGetCurrentPage(), {18, 33, 35}); }
+static int currentPageGroup() { return kelvoGetPageTraits(uiGetCurrentPage()).group; }
+
+bool kelvoIsOptionsPage() { return currentPageGroup() == KELVO_PAGE_GROUP_OPTIONS; }
+bool kelvoIsRewardsPage() { return currentPageGroup() == KELVO_PAGE_GROUP_REWARDS; }
 bool kelvoIsGameplayPage() {
-  const int page = uiGetCurrentPage();
-  if (cameraSceneIn(page, {1, 2, 3, 15, 54})) return true;
+  if (currentPageGroup() == KELVO_PAGE_GROUP_GAMEPLAY) return true;
   return g_kelvoState.submenuFromGame && (kelvoIsOptionsPage() || kelvoIsRewardsPage());
 }

@@ -18,6 +18,7 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoSoundIds_gen.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoUndo.h"

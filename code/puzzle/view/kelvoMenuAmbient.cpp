@@ -9,6 +9,7 @@
 #include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "render/rl.h"
 #include "ui/ui.h"
 #include "util/vector.h"
@@ -42,21 +43,7 @@ void kelvoResetMenuParticles() {
 
 float kelvoMenuParticleFadeIn() { return std::min(1.0f, FADE_IN_RATE * g_kelvoMenuAmbient.particleClock); }
 
-bool kelvoIsMenuParticlePage(int page) {
-  switch (page) {
-    case KELVO_PAGE_MAINMENU:
-    case KELVO_PAGE_MAINMENU2:
-    case KELVO_PAGE_LEVELSELECT:
-    case KELVO_PAGE_LEVELSELECTNEXT:
-    case KELVO_PAGE_CHAPTERSELECT:
-    case KELVO_PAGE_CHAPTERTRAY:
-    case KELVO_PAGE_CHAPTERTRAYNEXT:
-    case KELVO_PAGE_CHAPTERREVEAL:
-      return true;
-    default:
-      return false;
-  }
-}
+bool kelvoIsMenuParticlePage(int page) { return kelvoGetPageTraits(page).ambient; }
 
 void kelvoTickMenuParticles() {
   kelvoMenuAmbientState& m = g_kelvoMenuAmbient;

@@ -30,8 +30,5 @@ float kelvoMenuParticleFadeIn();
 // Whether the page shows the drifting particles.
 bool kelvoIsMenuParticlePage(int page);
 
-// A story sequence is playing (its pages say so); the particles turn warm.
-bool kelvoStoryIsPlaying();
-
 // kelvoGetRayPhases, kelvoResetRayPhases and kelvoTickRayPhases are declared
 // with the stage view that draws the rays (kelvoStage.h).

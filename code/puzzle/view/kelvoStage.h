@@ -8,7 +8,6 @@
 
 class kelvoGame;
 struct rubReveal;
-struct uiButton;
 
 // ---- stage window layout (world units, y down; shifted by the pack offset) ----
 #define KELVO_STAGE_INNER_X0 1124.0f
@@ -108,23 +107,3 @@ void kelvoTickRayPhases();
 void kelvoTickViewModeFade();
 // The window rect on screen, false when it lies wholly off screen.
 bool kelvoGetStageWindowRect(vec4* out);
-
-// ---- what pages and neighbouring modules provide ---------------------------------
-int kelvoChapterCardOfTier(int tier);
-int kelvoFirstTierOfChapterPage(bool category);
-void kelvoLeaderboardShowMode(int page);
-void kelvoRequestLeaderboardPage(int page);
-bool kelvoStoryLevelShown();
-bool kelvoIsLevelPlayPage();
-float awardGetToastTime();
-const char* awardGetToastText();
-int awardGetToastAward();  // -1 none
-bool awardGetToastIconUV(vec4& uv);
-bool kelvoStoreIsOwned(int item);
-bool kelvoStoreCanPurchase(int item);
-bool kelvoStoreCanBuyCoins();
-bool kelvoStoreHasOffers();
-bool kelvoStoreDrawCoinPrice(uiButton* b);
-// The store's price of an item (0 none) and its price text (null none).
-float kelvoStoreGetPrice(int item);
-const char* kelvoStoreGetPriceText(int item);

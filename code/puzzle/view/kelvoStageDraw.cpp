@@ -14,6 +14,7 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "puzzle/rules/kelvoState.h"
 #include "render/rl.h"
 #include "render/rltexture.h"

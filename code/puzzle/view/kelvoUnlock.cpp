@@ -16,6 +16,7 @@
 #include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
 #include "ui/ui.h"
 #include "ui/uifocus.h"
 #include "ui/uipopup.h"
