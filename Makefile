@@ -17,7 +17,7 @@ PACKAGES = build-essential cmake pkg-config \
 # not pull in without recommends).
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: all deps fuzz-deps build play test bench fuzz fuzz-run clean
+.PHONY: all deps fuzz-deps build play test test-suite bench fuzz fuzz-run fuzz-regress clean
 
 all: build
 
@@ -45,7 +45,12 @@ build: deps
 play: build
 	cd $(BUILD)/game && ./jubix-kelvo
 
-test: deps
+# Every test, and every other configuration this README offers built once more so
+# none of them rots: the optimised game of `make play` (with the benchmarks) and
+# the clang fuzz targets, each run over its committed inputs.
+test: fuzz-deps test-suite build fuzz-regress
+
+test-suite: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON -DKELVO_TESTS=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
@@ -58,7 +63,26 @@ bench: build
 
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz --target fuzzers -j $(JOBS)
+
+# The committed inputs of a fuzz target: its folder under fuzz/corpus, the boards
+# the rules fuzzer once found (tests/data/fuzz), and the saves for the
+# serialisation buffer, which reads the same bytes.
+FUZZ_TARGETS = archive_fuzz config_fuzz font_fuzz map_fuzz rules_fuzz save_fuzz \
+  serialise_fuzz store_fuzz strings_fuzz
+fuzz_corpus = $(if $(filter rules_fuzz,$(1)),tests/data/fuzz,$(if $(filter serialise_fuzz,$(1)),fuzz/corpus/save,fuzz/corpus/$(1:_fuzz=)))
+
+# Each fuzz target once over every committed input: a regression run of seconds.
+define fuzz_regress_one
+	@files=$$(find $(call fuzz_corpus,$(1)) -type f | sort); \
+	[ -n "$$files" ] || { echo "$(1): no committed inputs"; exit 1; }; \
+	echo "$(1): $$(echo $$files | wc -w) committed inputs"; \
+	build-fuzz/fuzz/$(1) $$files > build-fuzz/$(1).regress.log 2>&1 || \
+	  { cat build-fuzz/$(1).regress.log; echo "$(1) failed on its committed inputs"; exit 1; }
+
+endef
+fuzz-regress: fuzz
+	$(foreach t,$(FUZZ_TARGETS),$(call fuzz_regress_one,$(t)))
 
 # One target for a while from its seeds (rules_fuzz starts from the boards it
 # once found in tests/data/fuzz): make fuzz-run FUZZ_TARGET=font_fuzz FUZZ_SECONDS=600
@@ -67,8 +91,7 @@ FUZZ_SECONDS ?= 60
 fuzz-run: fuzz
 	mkdir -p build-fuzz/corpus/$(FUZZ_TARGET)
 	build-fuzz/fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
-	  build-fuzz/corpus/$(FUZZ_TARGET) $(wildcard fuzz/corpus/$(FUZZ_TARGET:_fuzz=)) \
-	  $(if $(filter rules_fuzz,$(FUZZ_TARGET)),tests/data/fuzz)
+	  build-fuzz/corpus/$(FUZZ_TARGET) $(call fuzz_corpus,$(FUZZ_TARGET))
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) build-fuzz

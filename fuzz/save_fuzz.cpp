@@ -13,6 +13,8 @@
 //      from mapping and clearing most of a megabyte for every input;
 //   2  the rest is the older unkeyed save file;
 //   3  the rest is the slot file, read before the save it names (mode 1 text).
+#include <dirent.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string other = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, 1);
   const std::string legacy = kelvoGetStateFilePath(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
   const std::string slot = kelvoGetSlotFilePath();
-  for (const std::string& path : {current, other, legacy, slot}) remove(path.c_str());
+  // Everything an earlier input left, also the unreadable saves a start keeps aside.
+  if (DIR* folder = opendir(kelvoGetSaveFolder())) {
+    while (dirent* entry = readdir(folder)) {
+      if (entry->d_name[0] != '.') remove((std::string(kelvoGetSaveFolder()) + entry->d_name).c_str());
+    }
+    closedir(folder);
+  }
 
   kelvoServicesReset();
   kelvoInitState();

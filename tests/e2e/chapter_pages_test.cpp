@@ -242,6 +242,22 @@ void toPixels(const e2eImage& shot, float lx, float ly, int* px, int* py) {
   return e2eColourNear(seen, want[0], want[1], want[2], tolerance) << " at logical (" << lx << ", " << ly << ")";
 }
 
+// Mean brightness (0..255) inside a logical rect of the picture.
+float meanLuminance(const e2eImage& shot, const vec4& r) {
+  int x0, y0, x1, y1;
+  toPixels(shot, r.x, r.y, &x0, &y0);
+  toPixels(shot, r.z, r.w, &x1, &y1);
+  double sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x) {
+      const uint8_t* p = &shot.rgb[(y * shot.width + x) * 3];
+      sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+      ++n;
+    }
+  return n ? (float)(sum / n) : 0.0f;
+}
+
 // Distinct coarse colours inside a logical rect of the picture.
 int colourCountIn(const e2eImage& shot, const vec4& r) {
   int x0, y0, x1, y1;
@@ -347,6 +363,31 @@ TEST_P(ChapterShots, ChapterPagesTrayAndStagePage) {
     // A board with its tiles, not an empty window.
     EXPECT_GT(colourCountIn(stage, uiButtonGetDrawRect(b)), 8) << "pane " << pane;
   }
+
+  // Played with the keys, the stage page shows where the focus is: the focused
+  // pane is ringed in light, the others are not, and Back lights up when the
+  // focus reaches it.
+  const vec4 backRect = uiButtonGetDrawRect(uiFindButtonOnPage(KELVO_BACK_BUTTON, KELVO_PAGE_STAGE));
+  const float backBefore = meanLuminance(stage, backRect);
+  d.tapKey(E2E_KEY_RIGHT);
+  ASSERT_EQ(uiGetSelectedID(), KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + 1);
+  e2eImage keys = d.screenshot("11_stage_focus_keys_" + size);
+  // Along the outer edge of each pane (the top of the upper two, the bottom of
+  // the lower two), where a ring round it runs and no other pane's ring does.
+  auto outerEdge = [](int pane) {
+    const vec4 r = uiButtonGetDrawRect(uiFindButtonOnPage(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + pane, KELVO_PAGE_STAGE));
+    const float w = r.z - r.x, h = r.w - r.y, t = 0.04f * std::max(w, h);
+    const float y = pane < 2 ? r.y : r.w;
+    return vec4(r.x + 0.3f * w, y - t, r.z - 0.3f * w, y + t);
+  };
+  const float ringFocused = meanLuminance(keys, outerEdge(1));
+  for (int pane : {0, 2, 3})
+    EXPECT_GT(ringFocused, meanLuminance(keys, outerEdge(pane)) + 40.0f) << "the focused pane looks like pane " << pane;
+  EXPECT_GT(ringFocused, meanLuminance(stage, outerEdge(1)) + 40.0f) << "the focus mark shows only with the keys";
+  for (int i = 0; i < 4 && uiGetSelectedID() != KELVO_BACK_BUTTON; ++i) d.tapKey(E2E_KEY_UP);
+  ASSERT_EQ(uiGetSelectedID(), KELVO_BACK_BUTTON);
+  e2eImage back = d.screenshot("11_stage_focus_back_" + size);
+  EXPECT_GT(meanLuminance(back, backRect), backBefore + 20.0f) << "Back looks the same with the focus on it";
   EXPECT_EQ(d.stop(), 0);
 }
 

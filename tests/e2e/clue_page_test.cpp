@@ -8,6 +8,7 @@
 
 #include "e2edriver.h"
 #include "fx/rubReveal.h"
+#include "input/inputdevice.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -68,6 +69,15 @@ class CluePage : public ::testing::Test {
 
   int level() const { return g_currentProfile->currentLevel; }
 
+  int focusedId() {
+    int id = -100;
+    d.inFrame([&] {
+      const uiButton* b = uiGetSelectedButton();
+      id = b ? b->id : -100;
+    });
+    return id;
+  }
+
   e2eDriver d;
 };
 
@@ -80,14 +90,11 @@ TEST_F(CluePage, ClueUncoveredByKeysStaysUncoveredAfterARestart) {
   ASSERT_EQ(g_currentProfile->clueRevealed[lvl], 0);
   openClue();
   EXPECT_EQ(clueRub()->revealAlpha(), 1.0f);
-  // Walk the focus to the clue box with the arrow keys.
-  int focused = -100;
+  // Walk the focus to the clue box with the arrow keys (it may be there already).
+  int focused = focusedId();
   for (int i = 0; i < 12 && focused != KELVO_CLUE_BUTTON_BOX; ++i) {
     d.tapKey(E2E_KEY_DOWN);
-    d.inFrame([&] {
-      const uiButton* b = uiGetSelectedButton();
-      focused = b ? b->id : -100;
-    });
+    focused = focusedId();
   }
   ASSERT_EQ(focused, KELVO_CLUE_BUTTON_BOX);
   EXPECT_FALSE(clueRub()->isComplete());
@@ -129,6 +136,46 @@ TEST_F(CluePage, ClueUncoveredByKeysStaysUncoveredAfterARestart) {
   EXPECT_EQ(clueRub()->revealAlpha(), 0.0f);
   EXPECT_EQ(countEvents("GAME_CLUE_USED"), 1);
   second.stop();
+}
+
+// "Press a key to reveal the clue": the covered box holds the focus when the
+// page opens, so the accept key alone uncovers it, and so does the pad's.
+TEST_F(CluePage, ACoveredClueHoldsTheFocusSoOneKeyOrPadButtonUncoversIt) {
+  // A pad plugged in, found by the platform's periodic probe of its slot.
+  platformHeadlessSetPad(0, platformPadState{});
+  ASSERT_TRUE(d.waitUntil([] { return g_platformInput.padConnected[0]; }, 30, "the pad to be found"));
+  openStage();
+  const int lvl = level();
+  const struct {
+    const char* name;
+    int key;  // 0: the pad's accept button instead
+  } cases[] = {{"Return", E2E_KEY_RETURN}, {"Space", E2E_KEY_SPACE}, {"the pad's A", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openClue();
+    EXPECT_EQ(focusedId(), KELVO_CLUE_BUTTON_BOX);
+    ASSERT_FALSE(clueRub()->isComplete());
+    if (c.key) {
+      d.tapKey(c.key);
+    } else {
+      platformPadState pad = {};
+      pad.buttons = PLATFORM_PAD_A;
+      platformHeadlessSetPad(0, pad);
+      d.step(1);
+      platformHeadlessSetPad(0, platformPadState{});
+    }
+    d.step(2);
+    EXPECT_TRUE(clueRub()->isComplete());
+    EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key uncovers the clue and nothing else";
+    // Covered again for the next way of uncovering it.
+    d.tapKey(E2E_KEY_ESCAPE);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+    d.inFrame([lvl] {
+      g_currentProfile->clueRevealed[lvl] = 0;
+      clueRub()->prepare();
+    });
+  }
+  platformHeadlessRemovePad(0);
 }
 
 TEST_F(CluePage, ClueUncoveredByRubbingAndObjectiveTexts) {

@@ -1,17 +1,24 @@
 // The language page in the whole game, headless: a first start in a language
 // the game does not offer ends on the language page until a language is
 // chosen, and the choice outlives a restart; opened from a menu, each button
-// names the language it selects.
+// names the language it selects; the settings page leads to it wherever the
+// edition offers a choice, from the menus and from over a level, and a
+// language chosen there outlives a restart too.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "e2edriver.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesLanguage.h"
+#include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesSettings.h"
+#include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoState.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
+#include "ui/uidraw.h"
 #include "util/lang.h"
 #include "util/str_util.h"
 
@@ -24,20 +31,10 @@ class LanguagePage : public ::testing::Test {
   e2eDriver d;
 };
 
-// Only the European languages, and a system language the game does not offer.
-const char* const EUROPEAN_STORE_XML =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
-    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
-    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
-    "       defaultLanguage=\"english\"\n"
-    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
-    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
-
 TEST_F(LanguagePage, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
   e2eOptions options;
   options.locale = "sv_SE";
-  options.storeXml = EUROPEAN_STORE_XML;
+  options.storeXml = E2E_EUROPEAN_STORE_XML;
   ASSERT_TRUE(d.start(options));
   ASSERT_TRUE(d.waitLoaded());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10));
@@ -115,6 +112,127 @@ TEST_F(LanguagePage, LanguageButtonsNameTheLanguageTheySelect) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
   EXPECT_STREQ(langGetName(strGetLanguage()), "english");
   EXPECT_EQ(d.stop(), 0);
+}
+
+// Polish: the last of the European buttons, in the second column.
+const int POLISH_BUTTON = 6;
+
+// On the settings page: its language entry, a language, and back on the
+// settings page in that language.
+::testing::AssertionResult chooseFromSettings(e2eDriver& d, int languageButton) {
+  ::testing::AssertionResult ok = d.click(KELVO_SETTINGS_BUTTON_LANGUAGE);
+  if (ok) ok = d.waitPage(KELVO_PAGE_LANGUAGE, 3);
+  if (ok) ok = d.click(languageButton);
+  if (ok) ok = d.waitPage(KELVO_PAGE_SETTINGMENU, 5);
+  return ok;
+}
+
+const char* const NO_CHOICE_STORE_XML =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
+    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
+    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
+    "       defaultLanguage=\"english\"\n"
+    "       allowLanguageSelectEuropean=\"false\" allowLanguageSelectAsian=\"false\"\n"
+    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
+
+// The road a player takes: settings, language, another language, and back to
+// the menu in it; after a restart the game is still in that language.
+TEST_F(LanguagePage, ChosenFromTheSettingsPageAndKeptAfterARestart) {
+  ASSERT_TRUE(d.start());
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  ASSERT_STREQ(langGetName(strGetLanguage()), "english");
+  ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
+
+  // An entry like the others: a label from the table and an icon in a box.
+  uiButton* entry = topButton(KELVO_SETTINGS_BUTTON_LANGUAGE);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(strGetEnglish(entry->stringId), "Language");
+  EXPECT_EQ(entry->kind, UIBUTTON_BOXED_LEFT);
+  EXPECT_EQ(entry->kind, topButton(KELVO_SETTINGS_BUTTON_AUDIO)->kind);
+  EXPECT_NE(entry->sprite, nullptr);
+  EXPECT_NE(entry->sprite, topButton(KELVO_SETTINGS_BUTTON_AUDIO)->sprite);
+
+  d.clearSoundCounts();
+  ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_LANGUAGE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 3));
+  EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_FORWARD), 1);
+  EXPECT_NE(topButton(KELVO_BACK_BUTTON), nullptr);
+  // Back without a choice changes nothing.
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
+  EXPECT_STREQ(langGetName(strGetLanguage()), "english");
+
+  ASSERT_TRUE(chooseFromSettings(d, POLISH_BUTTON));
+  EXPECT_STREQ(langGetName(strGetLanguage()), "polish");
+  EXPECT_STREQ(strGet(topButton(KELVO_SETTINGS_BUTTON_LANGUAGE)->stringId), "Język");
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 3));
+  EXPECT_EQ(d.stop(), 0);
+
+  e2eOptions again;
+  again.folder = d.folder();
+  again.keepFolder = true;
+  e2eDriver second;
+  ASSERT_TRUE(second.start(again));
+  ASSERT_TRUE(second.waitLoaded());
+  ASSERT_TRUE(second.waitPage(KELVO_PAGE_MAINMENU, 10));
+  EXPECT_STREQ(langGetName(strGetLanguage()), "polish");
+  EXPECT_STREQ(strGet(3), "Wstecz");
+  EXPECT_EQ(second.stop(), 0);
+}
+
+// Over a level the road comes back to the settings and the pause menu, and the
+// level goes on in the new language.
+TEST_F(LanguagePage, ChosenOverALevel) {
+  ASSERT_TRUE(d.start());
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  d.inFrame([] {
+    g_currentProfile->currentTier = 29;
+    kelvoGoToStage(88, 1.3f);
+  });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+  ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15, "play"));
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_PAUSEMENU, 3));
+  ASSERT_TRUE(d.click(KELVO_PAUSE_BUTTON_SETTINGS));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
+  EXPECT_TRUE(g_kelvoState.submenuFromGame);
+  ASSERT_TRUE(chooseFromSettings(d, POLISH_BUTTON));
+  EXPECT_STREQ(langGetName(strGetLanguage()), "polish");
+  ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_PAUSEMENU, 3));
+  ASSERT_TRUE(d.click(KELVO_PAUSE_BUTTON_RESUME));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+  EXPECT_EQ(e2eCurrentGame()->getState(), KELVOGAME_STATE_PLAYING);
+  EXPECT_TRUE(d.playSolution());
+  EXPECT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// The entry is there exactly while the edition offers a choice of language.
+TEST_F(LanguagePage, TheSettingsOfferTheLanguageOnlyWithAChoice) {
+  const struct {
+    const char* storeXml;  // empty: the archive's own
+    bool offered;
+  } cases[] = {{"", true}, {E2E_EUROPEAN_STORE_XML, true}, {NO_CHOICE_STORE_XML, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered);
+    e2eDriver run;
+    e2eOptions options;
+    options.storeXml = c.storeXml;
+    ASSERT_TRUE(run.start(options));
+    ASSERT_TRUE(run.waitLoaded());
+    ASSERT_TRUE(run.waitPage(KELVO_PAGE_MAINMENU, 10));
+    ASSERT_TRUE(run.click(KELVO_MAINMENU_SETTINGS));
+    ASSERT_TRUE(run.waitPage(KELVO_PAGE_SETTINGMENU, 3));
+    EXPECT_EQ(topButton(KELVO_SETTINGS_BUTTON_LANGUAGE) != nullptr, c.offered);
+    EXPECT_NE(topButton(KELVO_SETTINGS_BUTTON_AUDIO), nullptr);
+    EXPECT_EQ(run.stop(), 0);
+  }
 }
 
 }  // namespace

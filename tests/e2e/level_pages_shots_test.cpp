@@ -5,6 +5,8 @@
 // and probes where the page puts something.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -51,6 +53,15 @@ class LevelPagesShots : public ::testing::TestWithParam<shotSize> {
 
   // The mean brightness of a band across the screen at fraction fy of its
   // height, left and right of the middle (where the banner's text would be).
+  static int whitePixels(const e2eImage& image, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t* p = &image.rgb[(size_t)(y * image.width + x) * 3];
+        n += p[0] > 225 && p[1] > 225 && p[2] > 225;
+      }
+    return n;
+  }
   static float bandBrightness(const e2eImage& image, float fy) {
     float sum = 0;
     const float xs[] = {0.12f, 0.18f, 0.24f, 0.30f, 0.70f, 0.76f, 0.82f, 0.88f};
@@ -118,14 +129,14 @@ TEST_P(LevelPagesShots, LevelPausedCompleteAndStageComplete) {
   d.stepSeconds(3.2f);
   e2eImage complete = d.screenshot("3_level_complete");
   EXPECT_FALSE(complete.isUniform());
-  // The panel is a light box in the middle of the screen, under the title.
-  float panel[3];
+  // The result lines are white text in the middle of the screen, under the
+  // title: a band there holds many white pixels, where the level had few.
   const float u = H / g_engine.referenceHeight;
-  const float panelTop = 60.0f * u + 100.0f * u;  // a first perfect finish: the wide layout
-  complete.meanColour((int)(W * 0.5f), (int)(panelTop + 100.0f * uiGetScale()), 2, panel);
-  float corner[3];
-  complete.meanColourAt(0.05f, 0.9f, 4, corner);
-  EXPECT_GT(brightness(panel), brightness(corner) + 0.1f);
+  const int panelTop = (int)(60.0f * u + 100.0f * u);  // a first perfect finish: the wide layout
+  const int x0 = W / 4, x1 = W * 3 / 4, y0 = panelTop, y1 = std::min((int)H, panelTop + (int)(200.0f * uiGetScale()));
+  const int area = (x1 - x0) * (y1 - y0);
+  EXPECT_GT(whitePixels(complete, x0, y0, x1, y1), area / 50);
+  EXPECT_GT(whitePixels(complete, x0, y0, x1, y1), 4 * whitePixels(level, x0, y0, x1, y1) + 1);
 
   // Page 4: the stage solved.
   ASSERT_TRUE(d.click(KELVO_COMPLETE_BUTTON_CONTINUE));

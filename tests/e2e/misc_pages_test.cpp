@@ -1,12 +1,15 @@
 // The rarely shown pages in the whole game, headless: the map of a map pack
 // and the saved row it scrolls to, the developer tool that plays a named
 // level, the stage prompts that go on like the level complete page, the
-// edition pages and their links, and the mode book's count.
+// edition pages and their links, the vignette under the header, the main
+// menu's neon logo while the story plays, and the mode book's count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "audio/audio.h"
 #include "e2edriver.h"
 #include "platform/platform.h"
 #include "puzzle/app/kelvoStoreSettings.h"
@@ -15,11 +18,15 @@
 #include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/pages/kelvoPagesPackModes.h"
 #include "puzzle/pages/kelvoPagesPrompts.h"
+#include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "render/rlrecord.h"
 #include "ui/ui.h"
 
 namespace {
@@ -241,6 +248,68 @@ TEST_F(MiscPages, EditionPagesOpenOnlyWebLinksAndLeaveClearingTheLevelReturn) {
   ASSERT_TRUE(d.clickAt(0.01f * uiGetScreenWidth(), 0.98f * uiGetScreenHeight()));
   EXPECT_TRUE(d.waitPage(KELVO_PAGE_PACKMODES, 5));
   EXPECT_FALSE(g_kelvoState.submenuFromGame);
+}
+
+// ---- the vignette -----------------------------------------------------------------
+
+// The darkened edges of the screen start at the header line, so the header
+// itself is drawn clear.
+TEST_F(MiscPages, TheVignetteStartsAtTheHeaderLine) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(playFirstLevel());
+  d.stepSeconds(1.0f);
+  ASSERT_GT(g_kelvoHud.headerCurrent, 1.0f) << "a level shows its header";
+  d.inFrame([] { rlRecordClear(); });
+  float top = 1e9f;
+  int draws = 0;
+  for (const rlRecordedCall& c : rlRecordGetCalls()) {
+    if (c.kind != RL_REC_DRAW || c.boundTextureIds[0] != KELVO_TEX_VIGNETTE || c.vertices.empty()) continue;
+    ++draws;
+    const size_t floats = (size_t)c.a[0] / sizeof(float);
+    for (size_t v = 0; v < (size_t)c.numVertices; ++v) top = std::min(top, c.vertices[v * floats + 1]);
+  }
+  ASSERT_GT(draws, 0);
+  EXPECT_NEAR(top, g_kelvoHud.headerCurrent, 0.5f);
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// ---- the main menu's neon logo ----------------------------------------------------
+
+// While the story plays, the logo's neon buzzes at once and again within
+// eleven seconds, and each dark flicker of the tube is heard as it goes off
+// and on; without the story the menu is silent.
+TEST_F(MiscPages, TheMenuNeonFlickersAndBuzzesOnlyWhileTheStoryPlays) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const int BUZZ = 55, FLICKER_A = 56, FLICKER_B = 57;
+  // This edition ships no neon sounds: their slots get a sound of the
+  // edition's, so that each play can be counted.
+  d.inFrame([&] {
+    const audioSoundDef stand = {"", "menu_forward", 1.0f, 1};
+    for (int slot : {BUZZ, FLICKER_A, FLICKER_B}) ASSERT_TRUE(audioLoadSound(&stand, slot)) << slot;
+  });
+  for (bool story : {false, true}) {
+    SCOPED_TRACE(story ? "story playing" : "no story");
+    d.inFrame([story] {
+      if (story)
+        g_currentProfile->profileFlags |= KELVO_PROFILE_MIDPOINT_SEEN;
+      else
+        g_currentProfile->profileFlags &= ~KELVO_PROFILE_MIDPOINT_SEEN;
+      uiEnterWithoutTransition(KELVO_PAGE_MAINMENU, false);
+    });
+    ASSERT_EQ(kelvoStoryIsPlaying(), story);
+    d.clearSoundCounts();
+    d.stepSeconds(14.0f);
+    const int flickers = d.soundCount(FLICKER_A) + d.soundCount(FLICKER_B);
+    if (story) {
+      EXPECT_GE(d.soundCount(BUZZ), 2);
+      EXPECT_GE(flickers, 2);
+      EXPECT_EQ(flickers % 2, kelvoFlickerIsOn() ? 0 : 1) << "every flicker off is followed by one back on";
+    } else {
+      EXPECT_EQ(d.soundCount(BUZZ), 0);
+      EXPECT_EQ(flickers, 0);
+    }
+  }
+  EXPECT_EQ(d.stop(), 0);
 }
 
 // ---- the mode book ------------------------------------------------------------------

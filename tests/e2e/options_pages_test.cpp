@@ -96,6 +96,34 @@ TEST_F(OptionPages, TutorialMusicAndSoundTogglesPersistAcrossARestart) {
   EXPECT_EQ(second.stop(), 0);
 }
 
+// The game options' toggle shows the profile's setting as the page opens and
+// after every press that changes it; the reset shows the default again.
+TEST_F(OptionPages, GameOptionTogglesShowTheirSettingOnEntryAndAfterEachPress) {
+  startAtMainMenu();
+  auto checked = [](int id) { return uiButtonHasState(topButton(id), UIBUTTON_STATE_CHECKED); };
+  for (bool tutorialOn : {true, false}) {
+    SCOPED_TRACE(tutorialOn);
+    g_currentProfile->tutorialOn = tutorialOn;
+    open(KELVO_PAGE_GAMEOPTIONS);
+    ASSERT_NE(topButton(KELVO_GAMEOPT_TUTORIAL), nullptr);
+    ASSERT_NE(topButton(KELVO_GAMEOPT_RESET), nullptr);
+    EXPECT_EQ(checked(KELVO_GAMEOPT_TUTORIAL), tutorialOn);
+    for (int press = 1; press <= 2; ++press) {
+      ASSERT_TRUE(d.click(KELVO_GAMEOPT_TUTORIAL));
+      d.step(2);
+      const bool now = press % 2 == 1 ? !tutorialOn : tutorialOn;
+      EXPECT_EQ(g_currentProfile->tutorialOn, now) << press;
+      EXPECT_EQ(checked(KELVO_GAMEOPT_TUTORIAL), now) << press;
+    }
+    g_currentProfile->tutorialOn = false;
+    ASSERT_TRUE(d.click(KELVO_GAMEOPT_RESET));
+    d.step(2);
+    EXPECT_TRUE(g_currentProfile->tutorialOn);
+    EXPECT_TRUE(checked(KELVO_GAMEOPT_TUTORIAL));
+    EXPECT_FALSE(checked(KELVO_GAMEOPT_RESET));
+  }
+}
+
 TEST_F(OptionPages, DraggingTheSoundSliderPlaysAtMostOneSamplePerInterval) {
   startAtMainMenu();
   open(KELVO_PAGE_AUDIOOPTIONS);

@@ -5,17 +5,11 @@
 //
 // The X server and the game are children that die with this process
 // (PR_SET_PDEATHSIG) and are killed in tear-down.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "childproc.h"
 #include "e2edriver.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -23,6 +17,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoStage.h"
 #include "testsupport.h"
+#include "xgame.h"
 #include "xsession.h"
 
 // Last: Xlib's macros would clash with the headers above.
@@ -30,85 +25,28 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class PlayKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!xsessionAvailable()) GTEST_SKIP() << "needs Xvfb, libX11 and libXtst";
     ASSERT_TRUE(xsessionStart(1280, 720)) << "Xvfb would not start";
-    dir = fs::absolute(testMakeTempDir("play")).string();
-    fs::copy_file(testBinaryPath("game/jubix-kelvo"), dir + "/jubix-kelvo");
-    fs::create_directory_symlink(testBinaryPath("game/resources"), dir + "/resources");
-    std::string levels;
-    if (testReadFile(testSourcePath("data/levels/levels_jubix.txt"), &levels)) {
-      fs::create_directory(dir + "/assets");
-      testWriteFile(dir + "/assets/levels_jubix.txt", levels);
-    }
     // A window that fills the private screen: the keyboard goes to it.
-    testWriteFile(dir + "/config.txt", "<settings fullscreen=\"true\"/>\n");
+    ASSERT_TRUE(run.prepare("play", "<settings fullscreen=\"true\"/>"));
   }
 
   void TearDown() override {
-    if (game > 0) childKill(game);
-    game = -1;
+    run.stop();
     xsessionStop();
   }
 
-  void startGame() {
-    childOptions options;
-    options.workDir = dir;
-    options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"},
-                   // An English desktop: a language the game does not offer would open the language page.
-                   {"LANGUAGE", "en_US"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}};
-    options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
-    game = childStart({dir + "/jubix-kelvo"}, options);
-  }
+  void startGame() { ASSERT_TRUE(run.start()); }
+  int stopGame() { return run.stop(); }
+  std::string log() { return run.log(); }
+  bool waitLog(const std::string& line, size_t* from, double seconds) { return run.waitLog(line, from, seconds); }
+  void key(unsigned long sym) { xgameRun::key(sym); }
+  static void pause(double seconds) { xgameRun::pause(seconds); }
 
-  int stopGame() {
-    int code = childStop(game, 30);
-    game = -1;
-    return code;
-  }
-
-  std::string log() {
-    std::string text;
-    testReadFile(dir + "/vedevIzaro.log", &text);
-    return text;
-  }
-
-  // Waits (real time) for a line after the given offset of the log.
-  bool waitLog(const std::string& line, size_t* from, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (game > 0 && childWait(game, 0) >= 0) {
-        game = -1;
-        return false;
-      }
-      std::string text = log();
-      size_t at = text.find(line, *from);
-      if (at != std::string::npos) {
-        *from = at + line.size();
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  void key(unsigned long sym, int holdMs = 60) {
-    unsigned int code = xsessionKeycode(sym);
-    xsessionFakeKey(code, true);
-    xsessionSync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-    xsessionFakeKey(code, false);
-    xsessionSync();
-  }
-
-  static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-  pid_t game = -1;
-  std::string dir;
+  xgameRun run;
 };
 
 unsigned long keyOfMove(int direction) {
@@ -137,17 +75,6 @@ firstLevel readFirstLevel() {
   }
   d.stop();
   return out;
-}
-
-int savedLevelState(const std::string& folder, int level) {
-  e2eDriver d;
-  e2eOptions options;
-  options.folder = folder;
-  options.keepFolder = true;
-  int state = -1;
-  if (d.start(options) && d.waitLoaded() && g_currentProfile) state = g_currentProfile->levelsCompleted[level];
-  d.stop();
-  return state;
 }
 
 TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
@@ -186,7 +113,9 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   EXPECT_EQ(stopGame(), 0);
 
   // A second start reads the progress back.
-  EXPECT_GE(savedLevelState(dir, first.level), 1);
+  const int level = first.level;
+  EXPECT_GE(e2eReadSaved(run.dir(), [level] { return g_currentProfile ? g_currentProfile->levelsCompleted[level] : -1; }),
+            1);
 }
 
 }  // namespace

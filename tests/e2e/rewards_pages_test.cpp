@@ -21,9 +21,11 @@
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesPrompts.h"
 #include "puzzle/pages/kelvoPagesRewards.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesStore.h"
+#include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -33,6 +35,7 @@
 #include "puzzle/view/kelvoHeader.h"
 #include "testsupport.h"
 #include "ui/ui.h"
+#include "ui/uidraw.h"
 #include "util/str_util.h"
 
 namespace {
@@ -258,6 +261,35 @@ TEST_F(RewardsPages, HubFromPauseCountsWhatWasPlayedAndBackReturnsToPause) {
   EXPECT_EQ(d.stop(), 0);
 }
 
+// The chapter select and the tray from it offer a store button only while the
+// store has something to sell; as shipped they have none, not a hidden one.
+TEST_F(RewardsPages, ChapterPagesHaveAStoreButtonOnlyWhileTheStoreSells) {
+  for (bool store : {false, true}) {
+    SCOPED_TRACE(store ? "store on" : "as shipped");
+    if (store)
+      startWithStore();
+    else
+      start();
+    ASSERT_NO_FATAL_FAILURE(openFirstTray());
+    for (int page : {KELVO_PAGE_CHAPTERTRAY, KELVO_PAGE_CHAPTERSELECT}) {
+      if (page == KELVO_PAGE_CHAPTERSELECT) {
+        ASSERT_TRUE(d.click(KELVO_BACK_BUTTON));
+        ASSERT_TRUE(d.waitPage(page, 5));
+      }
+      const uiButton* button = uiFindButtonOnPage(KELVO_CHAPTER_BUTTON_STORE, page);
+      EXPECT_EQ(button != nullptr, store) << page;
+      if (button) {
+        EXPECT_TRUE(uiButtonIsVisible(button)) << page;
+      }
+    }
+    if (store) {
+      ASSERT_TRUE(d.click(KELVO_CHAPTER_BUTTON_STORE));
+      EXPECT_TRUE(d.waitPage(KELVO_PAGE_STORE, 5));
+    }
+    ASSERT_EQ(d.stop(), 0);
+  }
+}
+
 // ---- a store that sells --------------------------------------------------------------
 
 TEST_F(RewardsPages, StoreListsThisEditionsItems) {
@@ -289,6 +321,39 @@ TEST_F(RewardsPages, StoreListsThisEditionsItems) {
     }
     ASSERT_EQ(d.stop(), 0);
   }
+}
+
+// The store opened at an item: the item's buy button takes the focus and the
+// list scrolls to it, and both stay. The advert's "get it" opens it so at the
+// advert's item; the last item lies below the fold.
+TEST_F(RewardsPages, TheStoreOpensAtAnItemAndStaysThere) {
+  startWithStore();
+  ASSERT_NO_FATAL_FAILURE(openStage());
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_ADVERT, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_ADVERT, 5));
+  ASSERT_TRUE(d.click(KELVO_PROMPT_BUTTON_LINK));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STORE, 5));
+  for (int item : {KELVO_PROMPT_ADVERT_STORE_ITEM, (int)KELVO_STORE_ITEM_REWIND}) {
+    SCOPED_TRACE(item);
+    if (item != KELVO_PROMPT_ADVERT_STORE_ITEM) {
+      d.inFrame([] { uiEnterPage(KELVO_PAGE_MAINMENU, false); });
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 5));
+      d.inFrame([item] { g_store.openAtItem(item); });
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_STORE, 5));
+    }
+    for (float wait : {0.0f, 1.0f}) {
+      d.stepSeconds(wait);
+      EXPECT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->selectedId, KELVO_STORE_ITEM_BUTTON(item)) << wait;
+      vec4 view;
+      d.inFrame([&] { view = uiGetContentRect(); });
+      const uiButton* row = uiFindButton(KELVO_STORE_ITEM_ROW(item));
+      ASSERT_NE(row, nullptr);
+      const vec4 r = uiButtonGetDrawRect(row);
+      EXPECT_GE(r.y, view.y - 0.5f) << "the item's row is out of view above, " << wait;
+      EXPECT_LE(r.w, view.w + 0.5f) << "the item's row is out of view below, " << wait;
+    }
+  }
+  EXPECT_EQ(d.stop(), 0);
 }
 
 TEST_F(RewardsPages, ACoinPackAddsItsCoinsAndSavesAtOnce) {
@@ -476,6 +541,53 @@ TEST_F(LeaderboardPages, SummaryRowsShowTheTopAndThePlayersNeighbours) {
       if (kelvoLeaderboardGetRowText(table, &g_leaderboardDefs[BOARD], i, text) && text.own) ownRow = i;
     }
     EXPECT_EQ(ownRow, c.ownRank == 4 ? 3 : 4);
+  }
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// The summary popup over a closing tier card: its title row at the top of the
+// card's content, the six rows below it, the last one clear of the buttons.
+TEST_F(LeaderboardPages, SummaryPopupRowsStayInsideTheCardAboveItsButtons) {
+  start();
+  for (int view : {KELVO_PAGE_LEADERBOARDVIEW, KELVO_PAGE_LEADERBOARDVIEW2}) {
+    SCOPED_TRACE(view);
+    const int mode = view == KELVO_PAGE_LEADERBOARDVIEW ? 2 : 0;
+    d.inFrame([&] {
+      g_kelvoState.contentFlags |= 1;
+      g_leaderboardCache.getCache(BOARD, mode)->reset();
+      ASSERT_TRUE(g_leaderboardCache.requestCache(BOARD, mode, true));
+      onlineTestServeResults(page(1, 10, 0, false, true), ONLINE_LEADERBOARD_READY);
+      g_leaderboardCache.onRequestDone();
+      g_leaderboardCache.retryTick();
+      onlineTestServeResults(page(45, 10, 50, true, true), ONLINE_LEADERBOARD_READY);
+      g_leaderboardCache.onRequestDone();
+      g_kelvoTierCard.board = BOARD;
+      uiPopupOpenPage(view);
+    });
+    ASSERT_NE(g_leaderboardCache.getCachedTable(BOARD, mode), nullptr);
+    ASSERT_TRUE(d.waitPage(view, 5));
+    vec4 content;
+    d.inFrame([&] {
+      uiSetSlot(UI_SLOT_OVERLAY);
+      content = uiGetContentRect();
+      uiSetSlot(UI_SLOT_MAIN);
+    });
+    const vec4 card = kelvoGetTierCardRect();
+    const uiButton* title = uiFindButtonOnPage(KELVO_BOARD_TITLE_ROW, view);
+    const uiButton* ok = uiFindButtonOnPage(KELVO_BOARD_BUTTON_OK, view);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_NEAR(uiButtonGetDrawRect(title).y, content.y, 1.0f);
+    for (int i = 0; i < KELVO_LEADERBOARD_SUMMARY_ROWS; ++i) {
+      const uiButton* row = uiFindButtonOnPage(KELVO_BOARD_FIRST_ROW + i, view);
+      ASSERT_NE(row, nullptr) << i;
+      const vec4 r = uiButtonGetDrawRect(row);
+      EXPECT_GE(r.y, uiButtonGetDrawRect(title).w - 0.5f) << i;
+      EXPECT_LE(r.w, card.w) << i;
+      EXPECT_LE(r.w, uiButtonGetDrawRect(ok).y) << "row " << i << " runs over the OK button";
+    }
+    ASSERT_TRUE(d.click(KELVO_BOARD_BUTTON_OK));
+    ASSERT_TRUE(d.waitUntil([] { return !uiPopupIsOpen(); }, 3, "the popup to close"));
   }
   EXPECT_EQ(d.stop(), 0);
 }

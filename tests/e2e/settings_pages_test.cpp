@@ -1,5 +1,5 @@
-// The settings menu in the whole game, headless: its entries from the main
-// menu and from the pause menu, the way back by the history, the quick exit by
+// The settings menu in the whole game, headless: its entries (the language page
+// among them) from the main menu and from the pause menu, the way back by the history, the quick exit by
 // a release outside, and the two profile pages (built, though this edition
 // offers no way to them) switching and clearing profiles.
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ class SettingsPages : public ::testing::Test {
     };
     const entry entries[] = {{KELVO_SETTINGS_BUTTON_GAME_OPTIONS, KELVO_PAGE_GAMEOPTIONS},
                              {KELVO_SETTINGS_BUTTON_DISPLAY, KELVO_PAGE_DISPLAYOPTIONS},
-                             {KELVO_SETTINGS_BUTTON_AUDIO, KELVO_PAGE_AUDIOOPTIONS}};
+                             {KELVO_SETTINGS_BUTTON_AUDIO, KELVO_PAGE_AUDIOOPTIONS},
+                             {KELVO_SETTINGS_BUTTON_LANGUAGE, KELVO_PAGE_LANGUAGE}};
     float lastY = 0.0f;
     for (const entry& e : entries) {
       SCOPED_TRACE(e.page);
@@ -54,7 +55,7 @@ class SettingsPages : public ::testing::Test {
       d.tapKey(E2E_KEY_ESCAPE);
       ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
     }
-    // No profile entry in this edition, and no language entry at all.
+    // No profile entry in this edition.
     float x = 0, y = 0;
     EXPECT_FALSE(d.buttonCentre(KELVO_SETTINGS_BUTTON_PROFILES, &x, &y));
   }

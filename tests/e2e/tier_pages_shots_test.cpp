@@ -67,6 +67,31 @@ class TierPagesShots : public ::testing::Test {
   e2eDriver d;
 };
 
+// The button right of a solved chapter's tray opens its summary; the page
+// draws its picture alone, so the picture must say what it is: a symbol in
+// its middle, not a blank body.
+TEST_F(TierPagesShots, TheTraysSummaryButtonShowsItsSymbol) {
+  d.stepSeconds(1.5f);
+  e2eImage tray = d.screenshot("page30_tray_summary");
+  ASSERT_FALSE(tray.empty());
+  if (tray.width != 1280) GTEST_SKIP() << "the run came up at " << tray.width << " wide, not 1280";
+  const uiButton* summary = uiFindButtonOnPage(KELVO_TRAY_BUTTON_SUMMARY, KELVO_PAGE_CHAPTERTRAY);
+  ASSERT_NE(summary, nullptr);
+  const vec4 S = uiButtonGetDrawRect(summary);
+  ASSERT_GT(S.z - S.x, 20.0f);
+  // The middle half of the button, in pixels: light texels (the symbol) among the body's.
+  const float k = tray.width / uiGetScreenWidth();
+  int light = 0, all = 0;
+  for (int y = (int)((S.y + 0.25f * (S.w - S.y)) * k); y < (int)((S.w - 0.25f * (S.w - S.y)) * k); ++y)
+    for (int x = (int)((S.x + 0.25f * (S.z - S.x)) * k); x < (int)((S.z - 0.25f * (S.z - S.x)) * k); ++x) {
+      float c[3];
+      ASSERT_TRUE(tray.meanColour(x, y, 0, c));
+      light += brightness(c) > 0.75f;
+      ++all;
+    }
+  EXPECT_GT(light * 10, all) << light << " of " << all << " pixels light: a blank button";
+}
+
 TEST_F(TierPagesShots, TheCardAsItComesInAndTheStageTitle) {
   ASSERT_TRUE(d.click(KELVO_TRAY_BUTTON_SUMMARY));
   ASSERT_TRUE(d.waitUntil([] { return uiPopupCurrentPage() == KELVO_PAGE_LEADERBOARDSHARE; }, 2.0f, "the card"));

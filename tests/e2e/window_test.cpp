@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "file/archive.h"
 #include "file/file.h"
 #include "platform/platform.h"
 #include "childproc.h"
@@ -185,6 +186,38 @@ class GameWindow : public ::testing::Test {
     return code;
   }
 
+  // A message box the game shows is photographed and answered, so no wait on the
+  // game can hang on it. (The X server of these tests has none of the fonts SDL's
+  // box asks for, so there the box fails at once and only its printed text is
+  // seen; a server with them shows it.) True when there was one.
+  bool answerBox(const std::string& shot) {
+    xsessionWindow box = findWindow("Error");
+    if (!box.viewable) return false;
+    screenshot("box_" + shot);
+    xsessionFocus(box);
+    unsigned int enter = xsessionKeycode(XK_Return);
+    xsessionFakeKey(enter, true);
+    xsessionFakeKey(enter, false);
+    xsessionSync();
+    return true;
+  }
+
+  // The exit code (-1 when the game had to be killed), answering boxes meanwhile.
+  int waitExitAnsweringBoxes(const std::string& shot) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(EXIT_WAIT_SECONDS);
+    while (std::chrono::steady_clock::now() < end) {
+      int code = childWait(game.pid, 0.2);
+      if (code >= 0) {
+        game.pid = -1;
+        return code;
+      }
+      answerBox(shot);
+    }
+    childKill(game.pid);
+    game.pid = -1;
+    return -1;
+  }
+
   // The whole screen, to look at.
   void screenshot(const std::string& name) {
     const std::string folder = testBinaryPath("tests/screenshots");
@@ -281,6 +314,101 @@ TEST_F(GameWindow, ASetupFailureExitsWithOneAndNoBox) {
   std::string log = file("vedevIzaro.log");
   EXPECT_EQ(log.find("App setup done"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(game.dir + "/config.txt"));
+}
+
+// ---- a missing or damaged data archive ------------------------------------------------
+
+// The archive with one byte of an entry's stored data changed.
+std::string flipOneByte(const std::string& archive, const std::string& entryName) {
+  std::string bytes, error;
+  EXPECT_TRUE(testReadFile(archive, &bytes));
+  std::vector<archiveDirEntry> directory;
+  EXPECT_TRUE(archiveReadDirectory(archive.c_str(), &directory, &error)) << error;
+  for (const archiveDirEntry& entry : directory) {
+    if (entry.name == entryName) bytes[(size_t)entry.localOffset + 30 + entry.name.size() + entry.packedSize / 2] ^= 0x10;
+  }
+  return bytes;
+}
+
+struct archiveCase {
+  const char* name;
+  const char* damagedEntry;  // null: the archive is left out or cut short
+  bool cutShort;
+  int exitCode;        // 0: the game runs on and is stopped
+  const char* fault;   // the log line that names the file and the reason
+  const char* printed; // the start of the message box's text, as the SDL back end prints it
+};
+
+// Every case ends with the player told, by a message box naming the file and
+// the reason (the log has the same text), and with no file of theirs lost.
+TEST_F(GameWindow, AMissingOrDamagedArchiveIsNamedToThePlayer) {
+  const fs::path archive = testBinaryPath("game/resources/vedevizaro.dat");
+  ASSERT_TRUE(fs::exists(archive)) << "the e2e tests run on the generated archive";
+  const archiveCase cases[] = {
+      {"missing", nullptr, false, 1,
+       "A shader cannot be loaded: the data archive resources/vedevizaro.dat is missing, so "
+       "assets/data/shaders/opengl/pos2d_1tex.vsh cannot be read.\n",
+       "Error: Error initializing.\n\nA shader cannot be loaded: the data archive"},
+      {"cut short", nullptr, true, 1,
+       "A shader cannot be loaded: the data archive resources/vedevizaro.dat is damaged or unreadable (",
+       "Error: Error initializing.\n\nA shader cannot be loaded: the data archive"},
+      {"a shader damaged", "assets/data/shaders/opengl/pos2d_1tex.vsh", false, 1,
+       "assets/data/shaders/opengl/pos2d_1tex.vsh is damaged in resources/vedevizaro.dat (checksum mismatch). "
+       "Reinstalling the game mends this.\n",
+       "Error: Error initializing.\n\nassets/data/shaders/opengl/pos2d_1tex.vsh is damaged in"},
+      {"a picture damaged", "assets/textures/game/opaque.png", false, 0,
+       "assets/textures/game/opaque.png is damaged in resources/vedevizaro.dat (checksum mismatch). "
+       "Reinstalling the game mends this.\n",
+       "Error: assets/textures/game/opaque.png is damaged in"},
+  };
+  for (const archiveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game.dir + "/resources");
+    fs::remove(game.dir + "/vedevIzaro.log");
+    fs::remove(game.dir + "/config.txt");
+    fs::remove(game.output);
+    fs::create_directory(game.dir + "/resources");
+    fs::create_symlink(archive.parent_path() / "vedevizaro.ico", game.dir + "/resources/vedevizaro.ico");
+    const std::string dat = game.dir + "/resources/vedevizaro.dat";
+    if (c.damagedEntry) {
+      ASSERT_TRUE(testWriteFile(dat, flipOneByte(archive.string(), c.damagedEntry)));
+    } else if (c.cutShort) {
+      std::string bytes;
+      ASSERT_TRUE(testReadFile(archive.string(), &bytes));
+      ASSERT_TRUE(testWriteFile(dat, bytes.substr(0, bytes.size() / 2)));
+    }
+    const std::string settings = settingsText(false, 1280, 720);
+    ASSERT_TRUE(testWriteFile(game.dir + "/config.txt", settings));
+
+    start();
+    int code = -1;
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(waitFor([&] { return answerBox(c.name) || file("vedevIzaro.log").find(c.fault) != std::string::npos; },
+                          WINDOW_WAIT_SECONDS))
+          << output();
+      EXPECT_TRUE(waitForGeometry(320, 180, 1280, 720).viewable) << "the game runs on\n" << output();
+      code = stop();
+    } else {
+      code = waitExitAnsweringBoxes(c.name);
+    }
+    EXPECT_EQ(code, c.exitCode) << output();
+    const std::string log = file("vedevIzaro.log");
+    // The log opens before anything is read, so its first lines are the start's.
+    EXPECT_EQ(log.find("Engine Setup\n"), log.find("\n\n") + 2) << log.substr(0, 300);
+    EXPECT_NE(log.find(c.fault), std::string::npos) << log;
+    std::string printed;
+    testReadFile(game.output, &printed);
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << output();
+    if (c.exitCode != 0) {
+      // The same text as the box, in the log.
+      size_t box = printed.find("Error: Error initializing.");
+      ASSERT_NE(box, std::string::npos);
+      const std::string shown = printed.substr(box + 7, printed.find("\n", printed.find("\n\n", box) + 2) - box - 7);
+      EXPECT_NE(log.find(shown), std::string::npos) << shown << "\n" << log;
+    }
+    // The player's settings are the ones they had, or the window they closed.
+    EXPECT_EQ(file("config.txt"), settings);
+  }
 }
 
 // ---- the SDL back end in this process ------------------------------------------------

@@ -105,7 +105,7 @@ bool loadPage(const std::string& path, Page* page) {
 class EffectScenes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     const std::string fonts = testBinaryPath("assets-tree/assets/font");
     ASSERT_EQ(access((fonts + "/main_90.fnt").c_str(), R_OK), 0)
         << "the generated fonts are missing: build the 'assets' target first";

@@ -41,7 +41,7 @@ const int AWARD = 54;
 class ToastView : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     const std::string archive = testBinaryPath("game/resources/vedevizaro.dat");
     struct stat st;
     ASSERT_EQ(stat(archive.c_str(), &st), 0) << "the archive is missing: build the 'assets' target first";

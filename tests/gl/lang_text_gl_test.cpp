@@ -62,7 +62,7 @@ int countLit(int x0, int y0, int x1, int y1) {
 class LanguageText : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     const std::string fonts = testBinaryPath("assets-tree/assets/font");
     ASSERT_EQ(access((fonts + "/main_90.fnt").c_str(), R_OK), 0)
         << "the generated fonts are missing: build the 'assets' target first";
@@ -91,10 +91,9 @@ class LanguageText : public ::testing::TestWithParam<const char*> {
   CFont font;
 };
 
-TEST_P(LanguageText, LabelsDrawInTheLanguagesFont) {
-  const int language = langGetFromName(GetParam());
-  ASSERT_GE(language, 0);
-  // The game's choice for a 1280 x 720 screen.
+// Loads into `into` the font the game picks for a language on a 1280 x 720
+// screen, at its text scale and the given height; false when it will not load.
+bool loadLanguageFont(CFont* into, int language, float height) {
   std::string file = g_mainFontFiles[0].file;
   float scale = 1.0f;
   for (const kelvoLanguageFont& row : g_languageFonts) {
@@ -103,11 +102,30 @@ TEST_P(LanguageText, LabelsDrawInTheLanguagesFont) {
       scale = row.textScale;
     }
   }
-  ASSERT_EQ(0, font.Load("font", file.c_str()));
-  font.SetTextEncoding(1);
-  font.SetTextScale(scale);
-  ASSERT_TRUE(font.LoadTextures());
-  fontSetHeight(&font, TEXT_HEIGHT);
+  if (into->Load("font", file.c_str()) != 0) return false;
+  into->SetTextEncoding(1);
+  into->SetTextScale(scale);
+  if (!into->LoadTextures()) return false;
+  fontSetHeight(into, height);
+  return true;
+}
+
+// Rows of lit pixels inside a rectangle: from the first to the last row that
+// has any, the height a reader sees.
+int inkHeight(int x0, int y0, int x1, int y1) {
+  int first = -1, last = -1;
+  for (int y = y0; y < y1; y++) {
+    if (countLit(x0, y, x1, y + 1) == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_P(LanguageText, LabelsDrawInTheLanguagesFont) {
+  const int language = langGetFromName(GetParam());
+  ASSERT_GE(language, 0);
+  ASSERT_TRUE(loadLanguageFont(&font, language, TEXT_HEIGHT));
 
   struct drawn {
     int id;
@@ -140,6 +158,51 @@ TEST_P(LanguageText, LabelsDrawInTheLanguagesFont) {
     EXPECT_LT(d.width, WIDTH - 2 * d.x) << "string " << d.id << " runs off a 1280 x 720 screen";
   }
   SDL_GL_SwapWindow(window);
+}
+
+// Asked for the same height, a language's text reads as large as English:
+// its numbers (move counts, coins) as tall as the English digits, and in the
+// languages with a font of their own the ideographs or syllables of its words
+// as tall as English capitals. Each stands in its own line's box.
+TEST_P(LanguageText, TextIsAsLargeAsEnglishAtTheSameHeight) {
+  const int language = langGetFromName(GetParam());
+  ASSERT_GE(language, 0);
+  CFont english;
+  ASSERT_TRUE(loadLanguageFont(&english, langGetFromName("english"), TEXT_HEIGHT));
+  ASSERT_TRUE(loadLanguageFont(&font, language, TEXT_HEIGHT));
+
+  const char* digits = "0123456789";
+  const std::string word = strGet(46, language);  // the main menu's Settings
+  const float box = TEXT_HEIGHT * 2.0f;           // room above and below a line
+  rlBeginFrame();
+  rlBeginRender();
+  rlSetBlendMode(2);
+  rlRenderFilledRect(0, 0, WIDTH, HEIGHT, vec4(0.08f, 0.1f, 0.18f, 1));
+  const vec4 white(1, 1, 1, 1);
+  fontPrint(&english, 60, 100, digits, white);
+  fontPrint(&english, 60, 100 + box, "H", white);
+  fontPrint(&font, 60, 100 + 2 * box, digits, white);
+  fontPrint(&font, 60, 100 + 3 * box, word.c_str(), white);
+  rlEndRender();
+  glFinish();
+  saveFrame(std::string("size-") + GetParam());
+  // Each line's box runs from half a text height above its top to a line and a half below.
+  auto inkOfLine = [&](int line) {
+    const float top = 100 + line * box;
+    return inkHeight(40, (int)(top - TEXT_HEIGHT * 0.5f), WIDTH - 40, (int)(top + TEXT_HEIGHT * 1.5f));
+  };
+  const int englishDigits = inkOfLine(0), englishCapital = inkOfLine(1);
+  const int ownDigits = inkOfLine(2), ownWord = inkOfLine(3);
+  ASSERT_GT(englishDigits, TEXT_HEIGHT * 0.5f);
+  // A pixel or two of rounding, and a little below for ideographs that must
+  // still leave a gap between two lines at their language's tighter line step.
+  EXPECT_GE(ownDigits, englishDigits * 0.85f) << "digits drawn " << ownDigits << " high, English " << englishDigits;
+  if (!langUsesLatinScript(language)) {
+    EXPECT_GE(ownWord, englishCapital * 0.85f)
+        << "\"" << word << "\" drawn " << ownWord << " high, an English capital " << englishCapital;
+  }
+  SDL_GL_SwapWindow(window);
+  english.UnregisterAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageText,

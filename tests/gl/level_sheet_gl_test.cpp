@@ -42,7 +42,7 @@ const int TEXTURES[] = {0, 32, 33, 38, 39, 40, 52, 53, 140, 142, 143, 146, 152, 
 class LevelSheet : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     const std::string archive = testBinaryPath("game/resources/vedevizaro.dat");
     struct stat st;
     ASSERT_EQ(stat(archive.c_str(), &st), 0) << "the archive is missing: build the 'assets' target first";

@@ -40,7 +40,7 @@ std::string halvesPng() {
 class MipLevels : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     ASSERT_TRUE(testResetDir("assets"));
     const std::string data = testSourcePath("data");
     ASSERT_EQ(symlink(data.c_str(), "assets/data"), 0);

@@ -261,7 +261,7 @@ void linkAssets() {
 class RenderScenes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     linkAssets();
     window = glTestCreateWindow("render scenes", WIDTH, HEIGHT);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, RenderScenes, ::testing::Values(false, true)
 class ShaderFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run, as make test does";
     window = glTestCreateWindow("shader failure", 1024, 768);
     ASSERT_NE(window, nullptr);
   }

@@ -147,6 +147,18 @@ int countingPlaySound(int slot, bool loop, float volume) {
 // buffer before it is presented.
 uint32_t fakeTimeMs() { return s_run.fakeMs; }
 uint32_t fakeTickCount() { return 1000000u + s_run.fakeMs / 1000u; }
+// The run's frames are the fake clock's, never the display's: the settings turn
+// the frame cap off, and the pacing's own clock and waits are the fake ones too,
+// so nothing ever sleeps on real time.
+uint64_t fakeTimeUs() { return (uint64_t)s_run.fakeMs * 1000u; }
+void fakeWaitUntilUs(uint64_t timeUs) {
+  const uint64_t ms = (timeUs + 999u) / 1000u;
+  if (ms > s_run.fakeMs) s_run.fakeMs = (uint32_t)ms;
+}
+bool fakeWaitForMessageUntilUs(uint64_t timeUs) {
+  fakeWaitUntilUs(timeUs);
+  return false;
+}
 
 void sdlPumpWithClock() {
   s_run.fakeMs += E2E_FRAME_MS;
@@ -199,7 +211,7 @@ std::string configText(const e2eOptions& o) {
   }
   return std::string("<settings fullscreen=\"") + (o.fullscreen ? "true" : "false") + "\" width=\"" +
          std::to_string(o.width) + "\" height=\"" + std::to_string(o.height) + "\" aspectRatioWidth=\"" +
-         std::to_string(ratioW) + "\" aspectRatioHeight=\"" + std::to_string(ratioH) + "\" />\n";
+         std::to_string(ratioW) + "\" aspectRatioHeight=\"" + std::to_string(ratioH) + "\" frameCap=\"false\" />\n";
 }
 
 // The inverse of the platform's SDL key table.
@@ -443,6 +455,7 @@ e2eDriver::~e2eDriver() {
     fs::create_directories(s_run.storeDir + "/assets/data/store", ec);
     testWriteFile(s_run.storeDir + "/assets/data/store/store.xml", served);
   }
+  if (options.prepare) options.prepare(s_run.folder);
   fs::current_path(s_run.folder);
 
   engineSetDebugOutput(captureLog);
@@ -485,6 +498,10 @@ e2eDriver::~e2eDriver() {
     s_run.sdlCopy = *s_sdl;
     s_run.sdlCopy.getTimeMs = fakeTimeMs;
     s_run.sdlCopy.getTickCount = fakeTickCount;
+    s_run.sdlCopy.getTimeUs = fakeTimeUs;
+    s_run.sdlCopy.sleepUntilUs = fakeWaitUntilUs;
+    s_run.sdlCopy.spinUntilUs = fakeWaitUntilUs;
+    s_run.sdlCopy.waitForMessageUntilUs = fakeWaitForMessageUntilUs;
     s_run.sdlCopy.pumpMessages = sdlPumpWithClock;
     s_run.sdlCopy.swapBuffers = sdlSwapWithShot;
     s_run.sdlCopy.getUserLocale = runLocale;
@@ -702,6 +719,17 @@ void e2eDriver::pointerUp(float lx, float ly) {
 
 // ---- play ---------------------------------------------------------------------
 
+int e2eReadSaved(const std::string& folder, const std::function<int()>& read) {
+  e2eDriver d;
+  e2eOptions options;
+  options.folder = folder;
+  options.keepFolder = true;
+  int value = -1;
+  if (d.start(options) && d.waitLoaded()) value = read();
+  d.stop();
+  return value;
+}
+
 kelvoGame* e2eCurrentGame() {
   if (!g_currentProfile) return nullptr;
   int pane = g_currentProfile->currentPane;
@@ -856,6 +884,15 @@ int e2eDriver::stop() {
   }
   return s_run.exitCode;
 }
+
+const char* const E2E_EUROPEAN_STORE_XML =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<store storeLinks=\"false\" makerLinks=\"false\" allowRating=\"false\"\n"
+    "       kelvo1_released=\"true\" kelvo2_released=\"false\" makingOf=\"false\"\n"
+    "       adverts=\"false\" purchasingEnabled=\"false\" disableCrossPromotion=\"true\"\n"
+    "       defaultLanguage=\"english\"\n"
+    "       allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"\n"
+    "       onlineService=\"\" purchasingService=\"none\" checkForUpdates=\"false\"/>\n";
 
 std::string e2eErrorLinesSince(const std::string& log, size_t from) {
   std::string found;

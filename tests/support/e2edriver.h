@@ -53,6 +53,9 @@ struct e2eOptions {
   std::string storeXml;
   // Files written into savegame/ before the start: {name, bytes}.
   std::vector<std::pair<std::string, std::string>> saveFiles;
+  // Run on the run's folder (an absolute path) once it is set up, just before
+  // the game starts: for a folder the game must find in some state of its own.
+  std::function<void(const std::string& folder)> prepare;
   // The system language the game sees. A first start in a language the game
   // does not offer opens the language page, so runs name one.
   std::string locale = "en_US";
@@ -173,10 +176,17 @@ class e2eDriver {
   bool ended_ = false;
 };
 
+// A store.xml offering only the European languages: a system language such
+// as Swedish is then not offered, and a first start opens the language page.
+extern const char* const E2E_EUROPEAN_STORE_XML;
+
 // The stored solution's moves of a level as (hero slot, direction) pairs.
 std::vector<std::pair<int, int>> e2eSolutionOf(int level);
 // The current game (the profile's current pane), or null.
 kelvoGame* e2eCurrentGame();
+// What a run left in its folder: the game started headless on that folder as
+// it is, `read` asked once the saves are loaded; -1 when it will not start.
+int e2eReadSaved(const std::string& folder, const std::function<int()>& read);
 // The lines of a run's log, from byte `from` on, that say something went wrong
 // (a failed load, an assertion, a level that cannot be played), one per line.
 std::string e2eErrorLinesSince(const std::string& log, size_t from);

@@ -1,11 +1,16 @@
 #include "testsupport.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "engine/debug.h"
 
@@ -57,3 +62,27 @@ bool testReadFile(const std::string& path, std::string* data) {
 
 std::string testSourcePath(const std::string& relative) { return std::string(KELVO_SOURCE_DIR) + "/" + relative; }
 std::string testBinaryPath(const std::string& relative) { return std::string(KELVO_BINARY_DIR) + "/" + relative; }
+
+guardedBytes::guardedBytes(const std::string& bytes) : size_(bytes.size()) {
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  const size_t dataPages = (bytes.size() + page - 1) / page + 1;
+  mapSize_ = (dataPages + 1) * page;
+  void* map = mmap(nullptr, mapSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) {
+    ADD_FAILURE() << "mmap of " << mapSize_ << " bytes failed";
+    map_ = nullptr;
+    static char none[1];
+    data_ = none;
+    size_ = 0;
+    return;
+  }
+  map_ = static_cast<char*>(map);
+  char* guard = map_ + dataPages * page;
+  if (mprotect(guard, page, PROT_NONE) != 0) ADD_FAILURE() << "mprotect of the guard page failed";
+  data_ = guard - bytes.size();
+  memcpy(data_, bytes.data(), bytes.size());
+}
+
+guardedBytes::~guardedBytes() {
+  if (map_) munmap(map_, mapSize_);
+}

@@ -24,3 +24,22 @@ bool testWriteFile(const std::string& path, const std::string& data);
 bool testReadFile(const std::string& path, std::string* data);
 std::string testSourcePath(const std::string& relative);
 std::string testBinaryPath(const std::string& relative);
+
+// Bytes whose last byte is the last readable byte before a page that may not be
+// touched: a read one byte past them faults at once, even from a library the
+// address sanitizer does not see into.
+class guardedBytes {
+ public:
+  explicit guardedBytes(const std::string& bytes);
+  ~guardedBytes();
+  guardedBytes(const guardedBytes&) = delete;
+  guardedBytes& operator=(const guardedBytes&) = delete;
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  char* map_ = nullptr;
+  size_t mapSize_ = 0;
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};

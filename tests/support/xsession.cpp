@@ -47,8 +47,10 @@ struct xlibApi {
   decltype(&XSetInputFocus) setInputFocus = nullptr;
   decltype(&XSync) sync = nullptr;
   decltype(&XGetImage) getImage = nullptr;
+  decltype(&XWarpPointer) warpPointer = nullptr;
   int (*fakeKey)(Display*, unsigned int, int, unsigned long) = nullptr;
   int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*fakeButton)(Display*, unsigned int, int, unsigned long) = nullptr;
 };
 
 struct xsessionState {
@@ -86,11 +88,13 @@ bool loadLibraries() {
   bind(x.x11, "XSetInputFocus", &x.setInputFocus);
   bind(x.x11, "XSync", &x.sync);
   bind(x.x11, "XGetImage", &x.getImage);
+  bind(x.x11, "XWarpPointer", &x.warpPointer);
   bind(x.xtst, "XTestFakeKeyEvent", &x.fakeKey);
   bind(x.xtst, "XTestFakeMotionEvent", &x.fakeMotion);
+  bind(x.xtst, "XTestFakeButtonEvent", &x.fakeButton);
   s_xs.loaded = x.openDisplay && x.closeDisplay && x.setErrorHandler && x.setIOErrorHandler && x.queryTree &&
                 x.fetchName && x.free && x.getAttributes && x.keysymToKeycode && x.setInputFocus && x.sync &&
-                x.getImage && x.fakeKey && x.fakeMotion;
+                x.getImage && x.warpPointer && x.fakeKey && x.fakeMotion && x.fakeButton;
   s_xs.loadFailed = !s_xs.loaded;
   return s_xs.loaded;
 }
@@ -242,16 +246,26 @@ void xsessionFakeMotion(int x, int y) {
   if (s_xs.connection) s_xs.x.fakeMotion(s_xs.connection, -1, x, y, 0);
 }
 
-bool xsessionSaveScreenshot(const std::string& path) {
+void xsessionFakeButton(int button, bool down) {
+  if (s_xs.connection) s_xs.x.fakeButton(s_xs.connection, (unsigned int)button, down ? True : False, 0);
+}
+
+void xsessionWarpPointer(int x, int y) {
+  if (s_xs.connection) {
+    Display* dpy = s_xs.connection;
+    s_xs.x.warpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, x, y);
+  }
+}
+
+bool xsessionReadScreen(std::vector<unsigned char>* rgb, int* width, int* height) {
   Display* dpy = s_xs.connection;
   if (!dpy) return false;
-  const int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
-  XImage* image = s_xs.x.getImage(dpy, DefaultRootWindow(dpy), 0, 0, width, height, AllPlanes, ZPixmap);
+  const int w = DisplayWidth(dpy, DefaultScreen(dpy)), h = DisplayHeight(dpy, DefaultScreen(dpy));
+  XImage* image = s_xs.x.getImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap);
   if (!image) return false;
-  bool ok = image->bits_per_pixel == 32;
-  std::vector<unsigned char> rgb;
+  const bool ok = image->bits_per_pixel == 32;
   if (ok) {
-    rgb.resize((size_t)width * height * 3);
+    rgb->resize((size_t)w * h * 3);
     auto shiftOf = [](unsigned long mask) {
       int shift = 0;
       while (mask && !(mask & 1)) {
@@ -261,17 +275,26 @@ bool xsessionSaveScreenshot(const std::string& path) {
       return shift;
     };
     const int rs = shiftOf(image->red_mask), gs = shiftOf(image->green_mask), bs = shiftOf(image->blue_mask);
-    for (int y = 0; y < height; y++) {
+    for (int y = 0; y < h; y++) {
       const uint32_t* row = reinterpret_cast<const uint32_t*>(image->data + (size_t)y * image->bytes_per_line);
-      for (int x = 0; x < width; x++) {
+      for (int x = 0; x < w; x++) {
         const uint32_t p = row[x];
-        unsigned char* out = &rgb[((size_t)y * width + x) * 3];
+        unsigned char* out = &(*rgb)[((size_t)y * w + x) * 3];
         out[0] = (unsigned char)((p & image->red_mask) >> rs);
         out[1] = (unsigned char)((p & image->green_mask) >> gs);
         out[2] = (unsigned char)((p & image->blue_mask) >> bs);
       }
     }
+    *width = w;
+    *height = h;
   }
   image->f.destroy_image(image);
-  return ok && stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+  return ok;
+}
+
+bool xsessionSaveScreenshot(const std::string& path) {
+  std::vector<unsigned char> rgb;
+  int width = 0, height = 0;
+  return xsessionReadScreen(&rgb, &width, &height) &&
+         stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -48,5 +49,12 @@ void xsessionFocus(const xsessionWindow& window);
 unsigned int xsessionKeycode(unsigned long keysym);
 void xsessionFakeKey(unsigned int keycode, bool down);
 void xsessionFakeMotion(int x, int y);
+// A pointer button (1 the left one) pressed or released through XTest.
+void xsessionFakeButton(int button, bool down);
+// The pointer moved by the server itself (XWarpPointer), as tools and remote
+// desktops move it: no device motion comes with it.
+void xsessionWarpPointer(int x, int y);
+// The root window as RGB, top row first.
+bool xsessionReadScreen(std::vector<unsigned char>* rgb, int* width, int* height);
 // The root window as a PNG file (RGB).
 bool xsessionSaveScreenshot(const std::string& path);

@@ -29,8 +29,8 @@ namespace {
 
 // The content pack this edition plays.
 const int EDITION_PACK = 5;
-// The highest string id any screen of the game asks for (the credits' last line).
-const int HIGHEST_STRING_ID = 1384;
+// The highest string id any screen of the game asks for (the last save notice).
+const int HIGHEST_STRING_ID = 1393;
 
 std::string treeFile(const std::string& relative) { return testBinaryPath("assets-tree/assets/" + relative); }
 
@@ -246,8 +246,9 @@ struct formatCase {
 const formatCase FORMAT_CASES[] = {
     // moves, best score, par, prices, coin amounts
     {"d", {39, 40, 41, 635, 636, 657, 666, 668, 915, 916, 919, 920}},
-    // profile name, chapter pack name, key or pad prompt, one objective icon
-    {"s", {106, 1318, 703, 1169, 1333, 1035, 1037}},
+    // profile name, chapter pack name, key or pad prompt, one objective icon,
+    // why progress cannot be saved
+    {"s", {106, 1318, 703, 1169, 1333, 1035, 1037, 1385}},
     {"ss", {1036, 1038, 1040}},
     {"sss", {1041}},
     // coin offer: item title, amount

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -168,6 +169,83 @@ TEST(AssetTextures, TransparentEdgesCarryNeighbourColour) {
     }
     EXPECT_GT(edges, 0) << id;
     EXPECT_LE(far * 10, edges) << "texture " << id << ": " << far << " of " << edges << " edge texels unbled";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What a player reads in the pictures
+
+// Share of the opaque texels of a region (fractions of the picture) that pass a test.
+template <typename Pred>
+float shareIn(const decoded& img, float fx0, float fy0, float fx1, float fy1, Pred pred) {
+  int hit = 0, all = 0;
+  for (int y = (int)(fy0 * img.h); y < (int)(fy1 * img.h); y++) {
+    for (int x = (int)(fx0 * img.w); x < (int)(fx1 * img.w); x++) {
+      const unsigned char* p = &img.rgba[((size_t)y * img.w + x) * 4];
+      if (p[3] < 128) continue;
+      all++;
+      hit += pred(p);
+    }
+  }
+  return all ? (float)hit / all : 0.0f;
+}
+
+bool isGold(const unsigned char* p) { return p[0] > 200 && p[1] > 150 && p[1] < 235 && p[2] < 140; }
+bool isLight(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+// Relative luminance as contrast ratios are reckoned (sRGB).
+double luminance(const unsigned char* p) {
+  double c[3];
+  for (int i = 0; i < 3; i++) {
+    const double v = p[i] / 255.0;
+    c[i] = v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  }
+  return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+}
+
+// The result banners are shown in English only and say so in words; a row of
+// stars on them read as a rating they do not give (two stars after a perfect
+// stage). The tray's summary button and the card's masthead carry a symbol.
+TEST(AssetPictures, TitlesAndButtonsCarryWordsOrSymbolsNotStarCounts) {
+  const struct {
+    int id;
+    const char* what;
+    bool words;  // English lettering across the middle, else a symbol there
+  } cases[] = {
+      {218, "level complete", true},
+      {222, "stage complete", true},
+      {226, "chapter complete", true},
+      {310, "chapter card masthead", false},
+      {318, "chapter summary button", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    decoded img;
+    ASSERT_TRUE(decode(treePath(gamePath(c.id, ENGINE_DEVICE_PC)), &img));
+    // The middle of the picture, inside any frame or rim.
+    const float gold = shareIn(img, 0.3f, 0.3f, 0.7f, 0.65f, isGold);
+    const float light = shareIn(img, 0.2f, 0.25f, 0.8f, 0.7f, isLight);
+    EXPECT_LT(gold, 0.03f) << "gold shapes across the middle";
+    EXPECT_GT(light, c.words ? 0.06f : 0.12f) << "nothing to read in the middle";
+  }
+}
+
+// The toolkit prints a key's name in white (with a black shadow) over the key
+// cap, at 15 ui units on the in-level buttons: the cap's face must let white
+// letters read (a contrast of 4.5 to 1 at least).
+TEST(AssetPictures, KeyCapsLetWhiteKeyNamesRead) {
+  decoded img;
+  ASSERT_TRUE(decode(treePath(gamePath(25, ENGINE_DEVICE_PC)), &img));
+  const unsigned char white[3] = {255, 255, 255};
+  // The cap is the top-left quarter (the prompt layout's glyph 0): its face's middle.
+  for (float fx : {0.15f, 0.25f, 0.35f}) {
+    for (float fy : {0.15f, 0.22f, 0.3f}) {
+      const unsigned char* p = &img.rgba[((size_t)(fy * img.h) * img.w + (size_t)(fx * img.w)) * 4];
+      ASSERT_GT(p[3], 200) << "no cap face at " << fx << ", " << fy;
+      const double ratio = (luminance(white) + 0.05) / (luminance(p) + 0.05);
+      EXPECT_GE(ratio, 4.5) << "at " << fx << ", " << fy << ": face " << (int)p[0] << " " << (int)p[1] << " "
+                            << (int)p[2];
+    }
   }
 }
 

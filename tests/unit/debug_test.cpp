@@ -1,8 +1,13 @@
 // Formatting ring, log output and the assertion report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/debug.h"
 #include "testsupport.h"
@@ -25,6 +30,46 @@ TEST(EngineLog, WritesTheFormattedTextAndReturnsZero) {
   logCapture log;
   EXPECT_EQ(engineLog("value %d%%\n", 5), 0);
   EXPECT_EQ(log.text(), "value 5%\n");
+}
+
+// A line without its line end runs into the next one in the log ("...tex0Loading
+// shader ..."). Every format the engine and the game log with is a whole line;
+// "%s" alone hands on a line made elsewhere.
+TEST(EngineLog, EveryLoggedFormatEndsItsLine) {
+  std::vector<std::string> faults;
+  int formats = 0;
+  for (const char* root : {"engine/code", "code"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testSourcePath(root))) {
+      const std::string path = entry.path().string();
+      if (!entry.is_regular_file() || (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")) continue;
+      std::string text;
+      ASSERT_TRUE(testReadFile(path, &text));
+      for (size_t at = text.find("engineLog("); at != std::string::npos; at = text.find("engineLog(", at + 1)) {
+        size_t p = at + strlen("engineLog(");
+        std::string format;
+        bool literal = false;
+        // Adjacent literals join, as the compiler joins them.
+        for (;;) {
+          while (p < text.size() && isspace((unsigned char)text[p])) p++;
+          if (p >= text.size() || text[p] != '"') break;
+          literal = true;
+          for (p++; p < text.size() && text[p] != '"'; p++) {
+            if (text[p] == '\\') format += text[p++];
+            format += text[p];
+          }
+          p++;
+        }
+        if (!literal) continue;  // a chosen text or the declaration itself
+        formats++;
+        const bool endsLine = format.size() >= 2 && format.compare(format.size() - 2, 2, "\\n") == 0;
+        if (!endsLine && format != "%s") {
+          faults.push_back(path.substr(path.find(root)) + ":" + std::to_string(std::count(text.begin(), text.begin() + (long)at, '\n') + 1) + " \"" + format + "\"");
+        }
+      }
+    }
+  }
+  EXPECT_GT(formats, 200) << "the scan found the engine's and the game's log lines";
+  for (const std::string& fault : faults) ADD_FAILURE() << "a log line without its line end: " << fault;
 }
 
 TEST(EngineLog, LogFileHeaderAndLines) {

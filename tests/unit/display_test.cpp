@@ -2,7 +2,11 @@
 // switch, on the headless back end's fake display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,66 @@ TEST_F(Display, WritesTheSettingsFileExactly) {
   remove("config.txt");
   engineUnSetup();
   EXPECT_EQ(readConfig(), "");
+}
+
+// A settings file that cannot be written whole leaves the one on disk as it was:
+// the write goes to a temporary file that replaces the real one only once every
+// byte is on disk, and the log says what failed.
+TEST_F(Display, AFailedSettingsWriteKeepsTheFileOnDisk) {
+  const std::string kept = "<settings fullscreen=\"true\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" "
+                           "aspectRatioHeight=\"9\" />\n";
+  struct Fault {
+    const char* name;
+    void (*arrange)();
+    bool keptFile;       // a settings file is there to keep
+    const char* reason;  // what the log names
+    bool tempLeft;       // the temporary name still holds something (not ours to remove)
+  };
+  const Fault faults[] = {
+      // Every write to /dev/full fails as a full disk does, once the bytes leave
+      // the stream's buffer.
+      {"full disk", [] { ASSERT_EQ(symlink("/dev/full", "config.txt.tmp"), 0); }, true,
+       "cannot write config.txt.tmp (No space left on device)", false},
+      {"temporary name taken by a folder", [] { ASSERT_EQ(mkdir("config.txt.tmp", 0755), 0); }, true,
+       "cannot create config.txt.tmp (Is a directory)", true},
+      {"settings name taken by a folder",
+       [] {
+         ASSERT_EQ(mkdir("config.txt", 0755), 0);
+         ASSERT_TRUE(testWriteFile("config.txt/inside", "x"));
+       },
+       false, "cannot replace config.txt (Is a directory)", false},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    std::filesystem::remove_all("config.txt");
+    std::filesystem::remove_all("config.txt.tmp");
+    if (fault.keptFile) {
+      ASSERT_TRUE(testWriteFile("config.txt", kept));
+    }
+    fault.arrange();
+    engineInit(nullptr);
+    configureTestApp();
+    ASSERT_TRUE(engineSetup());
+    // The window the file asked for is not the one that would be written now.
+    engineSwitchToFullscreen(false);
+    logCapture log;
+    engineUnSetup();
+    EXPECT_TRUE(log.contains(std::string("Could not write the settings file config.txt: ") + fault.reason + "\n"))
+        << log.text();
+    if (fault.keptFile) {
+      EXPECT_EQ(readConfig(), kept);
+    }
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("config.txt.tmp")), fault.tempLeft);
+  }
+  std::filesystem::remove_all("config.txt");
+  std::filesystem::remove_all("config.txt.tmp");
+
+  // With the way clear again the same state is written.
+  engineInit(nullptr);
+  configureTestApp();
+  ASSERT_TRUE(engineSetup());
+  EXPECT_TRUE(engineSaveConfig());
+  EXPECT_NE(readConfig().find("<settings fullscreen=\"false\""), std::string::npos) << readConfig();
 }
 
 // ---- mode lists -----------------------------------------------------------------

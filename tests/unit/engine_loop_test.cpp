@@ -1,6 +1,8 @@
 // The engine's life cycle and frame loop on the headless back end with a fake clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,85 @@ TEST_F(EngineLoop, StartUpAndTearDownLogInOrder) {
   std::vector<std::string> expected = {"init", "setup", "update", "render", "update", "render", "save", "unsetup"};
   EXPECT_EQ(g_calls, expected);
   EXPECT_TRUE(engineCheckFlag(ENGINE_FLAG_STOPPED));
+}
+
+// Whatever goes wrong at start lands in the log file, settings file included;
+// faults the player has to hear about reach a message box: the first one under
+// "Error initializing." when start-up fails (the log holds the same text), in a
+// box of its own once the window is up when it does not, and at once during the
+// run, where only the first of a run is shown.
+struct faultRun {
+  const char* name;
+  std::vector<const char*> atSetup;   // reported by the set-up callback
+  bool setupFails;
+  std::vector<const char*> inUpdate;  // reported by the first update
+  int exitCode;
+  const char* box;  // the last message box, "" for none
+};
+
+std::vector<const char*> g_setupFaults, g_updateFaults;
+bool g_setupFails = false;
+
+void configureFaultApp() {
+  configureTestApp();
+  engineInit_setCallback(ENGINE_CB_SETUP, [](void*) {
+    for (const char* fault : g_setupFaults) engineReportFault("%s", fault);
+    return !g_setupFails;
+  });
+  engineInit_setCallback(ENGINE_CB_UPDATE, [](void*) {
+    for (const char* fault : g_updateFaults) engineReportFault("%s", fault);
+    g_updateFaults.clear();
+    return true;
+  });
+}
+
+TEST_F(EngineLoop, StartUpFaultsReachTheLogFileAndThePlayer) {
+  const faultRun runs[] = {
+      {"plain failure", {}, true, {}, 1, "Error: Error initializing."},
+      {"failure with its reason", {"a.png is damaged in data.dat (checksum mismatch)."}, true, {}, 1,
+       "Error: Error initializing.\n\na.png is damaged in data.dat (checksum mismatch)."},
+      {"failure with several", {"first.", "second.", "third."}, true, {}, 1,
+       "Error: Error initializing.\n\nfirst.\n\n2 more in testapp.log."},
+      // A message box does not wrap: long lines are broken between words.
+      {"long reason",
+       {"the data archive resources/vedevizaro.dat is missing, so assets/data/shaders/opengl/pos2d_1tex.vsh cannot be "
+        "read."},
+       true, {}, 1,
+       "Error: Error initializing.\n\nthe data archive resources/vedevizaro.dat is missing, so\n"
+       "assets/data/shaders/opengl/pos2d_1tex.vsh cannot be read."},
+      {"start that goes on", {"a sound is damaged."}, false, {}, 0, "Error: a sound is damaged."},
+      {"clean start", {}, false, {}, 0, ""},
+      {"faults while running", {}, false, {"shown.", "only logged."}, 0, "Error: shown."},
+  };
+  for (const faultRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    platformHeadlessReset();
+    platformHeadlessSetFrameLimit(2);
+    g_setupFaults = run.atSetup;
+    g_updateFaults = run.inUpdate;
+    g_setupFails = run.setupFails;
+    remove("testapp.log");
+    ASSERT_TRUE(testWriteFile("config.txt", "<settings width=\"12"));
+    {
+      logCapture quiet;
+      EXPECT_EQ(engineRunMain(configureFaultApp), run.exitCode);
+    }
+    EXPECT_STREQ(platformHeadlessGetLastMessageBox(), run.box);
+    std::string log;
+    ASSERT_TRUE(testReadFile("testapp.log", &log));
+    size_t at = 0;
+    std::vector<std::string> lines = {"Log created by Test App on: ", "Engine Setup\n",
+                                      "Settings file config.txt is not valid XML", "App init done\n"};
+    for (const char* fault : run.atSetup) lines.push_back(std::string(fault) + "\n");
+    for (const char* fault : run.inUpdate) lines.push_back(std::string(fault) + "\n");
+    if (run.setupFails) lines.push_back(std::string(run.box).substr(strlen("Error: ")) + "\n");
+    for (const std::string& line : lines) {
+      size_t found = log.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+      at = found + line.size();
+    }
+  }
+  remove("config.txt");
 }
 
 TEST_F(EngineLoop, UnSetupTwiceSavesOnce) {

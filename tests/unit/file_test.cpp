@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file/archive.h"
+#include "engine/engine.h"
 #include "file/file.h"
 #include "testsupport.h"
 
@@ -114,6 +115,98 @@ TEST_F(FileTest, MountingMissingOrForeignArchives) {
     EXPECT_TRUE(log.contains("is not a readable data archive")) << log.text();
   }
   EXPECT_EQ(loadText((dir + "/loose.txt").c_str()), "still readable");
+}
+
+// The archive reader itself does not check the archive's checksums: a flipped
+// byte in a stored entry would come back as if it were the file. Every entry is
+// checked against its checksum as it is read, and a damaged one is refused by
+// name (through fileLoad, which logs and tells the player, and quietly through
+// fileReadAll, which other threads use).
+TEST_F(FileTest, DamagedArchiveEntriesAreRefusedByName) {
+  std::string dir = testMakeTempDir("damaged");
+  std::string noise;  // does not deflate, so it is stored as it is
+  uint32_t x = 12345;
+  for (int i = 0; i < 3000; i++) noise.push_back((char)((x = x * 1103515245u + 12345u) >> 24));
+  std::string text;  // deflates well
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
+  const std::vector<archiveEntry> entries = {
+      {"assets/stored.bin", noise}, {"assets/deflated.txt", text}, {"assets/whole.txt", "untouched"}};
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild(entries, &bytes, &error)) << error;
+  const std::string path = dir + "/data.dat";
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  std::vector<archiveDirEntry> directory;
+  ASSERT_TRUE(archiveReadDirectory(path.c_str(), &directory, &error)) << error;
+  ASSERT_EQ(directory.size(), 3u);
+  EXPECT_EQ(directory[0].method, 0u) << "the noise is stored";
+  EXPECT_EQ(directory[1].method, 8u) << "the text is deflated";
+
+  struct Flip {
+    const char* entry;
+    double where;  // within the entry's stored bytes
+  } flips[] = {{"assets/stored.bin", 0.5}, {"assets/stored.bin", 0.0}, {"assets/deflated.txt", 0.5},
+               {"assets/deflated.txt", 0.99}};
+  for (const Flip& flip : flips) {
+    SCOPED_TRACE(std::string(flip.entry) + " at " + std::to_string(flip.where));
+    std::string damaged = bytes;
+    for (const archiveDirEntry& entry : directory) {
+      if (entry.name != flip.entry) continue;
+      size_t dataStart = (size_t)entry.localOffset + 30 + entry.name.size();
+      damaged[dataStart + (size_t)(flip.where * (double)(entry.packedSize - 1))] ^= 0x10;
+    }
+    ASSERT_TRUE(testWriteFile(path, damaged));
+    ASSERT_TRUE(mount(path));
+    logCapture log;
+    const int faults = engineGetFaultCount();
+    EXPECT_EQ(fileLoad(flip.entry), nullptr);
+    EXPECT_TRUE(log.contains(std::string(flip.entry) + " is damaged in " + path + " (")) << log.text();
+    EXPECT_EQ(engineGetFaultCount(), faults + 1);
+    EXPECT_EQ(std::string(fileGetLastError()).rfind(std::string(flip.entry) + " is damaged in " + path, 0), 0u)
+        << fileGetLastError();
+    std::vector<uint8_t> read;
+    log.clear();
+    EXPECT_FALSE(fileReadAll(flip.entry, &read));
+    EXPECT_EQ(log.text(), "") << "other threads read quietly";
+    // Asset paths built with an empty folder name the same entry.
+    std::string doubled = flip.entry;
+    doubled.insert(doubled.find('/'), "/");
+    EXPECT_EQ(fileLoad(doubled.c_str()), nullptr) << doubled;
+    EXPECT_FALSE(fileReadAll(doubled.c_str(), &read)) << doubled;
+    // The rest of the archive reads as before.
+    EXPECT_EQ(loadText("assets/whole.txt"), "untouched");
+    ASSERT_TRUE(fileReadAll("assets/whole.txt", &read));
+    EXPECT_EQ(std::string(read.begin(), read.end()), "untouched");
+    fileRemoveSearchPath(path.c_str());
+  }
+  // Undamaged, every entry reads back.
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  ASSERT_TRUE(mount(path));
+  EXPECT_EQ(loadText("assets/stored.bin"), noise);
+  EXPECT_EQ(loadText("assets/deflated.txt"), text);
+}
+
+// A file that cannot be found names the data archive when that is why.
+TEST_F(FileTest, AMissingFileNamesAMissingOrUnreadableArchive) {
+  std::string dir = testMakeTempDir("reasons");
+  ASSERT_TRUE(testWriteFile(dir + "/cut.dat", "PK\x03\x04 cut short"));
+  struct Case {
+    std::string archive;  // mounted first; empty: none
+    std::string reason;   // what fileGetLastError starts with
+  } cases[] = {
+      {dir + "/missing.dat", "the data archive " + dir + "/missing.dat is missing, so assets/gone.txt cannot be read"},
+      {dir + "/cut.dat", "the data archive " + dir + "/cut.dat is damaged or unreadable ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    EXPECT_FALSE(mount(c.archive));
+    EXPECT_EQ(fileLoad("assets/gone.txt"), nullptr);
+    EXPECT_EQ(std::string(fileGetLastError()).rfind(c.reason, 0), 0u) << fileGetLastError();
+  }
+  // Once an archive is mounted, a file that is in neither place is just missing.
+  writeArchive(dir + "/good.dat", {{"assets/here.txt", "here"}});
+  ASSERT_TRUE(mount(dir + "/good.dat"));
+  EXPECT_EQ(fileLoad("assets/gone.txt"), nullptr);
+  EXPECT_STREQ(fileGetLastError(), "assets/gone.txt is missing");
 }
 
 TEST_F(FileTest, FailedLoadsReturnNullAndReleaseTheSlot) {

@@ -678,4 +678,122 @@ TEST_F(FontTest, LinesAreSkippedWhenCulledOrWithoutAContext) {
   rlEndContext(held);
 }
 
+// =============================================================================
+// Fitting text to a box, and what prints report
+// =============================================================================
+
+// The block of glyph quads drawn on the font's page: where the text really is.
+vec4 drawnBlock(int pageTexture) {
+  vec4 r(1e9f, 1e9f, -1e9f, -1e9f);
+  for (const Quad& q : drawnQuads()) {
+    if (q.texture != pageTexture) continue;
+    r = vec4(std::min(r.x, q.x0), std::min(r.y, q.y0), std::max(r.z, q.x1), std::max(r.w, q.y1));
+  }
+  return r;
+}
+
+bool within(const vec4& inner, const vec4& outer) {
+  const float e = 1e-3f;
+  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.z <= outer.z + e && inner.w <= outer.w + e;
+}
+
+// Narrow glyphs advance 10 units at height 10, so a text of n of them is n x
+// height wide, and one line is as high as the font.
+TEST_F(FontTest, ATextTooLongForItsBoxShrinksToFitIt) {
+  const struct {
+    const char* text;
+    bool wrap;
+    vec4 box;
+    float height;  // asked for
+    float fitted;  // printed at
+  } cases[] = {
+      {"abcdef", false, vec4(0, 0, 100, 20), 10, 10},       // fits: kept
+      {"abc", false, vec4(0, 0, 30, 10), 10, 10},           // exactly as wide: kept
+      {"abcdef", false, vec4(0, 0, 30, 20), 10, 4.995f},    // half as wide, less rounding room
+      {"abc", false, vec4(0, 0, 100, 5), 10, 4.995f},       // a box lower than a line
+      {"abcdefghij", false, vec4(0, 0, 10, 20), 10, 2.5f},  // never below a quarter
+      {"ab cd ef", true, vec4(0, 0, 50, 30), 10, 10},       // wrapped to two lines at full size
+      {"ab cd ef", true, vec4(0, 0, 50, 10), 10, 6.25f},    // one line only: smaller
+      {"ab abcdefghij", true, vec4(0, 0, 50, 100), 10, 5},  // no word is cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << " in " << c.box.z << "x" << c.box.w);
+    CFont font;
+    makeFixed(&font);
+    const float fitted = c.wrap ? fontFitWrappedHeight(&font, c.height, c.box.z, c.box.w, c.text)
+                                : fontFitHeight(&font, c.height, c.box.z, c.box.w, c.text);
+    EXPECT_NEAR(c.fitted, fitted, 0.01f);
+    // Printed in a box away from the origin, every glyph stays inside it.
+    if (c.fitted < c.height * 0.3f) continue;  // at the floor it cannot fit
+    const vec4 box(200 + c.box.x, 100 + c.box.y, 200 + c.box.z, 100 + c.box.w);
+    for (int align = 0; align < 3; ++align) {
+      rlRecordClear();
+      fontPrintInBox(&font, box, c.height, align, 1, c.wrap, c.text, WHITE, vec4(0, 0, 0, 0));
+      EXPECT_TRUE(within(drawnBlock(pageTexture(font)), box)) << "align " << align;
+    }
+  }
+}
+
+TEST_F(FontTest, CjkTextWrapsBetweenCharactersBeforeItShrinks) {
+  const std::string text = utf8(0x4E00) + utf8(0x4E8C) + utf8(0x4E09) + utf8(0x56DB);  // 80 wide at 10
+  CFont font;
+  makeFixed(&font);
+  EXPECT_FLOAT_EQ(10, fontFitWrappedHeight(&font, 10, 40, 20, text.c_str()));
+  EXPECT_NEAR(5, fontFitWrappedHeight(&font, 10, 40, 10, text.c_str()), 0.01f);
+  // The widest unbreakable piece is one character.
+  font.SetHeight(10);
+  EXPECT_FLOAT_EQ(20, font.GetWidestWordWidth(text.c_str()));
+  EXPECT_FLOAT_EQ(40, font.GetWidestWordWidth("ab abcd\nabc"));
+}
+
+struct printLog {
+  std::vector<fontPrintRecord> records;
+  std::vector<std::string> texts;
+};
+
+void logPrint(const fontPrintRecord& record, void* user) {
+  auto* log = static_cast<printLog*>(user);
+  log->records.push_back(record);
+  log->texts.push_back(record.text);
+}
+
+TEST_F(FontTest, EveryPrintReportsItsBlockAndTheBoxItBelongsTo) {
+  CFont font;
+  makeFixed(&font);
+  printLog log;
+  fontSetPrintObserver(logPrint, &log);
+  // Without a box: the block follows the alignment.
+  font.SetAlign(1, 1);
+  fontPrint(&font, 200, 100, "abcd", vec4(1, 1, 1, 0.5f));
+  // In a box: shrunk to it, the box and the height asked for come along.
+  fontPrintInBox(&font, vec4(0, 0, 20, 40), 10, 2, 4, false, "abcd", WHITE, BLACK);
+  // A box named around a caller's own print, then ended.
+  const vec4 named(50, 50, 150, 70);
+  fontSetPrintBox(&named, 12);
+  font.SetHeight(12);
+  font.SetAlign(0, 4);
+  fontPrint(&font, 60, 55, "ab", WHITE);
+  fontSetPrintBox(nullptr, 0);
+  fontPrint(&font, 0, 0, "c", WHITE);
+  fontSetPrintObserver(nullptr, nullptr);
+  fontPrint(&font, 0, 0, "unseen", WHITE);
+
+  ASSERT_EQ(log.texts, (std::vector<std::string>{"abcd", "abcd", "ab", "c"}));
+  const fontPrintRecord& free = log.records[0];
+  EXPECT_FALSE(free.hasBox);
+  EXPECT_TRUE(within(free.bounds, vec4(180, 95, 220, 105)) && within(vec4(180, 95, 220, 105), free.bounds));
+  EXPECT_FLOAT_EQ(free.alpha, 0.5f);
+  EXPECT_FLOAT_EQ(free.height, free.requestedHeight);
+  const fontPrintRecord& boxed = log.records[1];
+  EXPECT_TRUE(boxed.hasBox);
+  EXPECT_NEAR(boxed.height, 4.995f, 0.01f);
+  EXPECT_FLOAT_EQ(boxed.requestedHeight, 10);
+  EXPECT_NEAR(boxed.bounds.z, 20, 1e-3);  // right-aligned at the box's edge
+  EXPECT_TRUE(within(boxed.bounds, boxed.box));
+  EXPECT_TRUE(log.records[2].hasBox);
+  EXPECT_FLOAT_EQ(log.records[2].box.z, 150);
+  EXPECT_FLOAT_EQ(log.records[2].requestedHeight, 12);
+  EXPECT_FALSE(log.records[3].hasBox);
+}
+
 }  // namespace

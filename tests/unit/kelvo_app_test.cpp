@@ -35,6 +35,7 @@
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "testsupport.h"
+#include "ui/uidraw.h"
 #include "util/str_util.h"
 
 namespace {
@@ -257,8 +258,9 @@ class Bindings : public ::testing::Test {
     inputInit();
     inputSetup();
   }
-  void press(int key) {
-    inputSetKeyPressed(INPUT_DEVICE_KEYBOARD, key, 0, 1.0f);
+  void press(int key, int device = INPUT_DEVICE_KEYBOARD) {
+    // A pad button reaches the bindings through its mirrored key (any pad).
+    inputSetKeyPressed(device, key, device == INPUT_DEVICE_GAMEPAD ? -1 : 0, 1.0f);
     inputUpdate();
   }
   std::vector<int> pressedActions() {
@@ -270,24 +272,31 @@ class Bindings : public ::testing::Test {
   }
 };
 
-TEST_F(Bindings, KeysPressTheirActions) {
+TEST_F(Bindings, KeysAndPadButtonsPressTheirActions) {
   struct row {
     int key;
     std::vector<int> actions;
+    int device = INPUT_DEVICE_KEYBOARD;
   };
   const row rows[] = {
       {28, {0, 12, 15}},  // Return: accept, next hero, and the toolkit's action 0 through forwarding
       {31, {3, 9, 19}},   // S: down (and the toolkit's down) and action 19
       {1, {1, 16}},       // Escape
       {19, {17}},         // R
+      // Pad buttons by their numbers: A accepts, B goes back, Start accepts and pauses.
+      {8, {0, 12, 15}, INPUT_DEVICE_GAMEPAD},
+      {10, {1, 16, 20}, INPUT_DEVICE_GAMEPAD},
+      {1, {0, 15, 21}, INPUT_DEVICE_GAMEPAD},
+      {4, {3, 9}, INPUT_DEVICE_GAMEPAD},  // the direction pad's down
+      {9, {18, 19}, INPUT_DEVICE_GAMEPAD},
   };
   for (int round = 0; round < 2; ++round) {  // binding twice leaves the same bindings
     kelvoBindDefaultKeys();
     for (const row& r : rows) {
       SetUp();
       kelvoBindDefaultKeys();
-      press(r.key);
-      EXPECT_EQ(pressedActions(), r.actions) << "key " << r.key;
+      press(r.key, r.device);
+      EXPECT_EQ(pressedActions(), r.actions) << "key " << r.key << " of device " << r.device;
     }
   }
 }
@@ -425,8 +434,24 @@ TEST(RulesServices, ParticleBurstsRingsAndClear) {
   for (const particleBurst& b : g_particleBursts) EXPECT_EQ(b.kind, PARTICLE_KIND_FREE);
 }
 
-TEST(RulesServices, InterfaceScaleIsTheHeaderScale) {
-  EXPECT_FLOAT_EQ(kelvoUiGetScale(), kelvoHudScale());
+// The rules size their effects by the interface they play over: on every
+// screen the scale they are handed is the one the toolkit draws with once the
+// screen is set up, and a taller screen gives larger effects.
+TEST(RulesServices, EffectsAreSizedLikeTheInterfaceOnEveryScreen) {
+  const float width = g_engine.logicalWidth, height = g_engine.logicalHeight;
+  const float uiScale = uiGetScale();
+  float previous = 0.0f;
+  for (const float h : {600.0f, 720.0f, 1080.0f, 1440.0f}) {
+    g_engine.logicalWidth = h * 16.0f / 9.0f;
+    g_engine.logicalHeight = h;
+    kelvoSetupTextIcons();
+    EXPECT_FLOAT_EQ(kelvoUiGetScale(), uiGetScale()) << h;
+    EXPECT_GT(kelvoUiGetScale(), previous) << h;
+    previous = kelvoUiGetScale();
+  }
+  g_engine.logicalWidth = width;
+  g_engine.logicalHeight = height;
+  uiSetScale(uiScale);
 }
 
 // ---- the whole game, headless --------------------------------------------------------

@@ -212,19 +212,34 @@ TEST_P(BoardLayout, PlacesTheGridOnTheBaseGrid) {
   game->getCellRect(2, 3, &r, KELVOBOARD_RECT_CELL);
   EXPECT_NEAR((r.x + r.z) * 0.5f, centre.x, 1e-3f);
   EXPECT_NEAR((r.y + r.w) * 0.5f, centre.y, 1e-3f);
+  // The whole board, its border included, lies in the rectangle it was laid out in.
+  for (int y = 0; y < c.mapH; ++y) {
+    for (int x = 0; x < c.mapW; ++x) {
+      game->getCellRect(x, y, &r, KELVOBOARD_RECT_CELL);
+      EXPECT_TRUE(r.x >= -1e-3f && r.y >= -1e-3f && r.z <= c.screenW + 1e-3f && r.w <= c.screenH + 1e-3f)
+          << "cell " << x << "," << y << " at " << r.x << "," << r.y << " - " << r.z << "," << r.w;
+    }
+  }
 }
 
 // 480 x 320: cell 26, origin (19, 5). 1920 x 1080 on a PC: below the 151-unit
 // header cell 92 shrunk to 82.8, the board centred in the 10 % margin (96, 54)
 // plus the origin (178, 80) x 0.9.
+// Boards past 18 x 10 cells shrink to that many base cells, like the PC's 0.9:
+// 18 x 11 by 10/11, its shrunk screen centred in the given one (21.8, 14.5),
+// plus the shrunk origin (17.3, 4.5), less half a cell each way to centre the
+// extra column and row; 19 x 12 by 10/12, one cell each way; on the PC by
+// 0.9 x 10/12 = 0.75 (cell 69, margin (240, 135), origin (133.5, 60)).
 INSTANTIATE_TEST_SUITE_P(
     Sizes, BoardLayout,
     ::testing::Values(layoutCase{480, 320, ENGINE_DEVICE_TABLET, 17, 10, 26, 19, 5},
                       layoutCase{480, 320, ENGINE_DEVICE_TABLET, 16, 9, 26, 32, 18},
-                      layoutCase{480, 320, ENGINE_DEVICE_TABLET, 18, 11, 26, 6, -8},
-                      layoutCase{480, 320, ENGINE_DEVICE_TABLET, 19, 12, 26, -7, -21},
+                      layoutCase{480, 320, ENGINE_DEVICE_TABLET, 18, 11, 260.0f / 11, 240.0f / 11 + 190.0f / 11 - 130.0f / 11,
+                                 160.0f / 11 + 50.0f / 11 - 130.0f / 11},
+                      layoutCase{480, 320, ENGINE_DEVICE_TABLET, 19, 12, 260.0f / 12, 40 + 19 * 10.0f / 12 - 260.0f / 12,
+                                 160.0f / 6 + 50.0f / 12 - 260.0f / 12},
                       layoutCase{1920, 1080, ENGINE_DEVICE_PC, 17, 10, 82.8f, 96 + 160.2f, 54 + 72.0f},
-                      layoutCase{1920, 1080, ENGINE_DEVICE_PC, 19, 12, 82.8f, 96 + 160.2f - 82.8f, 54 + 72.0f - 82.8f}));
+                      layoutCase{1920, 1080, ENGINE_DEVICE_PC, 19, 12, 69.0f, 240 + 133.5f - 69.0f, 135 + 60.0f - 69.0f}));
 
 TEST_F(KelvoBoard, BaseCellAndSpriteOnTheReferenceScreen) {
   game->displayMode = 0;

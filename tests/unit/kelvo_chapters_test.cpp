@@ -1,16 +1,20 @@
 // The chapter pages, headless: the card table, the chapter select's layout
 // and its slide out, the trays (what page 31 creates, when it moves on), the
-// stage page's panes and the chapter pack's route after a stage. Only the
-// rows under test are registered; every other row is a blank page.
+// stage page's panes and header, the chapter pack's route after a stage, the
+// page clocks under the rules' half steps, and the map of a map pack drawn
+// under the pages its roads lead to. Only the rows under test are registered;
+// every other row is a blank page.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/engine.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
@@ -18,10 +22,12 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesReveal.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
+#include "render/rltexture.h"
 #include "ui/ui.h"
 
 namespace {
@@ -111,9 +117,12 @@ class ChapterPages : public ::testing::Test {
     uiInit();
   }
 
-  // One frame: the toolkit's tick and both paint passes.
-  static void frame() {
+  // One frame: the toolkit's tick and both paint passes. With rulesStep the
+  // rules push a shorter step over the frame's base step, as they do while
+  // they take half steps.
+  static void frame(float rulesStep = 0.0f) {
     enginePushDeltaSecs(DT);
+    if (rulesStep > 0.0f) enginePushDeltaSecs(rulesStep);
     uiTick();
     rlBeginFrame();
     rlBeginRender();
@@ -122,6 +131,7 @@ class ChapterPages : public ::testing::Test {
     uiPaintFront(clip);
     rlEndRender();
     rlEndFrame();
+    if (rulesStep > 0.0f) enginePopDeltaSecs();
     enginePopDeltaSecs();
   }
   static void frames(float seconds) {
@@ -129,12 +139,14 @@ class ChapterPages : public ::testing::Test {
   }
   // The current page's tick with a button pressed, as the toolkit hands it over.
   static void press(int id) {
+    enginePushDeltaSecs(DT);
     uiSetSlot(UI_SLOT_MAIN);
     uiGetPage()->pressedId = id;
     g_ui.thisPageId = uiGetCurrentPage();
     if (const uiPageDef* def = uiGetPageDef(uiGetCurrentPage())) def->tick(true);
     g_ui.thisPageId = 0;
     uiSetSlot(UI_SLOT_MAIN);
+    enginePopDeltaSecs();
   }
   static bool hasButton(int id, int page) { return uiFindButtonOnPage(id, page) != nullptr; }
   static void solveStage(int stage) {
@@ -229,9 +241,17 @@ TEST_F(ChapterPages, OnlyTheTrayFromTheChapterSelectHasHeaderButtons) {
     int page;
     bool header;
   } cases[] = {{KELVO_PAGE_CHAPTERTRAY, true}, {KELVO_PAGE_CHAPTERTRAYNEXT, false}};
+  // No store here: the header has no store button at all, not a hidden one.
+  ASSERT_FALSE(kelvoStoreHasOffers());
+  uiEnterPage(KELVO_PAGE_CHAPTERSELECT, false);
+  EXPECT_TRUE(hasButton(0, KELVO_PAGE_CHAPTERSELECT));
+  EXPECT_TRUE(hasButton(1, KELVO_PAGE_CHAPTERSELECT));
+  EXPECT_FALSE(hasButton(2, KELVO_PAGE_CHAPTERSELECT));
+  frames(0.2f);
   for (const Case& c : cases) {
     uiEnterPage(c.page, false);
-    for (int id : {0, 1, 2}) EXPECT_EQ(hasButton(id, c.page), c.header) << c.page << " " << id;
+    for (int id : {0, 1}) EXPECT_EQ(hasButton(id, c.page), c.header) << c.page << " " << id;
+    EXPECT_FALSE(hasButton(2, c.page)) << c.page;
     EXPECT_TRUE(hasButton(KELVO_TRAY_BUTTON_TRAY, c.page)) << c.page;
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(hasButton(KELVO_TRAY_BUTTON_STAGE + i, c.page)) << c.page << " " << i;
@@ -335,6 +355,96 @@ TEST_F(ChapterPages, StagePagePanesPlayOrOfferTheUnlockAndBackFindsTheTray) {
   frames(0.6f);
   press(0);
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_CHAPTERTRAYNEXT);
+}
+
+// The map of a map pack shows under the pages that take over from its roads
+// while they come in, and under the stage page opened straight from the menus.
+TEST_F(ChapterPages, TheMapShowsUnderThePagesThatTakeOverFromItsRoads) {
+  static rlTextureDef paintingDef = {0, "painting_atlas", "menu", 0x40, 0};
+  rlRegisterInstanceOfTextureID(KELVO_TEX_PAINTING_ATLAS, &paintingDef);
+  rlTexture* atlas = rlGetTexture(KELVO_TEX_PAINTING_ATLAS);
+  atlas->internalFlags |= RL_TFINT_LOADED | RL_TFINT_GL_TEXTURE;
+  atlas->width = atlas->height = 64;
+  for (int id : {KELVO_PAGE_MAINMENU, KELVO_PAGE_MAINMENU2, KELVO_PAGE_CREDITS}) g_pages[id] = kelvoPageDefs[id];
+  auto paintingDraws = [] {
+    rlRecordClear();
+    frame();
+    int draws = 0;
+    for (const rlRecordedCall& c : rlRecordGetCalls())
+      if (c.kind == RL_REC_DRAW && c.boundTextureIds[0] == KELVO_TEX_PAINTING_ATLAS) ++draws;
+    return draws;
+  };
+  struct Case {
+    int from, to;
+    bool map;
+  } cases[] = {
+      // After a map pack's finished stage the map fades out under what follows.
+      {KELVO_PAGE_STAGECOMPLETE, KELVO_PAGE_MAINMENU, true},
+      {KELVO_PAGE_STAGECOMPLETE, KELVO_PAGE_CREDITS, true},
+      {KELVO_PAGE_GAME, KELVO_PAGE_MAINMENU, false},
+      {KELVO_PAGE_MAINMENU, KELVO_PAGE_CREDITS, false},
+      // A stage opened straight from the menus comes out of the map.
+      {KELVO_PAGE_MAINMENU, KELVO_PAGE_STAGE, true},
+      {KELVO_PAGE_MAINMENU2, KELVO_PAGE_STAGE, true},
+      {KELVO_PAGE_PACKMODES, KELVO_PAGE_STAGE, true},
+      {KELVO_PAGE_CHAPTERTRAY, KELVO_PAGE_STAGE, false},
+      {KELVO_PAGE_GAME, KELVO_PAGE_STAGE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    uiEnterWithoutTransition(c.from, false);
+    frame();
+    uiEnterPage(c.to, false);
+    EXPECT_EQ(paintingDraws() > 0, c.map);
+    // Once the page has come in, the map is gone.
+    frames(2.0f);
+    EXPECT_EQ(paintingDraws(), 0);
+  }
+}
+
+// The header counts its time on every frame of the stage page, the frame of
+// a press included, whatever the press leads to.
+TEST_F(ChapterPages, TheStagePageHeaderTicksOnTheFrameOfAPress) {
+  g_kelvoState.hostOptions[KELVO_HOST_OPTION_UNLOCK_ALL] = 0;
+  kelvoSetCurrentStage(STAGE_A);
+  int lockedPane = -1;
+  for (int i = 0; i < 4; ++i)
+    if (!kelvoIsLevelSlotUnlocked(STAGE_A, i)) lockedPane = i;
+  ASSERT_NE(lockedPane, -1);
+  struct Case {
+    const char* what;
+    int button;
+  } cases[] = {{"back", 0}, {"an open pane", 1}, {"a locked pane", lockedPane + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uiEnterPage(KELVO_PAGE_STAGE, false);
+    frames(0.6f);
+    g_kelvoHud.tokenPulse = 1.0f;
+    press(c.button);
+    EXPECT_NEAR(g_kelvoHud.tokenPulse, 1.0f - DT, 1e-4f);
+    if (uiPopupIsOpen()) uiPopupClose();
+    frames(0.3f);
+  }
+}
+
+// The tray's wait after a stage and the box reveal's clock keep the frame's
+// full time while the rules take half steps.
+TEST_F(ChapterPages, TrayAndRevealClocksRunOnTheBaseStep) {
+  g_pages[KELVO_PAGE_CHAPTERREVEAL] = kelvoPageDefs[KELVO_PAGE_CHAPTERREVEAL];
+  struct Case {
+    int page;
+    float* clock;
+  } cases[] = {{KELVO_PAGE_CHAPTERTRAYNEXT, &g_pageTimer}, {KELVO_PAGE_CHAPTERREVEAL, &g_kelvoReveal.timer}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    uiEnterPage(c.page, false);
+    frame(0.5f * DT);
+    const float start = *c.clock;
+    const int n = 30;
+    for (int i = 0; i < n; ++i) frame(0.5f * DT);
+    EXPECT_EQ(uiGetCurrentPage(), c.page);
+    EXPECT_NEAR(*c.clock - start, n * DT, 1e-3f);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The page framework without the rest of the game: the page table's shape,
+// The page framework without the rest of the game: the page table row by row,
 // the routes between pages after a level and after a stage, the pack-dependent
 // page choices, the quit popup's answers and the page kit's layout rules.
 #include <gtest/gtest.h>
@@ -8,10 +8,24 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "input/touch.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesCredits.h"
+#include "puzzle/pages/kelvoPagesGame.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesPackModes.h"
+#include "puzzle/pages/kelvoPagesRewards.h"
+#include "puzzle/pages/kelvoPagesSettings.h"
+#include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesStore.h"
+#include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
@@ -23,29 +37,136 @@
 #include "puzzle/view/kelvoStage.h"
 #include "testsupport.h"
 #include "ui/ui.h"
+#include "ui/uipopup.h"
 
 namespace {
 
 // ---- the table -----------------------------------------------------------------------
 
-TEST(PageTable, EveryRowIsAPageExceptTheFourGaps) {
+// Markers for a callback the table must have without naming which.
+void someEnter() {}
+void somePage(bool) {}
+const uiPageEnterFn E = someEnter;
+const uiPageFn T = somePage;
+const uiPageFn F = somePage;
+const uiPageFn NONE = nullptr;
+
+struct pageRow {
+  int id;
+  uiPageEnterFn enter;
+  uiPageFn tick, paintBack, paintFront;
+  float secs;
+  uint32_t flags;
+  int family;
+  int asRow;  // -1, or the row whose callbacks this one shares
+};
+
+// Every row: its callbacks (by name where one is given, else only whether the
+// row has one), its transition, flags and family.
+// clang-format off
+const pageRow PAGE_ROWS[KELVO_PAGE_NUM] = {
+    {0, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {1, kelvo_gameEnter, kelvo_gameTick, NONE, kelvo_gameDraw, 1.5f, 0x00, -1, -1},
+    {2, kelvo_pauseEnter, kelvo_pauseTick, NONE, kelvo_pauseDraw, 0.2f, 0x02, -1, -1},
+    {3, kelvo_levelCompleteEnter, kelvo_levelCompleteTick, NONE, kelvo_levelCompleteDraw, 0.5f, 0x00, -1, -1},
+    {4, kelvo_stageCompleteEnter, kelvo_stageCompleteTick, NONE, kelvo_stageCompleteDraw, 0.5f, 0x00, -1, -1},
+    {5, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {6, kelvo_fadeEnter, kelvo_fadeTick, NONE, kelvo_fadeDraw, 0.5f, 0x00, -1, -1},
+    {7, kelvo_mainMenuEnter, kelvo_mainMenuTick, NONE, kelvo_mainMenuDraw, 1.7f, 0x02, -1, -1},
+    {8, nullptr, NONE, NONE, NONE, 1.7f, 0x02, -1, 7},
+    {9, kelvo_levelSelectEnter, kelvo_levelSelectTick, NONE, kelvo_levelSelectDraw, 1.5f, 0x00, -1, -1},
+    {10, kelvo_levelSelectNextEnter, kelvo_levelSelectNextTick, NONE, kelvo_levelSelectDraw, 1.5f, 0x00, -1, -1},
+    {11, kelvo_stageEnter, kelvo_stageTick, NONE, kelvo_stageDraw, 0.5f, 0x00, -1, -1},
+    {12, kelvo_settingsEnter, kelvo_settingsTick, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {13, kelvo_switchProfileEnter, kelvo_switchProfileTick, NONE, kelvo_switchProfileDraw, 0.25f, 0x02, -1, -1},
+    {14, kelvo_clearProfileEnter, kelvo_clearProfileTick, NONE, kelvo_clearProfileDraw, 0.25f, 0x00, -1, -1},
+    {15, kelvo_helpEnter, kelvo_helpTick, kelvo_overlayDraw, NONE, 0.25f, 0x4a, 2, -1},
+    {16, kelvo_buyHintEnter, kelvo_buyHintTick, NONE, kelvo_buyHintDraw, 0.25f, 0x00, -1, -1},
+    {17, kelvo_creditsEnter, kelvo_creditsTick, NONE, kelvo_creditsDraw, 1.25f, 0x00, -1, -1},
+    {18, kelvo_awardsEnter, kelvo_awardsTick, kelvoDrawPageBackground, NONE, 0.25f, 0x48, 0, -1},
+    {19, kelvo_endPictureEnter, kelvo_endPictureTick, NONE, kelvo_endPictureDraw, 4.0f, 0x00, -1, -1},
+    {20, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {21, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {22, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {23, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {24, nullptr, NONE, NONE, NONE, 0.5f, 0x02, -1, -1},
+    {25, kelvo_packModesEnter, kelvo_packModesTick, NONE, kelvo_packModesDraw, 0.25f, 0x00, -1, -1},
+    {26, E, T, NONE, F, 0.25f, 0x02, -1, -1},
+    {27, E, T, NONE, F, 0.25f, 0x00, -1, -1},
+    {28, E, kelvo_languageTick, NONE, F, 0.25f, 0x02, -1, -1},
+    {29, kelvo_chapterSelectEnter, kelvo_chapterSelectTick, NONE, kelvoDrawChapterSelect, 1.3f, 0x00, -1, -1},
+    {30, E, T, NONE, F, 1.3f, 0x20, -1, -1},
+    {31, E, T, NONE, F, 1.3f, 0x20, -1, -1},
+    {32, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {33, kelvo_rewardsEnter, kelvo_rewardsTick, kelvoDrawPageBackground, NONE, 0.5f, 0x48, 0, -1},
+    // Only a background; the page has an enter and tick of its own so that it
+    // offers a way back.
+    {34, E, T, kelvoDrawPageBackground, NONE, 0.5f, 0x00, 0, -1},
+    {35, kelvo_jewelsEnter, kelvo_jewelsTick, kelvoDrawPageBackground, NONE, 0.5f, 0x00, 0, -1},
+    {36, kelvo_storeEnter, kelvo_storeTick, kelvoDrawPageBackground, NONE, 0.25f, 0x48, 0, -1},
+    {37, E, T, NONE, NONE, 0.5f, 0x10, -1, -1},
+    {38, E, T, NONE, NONE, 0.25f, 0x00, -1, -1},
+    {39, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {40, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {41, E, T, NONE, NONE, 0.25f, 0x00, -1, -1},
+    {42, kelvo_leaderboardEnter, kelvo_leaderboardTick, kelvoDrawPageBackground, NONE, 0.5f, 0x08, 1, -1},
+    {43, nullptr, NONE, NONE, NONE, 0.5f, 0x08, 1, 42},
+    {44, nullptr, NONE, NONE, NONE, 0.5f, 0x08, 1, 42},
+    {45, nullptr, NONE, NONE, NONE, 1.3f, 0x00, -1, 29},
+    {46, E, T, kelvo_overlayDraw, NONE, 0.25f, 0x08, 2, -1},
+    {47, E, T, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {48, E, T, NONE, NONE, 0.25f, 0x18, 1, -1},
+    {49, nullptr, NONE, NONE, NONE, 0.25f, 0x18, 1, 48},
+    {50, E, T, kelvoDrawPageBackground, NONE, 0.5f, 0x00, -1, -1},
+    {51, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {52, E, T, NONE, F, 1.0f, 0x00, -1, -1},
+    {53, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {54, kelvo_clueEnter, kelvo_clueTick, kelvo_overlayDraw, NONE, 0.25f, 0x4a, 2, -1},
+    {55, E, T, NONE, F, 0.1f, 0x00, -1, -1},
+    {56, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {57, E, T, kelvo_overlayDraw, NONE, 0.25f, 0x00, -1, -1},
+    {58, nullptr, NONE, NONE, NONE, 0.5f, 0x00, 0, 35},
+    {59, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {60, nullptr, NONE, NONE, NONE, 0.25f, 0x48, -1, 36},
+    {61, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {62, E, T, kelvo_settingsDraw, NONE, 0.5f, 0x00, -1, -1},
+    {63, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+};
+// clang-format on
+
+template <typename Fn>
+void expectCallback(const char* what, Fn actual, Fn expected, Fn marker) {
+  if (expected == marker)
+    EXPECT_NE(actual, nullptr) << what;
+  else
+    EXPECT_EQ(actual, expected) << what;
+}
+
+TEST(PageTable, EveryRowHasItsCallbacksTransitionFlagsAndFamily) {
   for (int page = 0; page < KELVO_PAGE_NUM; ++page) {
+    const pageRow& want = PAGE_ROWS[page];
     const uiPageDef& def = kelvoPageDefs[page];
-    const bool gap = page == KELVO_PAGE_NONE || page == KELVO_PAGE_UNUSED5 || page == KELVO_PAGE_UNUSED24 ||
-                     page == KELVO_PAGE_UNUSED59;
-    EXPECT_EQ(def.enter == nullptr, gap) << page;
-    EXPECT_GT(def.transitionSecs, 0.0f) << page;
-    if (!gap) {
-      EXPECT_NE(def.tick, nullptr) << page;
+    SCOPED_TRACE(std::string("page ") + std::to_string(page) + " " + kelvoGetPageName(page));
+    ASSERT_EQ(want.id, page);
+    EXPECT_FLOAT_EQ(def.transitionSecs, want.secs);
+    EXPECT_EQ(def.flags, want.flags);
+    EXPECT_EQ(def.family, want.family);
+    if (want.asRow >= 0) {
+      const uiPageDef& shared = kelvoPageDefs[want.asRow];
+      EXPECT_NE(shared.enter, nullptr);
+      EXPECT_EQ(def.enter, shared.enter);
+      EXPECT_EQ(def.tick, shared.tick);
+      EXPECT_EQ(def.paintBack, shared.paintBack);
+      EXPECT_EQ(def.paintFront, shared.paintFront);
+      continue;
     }
+    expectCallback("enter", def.enter, want.enter, E);
+    expectCallback("tick", def.tick, want.tick, T);
+    expectCallback("paintBack", def.paintBack, want.paintBack, F);
+    expectCallback("paintFront", def.paintFront, want.paintFront, F);
   }
-  // Two ids, one page.
-  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_MAINMENU].enter, kelvoPageDefs[KELVO_PAGE_MAINMENU2].enter);
-  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_MAINMENU].paintFront, kelvoPageDefs[KELVO_PAGE_MAINMENU2].paintFront);
-  // The overlays over a level are one family, so back from either skips both.
-  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_CLUE].family, 2);
-  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_HELPMENU].family, 2);
-  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_GAME].family, -1);
+  // The tray after a stage draws as the tray.
+  EXPECT_EQ(kelvoPageDefs[KELVO_PAGE_CHAPTERTRAYNEXT].paintFront, kelvoPageDefs[KELVO_PAGE_CHAPTERTRAY].paintFront);
   EXPECT_STREQ(kelvoGetPageName(KELVO_PAGE_ADVERT), "ADVERT");
   EXPECT_STREQ(kelvoGetPageName(KELVO_PAGE_NUM), "?");
 }
@@ -240,24 +361,71 @@ TEST_F(PageRoutes, LeavingALevelGoesToTheStageOrItsCompletion) {
 
 // ---- the quit popup ----------------------------------------------------------------------
 
-TEST_F(PageRoutes, QuitPopupQuitsOnlyOnItsSecondButton) {
+// The popup over a page of its own, answered by tapping its buttons.
+class QuitPopup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_engine.logicalWidth = 1280;
+    g_engine.logicalHeight = 720;
+    g_engine.referenceWidth = 480;
+    g_engine.referenceHeight = 320;
+    kelvoInitState();
+    touchClear();
+    uiInit();
+    uiSetup();
+    for (uiPageDef& d : m_pages) d = uiPageDef{0, -1, nullptr, 0, nullptr, nullptr, nullptr, 0.25f};
+    uiRegisterPages(m_pages, KELVO_PAGE_NUM);
+    uiEnterWithoutTransition(KELVO_PAGE_MAINMENU, false);
+    engineWantQuit(false);
+  }
+  void TearDown() override {
+    engineWantQuit(false);
+    while (uiPopupIsOpen()) uiPopupClose();
+    uiUnSetup();
+    uiInit();
+  }
+  static void frame() {
+    const float dt = 1.0f / 60.0f;
+    g_engine.totalTime += dt;
+    enginePushDeltaSecs(dt);
+    touchUpdate();
+    uiTick();
+    touchTrackVelocity();
+    enginePopDeltaSecs();
+  }
+  static void tap(const uiButton* b) {
+    const vec4 r = uiButtonGetDrawHitRect(b);
+    const float x = 0.5f * (r.x + r.z), y = 0.5f * (r.y + r.w);
+    touchBegan(x, y, TOUCH_FLAG_LOGICAL);
+    frame();
+    touchEnded(x, y, TOUCH_FLAG_LOGICAL);
+    frame();
+  }
+  uiPageDef m_pages[KELVO_PAGE_NUM];
+};
+
+TEST_F(QuitPopup, OnlyItsSecondButtonQuits) {
   struct row {
-    int buttonId;  // popup buttons are numbered from 1
+    int button;  // in the popup's own numbering
+    int stringId;
     bool quits;
   };
-  for (const row& r : {row{1, false}, row{2, true}}) {
-    SCOPED_TRACE(r.buttonId);
-    engineWantQuit(false);
+  for (const row& r : {row{1, 953, false}, row{2, 660, true}}) {
+    SCOPED_TRACE(r.button);
     kelvoShowQuitPopup();
     ASSERT_TRUE(uiPopupIsOpen());
     EXPECT_EQ(g_uiPopup.numButtons, 2);
-    uiButton pressed;
-    pressed.id = r.buttonId;
-    EXPECT_TRUE(kelvoOnQuitPopup(&pressed));
+    for (int i = 0; i < 30; ++i) frame();
+    const uiButton* b = uiFindButtonOnPage(r.button, UI_POPUP_PAGE_ID);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->stringId, r.stringId);
+    tap(b);
     EXPECT_FALSE(uiPopupIsOpen());
     EXPECT_EQ(engineCheckFlag(ENGINE_FLAG_QUIT), r.quits);
+    EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_MAINMENU);
+    engineWantQuit(false);
+    for (int i = 0; i < 30; ++i) frame();
   }
-  engineWantQuit(false);
 }
 
 // ---- page kit ------------------------------------------------------------------------------

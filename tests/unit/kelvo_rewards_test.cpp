@@ -578,11 +578,14 @@ class LeaderboardTest : public RewardsTest {
   static leaderboardResults* summary(const leaderboardResults& top, const leaderboardResults& around) {
     EXPECT_TRUE(g_leaderboardCache.requestCache(BOARD, 0, true));
     onlineTestServeResults(top, ONLINE_LEADERBOARD_READY);
-    g_leaderboardCache.onRequestDone();
+    // The first phase ends no request: a page waiting for the summary is not
+    // rebuilt until the second phase is in.
+    EXPECT_FALSE(g_leaderboardCache.onRequestDone());
+    EXPECT_EQ(g_leaderboardCache.getCachedTable(BOARD, 0), nullptr);
     EXPECT_TRUE(g_leaderboardCache.hasRequestFailed());  // asks for the second phase
     g_leaderboardCache.retryTick();
     onlineTestServeResults(around, ONLINE_LEADERBOARD_READY);
-    g_leaderboardCache.onRequestDone();
+    EXPECT_TRUE(g_leaderboardCache.onRequestDone());
     return g_leaderboardCache.getCachedTable(BOARD, 0);
   }
 };

@@ -324,10 +324,14 @@ TEST_F(KelvoSaveCrash, KilledWhileSavingLoadsTheLastCompletedSave) {
   RecordProperty("kills", kills);
   RecordProperty("saves", saves);
 
-  // Nothing was ever found damaged: no copy was kept aside.
+  // Nothing was ever found damaged: no copy was kept aside. Nor is anything
+  // left of the saves the kills cut short: each start after a kill removed
+  // their temporary files (this process's own writes have all landed).
+  localStorageGetManager()->finishPending();
   for (const crashLane& lane : m_lanes) {
     for (const auto& entry : std::filesystem::directory_iterator(lane.dir + "/savegame")) {
       EXPECT_EQ(entry.path().filename().string().find(".bad"), std::string::npos) << entry.path();
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
   }
 }

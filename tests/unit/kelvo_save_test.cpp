@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,10 +22,16 @@
 #include "online/storage.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/app/kelvoLoading.h"
 #include "puzzle/app/kelvoSave.h"
+#include "puzzle/app/kelvoSaveNotice.h"
 #include "puzzle/rules/kelvoState.h"
+#include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
+#include "ui/uipopup.h"
+#include "util/lang.h"
+#include "util/str_util.h"
 #include "util/serialise.h"
 
 namespace {
@@ -40,8 +48,7 @@ class KelvoSaveTool : public ::testing::Test {
  protected:
   void SetUp() override {
     struct stat st;
-    // The tool is a separate target; a test build alone may not have made it.
-    if (stat(toolPath().c_str(), &st) != 0) GTEST_SKIP() << "kelvo-save not built";
+    ASSERT_EQ(stat(toolPath().c_str(), &st), 0) << "kelvo-save is missing: build the whole tree";
     dir = testMakeTempDir("kelvo_save");
   }
   std::string dir;
@@ -136,9 +143,26 @@ void removeSaveFolder() {
 }
 std::string slotPath(int slot) { return "./savegame/vedevIzaro18_" + std::to_string(slot) + ".sav"; }
 
+// The game's texts, in English, for the notices the player reads.
+void loadStrings() {
+  if (g_stringTableNum == 0) {
+    ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  }
+  strSetLanguage(langGetFromName("english"));
+}
+
+// A process id that no process has any more.
+pid_t deadProcessId() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 class KelvoSaveGame : public ::testing::Test {
  protected:
   void SetUp() override {
+    loadStrings();
     removeSaveFolder();
     m_shortName = g_engine.shortName;
     g_engine.shortName = "vedevIzaro";
@@ -150,7 +174,8 @@ class KelvoSaveGame : public ::testing::Test {
     kelvoInitState();
     // Each test is a run of its own; a newer save met by an earlier one is
     // not in this one's folder.
-    g_kelvoState.newerLocalSaveSeen = false;
+    g_kelvoState.newerLocalSaves = 0;
+    kelvoSaveNoticeReset();
   }
   void TearDown() override {
     localStorageGetManager()->unSetup();
@@ -587,7 +612,8 @@ TEST_F(KelvoSaveGame, MissingOrNewerVersionIsNotRead) {
   EXPECT_EQ(g_currentProfile->hintTokens, 21);
   EXPECT_EQ(g_kelvoState.currentProfile, 0);
 
-  // A newer program's save: defaults, and it is never written over.
+  // A newer program's save: nothing of it is read, and it is never written
+  // over; this program's own save in the other slot is read and saved to.
   writeSave(slotPath(0), [](serialiseBuffer* b) {
     int v = 19, current = 2;
     b->serialiseInt(&v, "saveVersion");
@@ -598,12 +624,14 @@ TEST_F(KelvoSaveGame, MissingOrNewerVersionIsNotRead) {
   kelvoInitState();
   EXPECT_TRUE(kelvoLoadState());
   EXPECT_EQ(g_kelvoState.currentProfile, 0);
-  EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS);
-  EXPECT_FALSE(kelvoSaveState());
-  EXPECT_FALSE(kelvoSaveState());
+  EXPECT_EQ(g_currentProfile->hintTokens, 21);
+  g_currentProfile->hintTokensAdditions = 22;
+  EXPECT_TRUE(savedToDisk());
+  EXPECT_TRUE(savedToDisk());
   std::string after;
   ASSERT_TRUE(testReadFile(slotPath(0), &after));
   EXPECT_EQ(after, before);
+  EXPECT_NE(decode(slotPath(1)).find("hintTokensAdditions=\"22\""), std::string::npos);
 }
 
 TEST_F(KelvoSaveGame, AutosaveWaitsForACalmFrame) {
@@ -771,13 +799,20 @@ TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
     // Kept from an earlier damage; it must not be replaced.
     ASSERT_TRUE(testWriteFile(earlier, "kept before"));
     logCapture log;
+    kelvoSaveNoticeReset();
     kelvoInitState();
     EXPECT_FALSE(kelvoLoadState()) << c.name;
     EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS) << c.name;
+    // The game starts over: the player is told, and what the notice says is
+    // already so.
+    EXPECT_TRUE(kelvoSaveNoticePending(KELVO_NOTICE_SAVES_UNREADABLE)) << c.name;
+    EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVES_UNREADABLE), strGet(KELVO_TEXT_SAVES_UNREADABLE)) << c.name;
+    std::string text;
+    EXPECT_TRUE(testReadFile(slotPath(0) + ".bad.1", &text) && text == c.slot0) << c.name;
+    EXPECT_TRUE(testReadFile(slotPath(1) + ".bad", &text) && text == c.slot1) << c.name;
 
     ASSERT_TRUE(savedToDisk()) << c.name;  // slot 0
     ASSERT_TRUE(savedToDisk()) << c.name;  // slot 1
-    std::string text;
     EXPECT_TRUE(testReadFile(earlier, &text) && text == "kept before") << c.name;
     EXPECT_TRUE(testReadFile(slotPath(0) + ".bad.1", &text) && text == c.slot0) << c.name;
     EXPECT_TRUE(testReadFile(slotPath(1) + ".bad", &text) && text == c.slot1) << c.name;
@@ -803,47 +838,78 @@ TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
   }
 }
 
-TEST_F(KelvoSaveGame, NewerSaveStaysProtectedAfterStartingOver) {
-  // Where a newer program's save lies; the other slot holds this program's
-  // own older save, or nothing.
+TEST_F(KelvoSaveGame, NewerSaveIsNeverWrittenOverAlsoAfterStartingOver) {
+  // Where a newer program's saves lie; the other slot holds this program's
+  // own save, an unreadable file, or nothing.
+  enum { OWN, DAMAGED, NOTHING };
   struct Case {
-    int newerSlot;
-    bool ownSave;
+    int newerSlots;  // bit s: slot s
+    int other;
+    int loadedTokens;  // after the start
+    int notice;
   };
-  const Case cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+  const Case cases[] = {
+      {1, OWN, 33, KELVO_NOTICE_NEWER_SAVE},
+      {2, OWN, 33, KELVO_NOTICE_NEWER_SAVE},
+      {1, NOTHING, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_NEWER_SAVE},
+      {2, DAMAGED, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_NEWER_SAVE},
+      {3, NOTHING, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_NEWER_SAVES_ONLY},
+  };
   for (const Case& c : cases) {
+    const std::string name = "newer saves in " + std::to_string(c.newerSlots) + ", other " + std::to_string(c.other);
     removeSaveFolder();
-    g_kelvoState.newerLocalSaveSeen = false;
+    g_kelvoState.newerLocalSaves = 0;
+    kelvoSaveNoticeReset();
     kelvoInitState();
-    if (c.ownSave) {
-      g_currentProfile->hintTokensAdditions = 33;
-      writeSave(slotPath(1 - c.newerSlot), [](serialiseBuffer* b) { kelvoSerialiseState(b, nullptr, nullptr); });
+    std::filesystem::create_directories("savegame");
+    std::string files[2];
+    for (int slot = 0; slot < 2; ++slot) {
+      if (c.newerSlots & (1 << slot)) {
+        writeSave(slotPath(slot), [](serialiseBuffer* b) {
+          int v = 19, generation = 1000;
+          b->serialiseInt(&v, "saveVersion");
+          b->serialiseInt(&generation, "saveGeneration");
+        });
+      } else if (c.other == OWN) {
+        g_currentProfile->hintTokensAdditions = 33;
+        writeSave(slotPath(slot), [](serialiseBuffer* b) { kelvoSerialiseState(b, nullptr, nullptr); });
+      } else if (c.other == DAMAGED) {
+        ASSERT_TRUE(testWriteFile(slotPath(slot), "damaged"));
+      }
+      testReadFile(slotPath(slot), &files[slot]);
     }
-    writeSave(slotPath(c.newerSlot), [](serialiseBuffer* b) {
-      int v = 19, generation = 1;
-      b->serialiseInt(&v, "saveVersion");
-      b->serialiseInt(&generation, "saveGeneration");
-    });
-    ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, std::to_string(1 - c.newerSlot) + " "));
-    std::string newer, own;
-    ASSERT_TRUE(testReadFile(slotPath(c.newerSlot), &newer));
-    testReadFile(slotPath(1 - c.newerSlot), &own);
+    // The slot file names the newer save, as the newer program left it.
+    ASSERT_TRUE(testWriteFile(SAVE_SLOT_FILE, c.newerSlots == 2 ? "1 " : "0 "));
 
     kelvoInitState();
-    EXPECT_TRUE(kelvoLoadState());
-    EXPECT_EQ(g_currentProfile->hintTokens, KELVO_NEW_PROFILE_TOKENS);
-    EXPECT_FALSE(kelvoSaveState());
+    EXPECT_TRUE(kelvoLoadState()) << name;  // not a first start
+    EXPECT_EQ(g_currentProfile->hintTokens, c.loadedTokens) << name;
+    EXPECT_TRUE(kelvoSaveNoticePending(c.notice)) << name;
+    const bool canSave = c.newerSlots != 3;
+    g_currentProfile->hintTokensAdditions = 60;
+    EXPECT_EQ(savedToDisk(), canSave) << name;
     // Starting over from the menu builds the whole state anew without reading.
     kelvoInitState();
     g_currentProfile->hintTokensAdditions = 70;
-    EXPECT_FALSE(kelvoSaveState()) << "newer save in slot " << c.newerSlot;
-    EXPECT_FALSE(kelvoSaveState()) << "newer save in slot " << c.newerSlot;
-    std::string text;
-    ASSERT_TRUE(testReadFile(slotPath(c.newerSlot), &text));
-    EXPECT_EQ(text, newer);
-    EXPECT_EQ(testReadFile(slotPath(1 - c.newerSlot), &text), c.ownSave);
-    if (c.ownSave) {
-      EXPECT_EQ(text, own);
+    EXPECT_EQ(savedToDisk(), canSave) << name;
+    EXPECT_EQ(savedToDisk(), canSave) << name;
+    EXPECT_FALSE(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED)) << name;
+    for (int slot = 0; slot < 2; ++slot) {
+      std::string text;
+      if (c.newerSlots & (1 << slot)) {
+        EXPECT_TRUE(testReadFile(slotPath(slot), &text) && text == files[slot]) << name << ", slot " << slot;
+      } else {
+        EXPECT_NE(decode(slotPath(slot)).find("hintTokensAdditions=\"70\""), std::string::npos) << name;
+        if (c.other == DAMAGED) {
+          EXPECT_TRUE(testReadFile(slotPath(slot) + ".bad", &text) && text == files[slot]) << name;
+        }
+      }
+    }
+    // The next start reads what this run saved, and the newer saves stay.
+    if (canSave) {
+      kelvoInitState();
+      EXPECT_TRUE(kelvoLoadState()) << name;
+      EXPECT_EQ(g_currentProfile->hintTokens, 70) << name;
     }
   }
 }
@@ -872,6 +938,248 @@ TEST_F(KelvoSaveGame, ContentFlagsAreHeldToTheEdition) {
       EXPECT_EQ(kelvoIsContentPackAvailable(pack), pack == KELVO_EDITION_PACK) << std::hex << c.stored;
     }
   }
+}
+
+// ===========================================================================
+// Telling the player
+// ===========================================================================
+
+TEST_F(KelvoSaveGame, FailedSavesTellThePlayerWhyAndLoseNothing) {
+  // Each case breaks the folder after (or instead of) a good save in slot 1.
+  struct Case {
+    const char* name;
+    bool goodSaveFirst;
+    std::function<std::string()> breakFolder;  // "" or why the case cannot run here
+    const char* told;
+  };
+  std::unique_ptr<testReadOnlyFolder> readOnly;
+  const Case cases[] = {
+      {"full disk", true,
+       [] {
+         // The next save goes to slot 0; every write of its temporary files
+         // (the save's and its retry's) fails as on a full disk.
+         const std::string target = std::filesystem::current_path().string() + "/" + slotPath(0);
+         return testFillDiskFor(target) ? "" : "no link";
+       },
+       "Progress cannot be saved: the disk is full."},
+      {"read-only folder", true,
+       [&readOnly] {
+         readOnly.reset(new testReadOnlyFolder("savegame"));
+         return readOnly->ready() ? "" : readOnly->why();
+       },
+       "Progress cannot be saved: the save folder is read-only."},
+      {"savegame is a file", false,
+       [] {
+         removeSaveFolder();
+         return testWriteFile("savegame", "notes of the player") ? "" : "no file";
+       },
+       "Progress cannot be saved: \"savegame\" is a file, not a folder."},
+  };
+  for (const Case& c : cases) {
+    removeSaveFolder();
+    kelvoSaveNoticeReset();
+    kelvoInitState();
+    std::string good;
+    if (c.goodSaveFirst) {
+      g_currentProfile->hintTokensAdditions = 44;
+      ASSERT_TRUE(savedToDisk()) << c.name;
+      ASSERT_TRUE(testReadFile(slotPath(1), &good));
+    }
+    const std::string why = c.breakFolder();
+    if (!why.empty()) {
+      ADD_FAILURE() << c.name << ": cannot be set up here (" << why << ")";
+      continue;
+    }
+    g_currentProfile->hintTokensAdditions = 55;
+    EXPECT_FALSE(savedToDisk()) << c.name;
+    EXPECT_TRUE(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED)) << c.name;
+    EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED), c.told) << c.name;
+    readOnly.reset();
+
+    // Nothing lost: the good save is whole and still named, no temporary
+    // file is left, and the next start reads it.
+    if (c.goodSaveFirst) {
+      std::string text;
+      EXPECT_TRUE(testReadFile(slotPath(1), &text) && text == good) << c.name;
+      EXPECT_EQ(readSlotFile(), "1 ") << c.name;
+      // (The full disk's stand-in is a link, not a file the save left.)
+      for (const auto& entry : std::filesystem::directory_iterator("savegame")) {
+        EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".tmp") << c.name << ": " << entry.path();
+      }
+      kelvoInitState();
+      EXPECT_TRUE(kelvoLoadState()) << c.name;
+      EXPECT_EQ(g_currentProfile->hintTokens, 44) << c.name;
+    } else {
+      std::string text;
+      EXPECT_TRUE(testReadFile("savegame", &text) && text == "notes of the player") << c.name;
+    }
+  }
+  std::filesystem::remove("savegame");
+}
+
+TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
+  struct Case {
+    int error;
+    const char* english;
+  };
+  const Case cases[] = {
+      {ENOSPC, "Progress cannot be saved: the disk is full."},
+      {EDQUOT, "Progress cannot be saved: the disk is full."},
+      {EROFS, "Progress cannot be saved: the save folder is read-only."},
+      {EACCES, "Progress cannot be saved: the save folder is read-only."},
+      {EPERM, "Progress cannot be saved: the save folder is read-only."},
+      {ENOTDIR, "Progress cannot be saved: \"savegame\" is a file, not a folder."},
+      {EIO, "Progress cannot be saved: the save file could not be written."},
+      {EISDIR, "Progress cannot be saved: the save file could not be written."},
+  };
+  for (const Case& c : cases) {
+    kelvoSaveNoticeReset();
+    kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, c.error);
+    // Told once: a later failure for another reason does not change it.
+    kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, ENOSPC);
+    EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED), c.english) << strerror(c.error);
+  }
+  // In the player's language, the reason inside the sentence.
+  kelvoSaveNoticeReset();
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, ENOSPC);
+  strSetLanguage(langGetFromName("japanese"));
+  EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED), "進行状況を保存できません：ディスクがいっぱいです。");
+  strSetLanguage(langGetFromName("german"));
+  EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED),
+               "Der Fortschritt kann nicht gespeichert werden: die Festplatte ist voll.");
+  strSetLanguage(langGetFromName("english"));
+}
+
+TEST_F(KelvoSaveGame, UnreadableSavesThatCannotBeKeptAsideAreSaidToBeLeft) {
+  std::filesystem::create_directories("savegame");
+  ASSERT_TRUE(testWriteFile(slotPath(0), "damaged"));
+  testReadOnlyFolder readOnly("savegame");
+  ASSERT_TRUE(readOnly.ready()) << readOnly.why();
+  kelvoInitState();
+  EXPECT_FALSE(kelvoLoadState());
+  EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVES_UNREADABLE),
+               "Saved progress could not be read, so the game starts anew. The damaged files are left as they were "
+               "in the savegame folder.");
+  std::string text;
+  EXPECT_TRUE(testReadFile(slotPath(0), &text) && text == "damaged");
+  // Nor is it written over by a save.
+  EXPECT_FALSE(savedToDisk());
+  EXPECT_TRUE(testReadFile(slotPath(0), &text) && text == "damaged");
+}
+
+TEST_F(KelvoSaveGame, StartRemovesTheTemporaryFilesOfInterruptedSavesOnly) {
+  ASSERT_TRUE(savedToDisk());
+  std::string good;
+  ASSERT_TRUE(testReadFile(slotPath(1), &good));
+  // Left by a copy of the game killed while saving, and one being written
+  // now by a copy still running (this process stands in for it).
+  const std::string stale = slotPath(0) + "." + std::to_string(deadProcessId()) + "-3.tmp";
+  const std::string live = slotPath(1) + "." + std::to_string(getpid()) + "-900.tmp";
+  ASSERT_TRUE(testWriteFile(stale, "half a save"));
+  ASSERT_TRUE(testWriteFile(live, "a save on its way"));
+  logCapture log;
+  kelvoInitState();
+  ASSERT_TRUE(kelvoLoadState());
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(log.contains("Removed " + stale));
+  std::string text;
+  EXPECT_TRUE(testReadFile(slotPath(1), &text) && text == good);
+  std::filesystem::remove(live);
+}
+
+// The notices' moment: a settled menu page with nothing over it.
+const int NOTICE_TEST_NUM_PAGES = 64;
+uiPageDef s_noticePages[NOTICE_TEST_NUM_PAGES];
+
+class KelvoSaveNotices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadStrings();
+    for (uiPageDef& page : s_noticePages) page.transitionSecs = 0.5f;
+    uiInit();
+    uiSetup();
+    uiRegisterPages(s_noticePages, NOTICE_TEST_NUM_PAGES);
+    kelvoInitState();
+    g_kelvoState.loadingStage = KELVO_LOADING_DONE;
+    kelvoSaveNoticeReset();
+    settle(7);
+  }
+  void TearDown() override { uiPopupClose(); }
+  static void settle(int page) { uiEnterWithoutTransition(page, false); }
+  static bool noticeShown(const char* text) {
+    return uiPopupIsOpen() && uiPopupCurrentPage() == UI_POPUP_PAGE_ID && std::string(g_uiPopup.text) == text;
+  }
+};
+
+TEST_F(KelvoSaveNotices, OpenOnlyOverASettledMenuPage) {
+  const char* told = "Progress cannot be saved: the disk is full.";
+  struct Case {
+    const char* name;
+    std::function<void()> moment;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"main menu at rest", [] { settle(7); }, true},
+      {"level select at rest", [] { settle(9); }, true},
+      {"main menu fading in", [] { uiEnterPage(7, false); }, false},
+      {"a level in play", [] { settle(1); }, false},
+      {"level complete", [] { settle(3); }, false},
+      {"fade from loading", [] { settle(6); }, false},
+      {"language page", [] { settle(28); }, false},
+      {"story", [] { settle(51); }, false},
+      {"another popup open", [] { uiPopup(0, "other", -1, 1, 655, 0, 0, nullptr); }, false},
+      {"still loading", [] { g_kelvoState.loadingStage = KELVO_LOADING_DONE - 1; }, false},
+  };
+  for (const Case& c : cases) {
+    kelvoSaveNoticeReset();
+    uiPopupClose();
+    g_kelvoState.loadingStage = KELVO_LOADING_DONE;
+    settle(7);
+    kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, ENOSPC);
+    c.moment();
+    kelvoSaveNoticeTick();
+    EXPECT_EQ(noticeShown(told), c.shows) << c.name;
+    EXPECT_EQ(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED), !c.shows) << c.name;
+    if (c.shows) {
+      EXPECT_EQ(g_uiPopup.numButtons, 1) << c.name;
+      EXPECT_EQ(g_uiPopup.buttonStringIds[0], 655) << c.name;  // "OK"
+      continue;
+    }
+    // It waits for the calm moment, and comes then.
+    uiPopupClose();
+    g_kelvoState.loadingStage = KELVO_LOADING_DONE;
+    settle(7);
+    kelvoSaveNoticeTick();
+    EXPECT_TRUE(noticeShown(told)) << c.name;
+  }
+}
+
+TEST_F(KelvoSaveNotices, EachKindIsToldOncePerRunOneAtATime) {
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, EROFS);
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVES_UNREADABLE);
+  kelvoSaveNoticeRaise(KELVO_NOTICE_NEWER_SAVE);
+  const char* const order[] = {
+      "A save from a newer version of the game was found. It is kept as it is, and this version keeps its "
+      "progress in a save of its own.",
+      "Saved progress could not be read, so the game starts anew. The damaged files are kept in the savegame "
+      "folder as .bad files.",
+      "Progress cannot be saved: the save folder is read-only.",
+  };
+  for (const char* text : order) {
+    kelvoSaveNoticeTick();
+    EXPECT_TRUE(noticeShown(text)) << text;
+    // Nothing else over it while it is open.
+    kelvoSaveNoticeTick();
+    EXPECT_TRUE(noticeShown(text)) << text;
+    uiPopupClose();
+  }
+  // The same troubles again later in the run: the player knows already.
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, ENOSPC);
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVES_UNREADABLE);
+  kelvoSaveNoticeRaise(KELVO_NOTICE_NEWER_SAVE);
+  kelvoSaveNoticeTick();
+  EXPECT_FALSE(uiPopupIsOpen());
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/view/kelvoDroplets.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoShatter.h"
+#include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
@@ -426,6 +428,21 @@ struct progressCase {
   bool arc, fullEnd;
   float expected;
 };
+
+// The light rays over the stage-complete page turn at their own speed while
+// the rules take half steps.
+TEST_F(Scenery, RayPhasesTurnOnTheBaseStep) {
+  const float base = 0.1f;
+  const float start[KELVO_NUM_RAY_PHASES] = {0.5f, 0.5f, 0.5f, 0.5f};
+  std::copy(start, start + KELVO_NUM_RAY_PHASES, g_kelvoMenuAmbient.rayPhases);
+  enginePushDeltaSecs(base);
+  enginePushDeltaSecs(0.5f * base);
+  for (int i = 0; i < 3; ++i) kelvoTickRayPhases();
+  enginePopDeltaSecs();
+  enginePopDeltaSecs();
+  for (int i = 0; i < KELVO_NUM_RAY_PHASES; ++i)
+    EXPECT_NEAR(kelvoGetRayPhases()[i], 0.5f + 3.0f * base * KELVO_RAY_SPEEDS[i], 1e-5f) << i;
+}
 
 TEST_F(Scenery, ShatterProgressCurve) {
   const progressCase CASES[] = {

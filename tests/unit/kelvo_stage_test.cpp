@@ -346,18 +346,27 @@ TEST_F(KelvoUnlock, KeyDialogWritesTheUnlockOfEachKind) {
 
 TEST_F(KelvoUnlock, CancelAndBadIndicesWriteNothing) {
   kelvoProfile* p = g_currentProfile;
+  g_kelvoState.saveRequested = false;
+  // The profile's arrays sit side by side: a write past one lands in the next,
+  // which no sanitizer sees, so the whole record is compared byte for byte.
+  unsigned char before[sizeof(kelvoProfile)];
+  memcpy(before, p, sizeof(kelvoProfile));
+  auto unchanged = [&] { return memcmp(before, p, sizeof(kelvoProfile)) == 0; };
   g_kelvoStage.pendingKey = {0, 5};
   uiButton no = pressed(2);
   kelvoUnlockWithKeyConfirmed(&no);
   kelvoUnlockWithKeyConfirmed(nullptr);
-  EXPECT_EQ(p->stageUnlocked[5], 0);
-  // Out-of-range pending records: logged, no write past the arrays.
-  const int cases[][2] = {{0, KELVO_NUM_STAGES}, {1, -1}, {2, KELVO_NUM_TIERS}, {1, KELVO_NUM_LEVELS}};
+  EXPECT_TRUE(unchanged());
+  // Out-of-range pending records, in the index and in the kind: logged, no write.
+  const int cases[][2] = {{0, KELVO_NUM_STAGES}, {0, -1}, {1, -1}, {1, KELVO_NUM_LEVELS}, {2, KELVO_NUM_TIERS},
+                          {2, -1}, {3, 0}, {-1, 0}};
   for (const auto& c : cases) {
     g_kelvoStage.pendingKey = {c[0], c[1]};
     uiButton yes = pressed(1);
     EXPECT_TRUE(kelvoUnlockWithKeyConfirmed(&yes));
+    EXPECT_TRUE(unchanged()) << "kind " << c[0] << " index " << c[1];
   }
+  EXPECT_FALSE(g_kelvoState.saveRequested);
 }
 
 TEST_F(KelvoUnlock, CoinDialogSpendsTokensOrRefusesWhenShort) {

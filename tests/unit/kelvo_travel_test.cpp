@@ -159,6 +159,45 @@ std::string waitRingName(const ::testing::TestParamInfo<waitRing>& info) { retur
 
 INSTANTIATE_TEST_SUITE_P(Travel, WaitRing, ::testing::ValuesIn(waitRings()), waitRingName);
 
+// The bound ends a travel at a step start, where the pusher of the block whose
+// travel ends has already decided to follow it into its cell: the pusher
+// stops behind it instead of on it. The block, at rest, pushes nothing any
+// more, so the next push moves it on.
+TEST(TravelBound, PushersStopBehindTheBlockWhoseTravelEnds) {
+  resetServices();
+  // A hero pushing two sweets along a corridor to the wall.
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL,
+                                 "5 10 3 1 0\n14 14 14 14 14 14 14 14 14 14\n14 49 139 140 0 0 0 0 0 14\n"
+                                 "14 14 14 14 14 14 14 14 14 14\n",
+                                 0));
+  kelvoGame* game = &g_playGame;
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  kelvoMovableObj& first = game->movableObjs[0];
+  kelvoMovableObj& second = game->movableObjs[1];
+  kelvoMovableObj& hero = game->movableObjs[2];
+  ASSERT_EQ(hero.type, KELVOOBJ_HERO);
+  game->forceMove(0, KELVO_MOVE_RIGHT);
+  for (int frame = 0; frame < 120; ++frame) {
+    kelvoRunFrame(game, DT, true, false, false);
+    if (first.x == 4 && first.progress == 0.0f && first.moveTested && hero.progress == 0.0f && hero.moveTested) break;
+  }
+  ASSERT_EQ(first.x, 4);
+  ASSERT_EQ(hero.x, 3);
+  first.travelSteps = KELVOGAME_MAX_TRAVEL_STEPS;
+  logCapture log;
+  kelvoRunUntilSettled(game, DT, false, MAX_SETTLE_SECONDS);
+  ASSERT_TRUE(kelvoRunIsSettled(game)) << kelvoRunDescribe(game);
+  EXPECT_TRUE(log.contains("Object 0 never came to rest; its travel ends\n"));
+  EXPECT_EQ(first.x, 4);
+  EXPECT_EQ(hero.x, 3);
+  EXPECT_EQ(second.x, 8);
+  kelvoRunMove(game, 0, KELVO_MOVE_RIGHT, DT);
+  ASSERT_TRUE(kelvoRunIsSettled(game)) << kelvoRunDescribe(game);
+  EXPECT_EQ(first.x, 7);
+  EXPECT_EQ(hero.x, 6);
+  EXPECT_EQ(second.x, 8);
+}
+
 // Inputs the rules fuzzer found, replayed the way it plays them: each move
 // must leave a settled board, and soon.
 class FuzzFinding : public ::testing::TestWithParam<const char*> {

@@ -157,6 +157,22 @@ TEST_F(Platform, FrameTimeSurvivesTheClockWrapping) {
 TEST_F(Platform, DirectoriesAndAssetPaths) {
   EXPECT_TRUE(engineCreateDirectory("savegame"));
   EXPECT_TRUE(engineCreateDirectory("savegame"));  // already there: still fine
+  // A folder that cannot be had is reported, so nothing is written into thin air.
+  ASSERT_TRUE(testWriteFile("taken", "a file, not a folder"));
+  struct Case {
+    const char* path;
+    const char* reason;
+  } refused[] = {{"taken", "Not a directory"}, {"no/such/parent", "No such file or directory"},
+                 {"taken/inside", "Not a directory"}, {"", nullptr}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.path);
+    logCapture log;
+    EXPECT_FALSE(engineCreateDirectory(c.path));
+    if (c.reason) {
+      EXPECT_TRUE(log.contains(std::string("Could not create directory ") + c.path + " (" + c.reason + ")\n"))
+          << log.text();
+    }
+  }
   EXPECT_STREQ(engineMakeAssetPath("textures", "hero.png"), "assets/textures/hero.png");
   EXPECT_STREQ(engineMakeAssetPathExt("audio", "drop", ".ogg"), "assets/audio/drop.ogg");
   EXPECT_STREQ(engineMakeSavePath("vedevIzaro0_0.sav"), "vedevIzaro0_0.sav");

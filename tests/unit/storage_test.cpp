@@ -5,8 +5,11 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -189,9 +192,10 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
   ASSERT_EQ(symlink("/dev/full", temp.c_str()), 0);
   struct Case {
     std::string target;
+    int error;  // what the request says went wrong
   } cases[] = {
-      {path("old.sav")},
-      {path("plainfile") + "/child.sav"},  // the parent is a file: nothing can be created
+      {path("old.sav"), ENOSPC},
+      {path("plainfile") + "/child.sav", ENOTDIR},  // the parent is a file: nothing can be created
   };
   g_callbackQueue = &local;
   for (const Case& c : cases) {
@@ -205,6 +209,7 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
     EXPECT_FALSE(log.contains("localStorageManager save success")) << c.target;
     ASSERT_EQ(g_finished.size(), 1u);
     EXPECT_EQ(g_finished[0].second, (int)STORAGE_STATE_FAILED);
+    EXPECT_EQ(local.getRequest(id)->error, c.error) << c.target;
     local.removeRequest(id);
   }
   std::string data;
@@ -239,6 +244,110 @@ TEST_F(Storage, TemporaryNamesAreUniquePerProcessAndSave) {
   EXPECT_EQ(child.wait(), 0);
   EXPECT_FALSE(childName.empty());
   EXPECT_NE(childName, second);
+}
+
+TEST_F(Storage, TemporaryNamesNameTheirWriter) {
+  struct Case {
+    std::string name;
+    long pid;  // 0: not a temporary file of a save
+  };
+  const Case cases[] = {
+      {"vedevIzaro18_0.sav.4242-0.tmp", 4242},
+      {"./savegame/vedevIzaro.slot.17-123.tmp", 17},
+      {"a.b.c.9-9.tmp", 9},
+      {"notes.tmp", 0},
+      {"x.sav.tmp", 0},
+      {"x.sav.-3.tmp", 0},
+      {"x.sav.12-.tmp", 0},
+      {"x.sav.12x-3.tmp", 0},
+      {"x.sav.0-3.tmp", 0},
+      {"x.sav.12-3.tmp.bad", 0},
+      {"x.sav.12345678901-3.tmp", 0},
+      {".12-3.tmp", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    long pid = 0;
+    EXPECT_EQ(localStorageTempWriter(c.name.c_str(), &pid), c.pid != 0) << c.name;
+    if (c.pid) {
+      EXPECT_EQ(pid, c.pid) << c.name;
+    }
+  }
+  // The names the manager gives carry this process.
+  long pid = 0;
+  EXPECT_TRUE(localStorageTempWriter(localStorageTempPath(path("s.sav").c_str()).c_str(), &pid));
+  EXPECT_EQ(pid, (long)getpid());
+}
+
+TEST_F(Storage, TemporaryFilesAreRemovedOnlyOnceTheirWriterIsGone) {
+  // Writers: one that ended, one that ended and was never reaped, and one
+  // still running (a second copy of the game saving now).
+  childProcess ended, zombie, running;
+  ASSERT_TRUE(ended.start([] { return 0; }));
+  const std::string endedPid = std::to_string(ended.pid);
+  ended.wait();
+  ASSERT_TRUE(zombie.start([] { return 0; }));
+  ASSERT_TRUE(running.start([] {
+    for (;;) pause();
+    return 0;
+  }));
+  // The zombie has ended once its state says so.
+  for (int i = 0; i < 1000; ++i) {
+    std::string stat;
+    testReadFile("/proc/" + std::to_string(zombie.pid) + "/stat", &stat);
+    if (stat.find(") Z ") != std::string::npos) break;
+    usleep(1000);
+  }
+  const std::string zombiePid = std::to_string(zombie.pid);
+  const std::string runningPid = std::to_string(running.pid), self = std::to_string(getpid());
+  enum { FILE, FOLDER, LINK };
+  struct Case {
+    std::string name;
+    int kind;
+    int ageSeconds;  // how long ago it was last written
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a.sav." + endedPid + "-0.tmp", FILE, 0, true},
+      {"a.sav." + zombiePid + "-1.tmp", FILE, 0, true},
+      {"a.sav." + runningPid + "-2.tmp", FILE, 0, false},
+      {"b.sav." + self + "-3.tmp", FILE, 0, false},
+      // Written long before the running process started: its number has
+      // come round to a process that is not the writer.
+      {"a.sav." + runningPid + "-4.tmp", FILE, 3600, true},
+      {"c.sav." + endedPid + "-5.tmp", FOLDER, 0, false},
+      {"d.sav." + endedPid + "-6.tmp", LINK, 0, false},
+      {"notes.tmp", FILE, 3600, false},
+      {"e.sav." + endedPid + "-7.tmp.bad", FILE, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string p = path(c.name);
+    bool made = c.kind == FILE     ? testWriteFile(p, "part of a save")
+                : c.kind == FOLDER ? mkdir(p.c_str(), 0755) == 0
+                                   : symlink("/dev/null", p.c_str()) == 0;
+    ASSERT_TRUE(made) << c.name;
+    if (c.ageSeconds) {
+      struct timespec times[2];
+      clock_gettime(CLOCK_REALTIME, &times[0]);
+      times[0].tv_sec -= c.ageSeconds;
+      times[1] = times[0];
+      ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+    }
+  }
+  ASSERT_TRUE(testWriteFile(path("a.sav"), "the save"));
+  logCapture log;
+  int expected = 0;
+  for (const Case& c : cases) expected += c.removed;
+  EXPECT_EQ(localStorageRemoveStaleTemps(dir.c_str()), expected);
+  for (const Case& c : cases) {
+    struct stat st;
+    EXPECT_EQ(lstat(path(c.name).c_str(), &st) != 0, c.removed) << c.name;
+    EXPECT_EQ(log.contains("Removed " + path(c.name)), c.removed) << c.name;
+  }
+  EXPECT_EQ(access(path("a.sav").c_str(), F_OK), 0);
+  // A folder that is not there, or a file in its place, has nothing to remove.
+  EXPECT_EQ(localStorageRemoveStaleTemps(path("missing").c_str()), 0);
+  EXPECT_EQ(localStorageRemoveStaleTemps(path("a.sav").c_str()), 0);
 }
 
 TEST_F(Storage, TwoProcessesSavingOneFileNeverMixTheirData) {

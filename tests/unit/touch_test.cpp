@@ -207,6 +207,42 @@ TEST_F(TouchTest, OnlyTheFirstFourEventsOfAFrameCount) {
   EXPECT_EQ(touchGetPosition()->x, 90);
 }
 
+// A slow frame can gather more mouse moves than the queue holds; the press or
+// release that follows them must still arrive, in order and at its own place.
+TEST_F(TouchTest, APressOrReleaseAfterAFullQueueOfMovesIsKept) {
+  const struct {
+    const char* name;
+    bool pressBefore;  // the button went down in an earlier frame
+    int events[7];     // kinds queued in one frame after the moves, 0 = none
+    bool pressed, released, dragging;
+    float x;
+  } cases[] = {
+      {"press", false, {TOUCH_EVENT_DOWN}, true, false, true, 700},
+      {"release", true, {TOUCH_EVENT_UP}, false, true, false, 700},
+      {"click", false, {TOUCH_EVENT_DOWN, TOUCH_EVENT_UP}, true, true, false, 700},
+      {"click then press", false, {TOUCH_EVENT_DOWN, TOUCH_EVENT_UP, TOUCH_EVENT_DOWN}, true, false, true, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    touchMoved(100, 100, 0);
+    if (c.pressBefore) touchBegan(100, 100, 0);
+    frame();
+    for (int i = 1; i <= 6; i++) touchMoved(100.0f + 50 * i, 100, 0);
+    for (int kind : c.events) {
+      if (kind == TOUCH_EVENT_DOWN) touchBegan(700, 120, 0);
+      if (kind == TOUCH_EVENT_UP) touchEnded(700, 120, 0);
+    }
+    frame();
+    EXPECT_EQ(touchWasPressed(), c.pressed);
+    EXPECT_EQ(touchIsReleased(), c.released);
+    EXPECT_EQ(touchIsDragging(), c.dragging);
+    EXPECT_EQ(touchGetPosition()->x, c.x);
+    frame();
+    EXPECT_EQ(touchIsDragging(), c.dragging) << "the next frame still sees the button as the last event left it";
+  }
+}
+
 TEST_F(TouchTest, AResetForgetsAPressSoItsReleaseIsIgnored) {
   touchBegan(10, 10, 0);
   frame();

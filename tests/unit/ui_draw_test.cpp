@@ -11,6 +11,7 @@
 #include "input/input.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
+#include "ui/font.h"
 #include "ui/ui.h"
 #include "ui/uiAtlas.h"
 
@@ -61,6 +62,32 @@ std::vector<Quad> quadsOf(int texture) {
     if (q.texture == texture) out.push_back(q);
   return out;
 }
+
+// A font whose every character advances 10 units at height 10, drawn on page
+// texture FONT_PAGE: at the labels' height of 22 a character is 22 wide.
+const int FONT_PAGE_ID = 121;
+std::string labelFont() {
+  std::string s =
+      "common lineHeight=10 base=8 scaleW=1024 scaleH=16 pages=1 packed=0\n"
+      "page id=0 file=\"label_0.png\"\n";
+  for (int c = 32; c < 127; c++)
+    s += "char id=" + std::to_string(c) + " x=" + std::to_string(c * 8) +
+         " y=0 width=8 height=8 xoffset=1 yoffset=1 xadvance=10 page=0 chnl=15\n";
+  return s;
+}
+
+struct labelPrint {
+  std::string text;
+  vec4 bounds, box;
+  bool hasBox;
+  float height;
+};
+
+void logLabel(const fontPrintRecord& r, void* user) {
+  static_cast<std::vector<labelPrint>*>(user)->push_back({r.text, r.bounds, r.box, r.hasBox, r.height});
+}
+
+bool overlapsX(const vec4& a, const vec4& b) { return a.x < b.z && b.x < a.z; }
 
 class UiDrawTest : public ::testing::Test {
  protected:
@@ -222,6 +249,72 @@ TEST_F(UiDrawTest, TheDrawFilterKeepsOnlyFlaggedButtons) {
   const std::vector<Quad> body = quadsOf(SPRITE_BASE + UI_SPRITE_BUTTON);
   ASSERT_EQ(body.size(), 9u);
   for (const Quad& q : body) EXPECT_GE(q.rect.y, 150);
+}
+
+// A label longer than its button is printed smaller inside its label box, and
+// the box keeps clear of the icon (the boxed icons reach past the padding);
+// a short one keeps the toolkit's size and place.
+TEST_F(UiDrawTest, LabelsStayInsideTheirButtonsClearOfTheirIcons) {
+  CFont font;
+  CFontLoaderTextFormat loader(&font, "font", "label.fnt");
+  const std::string text = labelFont();
+  ASSERT_EQ(0, loader.LoadFromMemory(text.data(), (int)text.size()));
+  font.SetLineSpacing(10);
+  uiRegisterFont(0, &font);
+  std::vector<labelPrint> prints;
+  fontSetPrintObserver(logLabel, &prints);
+  const struct {
+    int kind;
+    uint32_t flags;
+    const char* label;
+    bool shrinks;
+  } cases[] = {
+      {UIBUTTON_TEXT, 0, "OK", false},
+      {UIBUTTON_TEXT, 0, "SETTINGS AND MORE", true},
+      {UIBUTTON_BOXED_LEFT, 0, "OK", false},
+      {UIBUTTON_BOXED_LEFT, 0, "EINSTELLUNGEN", true},
+      {UIBUTTON_BOXED_RIGHT, 0, "EINSTELLUNGEN", true},
+      {UIBUTTON_BOXED_LEFT, UIBUTTON_FLAG_GROW_RIGHT, "EINSTELLUNGEN", false},  // the button grows instead
+      {UIBUTTON_ICON, UIBUTTON_FLAG_ALIGN_LEFT, "EINSTELLUNGEN", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.label);
+    g_buildA = [&] {
+      uiButton* b = uiAddButton(1, c.flags, 0);
+      uiButtonSetLabel(b, c.label);
+      if (c.kind == UIBUTTON_BOXED_LEFT) uiButtonMakeBoxedLeft(b, rlGetTexture(SPRITE_BASE));
+      if (c.kind == UIBUTTON_BOXED_RIGHT) uiButtonMakeBoxedRight(b, rlGetTexture(SPRITE_BASE));
+      if (c.kind == UIBUTTON_ICON) uiButtonMakeIcon(b, rlGetTexture(SPRITE_BASE));
+      uiButtonSetRectEdges(b, 100, 100, 300, 135);
+    };
+    uiEnterPage(1, false);
+    tick();
+    prints.clear();
+    paint();
+    uiButton* b = uiFindButton(1);
+    ASSERT_EQ(prints.size(), 1u);
+    const labelPrint& p = prints[0];
+    const vec4 box = uiButtonGetLabelBox(b, uiButtonGetDrawRect(b));
+    EXPECT_TRUE(p.hasBox);
+    EXPECT_FLOAT_EQ(p.box.x, box.x);
+    EXPECT_GE(p.bounds.x, box.x - 1e-3f);
+    EXPECT_LE(p.bounds.z, box.z + 1e-3f);
+    EXPECT_EQ(p.height < 22.0f, c.shrinks) << p.height;
+    if (c.kind == UIBUTTON_BOXED_LEFT || c.kind == UIBUTTON_BOXED_RIGHT) {
+      vec4 icon;
+      uiButtonGetIconRect(b, icon);
+      EXPECT_FALSE(overlapsX(box, icon));
+      EXPECT_FALSE(overlapsX(p.bounds, icon));
+    }
+    if (c.kind == UIBUTTON_TEXT && !c.shrinks) {
+      EXPECT_FLOAT_EQ(0.5f * (p.bounds.x + p.bounds.z), 200);
+    }
+    if (c.flags & UIBUTTON_FLAG_GROW_RIGHT) {
+      EXPECT_GT(uiButtonGetRect(b).z, 300);
+    }
+  }
+  fontSetPrintObserver(nullptr, nullptr);
+  uiRegisterFont(0, nullptr);
 }
 
 TEST_F(UiDrawTest, AHeldPadButtonFlashesWhiteAndFades) {

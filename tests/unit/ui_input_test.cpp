@@ -244,6 +244,59 @@ TEST_F(UiInputTest, PointerGesturesActivateOnlyWhereTheyShould) {
   }
 }
 
+// A press and its release that reach the same frame (a quick tap on a touchpad,
+// a slow frame) are a click on any button: on a page that scrolls by itself
+// (the credits), in its scroll area, and on a button that acts on the press.
+TEST_F(UiInputTest, AClickWithinOneFrameActivatesEveryKindOfButton) {
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool gliding;  // the page scrolls by itself, as the credits roll
+  } cases[] = {
+      {"plain", 0, false},
+      {"on a page that scrolls by itself", 0, true},
+      {"in the scroll area of such a page", UIBUTTON_FLAG_SCROLLS, true},
+      {"acting on the press", UIBUTTON_FLAG_PRESS_ON_DOWN, false},
+      {"acting on the press on a scrolling page", UIBUTTON_FLAG_PRESS_ON_DOWN, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t flags = c.flags;
+    const bool gliding = c.gliding;
+    show([flags, gliding] {
+      if (gliding) {
+        uiSetScrollable(UI_SCROLL_VERTICAL, UI_SCROLL_GLIDE | UI_SCROLL_NO_ARROWS);
+        uiSetScrollView(0, 320);
+        uiSetScrollContent(100000);
+      }
+      uiButtonSetRectEdges(uiAddButton(1, flags, 0), 100, 50, 300, 90);
+    });
+    // Long enough for a gliding page to have moved well past the drag tolerance
+    // (4.5 % of the 480 wide screen).
+    frames(90);
+    if (gliding) {
+      ASSERT_GT(uiGetScrollPos(), 3 * 0.045f * 480);
+    }
+    if (flags & UIBUTTON_FLAG_SCROLLS) {
+      // Keep it in the view: the content has rolled on past where it was put.
+      const float y = uiGetScrollPos() + 50;
+      uiButtonSetRectEdges(uiFindButton(1), 100, y, 300, y + 40);
+      frame();
+    }
+    const vec4 r = uiButtonGetDrawHitRect(uiFindButton(1));
+    const vec2 at((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f);
+    touchBegan(at.x, at.y, TOUCH_FLAG_LOGICAL);
+    touchEnded(at.x, at.y, TOUCH_FLAG_LOGICAL);
+    frame();
+    EXPECT_EQ(uiGetPressedID(), 1);
+    EXPECT_EQ(uiGetSelectedID(), 1) << "the clicked button takes the focus, as on a slower click";
+    frame();
+    EXPECT_EQ(uiGetPressedID(), -1) << "one click, one activation";
+    EXPECT_TRUE(uiButtonWasClicked(uiFindButton(1))) << "the frame after the click reads it as clicked";
+    touchClear();
+  }
+}
+
 TEST_F(UiInputTest, BackInTheFrameOfAPointerActivationIsIgnored) {
   show([] { column(1, 50); });
   touchBegan(150, 70, TOUCH_FLAG_LOGICAL);

@@ -122,9 +122,19 @@ static void scLogoGame(cairo_t* cr, double w, double h) {
   scSprite(cr, 28, w * 0.06, h * 0.56, h * 0.36);
 }
 
-static void scBanner(cairo_t* cr, double w, double h, int stars, bool mask) {
-  // a ribbon with folded tails and a row of stars
-  artColour ribbon = mask ? ART_WHITE : (stars == 1 ? ART_TEAL : stars == 2 ? artHex(0x6b58b8) : artHex(0xc0504a));
+// The title banners of the level, stage and chapter results. The game shows
+// them in English only (other languages get a generic picture and a line of
+// text), so each carries its English title; a row of stars would read as a
+// rating, which these pictures do not give (the chapter card's medal does).
+// They are shown 256 by 110 layout units whatever the file's shape: laid out
+// in that shape and stretched to the file, so the letters come out upright.
+static const double SC_BANNER_SHOWN_ASPECT = 256.0 / 110.0;
+
+static void scBanner(cairo_t* cr, double fileW, double h, const char* title, artColour ribbon, bool mask) {
+  const double w = h * SC_BANNER_SHOWN_ASPECT;
+  cairo_save(cr);
+  cairo_scale(cr, fileW / w, 1);
+  if (mask) ribbon = ART_WHITE;
   for (int s = -1; s <= 1; s += 2) {
     double x = s < 0 ? w * 0.02 : w * 0.98;
     cairo_move_to(cr, x, h * 0.3);
@@ -144,6 +154,7 @@ static void scBanner(cairo_t* cr, double w, double h, int stars, bool mask) {
   if (mask) {
     artSet(cr, ART_WHITE);
     cairo_fill(cr);
+    cairo_restore(cr);
     return;
   }
   artFillShaded(cr, ribbon, h * 0.14, h * 0.76, h * 0.025);
@@ -151,11 +162,12 @@ static void scBanner(cairo_t* cr, double w, double h, int stars, bool mask) {
   cairo_set_line_width(cr, h * 0.02);
   artSet(cr, artAlpha(ART_GOLD, 0.9));
   cairo_stroke(cr);
-  for (int i = 0; i < stars; i++) {
-    double x = w * 0.5 + (i - (stars - 1) / 2.0) * h * 0.42;
-    artStarPath(cr, x, h * 0.45, h * 0.2, h * 0.09, 5, 0);
-    artFillShaded(cr, ART_GOLD, h * 0.25, h * 0.65, h * 0.015);
-  }
+  // the title, as large as the inner box takes it
+  double size = h * 0.3;
+  const double room = w * 0.68, width = artTextWidth(cr, title, size);
+  if (width > room) size *= room / width;
+  artTitle(cr, title, w * 0.5, h * 0.45 + size * 0.36, size, ART_WHITE, ART_NIGHT);
+  cairo_restore(cr);
 }
 
 static void scWindow(cairo_t* cr, double w, double h, bool closed) {
@@ -245,7 +257,7 @@ static void scSelectAtlas(cairo_t* cr, double w, double h, int chapter) {
       cairo_set_line_width(cr, half ? 10 : 5);
       artSet(cr, half ? artShade(ART_GOLD, 0.3) : artAlpha(ART_WHITE, 0.7));
       cairo_stroke(cr);
-      char t[8];
+      char t[16];
       snprintf(t, sizeof(t), "%d", chapter * 4 + i + 1);
       artTitle(cr, t, x + cw * 0.5, y + ch * 0.88, ch * 0.18, ART_WHITE, ART_NIGHT);
     }
@@ -316,22 +328,24 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
     case 99: scBackdrop(cr, w, h, 0); return true;
     case 100: case 101: scWindow(cr, w, h, id == 100); return true;
     case 216: case 217: return false;
-    case 218: case 219: scBanner(cr, w, h, 1, id == 219); return true;
-    case 222: case 223: scBanner(cr, w, h, 2, id == 223); return true;
-    case 226: case 227: scBanner(cr, w, h, 3, id == 227); return true;
+    // The English texts of the table's entries 35, 38 and 680.
+    case 218: case 219: scBanner(cr, w, h, "Level complete", ART_TEAL, id == 219); return true;
+    case 222: case 223: scBanner(cr, w, h, "Stage complete", artHex(0x6b58b8), id == 223); return true;
+    case 226: case 227: scBanner(cr, w, h, "Chapter complete!", artHex(0xc0504a), id == 227); return true;
     case 231: {
+      // Drawn over twice the header's height, its lower half on screen: the
+      // gold edge is the last twentieth of the header, and the header's
+      // contents keep above it (KELVO_HUD_BAND_FRACTION).
+      const double edge = 0.975;
       cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
       cairo_pattern_add_color_stop_rgba(p, 0, ART_TEAL.r, ART_TEAL.g, ART_TEAL.b, 0.95);
       cairo_pattern_add_color_stop_rgba(p, 1, ART_NIGHT.r, ART_NIGHT.g, ART_NIGHT.b, 0.95);
-      cairo_rectangle(cr, 0, 0, w, h * 0.94);
+      cairo_rectangle(cr, 0, 0, w, h * edge);
       cairo_set_source(cr, p);
       cairo_fill(cr);
       cairo_pattern_destroy(p);
-      cairo_rectangle(cr, 0, h * 0.9, w, h * 0.04);
+      cairo_rectangle(cr, 0, h * edge, w, h * (1.0 - edge));
       artSet(cr, ART_GOLD);
-      cairo_fill(cr);
-      cairo_rectangle(cr, 0, h * 0.94, w, h * 0.06);
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
       cairo_fill(cr);
       return true;
     }
@@ -373,35 +387,82 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
       }
       return true;
     }
-    case 310: scBanner(cr, w, h, 3, false); return true;
-    case 318:
-      artRoundRectPath(cr, 6, 6, w - 12, h - 12, h * 0.4);
+    case 310: {
+      // the chapter card's masthead: the summary symbol on a gold-rimmed
+      // disc, as on the tray's summary button that opens the card; shown
+      // square, so laid out square and stretched to the file
+      cairo_save(cr);
+      cairo_scale(cr, w / h, 1);
+      const double c = h * 0.5, r = h * 0.46;
+      cairo_arc(cr, c, c, r, 0, 2 * M_PI);
+      artFillBall(cr, artHex(0x2b8197), c, c, r, h * 0.03);
+      cairo_arc(cr, c, c, r, 0, 2 * M_PI);
+      cairo_set_line_width(cr, h * 0.04);
+      artSet(cr, ART_GOLD);
+      cairo_stroke(cr);
+      const double side = r * 1.5;
+      cairo_translate(cr, c - side / 2, c - side / 2);
+      cairo_scale(cr, side / 128, side / 128);
+      artDrawIcon(cr, "icon_summary", 128);
+      cairo_restore(cr);
+      return true;
+    }
+    case 318: {
+      // The chapter summary button right of the tray: the game draws this
+      // picture alone (no label), so it carries the summary symbol of the
+      // menus. It is shown in a rect about 1.32 times as wide as high (its
+      // place in the tray art), whatever this file's shape: laid out in that
+      // shape and stretched to the file, so the symbol comes out round.
+      const double shown = 0.1582031 * 2.609756 / 0.3125, vw = h * shown;
+      cairo_save(cr);
+      cairo_scale(cr, w / vw, 1);
+      artRoundRectPath(cr, 6, 6, vw - 12, h - 12, h * 0.3);
       artFillShaded(cr, artHex(0x2b8197), 6, h - 6, 3);
-      artRoundRectPath(cr, 6, 6, w - 12, h - 12, h * 0.4);
+      artRoundRectPath(cr, 6, 6, vw - 12, h - 12, h * 0.3);
       cairo_set_line_width(cr, 4);
       artSet(cr, ART_GOLD);
       cairo_stroke(cr);
+      const double side = h * 0.74;
+      cairo_translate(cr, (vw - side) / 2, (h - side) / 2);
+      cairo_scale(cr, side / 128, side / 128);
+      artDrawIcon(cr, "icon_summary", 128);
+      cairo_restore(cr);
       return true;
+    }
     case 116: case 117: case 118: case 119: case 120: case 121: case 122: case 123: case 124:
       scLandscape(cr, w, h, id - 116, true);
       return true;
     case 509: {
-      // chapter screen pieces: a name strip and a status disc
-      artRoundRectPath(cr, w * 0.05, h * 0.05, w * 0.9, h * 0.2, h * 0.05);
-      artFillShaded(cr, ART_TEAL, h * 0.05, h * 0.25, 3);
-      cairo_arc(cr, w * 0.3, h * 0.6, h * 0.2, 0, 2 * M_PI);
-      artFillBall(cr, ART_GOLD, w * 0.3, h * 0.6, h * 0.2, 3);
-      cairo_arc(cr, w * 0.7, h * 0.6, h * 0.2, 0, 2 * M_PI);
-      artFillBall(cr, ART_MINT, w * 0.7, h * 0.6, h * 0.2, 3);
+      // A chapter card's name strip, stretched over the card's top (four
+      // times as wide as high; the box covers it from 70 % of its height
+      // down): a dark plate that white names read on, and a socket for the
+      // status icon at its right end.
+      cairo_save(cr);
+      cairo_scale(cr, w / 512.0, h / 128.0);
+      artRoundRectPath(cr, 14, 20, 484, 76, 30);
+      artFillShaded(cr, artMix(ART_NIGHT, ART_TEAL, 0.45), 20, 96, 0);
+      artRoundRectPath(cr, 14, 20, 484, 76, 30);
+      cairo_set_line_width(cr, 3);
+      artSet(cr, ART_GOLD);
+      cairo_stroke(cr);
+      artRoundRectPath(cr, 24, 25, 464, 8, 4);
+      artSet(cr, artAlpha(ART_WHITE, 0.12));
+      cairo_fill(cr);
+      cairo_arc(cr, 447, 59, 33, 0, 2 * M_PI);
+      artSet(cr, artAlpha(ART_NIGHT, 0.85));
+      cairo_fill(cr);
+      cairo_restore(cr);
       return true;
     }
     case 510: case 511: {
+      // the selection ring pages draw round a focused object: bright lemon
+      // with a glow, the toolkit's focus look
       artRoundRectPath(cr, w * 0.06, h * 0.06, w * 0.88, h * 0.88, h * 0.12);
-      cairo_set_line_width(cr, h * 0.06);
-      artSet(cr, artAlpha(ART_GOLD, 0.45));
+      cairo_set_line_width(cr, h * 0.09);
+      artSet(cr, artAlpha(ART_LEMON, 0.5));
       cairo_stroke_preserve(cr);
-      cairo_set_line_width(cr, h * 0.025);
-      artSet(cr, artShade(ART_GOLD, 0.4));
+      cairo_set_line_width(cr, h * 0.04);
+      artSet(cr, artShade(ART_LEMON, 0.55));
       cairo_stroke(cr);
       return true;
     }
@@ -429,10 +490,10 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
   }
   if (id >= 493 && id <= 508) {
     const int stage = (id - 493) / 2;
+    // No number or mark of its own: a stage's painting shows through the
+    // board's border pieces and around every pane, where it would sit on the
+    // board's cells.
     scLandscape(cr, w, h, stage, true);
-    char t[16];
-    snprintf(t, sizeof(t), "%d", stage + 1);
-    artTitle(cr, t, w * 0.08, h * 0.2, h * 0.14, ART_WHITE, ART_NIGHT);
     if ((id - 493) % 2 == 1) scDesaturate(cr);
     return true;
   }

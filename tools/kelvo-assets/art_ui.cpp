@@ -15,6 +15,26 @@ struct uiRect {
   double x0, y0, x1, y1;
 };
 
+// The focus look drawn over a button's normal look (the toolkit's look row 2):
+// the button lit from inside and ringed in bright lemon with a glow, so the
+// focus reads at a glance against the gold rim every button already has.
+// Takes the current path as the button's outline.
+static void uiFocusMark(cairo_t* cr, double rim) {
+  cairo_path_t* outline = cairo_copy_path(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
+  cairo_fill(cr);
+  cairo_append_path(cr, outline);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_width(cr, rim * 2.6);
+  artSet(cr, artAlpha(ART_LEMON, 0.45));
+  cairo_stroke(cr);
+  cairo_append_path(cr, outline);
+  cairo_set_line_width(cr, rim);
+  artSet(cr, artShade(ART_LEMON, 0.55));
+  cairo_stroke(cr);
+  cairo_path_destroy(outline);
+}
+
 static uiRect uiCell(int cell, int w, int h) {
   const vec4& c = g_uiAtlasCells[cell];
   return {c.x * w, c.y * h, c.z * w, c.w * h};
@@ -30,14 +50,8 @@ static void uiBodyPiece(cairo_t* cr, const uiRect& cell, double bx0, double bx1,
   const double y0 = cell.y0 + (cell.y1 - cell.y0) * vy0, y1 = cell.y0 + (cell.y1 - cell.y0) * vy1;
   const double r = (y1 - y0) * 0.42;
   if (look == 2) {
-    // focus: a warm glowing rim over a clear middle
-    artRoundRectPath(cr, bx0 + 2, y0 + 2, bx1 - bx0 - 4, y1 - y0 - 4, r);
-    cairo_set_line_width(cr, 7);
-    artSet(cr, artAlpha(UI_RIM, 0.35));
-    cairo_stroke_preserve(cr);
-    cairo_set_line_width(cr, 3);
-    artSet(cr, artShade(UI_RIM, 0.3));
-    cairo_stroke(cr);
+    artRoundRectPath(cr, bx0 + 3, y0 + 2, bx1 - bx0 - 6, y1 - y0 - 5, r);
+    uiFocusMark(cr, 5);
   } else {
     artColour c = look == 1 ? UI_BODY_PRESSED : body;
     artRoundRectPath(cr, bx0 + 2, y0 + 3, bx1 - bx0 - 4, y1 - y0 - 3, r);
@@ -77,12 +91,7 @@ static void uiBox(cairo_t* cr, const uiRect& c, int look, bool round) {
     artRoundRectPath(cr, c.x0 + pad, c.y0 + pad, w - 2 * pad, h - 2 * pad, w * 0.2);
   }
   if (look == 2) {
-    cairo_set_line_width(cr, 8);
-    artSet(cr, artAlpha(UI_RIM, 0.35));
-    cairo_stroke_preserve(cr);
-    cairo_set_line_width(cr, 3);
-    artSet(cr, artShade(UI_RIM, 0.3));
-    cairo_stroke(cr);
+    uiFocusMark(cr, 5);
     return;
   }
   artFillShaded(cr, look == 1 ? UI_BODY_PRESSED : UI_BODY, c.y0, c.y1, 0);
@@ -140,12 +149,7 @@ static void uiTabs(cairo_t* cr, int w, int h) {
     cairo_line_to(cr, x0, y1);
     cairo_close_path(cr);
     if (t.look == 2) {
-      cairo_set_line_width(cr, 7);
-      artSet(cr, artAlpha(UI_RIM, 0.35));
-      cairo_stroke_preserve(cr);
-      cairo_set_line_width(cr, 3);
-      artSet(cr, artShade(UI_RIM, 0.3));
-      cairo_stroke(cr);
+      uiFocusMark(cr, 5);
     } else {
       artFillShaded(cr, t.look == 1 ? artShade(UI_BODY, 0.15) : artShade(UI_BODY_PRESSED, -0.15), y0, l.y1, 0);
       cairo_new_path(cr);
@@ -216,12 +220,27 @@ static void uiCheckBox(cairo_t* cr, int w, bool checked, bool readOnly) {
   }
 }
 
+// The toolkit prints a key's name over the cap in white with a black shadow, so
+// the cap is a dark night-blue key with a gold rim: the letter stands out at
+// any size, and the cap still reads as a key by its raised face.
+static const artColour UI_KEY_FACE = artHex(0x173a4d);
+static const artColour UI_KEY_MARK = artHex(0xffffff);
+
 static void uiKeyCap(cairo_t* cr, double x, double y, double w, double h) {
+  // the side of the key, seen below its face
   artRoundRectPath(cr, x + 4, y + 8, w - 8, h - 10, 14);
-  artSet(cr, artHex(0x8e99a6));
+  artSet(cr, artHex(0x0b1824));
   cairo_fill(cr);
   artRoundRectPath(cr, x + 4, y + 4, w - 8, h - 14, 14);
-  artFillShaded(cr, artHex(0xf2f5f8), y + 4, y + h - 10, 2);
+  artFillShaded(cr, UI_KEY_FACE, y + 4, y + h - 10, 0);
+  artRoundRectPath(cr, x + 4, y + 4, w - 8, h - 14, 14);
+  cairo_set_line_width(cr, 3);
+  artSet(cr, UI_RIM);
+  cairo_stroke(cr);
+  // a faint light along the top of the face
+  artRoundRectPath(cr, x + 12, y + 9, w - 24, (h - 14) * 0.18, 8);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
+  cairo_fill(cr);
 }
 
 static void uiPadButton(cairo_t* cr, double cx, double cy, double r, artColour c, const char* letter) {
@@ -277,7 +296,7 @@ static void uiKeyboard(cairo_t* cr, int w, int h) {
     cairo_set_line_width(cr, 5);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    artSet(cr, artHex(0x2a3140));
+    artSet(cr, UI_KEY_MARK);
     if (k == 0) {  // backspace
       cairo_move_to(cr, cx + 26, cy);
       cairo_line_to(cr, cx - 22, cy);
@@ -347,13 +366,14 @@ bool artDrawUi(cairo_t* cr, int id, int w, int h) {
       cairo_stroke(cr);
       return true;
     case 237:
+      // a focus outline: the same bright lemon ring as the buttons' focus look
       cairo_rectangle(cr, 2.5, 2.5, w - 5, h - 5);
       cairo_set_line_width(cr, 5);
-      artSet(cr, artAlpha(artShade(UI_RIM, 0.3), 0.6));
+      artSet(cr, artAlpha(ART_LEMON, 0.7));
       cairo_stroke(cr);
       cairo_rectangle(cr, 2.5, 2.5, w - 5, h - 5);
-      cairo_set_line_width(cr, 2);
-      artSet(cr, artShade(UI_RIM, 0.5));
+      cairo_set_line_width(cr, 3);
+      artSet(cr, artShade(ART_LEMON, 0.55));
       cairo_stroke(cr);
       return true;
     case 245: uiCheckBox(cr, w, false, false); return true;

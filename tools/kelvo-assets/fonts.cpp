@@ -21,6 +21,7 @@
 
 #include "puzzle/app/kelvoFontTables.h"
 #include "util/lang.h"
+#include "util/xml_util.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -135,7 +136,7 @@ static void fontsCollectUtf8(const std::string& text, std::set<unsigned>* out) {
 static bool fontsCollectStringChars(const std::string& path, const std::set<std::string>& languages,
                                     std::set<unsigned>* out) {
   TiXmlDocument doc;
-  if (!doc.LoadFile(path.c_str())) {
+  if (!xmlLoadFile(&doc, path.c_str()) || doc.Error()) {
     fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
     return false;
   }
@@ -249,18 +250,31 @@ static int fontsPack(std::vector<fontsGlyph*>& order, int pageW, int pageH, int 
 // ---------------------------------------------------------------------------
 // One font
 
-// name is the file name without ".fnt"; size is its line height.
-static bool fontsWriteOne(const std::string& assetsDir, const std::string& name, int size, FT_Face primary,
-                          FT_Face fallback, const std::set<unsigned>& chars) {
-  fontsSizeFace(primary, size);
-  if (fallback) fontsSizeFace(fallback, size);
-  int base = (int)lround(primary->size->metrics.ascender / 64.0);
+// How one font file draws its characters: each character from the first face
+// of its pair that has it, already sized; lines `size` texels apart with the
+// baseline `base` texels below a line's top.
+struct fontsLayout {
+  int size = 0, base = 0;
+  FT_Face cjk = nullptr, cjkFallback = nullptr;      // characters of the East Asian scripts
+  FT_Face other = nullptr, otherFallback = nullptr;  // everything else
+};
+
+// The first CJK character (CJK radicals); below it Latin, digits and the rest.
+static const unsigned FONTS_FIRST_CJK = 0x2e80;
+
+// name is the file name without ".fnt".
+static bool fontsWriteOne(const std::string& assetsDir, const std::string& name, const fontsLayout& layout,
+                          const std::set<unsigned>& chars) {
+  const int size = layout.size, base = layout.base;
+  FT_Face primary = layout.other;
 
   std::vector<fontsGlyph> glyphs;
   glyphs.reserve(chars.size() + 1);
   for (unsigned cp : chars) {
-    FT_Face face = primary;
-    FT_UInt index = FT_Get_Char_Index(primary, cp);
+    const bool cjk = cp >= FONTS_FIRST_CJK && layout.cjk;
+    FT_Face face = cjk ? layout.cjk : layout.other;
+    FT_Face fallback = cjk ? layout.cjkFallback : layout.otherFallback;
+    FT_UInt index = FT_Get_Char_Index(face, cp);
     if (index == 0 && fallback) {
       face = fallback;
       index = FT_Get_Char_Index(fallback, cp);
@@ -392,10 +406,54 @@ static std::set<unsigned> fontsBaseChars() {
   return chars;
 }
 
+// The height of a capital H as a fraction of the face's line (ascender to
+// descender), which is how tall the main fonts' capitals stand in a line.
+static double fontsCapHeight(FT_Face face) {
+  const int span = face->ascender - face->descender;
+  if (span <= 0 || FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE) != 0) return 0.7;
+  return (double)face->glyph->metrics.height / span;
+}
+
+// Sets a face's pixel size so that the ink of `sample` is `ink` texels tall;
+// returns how far the ink rises above the baseline, in texels.
+static double fontsSizeByInk(FT_Face face, unsigned sample, double ink) {
+  if (FT_Load_Char(face, sample, FT_LOAD_NO_SCALE) != 0 || face->glyph->metrics.height <= 0) return -1;
+  const double height = (double)face->glyph->metrics.height / face->units_per_EM;  // in ems
+  const double top = (double)face->glyph->metrics.horiBearingY / face->units_per_EM;
+  const FT_UInt px = (FT_UInt)std::max(1L, lround(ink / height));
+  FT_Set_Pixel_Sizes(face, 0, px);
+  return top * px;
+}
+
+// A language font is drawn at the text scale its language's row gives (below
+// 1 for Japanese, Korean and Traditional Chinese), and its lines are that
+// scale of the asked height apart. Its characters are sized for that: an
+// ideograph as tall as the main fonts' capitals in the same asked height, but
+// never so tall that two lines touch; the Latin letters and digits among them
+// (move counts, key names, English where a text has no translation) with
+// capitals as tall as the ideographs, so numbers read as large as in the
+// other languages. The ideographs sit in the middle of the line.
+static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face fallback, int lineHeight,
+                                  float textScale, double latinCap, fontsLayout* out) {
+  if (!(textScale > 0.0f)) return false;
+  const double LINE_GAP = 0.1;  // of the line step, between two lines' ideographs
+  const double onScreen = std::min(latinCap, (1.0 - LINE_GAP) * textScale);  // of the asked height
+  const double ink = onScreen * lineHeight / textScale;                      // in texels
+  const double top = fontsSizeByInk(ideographs, 0x4e2d, ink);                // the ideograph "middle"
+  if (top < 0 || fontsSizeByInk(others, 'H', ink) < 0) return false;
+  if (fallback) FT_Set_Pixel_Sizes(fallback, 0, others->size->metrics.x_ppem);
+  out->size = lineHeight;
+  out->base = (int)lround((lineHeight - ink) / 2 + top);
+  out->cjk = ideographs;
+  out->other = others;
+  out->otherFallback = fallback;
+  return true;
+}
+
 // One language font: its language's characters plus English (the fallback of
 // any entry without a translation) and the base set, from the language's face.
 static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir, const std::string& strings,
-                                   const kelvoLanguageFont& row, FT_Face fallback) {
+                                   const kelvoLanguageFont& row, FT_Face fallback, double latinCap) {
   const char* language = langGetName(row.language);
   int faceIndex = -1;
   for (const fontsCjkFace& f : FONTS_CJK_FACES) {
@@ -410,13 +468,21 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
   if (!size) return false;
   std::set<unsigned> chars = fontsBaseChars();
   if (!fontsCollectStringChars(strings, {"english", language}, &chars)) return false;
-  fontsFace face;
-  if (!fontsOpenFace(lib, FONTS_CJK_FILES, 2, &face, faceIndex)) {
+  // Two instances of the face, for the two sizes below.
+  fontsFace ideographs, others;
+  if (!fontsOpenFace(lib, FONTS_CJK_FILES, 2, &ideographs, faceIndex) ||
+      !fontsOpenFace(lib, FONTS_CJK_FILES, 2, &others, faceIndex)) {
     fprintf(stderr, "kelvo-assets: Noto Sans CJK not found (package fonts-noto-cjk)\n");
+    if (ideographs.ok) FT_Done_Face(ideographs.face);
     return false;
   }
-  bool ok = fontsWriteOne(assetsDir, name, size, face.face, fallback, chars);
-  FT_Done_Face(face.face);
+  fontsLayout layout;
+  const bool sized =
+      fontsSizeLanguageFont(ideographs.face, others.face, fallback, size, row.textScale, latinCap, &layout);
+  if (!sized) fprintf(stderr, "kelvo-assets: cannot size the language font %s\n", name.c_str());
+  bool ok = sized && fontsWriteOne(assetsDir, name, layout, chars);
+  FT_Done_Face(others.face);
+  FT_Done_Face(ideographs.face);
   return ok;
 }
 
@@ -451,11 +517,23 @@ bool assetsWriteFonts(const std::string& assetsDir) {
   bool ok = true;
   for (int i = 0; i < KELVO_NUM_MAIN_FONT_FILES && ok; i++) {
     std::string name;
-    int size = fontsSizeFromFile(g_mainFontFiles[i].file, &name);
-    ok = size && fontsWriteOne(assetsDir, name, size, primary.face, fallback.ok ? fallback.face : nullptr, chars);
+    fontsLayout layout;
+    layout.size = fontsSizeFromFile(g_mainFontFiles[i].file, &name);
+    if (!layout.size) {
+      ok = false;
+      break;
+    }
+    layout.other = primary.face;
+    layout.otherFallback = fallback.ok ? fallback.face : nullptr;
+    fontsSizeFace(primary.face, layout.size);
+    if (fallback.ok) fontsSizeFace(fallback.face, layout.size);
+    layout.base = (int)lround(primary.face->size->metrics.ascender / 64.0);
+    ok = fontsWriteOne(assetsDir, name, layout, chars);
   }
+  const double latinCap = fontsCapHeight(primary.face);
   for (int i = 0; i < KELVO_NUM_LANGUAGE_FONTS && ok; i++) {
-    ok = fontsWriteLanguageFont(lib, assetsDir, strings, g_languageFonts[i], fallback.ok ? fallback.face : nullptr);
+    ok = fontsWriteLanguageFont(lib, assetsDir, strings, g_languageFonts[i], fallback.ok ? fallback.face : nullptr,
+                                latinCap);
   }
   if (fallback.ok) FT_Done_Face(fallback.face);
   FT_Done_Face(primary.face);

@@ -15,6 +15,7 @@
 #include "engine/debug.h"
 #include "online/storage.h"
 #include "util/serialise.h"
+#include "util/xml_util.h"
 
 // The game's save: keyed, checksummed and compressed, at this capacity.
 #define KELVOSAVE_FLAGS (SERIALISE_FLAG_KEYS | 2 | SERIALISE_FLAG_CHECKSUM | SERIALISE_FLAG_COMPRESSED)
@@ -73,7 +74,7 @@ static int kelvoSaveEncode(const char* textPath, const char* path) {
   // Printed again the way the buffer prints, so a hand-edited text gives the same
   // file as the game would write for that state.
   TiXmlDocument document;
-  document.Parse(source.c_str());
+  xmlParseText(&document, source.c_str());
   if (document.Error()) return kelvoSaveFail(document.ErrorDesc(), textPath);
   TiXmlElement* root = document.RootElement();
   if (!root || strcmp(root->Value(), SERIALISE_ROOT_KEY) != 0 || root->NextSiblingElement())

@@ -14,6 +14,7 @@
 #include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoBindings.h"
 #include "puzzle/app/kelvoCompensate.h"
+#include "puzzle/app/kelvoSaveNotice.h"
 #include "puzzle/app/kelvoLeaderboards.h"
 #include "puzzle/app/kelvoStore.h"
 #include "online/online.h"
@@ -110,7 +111,10 @@ void requestGroup0() {
 
 void runLoadingStage0() {
   requestGroup0();
-  for (int i = 0; i <= RL_MAX_TEXTURES && g_kelvoState.loadingStage == KELVO_LOADING_GROUP0; ++i) kelvoLoadingStep();
+  for (int i = 0; i <= RL_MAX_TEXTURES && g_kelvoState.loadingStage == KELVO_LOADING_GROUP0; ++i) {
+    kelvoLoadingWaitForNext();
+    kelvoLoadingStep();
+  }
 }
 
 // ---- game initialisation, in steps ------------------------------------------
@@ -301,6 +305,7 @@ bool kelvoAppInit(void*) {
   s.languagePageAtStart = false;
   s.saveRequested = false;
   s.saveNow = false;
+  kelvoSaveNoticeReset();  // nothing told yet in this run
   s.cloudWritten = false;
   s.stageViewVisible = false;
   s.reloadPending = false;
@@ -435,6 +440,7 @@ bool kelvoTick(void*) {
   kelvoTickViewModeFade();
   s.levelResetTimer = std::max(0.0f, s.levelResetTimer - step);
   kelvoAutosaveTick();
+  kelvoSaveNoticeTick();
 
   int page = uiGetCurrentPage();
   engineSyncPageFlag(isFlaggedPage(page));
@@ -475,7 +481,8 @@ bool kelvoRender(void*) {
   const vec3& camera = g_kelvoCamera.current;
   particleLayerRender(false, 1, g_engine.logicalWidth * 0.5f - camera.x, g_engine.logicalHeight * 0.5f - camera.y,
                       1.0f, 1.0f);
-  kelvoDrawVignette(0.0f, 0.5f);
+  // Below the header line: the header is not darkened at its edges.
+  kelvoDrawVignette(g_kelvoHud.headerCurrent, 0.5f);
   uiHideUnflaggedButtons(hidden);
   uiPaintBack(screen);
   uiPaintFront(screen);

@@ -43,10 +43,10 @@ const defaultKeyBind KEYBOARD_BINDS[] = {
 // Engine action i is forwarded to game action ENGINE_ACTION_TARGETS[i].
 const int ENGINE_ACTION_TARGETS[KELVO_NUM_ENGINE_ACTIONS] = {15, 16, 8, 9, 10, 11, 13, 14};
 
-int padButton(int n) { return INPUT_KEY_PAD_FIRST - 1 + n; }
-
 void bindKey(int action, int key) { inputAddActionBind(action, INPUT_DEVICE_KEYBOARD, key, -1, 0.0f); }
-void bindPad(int action, int button) { inputAddActionBind(action, INPUT_DEVICE_GAMEPAD, padButton(button), -1, 0.0f); }
+// A pad binding names the button by its number (1 to 25): "any pad" finds the
+// button's mirrored key itself, and the prompts look its picture up by number.
+void bindPad(int action, int button) { inputAddActionBind(action, INPUT_DEVICE_GAMEPAD, button, -1, 0.0f); }
 
 }  // namespace
 

@@ -266,10 +266,9 @@ bool kelvoLeaderboardCache::onRequestDone() {
   if (state == ONLINE_LEADERBOARD_IDLE || state == ONLINE_LEADERBOARD_RETRIEVING) return false;
   if (state == ONLINE_LEADERBOARD_READY) {
     engineLog("Request succeeded\n");
-    if (requestState == KELVO_LEADERBOARD_REQUEST_CACHE || requestState == KELVO_LEADERBOARD_REQUEST_CACHE_RETRY) {
-      onCacheSucceeded();
-      return true;
-    }
+    // A summary ends only with its second phase.
+    if (requestState == KELVO_LEADERBOARD_REQUEST_CACHE || requestState == KELVO_LEADERBOARD_REQUEST_CACHE_RETRY)
+      return onCacheSucceeded();
     onlineFetchLeaderboardResults(&live);
     onlineCancelLeaderboardRequest();
     failureCount = 0;

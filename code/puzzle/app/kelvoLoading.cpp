@@ -179,12 +179,26 @@ bool kelvoLoadingStep() {
   } else if (!rlAreTexturesLoaded(groupOfStage(s.loadingStage))) {
     const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
     decodeAhead(s.loadingStage);
+    // Neither an upload nor the wait for the next one's pixels is held to the
+    // display's rate: a frame waiting out the refresh interval would upload
+    // that much later.
+    engineMarkLoadingFrame();
     if (next >= 0 && !rlTexturePixelsReady(next, &s_decodeLateSecs)) return true;
     rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
     return true;
   }
   advanceLoadingStage();
   return true;
+}
+
+void kelvoLoadingWaitForNext() {
+  const kelvoState& s = g_kelvoState;
+  if (s.loadingStage >= KELVO_LOADING_DONE || s.loadingStage == KELVO_LOADING_SOUNDS) return;
+  const int next = rlNextTextureInGroup(groupOfStage(s.loadingStage));
+  if (next < 0) return;
+  // Moves it to the front of the workers' line; a texture no worker has is
+  // decoded by the step itself.
+  if (!rlDecodeAheadPoll(next)) rlDecodeAheadWait(next, KELVO_LOADING_SETUP_WAIT_MS);
 }
 
 void kelvoRequestLoadingTextures() {

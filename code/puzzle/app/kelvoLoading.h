@@ -35,6 +35,10 @@ enum {
 
 int kelvoGetTextureWantMask();
 bool kelvoLoadingStep();
+// Set-up has no frames to spread a stage over: it waits here for the pixels of
+// the stage's next texture before each step, at most this long per texture.
+const int KELVO_LOADING_SETUP_WAIT_MS = 10000;
+void kelvoLoadingWaitForNext();
 void kelvoRequestLoadingTextures();
 void kelvoDrawSplash();
 void kelvoDrawLoadingScreen(bool tintByAlpha, float fade);

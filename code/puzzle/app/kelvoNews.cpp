@@ -70,9 +70,11 @@ void newsFeedDrawMessage(const char* text, float a) {
   float y = g_engine.logicalHeight - 9.0f * s - h;
   float boxWidth = engineGetPlatformDeviceType() == 1 ? wrap : w;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
-  rlRenderRectXY(rlGetTexture(0), x - 6.0f * s, y - 2.0f * s, x + boxWidth + 6.0f * s, y + h + 2.0f * s,
-                 vec4(0.0f, 0.0f, 0.0f, 0.4f * a));
+  const vec4 band(x - 6.0f * s, y - 2.0f * s, x + boxWidth + 6.0f * s, y + h + 2.0f * s);
+  rlRenderRectXY(rlGetTexture(0), band.x, band.y, band.z, band.w, vec4(0.0f, 0.0f, 0.0f, 0.4f * a));
+  fontSetPrintBox(&band, 22.0f * s);
   font->RenderBox(x, y, wrap, text, 0);
+  fontSetPrintBox(nullptr, 0.0f);
   font->DisableShadow();
 }
 

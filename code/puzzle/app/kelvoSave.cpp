@@ -16,6 +16,7 @@
 #include "online/cloud.h"
 #include "online/storage.h"
 #include "puzzle/app/kelvoAwards.h"
+#include "puzzle/app/kelvoSaveNotice.h"
 #include "puzzle/app/kelvoStore.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoMap.h"
@@ -519,6 +520,29 @@ static bool saveWriteSlot(int slot) {
   return ok;
 }
 
+// Why nothing can be written into the save folder, as an errno value; 0 when
+// it looks writable.
+static int saveFolderProblem() {
+  const char* folder = kelvoGetSaveFolder();
+  struct stat st;
+  if (stat(folder, &st) != 0) {
+    if (errno != ENOENT) return errno;  // ENOTDIR: the folder's name is a file's
+    return mkdir(folder, 0755) == 0 ? 0 : errno;
+  }
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return access(folder, W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The player is told, once, that progress is not being kept. A failure that
+// does not say why is explained by the state of the folder, when it can be.
+static void saveFailed(int error) {
+  if (error == 0 || error == EIO) {
+    int problem = saveFolderProblem();
+    if (problem != 0) error = problem;
+  }
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, error);
+}
+
 // The slot file moves to a save only once that save is on disk; until then,
 // and for good when it failed, the next start reads the older, good one.
 static void saveStateWritten(int id) {
@@ -530,6 +554,7 @@ static void saveStateWritten(int id) {
   if (!s_save.lastSaveOk) {
     engineLog("Save to %s failed; the slot file still names the last good save\n", path.c_str());
     s_save.failureLogged = true;
+    saveFailed(request->error);
     return;
   }
   if (!local->supportsSaveSlots()) return;
@@ -541,7 +566,7 @@ static void saveStateWritten(int id) {
 
 // Moves a damaged file out of the way under a name no other file has, so
 // that whatever it still holds can be recovered by hand.
-static bool saveKeepAside(const std::string& path) {
+static int saveKeepAside(const std::string& path) {
   for (int n = 0; n < 1000; ++n) {
     std::string aside = n == 0 ? path + ".bad" : path + ".bad." + std::to_string(n);
     // A hard link never replaces an existing name, so an older .bad stays.
@@ -562,25 +587,33 @@ static bool saveKeepAside(const std::string& path) {
     }
     if (!kept) {
       engineLog("Unreadable save file %s could not be kept aside (%s)\n", path.c_str(), strerror(error));
-      return false;
+      return error ? error : EIO;
     }
     engineLog("Unreadable save file %s kept as %s\n", path.c_str(), aside.c_str());
-    return true;
+    return 0;
   }
   engineLog("Unreadable save file %s could not be kept aside: too many kept already\n", path.c_str());
-  return false;
+  return EEXIST;
 }
 
-static bool saveKeepUnreadableAside(int slot) {
+// 0 when the slot holds no unreadable file any more, else why it is still there.
+static int saveKeepUnreadableAside(int slot) {
   std::string& path = s_save.unreadable[slot];
-  if (path.empty()) return true;
+  if (path.empty()) return 0;
   struct stat st;
   // Gone or replaced by a folder since the start: nothing of it to keep here.
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || saveKeepAside(path)) {
-    path.clear();
-    return true;
-  }
-  return false;
+  int error = lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ? 0 : saveKeepAside(path);
+  if (error == 0) path.clear();
+  return error;
+}
+
+// The slot the next save goes to: the other one than the slot file names,
+// but never one that holds a newer version's save; -1 when both do.
+static int saveNextSlot() {
+  const int newer = g_kelvoState.newerLocalSaves;
+  int slot = (saveNamedSlot() + 1) % 2;
+  if (newer & (1 << slot)) slot = 1 - slot;
+  return newer & (1 << slot) ? -1 : slot;
 }
 
 bool kelvoSaveState() {
@@ -588,25 +621,28 @@ bool kelvoSaveState() {
   if (!s.initialised) return true;
   s.saveRequested = false;
   s.saveNow = false;
-  if (s.newerLocalSaveSeen) {
-    engineLog("Save skipped: a save of a newer version is kept as it is\n");
+  const int slot = saveNextSlot();
+  if (slot < 0) {
+    // The player was told at start that nothing is saved in this run.
+    engineLog("Save skipped: both slots hold saves of a newer version, kept as they are\n");
     s_save.lastSaveOk = false;
     return false;
   }
   awardRecount();
-  int slot = (saveNamedSlot() + 1) % 2;
   if (!engineCreateDirectory(kelvoGetSaveFolder())) {
     engineLog("Save failed: cannot create %s\n", kelvoGetSaveFolder());
     engineLimitFrameDelta();
     s_save.lastSaveOk = false;
+    saveFailed(0);
     return false;
   }
 
   std::string path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
-  if (!saveKeepUnreadableAside(slot)) {
+  if (int error = saveKeepUnreadableAside(slot)) {
     engineLog("Save to %s skipped: the unreadable file there could not be kept aside\n", path.c_str());
     engineLimitFrameDelta();
     s_save.lastSaveOk = false;
+    saveFailed(error);
     return false;
   }
   // Numbered before the attempt: a save that failed late may still have
@@ -632,6 +668,7 @@ bool kelvoSaveState() {
   // A save on its way reports its failure when it has finished.
   if (!ok && !s_save.failureLogged) {
     engineLog("Save to %s failed; the slot file still names the last good save\n", path.c_str());
+    saveFailed(0);
   }
   if (!ok) s_save.lastSaveOk = false;
   engineLimitFrameDelta();
@@ -649,12 +686,8 @@ static bool saveReadBuffer(serialiseBuffer* buffer) {
   if (!buffer->isLoading() && !buffer->begin(SERIALISE_ACTION_LOAD)) return false;
   bool read = kelvoSerialiseState(buffer, nullptr, nullptr);
   buffer->end();
-  if (!read && s_save.lastReadVersion > KELVO_SAVE_VERSION) {
-    // Written by a newer program: play on the defaults, and never write over
-    // it, so that newer program still finds its progress.
-    g_kelvoState.newerLocalSaveSeen = true;
-    return true;
-  }
+  // Written by a newer program: nothing of it is taken, but it counts as read.
+  if (!read && s_save.lastReadVersion > KELVO_SAVE_VERSION) return true;
   return read;
 }
 
@@ -668,6 +701,15 @@ bool kelvoLoadStateFile(const char* stem, const char* extension, int version, in
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(flags, KELVO_SAVE_CAPACITY);
   bool read = buffer->loadFromFile(path.c_str()) && saveReadBuffer(buffer);
   g_serialiseBufferPool.freeBuffer(buffer);
+  // A newer program's save in a slot is never written over, so that program
+  // still finds its progress.
+  if (read && s_save.lastReadVersion > KELVO_SAVE_VERSION) {
+    for (int s = 0; s < 2; ++s) {
+      if (path == kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, s)) {
+        g_kelvoState.newerLocalSaves |= 1 << s;
+      }
+    }
+  }
   return read;
 }
 
@@ -679,7 +721,8 @@ static int saveProbeSlot(const std::string& path, int* generation, serialiseBuff
   *generation = 0;
   *kept = nullptr;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? SAVE_SLOT_MISSING : SAVE_SLOT_UNREADABLE;
+  // No folder, or a file where the folder should be: there are no saves.
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? SAVE_SLOT_MISSING : SAVE_SLOT_UNREADABLE;
   if (!S_ISREG(st.st_mode)) return SAVE_SLOT_MISSING;
   engineLog("Attempting to load %s\n", path.c_str());
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
@@ -702,6 +745,8 @@ static int saveProbeSlot(const std::string& path, int* generation, serialiseBuff
 
 bool kelvoLoadState() {
   saveGetBuffer();  // made while loading, not in the first frame that saves
+  // Before any save of this run: nothing of this run can be among them.
+  localStorageRemoveStaleTemps(kelvoGetSaveFolder());
   const char* id = engineGetShortName();
   const int named = kelvoReadSaveSlot();
   int state[2], generation[2];
@@ -717,34 +762,48 @@ bool kelvoLoadState() {
       s_save.generation = generation[slot];
     }
   }
+  // A newer program's save is worth keeping for that program: this run reads
+  // and writes only the other slot, and the player is told.
+  int newer = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    if (state[slot] != SAVE_SLOT_NEWER) continue;
+    engineLog("Save of a newer version in slot %d; it is kept as it is\n", slot);
+    newer |= 1 << slot;
+  }
+  g_kelvoState.newerLocalSaves = newer;
+  if (newer) kelvoSaveNoticeRaise(newer == 3 ? KELVO_NOTICE_NEWER_SAVES_ONLY : KELVO_NOTICE_NEWER_SAVE);
+
+  // The newest whole copy wins, whatever the slot file says: a run can end
+  // between writing a save and writing the slot file. Copies of the same
+  // generation (files from before the numbering) go by the slot file.
   int readSlot = -1;
-  const bool newer = state[0] == SAVE_SLOT_NEWER || state[1] == SAVE_SLOT_NEWER;
-  if (newer) {
-    // The newer program's progress is worth more than this run's: play on
-    // the defaults and write nothing that could replace it.
-    engineLog("Save of a newer version in slot %d; it is kept as it is and nothing is saved\n",
-              state[0] == SAVE_SLOT_NEWER ? 0 : 1);
-    g_kelvoState.newerLocalSaveSeen = true;
-  } else {
-    // The newest whole copy wins, whatever the slot file says: a run can end
-    // between writing a save and writing the slot file. Copies of the same
-    // generation (files from before the numbering) go by the slot file.
-    int first = named;
-    if (state[1 - named] == SAVE_SLOT_READABLE &&
-        (state[named] != SAVE_SLOT_READABLE || generation[1 - named] > generation[named])) {
-      first = 1 - named;
-    }
-    for (int slot : {first, 1 - first}) {
-      if (readSlot < 0 && loaded[slot] && saveReadBuffer(loaded[slot])) readSlot = slot;
-    }
+  int first = named;
+  if (state[1 - named] == SAVE_SLOT_READABLE &&
+      (state[named] != SAVE_SLOT_READABLE || generation[1 - named] > generation[named])) {
+    first = 1 - named;
+  }
+  for (int slot : {first, 1 - first}) {
+    if (readSlot < 0 && loaded[slot] && saveReadBuffer(loaded[slot])) readSlot = slot;
   }
   for (serialiseBuffer* buffer : loaded) {
     if (!buffer) continue;
     buffer->end();
     g_serialiseBufferPool.freeBuffer(buffer);
   }
-  if (newer) return true;
-  if (readSlot < 0) return kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
+  if (readSlot < 0) {
+    bool read = kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
+    if (!read && (!s_save.unreadable[0].empty() || !s_save.unreadable[1].empty())) {
+      // Starting over: the damaged files go aside now, so that what the
+      // player is told holds, and nothing of them is lost to a later save.
+      int error = 0;
+      for (int slot = 0; slot < 2; ++slot) {
+        if (int e = saveKeepUnreadableAside(slot)) error = e;
+      }
+      kelvoSaveNoticeRaise(KELVO_NOTICE_SAVES_UNREADABLE, error);
+    }
+    // A newer program's progress means the player has played before.
+    return read || newer != 0;
+  }
   // The next save goes to the other slot than the one read, so the copy read
   // stays until a newer one is complete.
   if (readSlot != named && localStorageGetManager()->supportsSaveSlots()) {

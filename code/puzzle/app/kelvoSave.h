@@ -50,8 +50,10 @@ int kelvoGetLastReadSaveGeneration();
 // the slot file follows once the save is on disk (a failed save leaves it
 // naming the last good one). True when the save is on its way or written;
 // before initialisation there is nothing to write and it answers true at once.
-// False when it could not be handed over, or when a save of a newer version
-// was found at start, which is never overwritten.
+// False when it could not be handed over (the player is told, once per run,
+// why), or when both slots hold saves of a newer version, which are never
+// written over. A slot with a newer version's save is passed by: the save goes
+// to the other slot.
 bool kelvoSaveState();
 // Blocks until every save on its way and its slot file are written. True when
 // the last save made its way to disk.
@@ -59,8 +61,12 @@ bool kelvoWaitForSave();
 // Reads the saved state at start: the newest whole copy of the two slots (by
 // generation; the slot file decides between equals), the other slot, the
 // older file. True when one was read. A slot that cannot be read is kept
-// aside under a ".bad" name before the first save over it. A save of a newer
-// version in either slot stops all saving for the run.
+// aside under a ".bad" name before the first save over it, or at once when
+// nothing could be read and the game starts over. A slot holding a newer
+// version's save is neither read nor written in this run. Temporary files
+// that interrupted saves left in the folder are removed first. What the
+// player must know (saves kept aside, a newer version's saves) is told
+// through the save notices.
 bool kelvoLoadState();
 bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot);
 // The slot last written, 0 or 1; 0 when there is no usable slot file.

@@ -211,7 +211,7 @@ void kelvoStore::purchase(int item) {
   onPurchaseStarted();
   selected = item;
   resultPending = true;
-  engineLog("Purchase using account, product ID=%s", i->getName());
+  engineLog("Purchase using account, product ID=%s\n", i->getName());
   analyticsLogEventParam("SCREEN_STORE", "Attempt to purchase", i->getName());
   manager->purchase(i->getName());
 }
@@ -395,10 +395,15 @@ void kelvoStore::spawnCoinBurst(int item, vec2 point) {
 
 void kelvoStore::openAtItem(int item) {
   uiEnterPage(KELVO_STORE_PAGE, false);
-  if (uiButton* b = uiFindButtonOnPage(2 * item + 4, KELVO_STORE_PAGE)) {
-    uiHighlightButton(b);
-    uiSetScrollViewOnFocus();
-  }
+  // The item's row hands the focus to its buy button, as it does for a
+  // player moving through the list.
+  uiButton* row = uiFindButton(2 * item + 4);
+  uiButton* buy = row ? uiButtonGetLinked(row) : nullptr;
+  if (!buy) buy = row;
+  if (!buy) return;
+  uiMoveFocus(buy);
+  uiSetScrollViewOnFocus();
+  uiApplyScroll();
 }
 
 // ===========================================================================

@@ -115,7 +115,7 @@ static void prepareForReading() {
 bool kelvoParseStoreSettings(const char* text, const char* fileName) {
   prepareForReading();
   TiXmlDocument doc;
-  doc.Parse(text ? text : "");
+  xmlParseText(&doc, text);
   if (doc.Error()) {
     // A file that does not parse is not applied at all: a half-read file could
     // switch on some features and not the links they depend on.

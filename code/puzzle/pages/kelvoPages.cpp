@@ -136,7 +136,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 43 LEADERBOARD2     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 44 LEADERBOARD3     */ {0x08, 1, kelvo_leaderboardEnter, 0, kelvo_leaderboardTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 45 CHAPTERSELECT2   */ {0x00, -1, kelvo_chapterSelectEnter, 0, kelvo_chapterSelectTick, nullptr, kelvoDrawChapterSelect, 1.3f},
-    /* 46 EMPTYOVERLAY     */ {0x08, 2, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, kelvoDrawPageBackground, nullptr, 0.25f},
+    /* 46 EMPTYOVERLAY     */ {0x08, 2, kelvo_emptyPageEnter, 0, kelvo_emptyPageTick, kelvo_overlayDraw, nullptr, 0.25f},
     /* 47 EDITIONLINK      */ {0x00, -1, kelvo_editionLinkEnter, 0, kelvo_editionLinkTick, nullptr, nullptr, 0.5f},
     /* 48 LEADERBOARDVIEW  */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
     /* 49 LEADERBOARDVIEW2 */ {0x18, 1, kelvo_leaderboardViewEnter, 0, kelvo_leaderboardViewTick, nullptr, nullptr, 0.25f},
@@ -147,7 +147,7 @@ const uiPageDef kelvoPageDefs[KELVO_PAGE_NUM] = {
     /* 54 CLUE             */ {0x4a, 2, kelvo_clueEnter, 0, kelvo_clueTick, kelvo_overlayDraw, nullptr, 0.25f},
     /* 55 CUTSCENES        */ {0x00, -1, kelvo_cutscenesEnter, 0, kelvo_cutscenesTick, nullptr, kelvo_cutscenesDraw, 0.1f},
     /* 56 CONTROLOPTIONS   */ {0x02, -1, kelvo_controlOptionsEnter, 0, kelvo_controlOptionsTick, nullptr, kelvo_settingsDraw, 0.25f},
-    /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvoDrawPageBackground, nullptr, 0.25f},
+    /* 57 CONTROLLIST      */ {0x00, -1, kelvo_controlListEnter, 0, kelvo_controlListTick, kelvo_overlayDraw, nullptr, 0.25f},
     /* 58 REWARDSTAB2      */ {0x00, 0, kelvo_jewelsEnter, 0, kelvo_jewelsTick, kelvoDrawPageBackground, nullptr, 0.5f},
     /* 59 UNUSED59         */ {0x00, -1, KELVO_NO_PAGE, 0.5f},
     /* 60 COINSTORE        */ {0x48, -1, kelvo_storeEnter, 0, kelvo_storeTick, kelvoDrawPageBackground, nullptr, 0.25f},
@@ -311,9 +311,9 @@ void kelvoSyncSettingsToggles() {
 
 void kelvoSyncGameOptionToggles() {
   if (!g_currentProfile) return;
-  if (uiButton* b = uiFindButton(1)) uiButtonSetChecked(b, g_currentProfile->tutorialOn);
-  if (uiButton* b = uiFindButton(3)) uiButtonSetChecked(b, g_currentProfile->subtitlesOn);
-  if (uiButton* b = uiFindButton(4)) uiButtonSetChecked(b, !g_kelvoState.padsDisabled);
+  if (uiButton* b = uiFindButton(KELVO_GAMEOPT_TUTORIAL)) uiButtonSetChecked(b, g_currentProfile->tutorialOn);
+  if (uiButton* b = uiFindButton(KELVO_GAMEOPT_SUBTITLES)) uiButtonSetChecked(b, g_currentProfile->subtitlesOn);
+  if (uiButton* b = uiFindButton(KELVO_GAMEOPT_PADS)) uiButtonSetChecked(b, !g_kelvoState.padsDisabled);
 }
 
 void kelvoSyncAudioOptionControls() {

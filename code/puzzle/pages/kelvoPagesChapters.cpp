@@ -68,7 +68,8 @@ const int HOST_OPTION_ENDING_SEEN = 9;
 const int PROFILE_ENDING_SEEN = 0x80000;
 const int SKELETON_KEY_ITEM = 4;
 const int SOUND_UNLOCK = 45;
-const vec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
+// Room between a card's name and its status icon, as a share of the strip's width.
+const float CARD_NAME_ICON_GAP = 0.015f;
 
 float screenW() { return uiGetScreenWidth(); }
 float screenH() { return uiGetScreenHeight(); }
@@ -98,15 +99,6 @@ bool isListed(int row, bool category) {
 
 bool pageCategory(int page) { return page == KELVO_PAGE_CHAPTERSELECT2; }
 
-
-void addHeaderButtons() {
-  kelvoAddBackButton();
-  uiButton* progress = uiAddButtonCustom(1, 0);
-  uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
-  uiButton* store = uiAddButtonCustom(2, 0);
-  uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
-  kelvoChapterPlaceHeaderButtons();
-}
 
 // The card's box part: its draw rect below the label strip.
 vec4 cardBoxStartRect(const uiButton* card) {
@@ -263,7 +255,7 @@ void kelvo_chapterSelectEnter() {
   const float W = screenW(), H = screenH(), s = uiGetScale();
   const float hH = kelvoHudHeaderHeight();
   const float hit = uiGetButtonHitScale();
-  addHeaderButtons();
+  kelvoChapterAddHeaderButtons();
 
   int listed = 0;
   for (int row = 0; row < KELVO_NUM_CHAPTER_CARDS; ++row) listed += isListed(row, category);
@@ -399,14 +391,14 @@ void kelvo_chapterSelectTick(bool live) {
     uiEnterPageRestore(KELVO_PAGE_MAINMENU);
     return;
   }
-  if (pressed == 1) {
+  if (pressed == KELVO_CHAPTER_BUTTON_PROGRESS) {
     kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     g_kelvoState.submenuFromGame = false;
     uiEnterPage(KELVO_PAGE_REWARDS, false);
     uiSetTransitionTime(1.25f);
     return;
   }
-  if (pressed == 2) {
+  if (pressed == KELVO_CHAPTER_BUTTON_STORE) {
     kelvoOpenStore();
     return;
   }
@@ -459,13 +451,14 @@ void kelvoDrawChapterCardLabel(int row, float x0, float y0, float x1, float y1, 
   rlRenderRectFull(rlGetTexture(TEX_CHAPTER_UI), strip, vec4(1, 1, 1, alpha));
   const int tier = kelvoChapterCardTier(row);
   const int nameId = tier == -1 ? STRING_BUNDLE : tierNameString(tier);
-  if (CFont* font = uiGetFont(0)) {
-    fontSetHeight(font, 0.4f * sh);
-    fontSetAlign(font, 0, 1);
-    fontPrintShadowed(font, x0 + 0.0875f * sw, (y0 + y1) * 0.5f, strGet(nameId), vec4(1, 1, 1, alpha),
-                      vec4(0, 0, 0, alpha));
-  }
   const vec4 icon = kelvoMapSubRect(x0, y0, x1, y1, vec4(0, 0, 1, 1), KELVO_CHAPTER_LABEL_ICON_UV);
+  if (CFont* font = uiGetFont(0)) {
+    // The name keeps its height and place while it fits; a longer one is drawn
+    // smaller, clear of the status icon and of the box below the strip.
+    const float nameHeight = 0.4f * sh, cy = (y0 + y1) * 0.5f;
+    const vec4 box(x0 + 0.0875f * sw, cy - 0.5f * nameHeight, icon.x - CARD_NAME_ICON_GAP * sw, cy + 0.5f * nameHeight);
+    fontPrintInBox(font, box, nameHeight, 0, 1, false, strGet(nameId), vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
+  }
   if (tier == -1) return;
   const int texture = statusTexture(kelvoIsTierShownUnlocked(tier), kelvoGetTierSolvedState(tier));
   rlRenderRectFull(rlGetTexture(texture), icon, vec4(1, 1, 1, alpha));
@@ -572,6 +565,17 @@ void kelvoChapterPackAfterStage() {
   kelvoSetChapterCardIndex(kelvoChapterCardOfTier(t));
 }
 
+void kelvoChapterAddHeaderButtons() {
+  kelvoAddBackButton();
+  uiButton* progress = uiAddButtonCustom(KELVO_CHAPTER_BUTTON_PROGRESS, 0);
+  uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
+  if (kelvoStoreHasOffers()) {
+    uiButton* store = uiAddButtonCustom(KELVO_CHAPTER_BUTTON_STORE, 0);
+    uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
+  }
+  kelvoChapterPlaceHeaderButtons();
+}
+
 // The header's back, progress and store buttons follow the header as it slides.
 void kelvoChapterPlaceHeaderButtons() {
   const float s = uiGetScale();
@@ -584,11 +588,11 @@ void kelvoChapterPlaceHeaderButtons() {
     uiButtonSetHitRect(back, vec4(t.x * s, t.y * s + drop, t.z * s, t.w * s + drop));
   }
   vec4 r;
-  if (uiButton* progress = uiFindButton(1)) {
+  if (uiButton* progress = uiFindButton(KELVO_CHAPTER_BUTTON_PROGRESS)) {
     kelvoHudProgressButtonRect(&r);
     uiButtonSetRectScaled(progress, r, hit);
   }
-  if (uiButton* store = uiFindButton(2)) {
+  if (uiButton* store = uiFindButton(KELVO_CHAPTER_BUTTON_STORE)) {
     kelvoHudStoreButtonRect(&r);
     uiButtonSetRectScaled(store, r, hit);
     uiButtonSetVisible(store, kelvoStoreHasOffers());

@@ -14,6 +14,9 @@ struct uiButton;
 #define KELVO_CHAPTER_CARD_SECOND_CATEGORY 0x2
 // The chapter select's card buttons are 4 + row.
 #define KELVO_CHAPTER_CARD_BUTTON_BASE 4
+// Header buttons of the chapter select and of the tray opened from it; 0 is back.
+#define KELVO_CHAPTER_BUTTON_PROGRESS 1
+#define KELVO_CHAPTER_BUTTON_STORE 2
 
 struct kelvoChapterCard {
   int reserved;
@@ -88,5 +91,8 @@ void kelvoLayoutChapterTabs();
 
 // ---- routing --------------------------------------------------------------------
 void kelvoChapterPackAfterStage();
-// Places buttons 0-2 of the chapter pages (back, progress, store) under the sliding header.
+// The header buttons of the chapter select and of the tray opened from it:
+// back, progress, and the store while it has something to sell.
+void kelvoChapterAddHeaderButtons();
+// Places those buttons under the sliding header.
 void kelvoChapterPlaceHeaderButtons();

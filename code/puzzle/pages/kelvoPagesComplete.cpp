@@ -82,6 +82,9 @@ void finishCounters() {
 
 bool isEnglish() { return strGetLanguage() == 0; }
 
+// The room the result lines leave at each side of their panel, in units before the scale.
+const float LEVEL_COMPLETE_PANEL_MARGIN = 12.0f;
+
 }  // namespace
 
 // =============================================================================
@@ -217,13 +220,13 @@ void kelvo_levelCompleteDraw(bool live) {
     const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
     const char* lines[3];
     const int n = kelvoLevelCompleteLines(lines);
-    fontSetAlign(font, 1, 4);
-    fontSetHeight(font, 35.0f * s);
-    fontPrintShadowed(font, x, y, lines[0], white, black);
+    // Each line keeps to the panel, inside its rounded edge; a longer one is
+    // drawn smaller in its own band.
+    const float x0 = x - (150.0f - LEVEL_COMPLETE_PANEL_MARGIN) * s, x1 = x + (150.0f - LEVEL_COMPLETE_PANEL_MARGIN) * s;
+    fontPrintInBox(font, vec4(x0, y, x1, y + 35.0f * s), 35.0f * s, 1, 4, false, lines[0], white, black);
     y += step + 5.0f;
-    fontSetHeight(font, 25.0f * s);
     for (int i = 1; i < n; ++i) {
-      fontPrintShadowed(font, x, y, lines[i], white, black);
+      fontPrintInBox(font, vec4(x0, y, x1, y + 25.0f * s), 25.0f * s, 1, 4, false, lines[i], white, black);
       y += step;
     }
   }

@@ -7,6 +7,7 @@
 #include "puzzle/app/kelvoFonts.h"
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -211,6 +212,8 @@ void kelvo_creditsDraw(bool live) {
   const float H = screenH();
   const float top = H - uiGetScrollPos();
   if (live) {
+    // After a map pack's last stage the map fades out under the credits.
+    if (uiGetOutgoingPage() == KELVO_PAGE_STAGECOMPLETE) kelvo_levelSelectDraw(true);
     const float b = uiGetAfterTransition();
     if (b > 0.0f) g_kelvoCredits.height = drawList(top, b * g_kelvoCredits.fade) - top;
     // Over the list, so the back button stays clear of the texts rolling past it.

@@ -555,6 +555,11 @@ void kelvo_clueEnter() {
 
   if (level >= 0 && g_currentProfile->clueRevealed[level] && !hostOption(KELVO_HOST_OPTION_FORCE_STAGE_INTRO))
     kelvoRubSurfaceMarkRevealed(kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE));
+  // The covered box asks for "a key": it holds the focus, so the accept key (or
+  // the pad's) uncovers it without first walking the focus down to it.
+  const rubReveal* rub = kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE);
+  uiButton* box = uiFindButton(KELVO_CLUE_BUTTON_BOX);
+  if (box && rub && !rub->isComplete()) uiMoveFocus(box);
 }
 
 void kelvo_clueTick(bool live) {

@@ -158,7 +158,11 @@ void kelvo_languageEnter() {
     }
     const float* column = secondColumn ? column2 : column1;
     uiButton* b = uiAddButton(def.id, UIBUTTON_FLAG_GROW_RIGHT, def.stringId);
-    uiButtonSetFontStyle(b, KELVO_FONT_STYLE_MAIN);
+    // The main font holds the Latin scripts only; a name written in the
+    // current language's own script (the Asian languages named in Japanese,
+    // say) takes the language's text font, which has its characters.
+    const bool mainDraws = fontMissingGlyphs(uiGetFont(KELVO_FONT_STYLE_MAIN), strGet(def.stringId)) == 0;
+    uiButtonSetFontStyle(b, mainDraws ? KELVO_FONT_STYLE_MAIN : KELVO_FONT_STYLE_TEXT);
     uiButtonSetRectEdgesScaled(b, column[0], top, column[1], top + h, uiGetButtonHitScale());
     const vec4 r = uiButtonGetRect(b);
     widest = std::max(widest, r.z - r.x);

@@ -367,15 +367,17 @@ void kelvo_levelSelectNextTick(bool live) {
   kelvoHudTick(0, false, 3.0f, false);
   g_pageTimer += engineGetBaseDeltaSecs();
   if (!p || kelvoGetSceneState() == KELVO_SCENE_NEXT_STAGE || g_pageTimer <= KELVO_LEVELSELECT_NEXT_DELAY) return;
+  // Nothing moves on under a layer: the tier card's replay moves the current
+  // stage, and the card goes on to the next play itself when it closes.
+  if (uiPopupIsOpen()) return;
   const int stage = p->currentStage;
   const bool tierDone = kelvoIsValidStage(stage) && kelvoIsLastStageOfTier(stage) &&
                         kelvoGetTierSolvedState(p->currentTier) != 0 && !kelvoIsStageTutorial(stage) &&
                         !kelvoIsStageBonus(stage);
-  if (tierDone) {
-    if (!uiPopupIsOpen()) kelvoOpenTierCard(p->currentTier, true);
-  } else {
+  if (tierDone)
+    kelvoOpenTierCard(p->currentTier, true);
+  else
     kelvoGoToNextPlay();
-  }
 }
 
 // ---- drawing ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "engine/analytics.h"
 #include "engine/engine.h"
+#include "input/touch.h"
 #include "online/online.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoLoading.h"
@@ -15,6 +16,8 @@
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
+#include "puzzle/pages/kelvoPagesStory.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoBackdrop.h"
@@ -39,6 +42,8 @@ const int kelvoPackModes[KELVO_NUM_PACK_MODE_ROWS][KELVO_PACK_MODE_INTS] = {
 
 float g_waitFade = 0.0f;
 int g_menuTaps = 0;
+bool g_menuFlickerOn = false;
+float g_menuFlickerTimer = 0.0f;
 
 namespace {
 
@@ -51,6 +56,9 @@ const int TEX_FOCUS_OUTLINE = 237;
 const int TEX_SCREENSHOT_K1 = 240;
 const uint32_t QUIT_BUTTON_FLAGS = 0x411000;
 const uint32_t SCENERY_BUTTON_FLAGS = 0x1000;
+const int SOUND_NEON_BUZZ = 55;
+const int SOUND_NEON_FLICKER = 56;  // and 57
+const float NEON_BUZZ_VOLUME = 0.6f;
 
 struct mainMenuButton {
   int id;
@@ -119,8 +127,10 @@ void updateSceneryButtonRect() {
     kelvoStageToScreen(55.0f, 245.0f, &x0, &y0);
     kelvoStageToScreen(125.0f, 295.0f, &x1, &y1);
   } else if (visuals == 1) {
-    kelvoStageToScreen(139.0f, 197.0f, &x0, &y0);
-    kelvoStageToScreen(195.0f, 246.0f, &x1, &y1);
+    // This scenery is drawn lower by its row's offset, and the spot with it.
+    const float d = KELVO_BACKDROP_ROW1_Y_OFFSET * KELVO_BACKDROP_REF_H, v = d;
+    kelvoStageToScreen(139.0f, 197.0f + d, &x0, &y0);
+    kelvoStageToScreen(195.0f, 246.0f + v, &x1, &y1);
   } else {
     uiButtonSetVisible(b, false);
     return;
@@ -178,6 +188,22 @@ void pressMainMenuButton(int pressed) {
       break;
     default:
       break;
+  }
+}
+
+// While the story plays the neon logo flickers and buzzes, also while the
+// menu is leaving.
+void tickStoryNeon(bool live) {
+  kelvoStoryTickGodRays(live);
+  const bool playing = kelvoStoryIsPlaying();
+  if (playing && g_menuFlickerOn != kelvoFlickerIsOn()) {
+    g_menuFlickerOn = !g_menuFlickerOn;
+    audioPlaySoundVolume(SOUND_NEON_FLICKER + engineRandom() % 2, AUDIO_CHANNEL_EFFECTS, false, 1.0f);
+  }
+  g_menuFlickerTimer -= engineGetBaseDeltaSecs();
+  if (g_menuFlickerTimer < 0.0f && playing) {
+    audioPlaySoundVolume(SOUND_NEON_BUZZ, AUDIO_CHANNEL_EFFECTS, false, NEON_BUZZ_VOLUME);
+    g_menuFlickerTimer = 7.0f + 4.0f * random01();
   }
 }
 
@@ -302,9 +328,13 @@ void kelvo_mainMenuEnter() {
     uiButtonSetRectEdgesScaled(quit, 10.0f * s, 10.0f * s, 40.0f * s, 40.0f * s, uiGetButtonHitScale());
   }
   kelvoResetMenuParticles();
+  kelvoStoryResetGodRays();
+  g_menuFlickerOn = kelvoFlickerIsOn();
+  g_menuFlickerTimer = 0.0f;
 }
 
 void kelvo_mainMenuTick(bool live) {
+  tickStoryNeon(live);
   if (!live) return;
   kelvoState& s = g_kelvoState;
   const bool avail = kelvoIsCurrentPackAvailable();
@@ -327,12 +357,16 @@ void kelvo_mainMenuTick(bool live) {
       kelvoShowQuitPopup();
     return;
   }
-  if (pressed != -1 && pressed != KELVO_MAINMENU_SCENERY) g_menuTaps = 0;
+  // The scenery counts presses in a row: a pointer released anywhere else
+  // starts the count again.
+  if ((touchIsReleased() || pressed != -1) && pressed != KELVO_MAINMENU_SCENERY) g_menuTaps = 0;
   pressMainMenuButton(pressed);
 }
 
 void kelvo_mainMenuDraw(bool live) {
   if (!live) return;
+  // Back from a map pack's finished stage, the map fades out under the menu.
+  if (uiGetOutgoingPage() == KELVO_PAGE_STAGECOMPLETE) kelvo_levelSelectDraw(true);
   kelvoHudDrawHeader();
   const float a = mainMenuAlpha();
   if (a <= 0.0f || interfaceHidden()) return;

@@ -21,6 +21,9 @@ enum {
 
 extern float g_waitFade;
 extern int g_menuTaps;
+// The neon logo's flicker as last heard, and the seconds to its next buzz.
+extern bool g_menuFlickerOn;
+extern float g_menuFlickerTimer;
 
 void kelvo_fadeEnter();
 void kelvo_fadeTick(bool live);

@@ -8,6 +8,7 @@
 // Button ids of the option pages.
 enum {
   KELVO_GAMEOPT_TUTORIAL = 1,
+  KELVO_GAMEOPT_SUBTITLES = 3,  // kept in step when present; this build's page has no such button
   KELVO_GAMEOPT_PADS = 4,
   KELVO_GAMEOPT_CONTROLLERS = 5,
   KELVO_GAMEOPT_RESET = 6,

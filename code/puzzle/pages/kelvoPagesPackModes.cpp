@@ -13,6 +13,7 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "ui/font.h"
@@ -146,6 +147,8 @@ void kelvo_packModesDraw(bool live) {
 // ---- page 19: the end picture -----------------------------------------------------------
 
 void kelvo_endPictureEnter() {
+  // The glow behind the picture fades in afresh, as behind the main menu.
+  kelvoResetMenuParticles();
   uiButton* screen = uiAddButtonCustom(KELVO_ENDPICTURE_BUTTON_SCREEN, 0);
   uiButtonSetRectEdges(screen, 0.0f, 0.0f, uiGetScreenWidth(), uiGetScreenHeight());
   g_pageFade = 0.0f;

@@ -142,7 +142,8 @@ void kelvo_chapterRevealTick(bool live) {
   if (!live) return;
   rubReveal* rub = kelvoGetRubSurface(RUB_SURFACE);
   if (rub) rub->update(RUB_SPOT_SIZE, TEX_DUST, &DUST_SPARKLE_COLOUR, SOUND_DUST_PRESS, SOUND_DUST_DRAG, -1, -1);
-  const float dt = engineGetDeltaSecs();
+  // Page and story clocks keep full speed while the rules take half steps.
+  const float dt = engineGetBaseDeltaSecs();
   if (kelvoGetSceneState() == KELVO_SCENE_STORY_MID_LEFT) {
     g_storyClock += dt;
     if (g_storyClock >= 1.0f) kelvoSetSceneState(0);

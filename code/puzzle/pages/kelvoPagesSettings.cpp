@@ -30,6 +30,7 @@ namespace {
 const int STR_GAME_OPTIONS = 704;
 const int STR_AUDIO = 705;
 const int STR_DISPLAY = 957;
+const int STR_LANGUAGE = 618;
 const int STR_PROFILES = 101;
 const int STR_PLAYER_1 = 102;
 const int STR_CLEAR = 12;
@@ -42,6 +43,7 @@ const int TEX_ICON_GAME_OPTIONS = 307;
 const int TEX_ICON_DISPLAY = 328;
 const int TEX_ICON_SOUND = 291;
 const int TEX_ICON_PROFILE = 296;
+const int TEX_ICON_LANGUAGE = 290;
 const int TEX_ICON_SYNC_TO_CLOUD = 304;
 const int PACK_VISUAL_ACTIVE_PROFILE = 12;
 const int POPUP_FLAGS_MESSAGE = 2;
@@ -105,12 +107,15 @@ void kelvo_settingsEnter() {
   addEntry(KELVO_SETTINGS_BUTTON_GAME_OPTIONS, STR_GAME_OPTIONS, TEX_ICON_GAME_OPTIONS);
   if (kelvoAlwaysTrue()) addEntry(KELVO_SETTINGS_BUTTON_DISPLAY, STR_DISPLAY, TEX_ICON_DISPLAY);
   addEntry(KELVO_SETTINGS_BUTTON_AUDIO, STR_AUDIO, TEX_ICON_SOUND);
+  // The language chosen at the first start (or taken from the desktop) can be
+  // changed here whenever the edition offers a choice.
+  if (g_kelvoState.allowLanguageSelect) addEntry(KELVO_SETTINGS_BUTTON_LANGUAGE, STR_LANGUAGE, TEX_ICON_LANGUAGE);
   if (kelvoShowProfileSwitch()) addEntry(KELVO_SETTINGS_BUTTON_PROFILES, STR_PROFILES, TEX_ICON_PROFILE);
 
   const float x0 = 30.0f * s, x1 = x0 + 235.0f * s, h = 35.0f * s, gap = 15.0f * s;
   float y = kelvoHudHeaderHeight() + 15.0f * s;
   for (int id : {KELVO_SETTINGS_BUTTON_GAME_OPTIONS, KELVO_SETTINGS_BUTTON_DISPLAY, KELVO_SETTINGS_BUTTON_AUDIO,
-                 KELVO_SETTINGS_BUTTON_PROFILES}) {
+                 KELVO_SETTINGS_BUTTON_LANGUAGE, KELVO_SETTINGS_BUTTON_PROFILES}) {
     uiButton* b = uiFindButton(id);
     if (!b) continue;
     uiButtonSetRectEdgesScaled(b, x0, y, x1, y + h, uiGetButtonHitScale());
@@ -138,12 +143,14 @@ void kelvo_settingsTick(bool live) {
     leaveToLevelOrMenu();
     kelvoRequestSave(false);
   } else if (pressed == KELVO_SETTINGS_BUTTON_GAME_OPTIONS || pressed == KELVO_SETTINGS_BUTTON_AUDIO ||
-             pressed == KELVO_SETTINGS_BUTTON_PROFILES || pressed == KELVO_SETTINGS_BUTTON_DISPLAY) {
+             pressed == KELVO_SETTINGS_BUTTON_PROFILES || pressed == KELVO_SETTINGS_BUTTON_DISPLAY ||
+             pressed == KELVO_SETTINGS_BUTTON_LANGUAGE) {
     playSound(KELVO_SOUND_MENU_FORWARD);
     int page = KELVO_PAGE_GAMEOPTIONS;
     if (pressed == KELVO_SETTINGS_BUTTON_AUDIO) page = KELVO_PAGE_AUDIOOPTIONS;
     if (pressed == KELVO_SETTINGS_BUTTON_PROFILES) page = KELVO_PAGE_SWITCHPROFILE;
     if (pressed == KELVO_SETTINGS_BUTTON_DISPLAY) page = KELVO_PAGE_DISPLAYOPTIONS;
+    if (pressed == KELVO_SETTINGS_BUTTON_LANGUAGE) page = KELVO_PAGE_LANGUAGE;
     uiEnterPage(page, false);
   }
 }

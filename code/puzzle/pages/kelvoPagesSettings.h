@@ -1,4 +1,5 @@
-// The settings menu (12), which leads to the game, display and audio options,
+// The settings menu (12), which leads to the game, display and audio options
+// and to the language page (28),
 // and the two profile pages: switching between the three player profiles (13)
 // and clearing one of them (14). The profile pages are offered only where
 // profile switching is, which this edition does not show.
@@ -12,6 +13,8 @@ enum {
   KELVO_SETTINGS_BUTTON_AUDIO = 2,
   KELVO_SETTINGS_BUTTON_PROFILES = 3,
   KELVO_SETTINGS_BUTTON_DISPLAY = 8,
+  // Opens the language page while the store settings let the player choose one.
+  KELVO_SETTINGS_BUTTON_LANGUAGE = 9,
 };
 
 // Buttons of page 13: profile k switches with k + 1 and clears with k + 4.

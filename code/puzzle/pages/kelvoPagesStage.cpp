@@ -15,7 +15,12 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesArt.h"
+#include "puzzle/pages/kelvoPagesLevelSelect.h"
+#include "render/rl.h"
+#include "render/rltexture.h"
 #include "ui/ui.h"
+#include "ui/uifocus.h"
 
 namespace {
 
@@ -23,6 +28,7 @@ const int SKELETON_KEY_ITEM = 4;
 const int TIER_FLAG_BONUS = 8;
 const int HUD_MESSAGE_STAGE = 26;
 const int HUD_MESSAGE_BONUS_STAGE = 27;
+const int TEX_OBJECT_HIGHLIGHT = 511;
 
 int currentStage() {
   const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;
@@ -118,16 +124,13 @@ void kelvo_stageTick(bool live) {
   kelvoPopCurrentGame();
 
   if (uiTakesInput()) {
-    if (pressed == 0 || (uiIsTopSlot() && uiBackPressed())) {
-      leaveStage();
-      return;
-    }
     const int pane = pressed - KELVO_STAGE_PAGE_FIRST_PANE_BUTTON;
-    if (pane >= 0 && pane < KELVO_STAGE_NUM_PANES) {
+    if (pressed == 0 || (uiIsTopSlot() && uiBackPressed()))
+      leaveStage();
+    else if (pane >= 0 && pane < KELVO_STAGE_NUM_PANES)
       pressPane(pane);
-      return;
-    }
   }
+  // The header ticks on every live frame, the frame of a press too.
   const int tier = g_currentProfile ? g_currentProfile->currentTier : -1;
   const bool bonus = kelvoIsValidTier(tier) && (kelvoGetTierInfo(tier)->flags & TIER_FLAG_BONUS);
   kelvoHudTick(bonus ? HUD_MESSAGE_BONUS_STAGE : HUD_MESSAGE_STAGE, true, 3.0f, false);
@@ -135,5 +138,21 @@ void kelvo_stageTick(bool live) {
 
 void kelvo_stageDraw(bool live) {
   if (!live) return;
+  // Opened straight from the menus, the stage comes out of the map.
+  const int outgoing = uiGetOutgoingPage();
+  if (outgoing == KELVO_PAGE_MAINMENU || outgoing == KELVO_PAGE_MAINMENU2 || outgoing == KELVO_PAGE_PACKMODES)
+    kelvo_levelSelectDraw(true);
+  // The panes are blank buttons the toolkit does not draw, and a dark
+  // painting's glow is faint: keys and pads also see the focused pane ringed
+  // by the selection highlight the chapter tray uses, at the focus pulse.
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
+    const uiButton* b = uiFindButton(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + i);
+    if (!b || !uiTestFocused(b) || !kelvoPageTextureReady(TEX_OBJECT_HIGHLIGHT)) continue;
+    const vec4 r = uiButtonGetDrawRect(b);
+    const float g = 0.04f * std::max(r.z - r.x, r.w - r.y);
+    rlSetBlendMode(KELVO_BLEND_ALPHA);
+    rlRenderRectFull(rlGetTexture(TEX_OBJECT_HIGHLIGHT), vec4(r.x - g, r.y - g, r.z + g, r.w + g),
+                     vec4(1, 1, 1, uiGetFocusPulse()));
+  }
   kelvoHudDrawHeader();
 }

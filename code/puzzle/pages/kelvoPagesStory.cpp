@@ -89,8 +89,6 @@ const float INTRO_START_DELAY = 2.0f;
 const float MIDPOINT_START_DELAY = 2.0f;
 const float ENDING_START_DELAY = 4.0f;
 
-const vec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
-
 float screenW() { return uiGetScreenWidth(); }
 float screenH() { return uiGetScreenHeight(); }
 float dt() { return engineGetBaseDeltaSecs(); }
@@ -611,7 +609,7 @@ void kelvoEmitOrbSparkles(int layer) {
 }
 
 void kelvoStoryResetGodRays() {}
-void kelvoStoryTickGodRays() {}
+void kelvoStoryTickGodRays(bool) {}
 void kelvoStoryDrawGodRays() {}
 
 rlTexture* kelvoLoadedTextureOrLog(int texture) {
@@ -652,7 +650,7 @@ void kelvo_storyIntroEnter() {
 void kelvo_storyIntroTick(bool live) {
   if (!live) return;
   kelvoStoryState& s = g_kelvoStory;
-  kelvoStoryTickGodRays();
+  kelvoStoryTickGodRays(live);
   if (engineCanAdvance()) s.titleFade = std::min(1.0f, s.titleFade + dt());
   int state = scene();
   if (state == KELVO_SCENE_STORY_INTRO_PLAY || state == KELVO_SCENE_STORY_INTRO_DONE)

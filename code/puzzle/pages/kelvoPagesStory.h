@@ -76,7 +76,7 @@ float kelvoEaseInBelow(float a, float lo, float hi);
 void kelvoEmitOrbSparkles(int layer);
 // The title's light rays draw nothing; kept as the hooks the menus call.
 void kelvoStoryResetGodRays();
-void kelvoStoryTickGodRays();
+void kelvoStoryTickGodRays(bool live);
 void kelvoStoryDrawGodRays();
 
 // The texture when it is loaded; otherwise null, logging the first time a page

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -120,9 +121,7 @@ float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 // The font size at which text fits width, never above size.
 float fittedSize(CFont* font, float size, float width, const char* text) {
-  fontSetHeight(font, size);
-  const float w = fontTextWidth(font, text);
-  return (w > width && w > 0.0f) ? size * width / w : size;
+  return fontFitHeight(font, size, width, std::numeric_limits<float>::max(), text);
 }
 
 bool replayAlways() { return g_kelvoState.hostOptions[HOST_OPTION_REPLAY_ALWAYS] != 0; }
@@ -537,6 +536,15 @@ void kelvoTierCardScoreLines(int tier, const char* out[2]) {
   out[1] = lines[1].c_str();
 }
 
+bool kelvoGetTierReplayRects(vec4* picture, vec4* board) {
+  const uiButton* button = uiFindButtonOnPage(KELVO_TIER_BUTTON_CARD, KELVO_PAGE_LEADERBOARDSHARE);
+  if (!cardIsOpen() || !button) return false;
+  const cardLayout L = layoutCard(uiButtonGetDrawHitRect(button));
+  if (picture) *picture = L.outer;
+  if (board) *board = L.board;
+  return true;
+}
+
 bool kelvoDrawTierCard(uiButton* button) {
   const kelvoTierCardState& c = card();
   const vec4 R = uiButtonGetDrawHitRect(button);
@@ -689,7 +697,8 @@ void kelvo_leaderboardViewEnter() {
   addContentButton(kelvoDrawNothing);
   uiSetScrollable(UI_SCROLL_VERTICAL, BOARD_SCROLL_FLAGS);
 
-  float y = C.y;
+  // Rows are placed in the scroll view's own units, which start at its top.
+  float y = 0.0f;
   uiButton* title = kelvoAddLabelRow(KELVO_BOARD_TITLE_ROW, y, 55.0f * s);
   uiButtonSetFlags(title, CARD_FLAGS, true);
   uiButtonSetUserValue(title, 1);
@@ -716,7 +725,7 @@ void kelvo_leaderboardViewEnter() {
       if (i > 0 && own == i + 1) y += 5.0f * s;
     }
   }
-  uiSetScrollContent(y - C.y);
+  uiSetScrollContent(y);
 }
 
 void kelvo_leaderboardViewTick(bool live) {

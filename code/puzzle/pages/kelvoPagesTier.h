@@ -89,6 +89,9 @@ void kelvo_tierCardTick(bool live);
 vec4 kelvoGetTierCardRect();
 bool kelvoDrawTierCard(uiButton* card);
 void kelvoDrawTierReplay(const vec4& rect);
+// Where the open card draws its replay: the stage's picture and the board's
+// rectangle on it, as last drawn. False while no card is open.
+bool kelvoGetTierReplayRects(vec4* picture, vec4* board);
 void kelvoTickTierReplay();
 // The two lines under the card's title (the second may be empty), formatted.
 void kelvoTierCardScoreLines(int tier, const char* out[2]);

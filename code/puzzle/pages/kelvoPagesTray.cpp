@@ -50,8 +50,6 @@ const int TEX_OBJECT_HIGHLIGHT = 511;
 const int TEX_SUMMARY_BUTTON = 318;
 const int TEX_PLAY = 200;
 const int TEX_LOCKED = 207;
-const int TEX_ICON_PROGRESS = 280;
-const int TEX_ICON_STORE = 275;
 const int SPRITE_JEWEL = 49;
 const int SKELETON_KEY_ITEM = 4;
 const int HOST_OPTION_DUSTY_BOXES = 5;
@@ -216,14 +214,7 @@ void kelvoDrawChapterTrayImage(int row, float x0, float y0, float x1, float y1, 
 // select has the back, progress and store buttons.
 void kelvo_chapterTrayEnter() {
   const bool fromSelect = uiThisPageID() == KELVO_PAGE_CHAPTERTRAY;
-  if (fromSelect) {
-    kelvoAddBackButton();
-    uiButton* progress = uiAddButtonCustom(1, 0);
-    uiButtonMakeImage(progress, rlGetTexture(TEX_ICON_PROGRESS), rlGetTexture(TEX_ICON_PROGRESS));
-    uiButton* store = uiAddButtonCustom(2, 0);
-    uiButtonMakeImage(store, rlGetTexture(TEX_ICON_STORE), rlGetTexture(TEX_ICON_STORE));
-    kelvoChapterPlaceHeaderButtons();
-  }
+  if (fromSelect) kelvoChapterAddHeaderButtons();
   const int tier = currentTier();
   if (summaryShown(tier)) uiAddButtonCustom(KELVO_TRAY_BUTTON_SUMMARY, 0);
   uiAddButtonCustom(KELVO_TRAY_BUTTON_TRAY, UIBUTTON_FLAG_DRAW_OUTGOING | UIBUTTON_FLAG_NO_POINTER |
@@ -271,13 +262,13 @@ void kelvo_chapterTrayTick(bool live) {
   switch (pressed) {
     case -1:
       return;
-    case 1:
+    case KELVO_CHAPTER_BUTTON_PROGRESS:
       kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
       g_kelvoState.submenuFromGame = false;
       uiEnterPage(KELVO_PAGE_REWARDS, false);
       uiSetTransitionTime(1.5f);
       return;
-    case 2:
+    case KELVO_CHAPTER_BUTTON_STORE:
       kelvoOpenStore();
       return;
     case KELVO_TRAY_BUTTON_SUMMARY:
@@ -300,7 +291,7 @@ void kelvo_chapterTrayNextTick(bool live) {
   if (!live) return;
   kelvoHudTick(0, false, 3.0f, false);
   if (uiPopupIsOpen()) return;
-  g_pageTimer += engineGetDeltaSecs();
+  g_pageTimer += engineGetBaseDeltaSecs();
   if (kelvoGetSceneState() == KELVO_SCENE_NEXT_STAGE || g_pageTimer <= KELVO_TRAY_NEXT_WAIT) return;
   if (!g_currentProfile) return;
   const int tier = currentTier();

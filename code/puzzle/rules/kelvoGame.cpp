@@ -220,6 +220,10 @@ void kelvoGame::setupLevel(bool restart, int level, int stageIndex, int slotInde
   heroesInPlay = 0;
   forcedMove = -1;
   forcedHero = -1;
+  frameInput = 0;
+  // Half a step in hand: frames that wobble around the step's length (a
+  // millisecond clock at 60 Hz) still make one step each.
+  stepClock = KELVOGAME_STEP_SECONDS * 0.5;
   // 8.
   bool keepsMode = hintMode == KELVOGAME_HINT_RECORD || hintMode == KELVOGAME_HINT_JEWEL ||
                    hintMode == KELVOGAME_HINT_PORTAL;

@@ -2,10 +2,11 @@
 // five game slots and the current game, set-up and play states, movement,
 // travel and arrival, the play update, completion and failure.
 //
-// Everything here is deterministic for a given sequence of time steps and
-// inputs: the order of the update steps, the two move-test passes per frame,
-// the object index order and the order of the arrival steps decide what a
-// move sequence does, so replays and stored solutions depend on them.
+// Everything here is deterministic for a given sequence of inputs: the board
+// moves in fixed steps whatever the frames' lengths, and the order of the
+// update steps, the two move-test passes per step, the object index order and
+// the order of the arrival steps decide what a move sequence does, so replays
+// and stored solutions depend on them.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,19 @@ struct rlContext;
 #define KELVOGAME_MAX_TRAVEL_STEPS (2 * KELVO_MAP_MAX_WIDTH * KELVO_MAP_MAX_HEIGHT)
 #define KELVOGAME_MAX_PORTAL_HOPS 8
 #define KELVOGAME_MAX_TRAVEL_SECONDS 30.0f
+
+// The board moves in steps of this many seconds whatever the frames' lengths
+// (see kelvoGame::update), so the same moves give the same result at any frame
+// rate. A frame of this length makes exactly one step.
+#define KELVOGAME_STEP_SECONDS (1.0f / 60.0f)
+
+// Directions of the player's input kept from its frame until a step takes it.
+enum {
+  KELVOGAME_INPUT_UP = 0x1,
+  KELVOGAME_INPUT_DOWN = 0x2,
+  KELVOGAME_INPUT_LEFT = 0x4,
+  KELVOGAME_INPUT_RIGHT = 0x8,
+};
 
 enum {
   KELVOGAME_STATE_SETUP = 0,
@@ -291,6 +305,16 @@ class kelvoGame {
 
   // ---- play update, move recording and replay ------------------------------
   void update(bool inputAllowed);
+  // The whole steps the frame's time dt makes up, with what was left of the
+  // earlier frames; the rest is kept.
+  int takeTimeSteps(float dt);
+  // The frame's forced direction and player input (kept in frameInput).
+  void takeFrameInput(bool inputAllowed);
+  // One step of the play update at the current time step; true when the level
+  // was left for another (the rest of the frame's steps are not run).
+  bool updateStep(bool inputAllowed);
+  // A move given that no step has taken yet.
+  bool hasPendingInput() const { return forcedMove >= 0 || frameInput != 0; }
   void recordMove(int objIndex, kelvoMovableObj* obj);
   bool canRecordMoves() const { return !replay && !demo; }
   void followSolution(int heroSlot, int direction);
@@ -415,6 +439,7 @@ class kelvoGame {
               const vec4& backgroundUV, float headerLine, bool clipToBoard, int mode);
   // geometry and quads
   void layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, float x1, float y1);
+  static float boardFitFactor(int columns, int rows);
   vec4 getCellRect(int x, int y, vec4* out, int flags) const;
   void getLerpedCellRect(float ax, float ay, float bx, float by, float t, float eLeft, float eTop, float eRight,
                          float eBottom, float* x0, float* y0, float* x1, float* y1, int flags) const;
@@ -515,9 +540,11 @@ class kelvoGame {
   bool switchOn{};
   int exitTarget{};
   float exitTimer{};
-  // Seconds the board has been in motion since everything last stood still
-  // (see KELVOGAME_MAX_TRAVEL_SECONDS).
+  // Seconds the board has been in motion since everything last stood still,
+  // and how long that may be (KELVOGAME_MAX_TRAVEL_SECONDS; the rules fuzzer
+  // sets less, as no real level needs more than a few seconds).
   float travelTime{};
+  float maxTravelSeconds = KELVOGAME_MAX_TRAVEL_SECONDS;
   float exitFade{};
   float lanternCooldown{};
   kelvoMoveList playedMoves;
@@ -552,6 +579,10 @@ class kelvoGame {
   // A direction forced on the next update (forceMove), -1 none, and its hero.
   int forcedMove = -1;
   int forcedHero = -1;
+  // Seconds of the frames not yet made into steps, and the input of a frame
+  // that no step has taken yet (KELVOGAME_INPUT_ bits).
+  double stepClock{};
+  int frameInput{};
 
  private:
   bool arrive(kelvoMovableObj* obj, int index);

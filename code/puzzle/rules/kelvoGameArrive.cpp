@@ -43,7 +43,7 @@ static void arriveHeavyShake(const kelvoGame* game, const kelvoMovableObj* obj) 
 bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
   if (arriveIsGhost(obj)) return true;  // ghosts only go as far as heroes go
   if (obj->travelSteps < KELVOGAME_MAX_TRAVEL_STEPS && obj->portalHops <= KELVOGAME_MAX_PORTAL_HOPS &&
-      travelTime < KELVOGAME_MAX_TRAVEL_SECONDS) {
+      travelTime < maxTravelSeconds) {
     return true;
   }
   endTravel(obj);
@@ -51,13 +51,25 @@ bool kelvoGame::travelBounded(kelvoMovableObj* obj) {
 }
 
 void kelvoGame::endTravel(kelvoMovableObj* obj) {
-  engineLog("Object %d never came to rest; its travel ends\n", getObjIndex(obj));
+  const int index = getObjIndex(obj);
+  engineLog("Object %d never came to rest; its travel ends\n", index);
   obj->moving = false;
   obj->moveTested = false;
   obj->portalTimer = 0.0f;
   obj->destX = obj->x;
   obj->destY = obj->y;
+  // At rest it pushes nothing: the next push of it must not take up this one.
+  obj->pushedObj = -1;
+  obj->speed = getObjSpeed(obj->type);
   if (obj->type == KELVOOBJ_HERO) failEndlessLoop();
+  // A pusher that has decided to follow it into its cell stops behind it.
+  for (int i = 0; i < numMovableObjs; ++i) {
+    kelvoMovableObj* p = &movableObjs[i];
+    if (p->active && !isObjOut(p) && p->moving && p->moveTested && p->progress == 0.0f && p->portalTimer <= 0.0f &&
+        p->pushedObj == index) {
+      endTravel(p);
+    }
+  }
 }
 
 // Everything the rest of a travel depends on, folded into one number: the
@@ -146,19 +158,22 @@ void kelvoGame::updateMovement() {
     travelling = o.active && !isObjOut(&o) && o.moving && !arriveIsGhost(&o);
   }
   travelTime = travelling ? travelTime + dt : 0.0f;
-  const bool overTime = travelTime >= KELVOGAME_MAX_TRAVEL_SECONDS;
+  const bool overTime = travelTime >= maxTravelSeconds;
+  // Travels at their bound end before anything advances, so that a pusher
+  // whose next step follows a block that stops here stops with it. Past the
+  // time bound an object waiting for its way to clear stops too; one on its
+  // way stops at its next step start.
+  for (int i = 0; i < numMovableObjs; ++i) {
+    kelvoMovableObj* o = &movableObjs[i];
+    if (!o->active || isObjOut(o) || !o->moving || o->progress != 0.0f || arriveIsGhost(o)) continue;
+    if (o->moveTested) travelBounded(o);
+    else if (overTime) endTravel(o);
+  }
   for (int i = 0; i < numMovableObjs; ++i) {
     kelvoMovableObj* o = &movableObjs[i];
     // 1.
     o->recoil = arriveMaxf(0.0f, o->recoil - dt);
     o->absorbFlash = arriveMaxf(0.0f, o->absorbFlash - dt);
-    // Past the time bound an object waiting for its way to clear stops
-    // here; one with its step decided stops at its next step start.
-    if (overTime && o->active && !isObjOut(o) && o->moving && !o->moveTested && o->progress == 0.0f &&
-        !arriveIsGhost(o)) {
-      endTravel(o);
-      continue;
-    }
     // 2.
     if (!o->active || isObjOut(o) || !o->moving || !o->moveTested) continue;
     // 3.

@@ -36,6 +36,8 @@ bool kelvoRunIsSettled(const kelvoGame* game) {
     return false;
   }
   if (game->exitTimer > 0.0f) return false;
+  // A move given in a frame too short for a step is taken by a later one.
+  if (game->hasPendingInput()) return false;
   // A conveyor that was used shifts its line on the next update.
   if (game->hasConveyors) {
     for (const auto& row : game->conveyors) {
@@ -76,10 +78,10 @@ int kelvoRunUntilSettled(kelvoGame* game, float dt, bool replay, float maxSecond
   return frames;
 }
 
-int kelvoRunMove(kelvoGame* game, int heroSlot, int direction, float dt) {
+int kelvoRunMove(kelvoGame* game, int heroSlot, int direction, float dt, float maxSeconds) {
   game->forceMove(heroSlot, direction);
   kelvoRunFrame(game, dt, true, false, false);
-  return 1 + kelvoRunUntilSettled(game, dt, false, KELVO_RUN_MAX_MOVE_SECONDS);
+  return 1 + kelvoRunUntilSettled(game, dt, false, maxSeconds);
 }
 
 bool kelvoRunParseMove(const char* text, int* heroSlot, int* direction) {

@@ -23,7 +23,7 @@ void kelvoRunFrame(kelvoGame* game, float dt, bool inputAllowed, bool demo, bool
 
 // True when nothing on the board is still on its way: no object travels or
 // passes through a portal, no matched object is fading, no exit or light show
-// runs and play has begun.
+// runs, no given move waits for a step and play has begun.
 bool kelvoRunIsSettled(const kelvoGame* game);
 
 // Sets up level `level` of stage `stage` in the game (slot 4, full screen),
@@ -32,8 +32,9 @@ bool kelvoRunIsSettled(const kelvoGame* game);
 bool kelvoRunStartLevel(kelvoGame* game, int level, int stage, float dt);
 
 // Gives one move to the hero of a slot and runs frames until the board has
-// settled. Returns the frames run.
-int kelvoRunMove(kelvoGame* game, int heroSlot, int direction, float dt);
+// settled or maxSeconds passed. Returns the frames run.
+int kelvoRunMove(kelvoGame* game, int heroSlot, int direction, float dt,
+                 float maxSeconds = KELVO_RUN_MAX_MOVE_SECONDS);
 
 // Runs frames (no input) until the board has settled or maxSeconds passed.
 int kelvoRunUntilSettled(kelvoGame* game, float dt, bool replay, float maxSeconds);

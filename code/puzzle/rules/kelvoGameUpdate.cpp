@@ -45,21 +45,48 @@ static const kelvoCellAnimDef s_cellAnimDefs[KELVOGAME_NUM_CELL_ANIMS] = {
 // The update
 // ===========================================================================
 
+// A long frame must not change what the moves do: an object ends at most one
+// step per update, so a frame of a quarter second would end the steps of a
+// pusher and of the block it follows a few frames behind in the same update,
+// and the move test, which decides objects in index order, would then send the
+// pusher into a cell the block does not leave. The board therefore always
+// moves in steps of KELVOGAME_STEP_SECONDS, as many as the frames' time makes
+// up, the rest carried to the next frame. What the player does in a frame is
+// read once per frame and taken by its first step (or the next frame's, when
+// this one was too short for a step).
 void kelvoGame::update(bool inputAllowed) {
-  const float dt = engineGetDeltaSecs();
-  const float baseDt = engineGetBaseDeltaSecs();
-  const bool solver = kelvoSolverIsRunning();
-  // 1, 2.
-  const bool playing = (state == KELVOGAME_STATE_PLAYING || state == KELVOGAME_STATE_FAILED) && (inputAllowed || replay);
-  if (playing) {
-    levelTime += dt;
-    if (replay) replayClock += dt;
-  }
-  idleTime += dt;
-  // 3, 4.
+  // 3.
   inputEnabled = updateTavrinRub();
   if (!inputEnabled) inputAllowed = false;
-  updateConveyors();
+  // 5, 6.
+  takeFrameInput(inputAllowed);
+  // The debug solver arrives in every update whatever its length: its tries
+  // are counted in updates.
+  if (kelvoSolverIsRunning()) {
+    updateStep(inputAllowed);
+    return;
+  }
+  const int steps = takeTimeSteps(engineGetDeltaSecs());
+  for (int i = 0; i < steps; ++i) {
+    enginePushDeltaSecs(KELVOGAME_STEP_SECONDS);
+    const bool levelLeft = updateStep(inputAllowed);
+    enginePopDeltaSecs();
+    if (levelLeft) break;
+  }
+}
+
+int kelvoGame::takeTimeSteps(float dt) {
+  if (!(dt > 0.0f)) return 0;
+  stepClock += dt;
+  // A frame measured a hair short of a whole number of steps still makes them.
+  const int steps = static_cast<int>(stepClock / KELVOGAME_STEP_SECONDS + 1e-4);
+  stepClock -= steps * static_cast<double>(KELVOGAME_STEP_SECONDS);
+  if (stepClock < 0.0) stepClock = 0.0;
+  return steps;
+}
+
+void kelvoGame::takeFrameInput(bool inputAllowed) {
+  const bool solver = kelvoSolverIsRunning();
   // 5. Forced direction: the debug solver's move, or one given by forceMove.
   int forced = -1;
   if (solver) {
@@ -77,7 +104,30 @@ void kelvoGame::update(bool inputAllowed) {
   bool up = false, down = false, left = false, right = false;
   readInput(inputAllowed && !solver, forced == KELVO_MOVE_UP, forced == KELVO_MOVE_DOWN, forced == KELVO_MOVE_LEFT,
             forced == KELVO_MOVE_RIGHT, &up, &down, &left, &right);
-  // 7.
+  if (up || down || left || right) {
+    frameInput = (up ? KELVOGAME_INPUT_UP : 0) | (down ? KELVOGAME_INPUT_DOWN : 0) |
+                 (left ? KELVOGAME_INPUT_LEFT : 0) | (right ? KELVOGAME_INPUT_RIGHT : 0);
+  }
+}
+
+bool kelvoGame::updateStep(bool inputAllowed) {
+  const float dt = engineGetDeltaSecs();
+  // The step stands for the frame: what the play update counts in the frame's
+  // own time (messages, hint offer, exit, lantern cooldown) goes by steps too.
+  const float baseDt = dt;
+  // 1, 2.
+  const bool playing = (state == KELVOGAME_STATE_PLAYING || state == KELVOGAME_STATE_FAILED) && (inputAllowed || replay);
+  if (playing) {
+    levelTime += dt;
+    if (replay) replayClock += dt;
+  }
+  idleTime += dt;
+  // 4.
+  updateConveyors();
+  // 6, 7. The frame's input goes to its first step.
+  bool up = (frameInput & KELVOGAME_INPUT_UP) != 0, down = (frameInput & KELVOGAME_INPUT_DOWN) != 0;
+  bool left = (frameInput & KELVOGAME_INPUT_LEFT) != 0, right = (frameInput & KELVOGAME_INPUT_RIGHT) != 0;
+  frameInput = 0;
   int replaySlot = 0;
   if (replay && playing) {
     up = down = left = right = false;
@@ -129,7 +179,7 @@ void kelvoGame::update(bool inputAllowed) {
     exitTimer -= baseDt;
     if (exitTimer < 0.0f) {
       endExitTransition();
-      return;
+      return true;
     }
   } else {
     exitFade = updateMaxf(0.0f, exitFade - baseDt);
@@ -147,7 +197,9 @@ void kelvoGame::update(bool inputAllowed) {
   // 24.
   lanternCooldown = updateMaxf(0.0f, lanternCooldown - baseDt);
   sparkleClock += dt;
+  return false;
 }
+
 
 // ===========================================================================
 // Recording moves and the stored solution

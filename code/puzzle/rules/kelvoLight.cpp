@@ -216,10 +216,22 @@ float kelvoGame::traceBeam(int x0, int y0, int dx, int dy, int colour, float v, 
   const int portalIn = dy > 0 ? 10 : dy < 0 ? 11 : dx > 0 ? 12 : 13;
   const int portalOut = dy > 0 ? 11 : dy < 0 ? 10 : dx > 0 ? 13 : 12;
   const int width = currentMap.getWidth(), height = currentMap.getHeight();
+  // Cells the beam has entered, with and without a portal just used. A beam
+  // that enters one again goes round a circuit (through portals) until its
+  // length runs out, lighting the same cells again further from its source,
+  // which can only be dimmer: its light is all given; only its length counts.
+  bool entered[2][KELVO_MAP_MAX_HEIGHT][KELVO_MAP_MAX_WIDTH];
+  memset(entered, 0, sizeof(entered));
 
   for (int steps = 0; steps < LIGHT_MAX_BEAM_STEPS; ++steps) {
     // The board's edge ends a beam: nothing lies beyond it to light.
     if (x < 0 || y < 0 || x >= width || y >= height) break;
+    bool& again = entered[portalUsed ? 1 : 0][y][x];
+    if (again) {
+      dist += static_cast<float>(LIGHT_MAX_BEAM_STEPS - steps);
+      break;
+    }
+    again = true;
     // 1. Across a wrap border.
     const int px = x, py = y;
     int tile = currentMap.findWrapExit(x, y, dx, dy);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <istream>
+#include <string>
 #include <unordered_map>
 
 #include "engine/engine.h"
@@ -165,8 +166,10 @@ void kelvoSolveLevel() {
   g_kelvoSolver.running = true;
   kelvoSolverSearch();
   engineLog("\nBest moves %d\n", g_kelvoSolver.bestLength);
-  for (int i = 0; i < g_kelvoSolver.bestLength; ++i) engineLog("%d ", g_kelvoSolver.bestMoves[i]);
-  engineLog("\n");
+  // One line, so that nothing logged meanwhile lands in the middle of it.
+  std::string moves;
+  for (int i = 0; i < g_kelvoSolver.bestLength; ++i) moves += std::to_string(g_kelvoSolver.bestMoves[i]) + " ";
+  engineLog("%s\n", moves.c_str());
   g_kelvoSolver.depth = 0;
   g_kelvoSolver.running = false;
 

@@ -166,10 +166,11 @@ struct kelvoState {
   bool newerVersionSeen;  // blocks cloud loads and writes
   float cloudRetryTimer;
   bool cloudWritten;
-  // A local save of a newer version was found at start: it is never
-  // overwritten, so saving stays off for the run. Starting over from the menu
-  // does not clear it; only the zeroed record of a new process starts false.
-  bool newerLocalSaveSeen;
+  // Slots whose save was written by a newer version (bit s for slot s), found
+  // at start: they are never written over for the rest of the run, also after
+  // starting over from the menu; only the zeroed record of a new process
+  // starts without them.
+  int newerLocalSaves;
   bool achievementsCompensated;
   bool scoresSubmitted;
   bool controllerDialogShown;

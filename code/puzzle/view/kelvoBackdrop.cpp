@@ -291,7 +291,7 @@ void kelvoDrawBackdrop() {
   if (p1) {
     rlFlushBatch();
     rlSetBlendMode(2);
-    kelvoDrawSceneryLayers(makeSet(1, true, true, 1.05f, !p0, true, white, false, nullptr, -1));
+    kelvoDrawSceneryLayers(makeSet(1, true, true, KELVO_BACKDROP_ROW1_Y_OFFSET, !p0, true, white, false, nullptr, -1));
   }
   rlFlushBatch();
   rlSetBlendMode(2);

@@ -12,6 +12,8 @@
 #define KELVO_STORY_TIME_1 36.0f  // 14 + 14 + 5 + 3
 #define KELVO_STORY_TIME_2 43.0f  // 36 + 1 + 3 + 3
 #define KELVO_STORY_LAYER_OFFSET -2.1f
+// The second scenery row lies this many reference heights below the first.
+#define KELVO_BACKDROP_ROW1_Y_OFFSET 1.05f
 
 #define KELVO_TEX_FRONTEND_FLOOR 92
 #define KELVO_TEX_MIDSCENE 94

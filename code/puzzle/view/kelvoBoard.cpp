@@ -108,6 +108,16 @@ bool kelvoBoardReserveQuad(rlContext* ctx) {
 // Layout
 // ===========================================================================
 
+// The base cells are sized so that a grid of 18 columns and 10 rows fits the
+// layout area and the pane (boards of 16 to 18 columns are centred on the
+// 17-column base grid). A board of 19 columns or of more than 10 rows, in cells
+// of that size, would reach past the pane and, in play, under the header or off
+// the screen: it is shrunk to that grid.
+float kelvoGame::boardFitFactor(int columns, int rows) {
+  if (columns <= 0 || rows <= 0) return 1.0f;
+  return fminf(1.0f, fminf(18.0f / columns, 10.0f / rows));
+}
+
 void kelvoGame::layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, float x1, float y1) {
   float* L = boardLayout;
   const int W = map ? map->getWidth() : KELVO_MAP_RESET_WIDTH;
@@ -134,7 +144,7 @@ void kelvoGame::layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, f
   // 2, 3.
   float scale = bw / screenW;
   const bool bigPane = demo && displayMode == KELVOGAME_DISPLAY_PANE && (W > 17 || H > 10);
-  const float k = (bigPane || engineIsPcOrTv()) ? 0.9f : 1.0f;
+  const float k = ((bigPane || engineIsPcOrTv()) ? 0.9f : 1.0f) * boardFitFactor(W, H);
   scale *= k;
   bw *= k;
   bh *= k;

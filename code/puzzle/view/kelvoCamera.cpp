@@ -256,7 +256,16 @@ void kelvoZoomToStageOverview() {
   c.sceneState = KELVO_SCENE_STAGE_OVERVIEW;
   uiSetTransitionTime(1.0f);
   const float outerW = KELVO_STAGE_OUTER_X1 - KELVO_STAGE_OUTER_X0;
-  c.target = cameraAdd(vec3(KELVO_STAGE_HOME_X, KELVO_STAGE_HOME_Y, 480.0f / (outerW + 40.0f)), cameraPackOffset());
+  const float outerH = KELVO_STAGE_OUTER_Y1 - KELVO_STAGE_OUTER_Y0;
+  float zoom = 480.0f / (outerW + 40.0f);
+  // That zoom fills the width; under a header the frame would then reach
+  // past the bottom of a 16:9 or 4:3 screen. It never grows taller than the
+  // room below the header.
+  const float H = g_engine.logicalHeight;
+  const float Rh = g_engine.referenceHeight > 0 ? g_engine.referenceHeight : 320.0f;
+  const float room = H - kelvoHudHeaderHeight();
+  if (H > 0 && room > 0) zoom = fminf(zoom, room * Rh / (H * outerH));
+  c.target = cameraAdd(vec3(KELVO_STAGE_HOME_X, KELVO_STAGE_HOME_Y, zoom), cameraPackOffset());
   if (engineIsSquareScreen()) c.target.z -= 0.25f;
   c.viewTarget = vec4(0, 0, 1, 1);
   g_kelvoHud.headerTarget = kelvoHudHeaderHeight();
@@ -268,6 +277,26 @@ static bool cameraSceneIn(int scene, std::initializer_list<int> list) {
   for (int s : list)
     if (s == scene) return true;
   return false;
+}
+
+// Zooming between a pane and the stage, a straight line from camera to camera
+// swings the pane out past the screen's edge and under the header before it
+// settles (its offset from the centre grows with the zoom faster than the
+// camera closes in). Moving the pane's centre on screen in a straight line
+// instead, while its size follows the zoom, keeps every edge of the pane
+// between where it starts and where it ends: on screen below the header at
+// both ends, so on screen below the header all the way.
+static void cameraKeepPaneInView(float e) {
+  kelvoStageCamera& c = g_kelvoCamera;
+  if (!(c.start.z > 0 && c.target.z > 0 && c.current.z > 0)) return;
+  const int pane = g_currentProfile ? g_currentProfile->currentPane & 3 : 0;
+  const vec4 r = kelvoGetPaneRect(pane);
+  const vec3 o = cameraPackOffset();
+  const float px = (r.x + r.z) * 0.5f + o.x, py = (r.y + r.w) * 0.5f + o.y;
+  const float sx = cameraLerp((px - c.start.x) * c.start.z, (px - c.target.x) * c.target.z, e);
+  const float sy = cameraLerp((py - c.start.y) * c.start.z, (py - c.target.y) * c.target.z, e);
+  c.current.x = px - sx / c.current.z;
+  c.current.y = py - sy / c.current.z;
 }
 
 void kelvoCameraTick() {
@@ -294,6 +323,8 @@ void kelvoCameraTick() {
     c.current.y = cameraLerp(c.start.y, c.target.y, w);
     c.current.z = cameraLerp(c.start.z, c.target.z, 0.11f * w + 0.89f * powf(e, 17.0f));
   }
+  if (cameraSceneIn(c.sceneState, {KELVO_SCENE_LEVEL_ZOOMIN, KELVO_SCENE_LEVEL_LEAVE, KELVO_SCENE_STAGE_OVERVIEW}))
+    cameraKeepPaneInView(e);
   c.viewCurrent = cameraLerp4(c.viewStart, c.viewTarget, e);
   g_kelvoHud.headerCurrent = g_kelvoState.hostOptions[KELVO_HOST_OPTION_FIXED_HEADER]
                                  ? 0.0f

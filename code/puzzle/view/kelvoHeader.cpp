@@ -286,54 +286,133 @@ const char* kelvoHudGetMessageText() {
   }
 }
 
+// ---- fitting into the band ---------------------------------------------------
+// The header's sizes are those of a header whose whole height is free; the
+// picture's gold edge takes its lowest part. Things keep their places where
+// they fit above it and shrink (buttons, texts) or move up (as little as
+// needed) where they do not.
+
+vec4 kelvoHudBand() {
+  const float h = kelvoHudHeaderHeight();
+  const float top = g_kelvoHud.headerCurrent - h;
+  return vec4(0.0f, top, g_engine.logicalWidth, top + KELVO_HUD_BAND_FRACTION * h);
+}
+
+// Room kept between the band's edges (and the window's) and what is drawn.
+static float hudMargin(float s) { return 1.5f * s; }
+
+static vec4 hudCentred(float cx, float cy, float w, float h) {
+  return vec4(cx - w * 0.5f, cy - h * 0.5f, cx + w * 0.5f, cy + h * 0.5f);
+}
+
+static float hudClamp(float v, float lo, float hi) { return lo > hi ? (lo + hi) * 0.5f : fminf(fmaxf(v, lo), hi); }
+
+// A square of the given size centred near (cx, cy), made to fit the band and
+// the window.
+static vec4 hudFitSquare(const vec4& band, float m, float cx, float cy, float size) {
+  size = fminf(size, band.w - band.y - 2.0f * m);
+  cx = hudClamp(cx, band.x + m + size * 0.5f, band.z - m - size * 0.5f);
+  cy = hudClamp(cy, band.y + m + size * 0.5f, band.w - m - size * 0.5f);
+  return hudCentred(cx, cy, size, size);
+}
+
+static void hudMeasure(CFont* font, float size, float wrap, const char* text, float* w, float* h) {
+  fontSetHeight(font, size);
+  fontMeasure(font, wrap, text, w, h);
+}
+
+// The largest size up to `size` at which the text, wrapped at `wrap` (0: one
+// line per line break), is at most maxW wide and maxH high. Wrapping changes
+// with the size, so the size is searched for rather than scaled.
+static float hudFitTextSize(CFont* font, float size, float wrap, float maxW, float maxH, const char* text, float* w,
+                            float* h) {
+  hudMeasure(font, size, wrap, text, w, h);
+  if (*w <= maxW && *h <= maxH) return size;
+  float lo = 0.0f, hi = size;
+  for (int i = 0; i < 12; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    hudMeasure(font, mid, wrap, text, w, h);
+    if (*w <= maxW && *h <= maxH)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  hudMeasure(font, lo, wrap, text, w, h);
+  return lo;
+}
+
+// ---- message bar -----------------------------------------------------------------
+
+bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayout* out) {
+  CFont* font = uiGetFont(0);
+  if (!font || !text || !out) return false;
+  const float s = kelvoHudScale();
+  const float W = g_engine.logicalWidth;
+  const float header = kelvoHudHeaderHeight();
+  const vec4 band = kelvoHudBand();
+  const float top = band.y;
+  const float m = hudMargin(s);
+  const bool pc = hudIsPcOrTv();
+  float wrap = W - 200.0f * s;
+  if (pc) wrap -= 40.0f * s;
+  // Undo is always on in this edition: the rewind button may share the bar.
+  wrap -= 30.0f * s;
+  const float icon = 45.0f * s;
+  // The icon and its gap lead the text: together they keep to the bar's width.
+  if (awardIcon) wrap -= icon + 5.0f * s;
+  if (wrap < 1.0f) wrap = 1.0f;
+  float size = 25.0f * s;
+  float tw = 0, th = 0;
+  hudMeasure(font, size, wrap, text, &tw, &th);
+  if (th > 2.0f * 25.0f * s) size = 18.0f * s;
+  const float maxH = band.w - band.y - 2.0f * m;
+  size = hudFitTextSize(font, size, wrap, wrap, maxH, text, &tw, &th);
+  const float cy = hudClamp(pc ? top + header * 0.5f : top + 25.0f * s, band.y + m + th * 0.5f,
+                            band.w - m - th * 0.5f);
+  out->size = size;
+  out->wrap = wrap;
+  out->y = cy;
+  out->icon = awardIcon;
+  if (awardIcon) {
+    const float iconX = fmaxf(95.0f * s + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
+    out->iconRect = hudFitSquare(band, m, iconX, top + 25.0f * s, icon);
+    out->leftAligned = true;
+    out->x = iconX + 22.5f * s + 5.0f * s;
+    out->box = vec4(out->x, cy - th * 0.5f, out->x + tw, cy + th * 0.5f);
+  } else {
+    out->leftAligned = false;
+    out->x = W * 0.5f;
+    out->box = hudCentred(out->x, cy, tw, th);
+  }
+  return true;
+}
+
 void kelvoHudDrawMessageBar() {
   const char* text = kelvoHudGetMessageText();
   if (!text || !text[0]) return;
   CFont* font = uiGetFont(0);
   if (!font) return;
   const kelvoHudState& h = g_kelvoHud;
-  const float s = kelvoHudScale();
-  const float W = g_engine.logicalWidth;
-  const float header = kelvoHudHeaderHeight();
-  const float top = h.headerCurrent - header;
   const float alpha = h.barFade;
-  const bool pc = hudIsPcOrTv();
-  rlSetBlendMode(KELVO_BLEND_ALPHA);
-  float wrap = W - 200.0f * s;
-  if (pc) wrap -= 40.0f * s;
-  // Undo is always on in this edition: the rewind button may share the bar.
-  wrap -= 30.0f * s;
-  float cx = W * 0.5f;
-  const float cy = pc ? top + header * 0.5f : top + 25.0f * s;
-  float size = 25.0f * s;
-  const vec4 colour(1, 1, 1, alpha), shadow(0, 0, 0, alpha);
-
   const kelvoContentPack* pack = kelvoGetCurrentContentPackInfo();
   const int iconTexture = pack ? pack->iconTextures[0] : -1;
   const int award = awardGetToastAward();
-  if (h.messageId == KELVO_HUD_MESSAGE_AWARD && iconTexture != -1 && award >= 0) {
-    const float icon = 45.0f * s;
-    wrap -= 0.7f * icon;
-    if (wrap < 1.0f) wrap = 1.0f;
-    float tw = 0, th = 0;
-    fontSetHeight(font, size);
-    fontMeasure(font, wrap, text, &tw, &th);
-    if (th > 2.0f * 25.0f * s) {
-      size = 18.0f * s;
-      fontSetHeight(font, size);
-      fontMeasure(font, wrap, text, &tw, &th);
-    }
-    const float iconX = fmaxf(95.0f * s + 22.5f * s, (W - (tw + icon + 5.0f * s)) * 0.5f + 22.5f * s);
-    const float iconY = top + 25.0f * s;
+  const bool withIcon = h.messageId == KELVO_HUD_MESSAGE_AWARD && iconTexture != -1 && award >= 0;
+  kelvoHudMessageLayout l;
+  if (!kelvoHudLayoutMessage(text, withIcon, &l)) return;
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+  const vec4 colour(1, 1, 1, alpha), shadow(0, 0, 0, alpha);
+  if (withIcon) {
+    const vec4& rect = l.iconRect;
+    const float icon = rect.z - rect.x;
     if (award != g_kelvoHud.lastToastAward) {
       g_kelvoHud.toastFlash = 1.0f;
       g_kelvoHud.lastToastAward = award;
-      const vec2 at(iconX, iconY);
+      const vec2 at((rect.x + rect.z) * 0.5f, (rect.y + rect.w) * 0.5f);
       const vec4 white(1, 1, 1, 0.5f);
       particleNewSpriteRotating(146, &at, 1.0f, 1.1f * icon, 2.2f * icon, &white, 2, 0.0f, 0.0f);
       audioPlaySound(58, 0, false);
     }
-    const vec4 rect(iconX - icon * 0.5f, iconY - icon * 0.5f, iconX + icon * 0.5f, iconY + icon * 0.5f);
     vec4 uv(0, 0, 1, 1);
     awardGetToastIconUV(uv);
     rlRenderRect(rlGetTexture(iconTexture), rect, uv, colour);
@@ -342,17 +421,10 @@ void kelvoHudDrawMessageBar() {
       rlRenderRect(rlGetTexture(iconTexture), rect, uv, vec4(1, 1, 1, alpha * g_kelvoHud.toastFlash));
       rlSetBlendMode(KELVO_BLEND_ALPHA);
     }
-    fontSetAlign(font, 0, 1);
-    fontPrintWrappedShadowed(font, iconX + 22.5f * s + 5.0f * s, cy, wrap, text, colour, shadow);
-    return;
   }
-  if (wrap < 1.0f) wrap = 1.0f;
-  fontSetHeight(font, size);
-  float tw = 0, th = 0;
-  fontMeasure(font, wrap, text, &tw, &th);
-  if (th > 2.0f * 25.0f * s) fontSetHeight(font, 18.0f * s);
-  fontSetAlign(font, 1, 1);
-  fontPrintWrappedShadowed(font, cx, cy, wrap, text, colour, shadow);
+  fontSetHeight(font, l.size);
+  fontSetAlign(font, l.leftAligned ? 0 : 1, 1);
+  fontPrintWrappedShadowed(font, l.x, l.y, l.wrap, text, colour, shadow);
 }
 
 // ===========================================================================
@@ -371,65 +443,107 @@ static void hudDrawStrip() {
   rlSetBlendMode(KELVO_BLEND_ALPHA);
 }
 
+// The counters a header draws keep to its band.
+static void hudBandCounters(float top, float right, kelvoHudCountersLayout* out) {
+  const vec4 band = kelvoHudBand();
+  kelvoHudLayoutCounters(g_kelvoState.currentProfile, top, right, g_kelvoHud.pearlPulse / 0.5f,
+                         g_kelvoHud.tokenPulse / 0.5f, band.w - hudMargin(kelvoHudScale()), out);
+}
+
+void kelvoHudLayoutHeaderCounters(kelvoHudCountersLayout* out) {
+  const float s = kelvoHudScale();
+  const bool pc = hudIsPcOrTv();
+  float top = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
+  if (pc) top += 5.0f * uiGetScale();
+  float right = g_engine.logicalWidth - 20.0f * s;
+  if (pc) right -= 20.0f * s;
+  hudBandCounters(top, right, out);
+}
+
 void kelvoHudDrawHeader() {
   if (hudHidden()) return;
   hudDrawStrip();
   if (g_kelvoHud.counterFade > 0) {
-    const float s = kelvoHudScale();
-    const bool pc = hudIsPcOrTv();
-    float top = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
-    if (pc) top += 5.0f * uiGetScale();
-    float right = g_engine.logicalWidth - 20.0f * s;
-    if (pc) right -= 20.0f * s;
-    kelvoHudDrawCounters(g_kelvoState.currentProfile, top, right, g_kelvoHud.pearlPulse / 0.5f,
-                         g_kelvoHud.tokenPulse / 0.5f, g_kelvoHud.counterFade);
+    kelvoHudCountersLayout l;
+    kelvoHudLayoutHeaderCounters(&l);
+    kelvoHudDrawCountersLayout(l, g_kelvoHud.counterFade);
   }
   kelvoHudDrawMessageBar();
 }
 
-static void hudPrintRow(CFont* font, float rightX, float centreY, float height, const char* text, float alpha) {
-  fontSetHeight(font, height);
-  fontSetAlign(font, 2, 4);
+// ---- counters ------------------------------------------------------------------
+
+static vec4 hudRowText(CFont* font, float rightX, float centreY, float height, const char* text) {
   float w = 0, h = 0;
-  fontMeasure(font, 0, text, &w, &h);
-  fontPrintShadowed(font, rightX, centreY - h * 0.5f, text, vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
+  if (font) hudMeasure(font, height, 0, text, &w, &h);
+  return vec4(rightX - w, centreY - h * 0.5f, rightX, centreY + h * 0.5f);
 }
 
-void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha) {
-  if (profile < 0 || profile >= KELVO_NUM_PROFILES) return;
+static void hudCountersAt(int profile, float top, float right, float pearlPulse, float tokenPulse, float s,
+                          kelvoHudCountersLayout* out) {
   const kelvoProfile& p = g_kelvoState.profiles[profile];
-  const float s = kelvoHudScale();
+  CFont* font = uiGetFont(0);
   const float g = 25.0f * s;
   const float iconX = right - g * 0.5f;
   const float textRight = right - 1.1f * g;
+  const float pearlY = top + 14.5f * s;
+  out->pearlSize = g + pearlPulse * 15.0f * s;
+  const float pearlIcon = 1.15f * out->pearlSize;
+  out->pearlIcon = hudCentred(iconX, pearlY, pearlIcon, pearlIcon);
+  const int pack = kelvoGetCurrentContentPack();
+  const int pearls = (pack >= 0 && pack < KELVO_NUM_CONTENT_PACKS) ? p.pearls[pack] : 0;
+  out->pearlString = engineFormat("%d", pearls);
+  out->pearlText = hudRowText(font, textRight, pearlY, out->pearlSize, out->pearlString);
+  const float tokenY = top + 35.5f * s;
+  out->tokenSize = g + tokenPulse * 15.0f * s;
+  const float tokenIcon = 0.8f * out->tokenSize;
+  out->tokenIcon = hudCentred(iconX, tokenY, tokenIcon, tokenIcon);
+  out->tokenString = engineFormat("%d", p.hintTokensShown);
+  out->tokenText = hudRowText(font, textRight, tokenY, out->tokenSize, out->tokenString);
+}
+
+static float hudCountersBottom(const kelvoHudCountersLayout& l) {
+  return fmaxf(fmaxf(l.pearlIcon.w, l.pearlText.w), fmaxf(l.tokenIcon.w, l.tokenText.w));
+}
+
+void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float bottom,
+                            kelvoHudCountersLayout* out) {
+  *out = kelvoHudCountersLayout();
+  if (profile < 0 || profile >= KELVO_NUM_PROFILES) return;
+  const float s = kelvoHudScale();
+  out->scale = 1.0f;
+  hudCountersAt(profile, top, right, pearlPulse, tokenPulse, s, out);
+  const float reach = hudCountersBottom(*out) - top;
+  if (reach > 0 && top + reach > bottom && bottom > top) {
+    const float k = (bottom - top) / reach;
+    hudCountersAt(profile, top, right, pearlPulse, tokenPulse, s * k, out);
+    out->scale = k;
+  }
+}
+
+void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& l, float alpha) {
+  if (!l.pearlString) return;
   CFont* font = uiGetFont(0);
   rlSetBlendMode(KELVO_BLEND_ALPHA);
-  const vec4 white(1, 1, 1, alpha);
-
-  const float pearlY = top + 14.5f * s;
-  const float pearlH = g + pearlPulse * 15.0f * s;
-  const float pearlIcon = 1.15f * pearlH;
+  const vec4 white(1, 1, 1, alpha), black(0, 0, 0, alpha);
   if (const kelvoGame* game = kelvoGetCurrentGame()) {
     vec4 uv;
     const int tex = game->getSpriteUVRect(17, 0, &uv, false);
-    if (tex >= 0)
-      rlRenderRect(rlGetTexture(tex),
-                   vec4(iconX - pearlIcon * 0.5f, pearlY - pearlIcon * 0.5f, iconX + pearlIcon * 0.5f,
-                        pearlY + pearlIcon * 0.5f),
-                   uv, white);
+    if (tex >= 0) rlRenderRect(rlGetTexture(tex), l.pearlIcon, uv, white);
   }
-  const int pack = kelvoGetCurrentContentPack();
-  const int pearls = (pack >= 0 && pack < KELVO_NUM_CONTENT_PACKS) ? p.pearls[pack] : 0;
-  if (font) hudPrintRow(font, textRight, pearlY, pearlH, engineFormat("%d", pearls), alpha);
+  rlRenderRectFull(rlGetTexture(199), l.tokenIcon, white);
+  if (!font) return;
+  fontSetAlign(font, 0, 4);
+  fontSetHeight(font, l.pearlSize);
+  fontPrintShadowed(font, l.pearlText.x, l.pearlText.y, l.pearlString, white, black);
+  fontSetHeight(font, l.tokenSize);
+  fontPrintShadowed(font, l.tokenText.x, l.tokenText.y, l.tokenString, white, black);
+}
 
-  const float tokenY = top + 35.5f * s;
-  const float tokenH = g + tokenPulse * 15.0f * s;
-  const float tokenIcon = 0.8f * tokenH;
-  rlRenderRectFull(rlGetTexture(199),
-                   vec4(iconX - tokenIcon * 0.5f, tokenY - tokenIcon * 0.5f, iconX + tokenIcon * 0.5f,
-                        tokenY + tokenIcon * 0.5f),
-                   white);
-  if (font) hudPrintRow(font, textRight, tokenY, tokenH, engineFormat("%d", p.hintTokensShown), alpha);
+void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha) {
+  kelvoHudCountersLayout l;
+  kelvoHudLayoutCounters(profile, top, right, pearlPulse, tokenPulse, 1e9f, &l);
+  kelvoHudDrawCountersLayout(l, alpha);
 }
 
 const char* kelvoHudMovesText(int moves, bool pc) {
@@ -438,26 +552,99 @@ const char* kelvoHudMovesText(int moves, bool pc) {
   return engineFormat("%d", moves > 999 ? 999 : moves);
 }
 
-static void hudPlaceButton(uiButton* b, const vec4& rect, const vec4& hit) {
-  if (b) uiButtonSetRects(b, rect, hit);
+// ---- the in-level header ------------------------------------------------------------
+
+// The clue button grows by up to this much while it pulses; the texts beside
+// it keep clear of its largest size so they do not change with the pulse.
+#define HUD_PULSE_MAX 1.15f
+
+// Moves and par, below the pause button: kept clear of it and of the clue
+// button at its widest pulse, and shrunk together when they do not fit there.
+static void hudLayoutMoves(const kelvoHudLevelLayout& l, const vec4& band, float m, float s, int device, int moves,
+                           int par, float clueLimit, kelvoHudLevelLayout* out) {
+  CFont* font = uiGetFont(0);
+  const bool pc = device == ENGINE_DEVICE_PC;
+  out->movesText = kelvoHudMovesText(moves, pc);
+  out->parText = nullptr;
+  out->moves = out->par = vec4();
+  out->movesSize = out->parSize = 0.0f;
+  if (!font) return;
+  const float bottom = band.w - m;
+  if (pc) {
+    const char* parText = moves < 100 ? engineFormat("%s: %d", strGet(1329), par) : nullptr;
+    out->parText = parText;
+    // At 17 s: moves one line, par one line 2 s higher up than the next.
+    const float base = 17.0f * s;
+    float mw = 0, mh = 0, pw = 0, ph = 0;
+    hudMeasure(font, base, 0, out->movesText, &mw, &mh);
+    if (parText) hudMeasure(font, base, 0, parText, &pw, &ph);
+    const float y = l.pause.w;
+    const float height = parText ? mh - 2.0f * s + ph : mh;
+    const float width = fmaxf(mw, pw);
+    float k = 1.0f;
+    if (height > 0 && y + height > bottom) k = fminf(k, (bottom - y) / height);
+    const float room = clueLimit - m - (band.x + m);
+    if (width > 0 && width > room) k = fminf(k, room / width);
+    k = fmaxf(k, 0.0f);
+    out->movesSize = out->parSize = base * k;
+    // The boxes as drawn, measured at the size they are drawn at.
+    hudMeasure(font, out->movesSize, 0, out->movesText, &mw, &mh);
+    if (parText) hudMeasure(font, out->parSize, 0, parText, &pw, &ph);
+    const float drawnWidth = fmaxf(mw, pw);
+    const float cx = hudClamp((l.pause.x + l.pause.z) * 0.5f, band.x + m + drawnWidth * 0.5f,
+                              clueLimit - m - drawnWidth * 0.5f);
+    out->moves = hudCentred(cx, y + mh * 0.5f, mw, mh);
+    if (parText) {
+      const float py = y + mh - 2.0f * s * k;
+      out->par = hudCentred(cx, py + ph * 0.5f, pw, ph);
+    }
+    return;
+  }
+  float x = 7.5f * s, y = band.y + 25.0f * s;
+  if (device == ENGINE_DEVICE_TV) {
+    x = 27.5f * s;
+    y = band.y + kelvoHudHeaderHeight() * 0.5f;
+  }
+  y = fmaxf(y, l.pause.w);
+  const char* parText = moves < 100 ? engineFormat(" (%d)", par) : nullptr;
+  out->parText = parText;
+  // At full size: the count at 25 s, the par at 18 s, 5 s after it, 3.5 s lower.
+  float mw = 0, mh = 0, pw = 0, ph = 0;
+  hudMeasure(font, 25.0f * s, 0, out->movesText, &mw, &mh);
+  if (parText) hudMeasure(font, 18.0f * s, 0, parText, &pw, &ph);
+  const float width = parText ? mw + 5.0f * s + pw : mw;
+  const float height = parText ? fmaxf(mh, 3.5f * s + ph) : mh;
+  float k = 1.0f;
+  if (height > 0 && y + height > bottom) k = fminf(k, (bottom - y) / height);
+  const float room = clueLimit - m - x;
+  if (width > 0 && width > room) k = fminf(k, room / width);
+  k = fmaxf(k, 0.0f);
+  out->movesSize = 25.0f * s * k;
+  hudMeasure(font, out->movesSize, 0, out->movesText, &mw, &mh);
+  out->moves = vec4(x, y, x + mw, y + mh);
+  if (parText) {
+    out->parSize = 18.0f * s * k;
+    hudMeasure(font, out->parSize, 0, parText, &pw, &ph);
+    const float px = x + mw + 5.0f * s * k, py = y + 3.5f * s * k;
+    out->par = vec4(px, py, px + pw, py + ph);
+  }
 }
 
-static vec4 hudCentred(float cx, float cy, float w, float h) {
-  return vec4(cx - w * 0.5f, cy - h * 0.5f, cx + w * 0.5f, cy + h * 0.5f);
-}
-
-void kelvoHudDrawLevelHeader(bool showCounters) {
-  if (hudHidden()) return;
+void kelvoHudLayoutLevelHeader(bool showCounters, kelvoHudLevelLayout* out) {
+  *out = kelvoHudLevelLayout();
+  kelvoHudLevelLayout& l = *out;
   const float s = kelvoHudScale();
   const float W = g_engine.logicalWidth;
   const float h = kelvoHudHeaderHeight();
   const int device = engineGetPlatformDeviceType();
   const bool pc = hudIsPcOrTv();
-  const bool onLevelPage = uiThisPageID() == 1;
-  if (g_currentProfile) kelvoSelectGame(g_currentProfile->currentPane & 3);
-  kelvoGame* game = kelvoGetCurrentGame();
-  hudDrawStrip();
+  const vec4 band = kelvoHudBand();
+  const float top = band.y;
+  const float m = hudMargin(s);
+  l.band = band;
+  const kelvoGame* game = kelvoGetCurrentGame();
 
+  // Pause, from the header's top.
   vec4 pause, bounds;
   if (device == ENGINE_DEVICE_TV) {
     pause = vec4(30 * s, h / 2 - 20 * s, 55 * s, h / 2 + 5 * s);
@@ -469,25 +656,95 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
     pause = vec4(10 * s, 2.5f * s, 35 * s, 27.5f * s);
     bounds = vec4(0, 0, 50 * s, 50 * s);
   }
+  pause.y += top;
+  pause.w += top;
+  bounds.y += top;
+  bounds.w += top;
+  l.pause = hudFitSquare(band, m, (pause.x + pause.z) * 0.5f, (pause.y + pause.w) * 0.5f, pause.z - pause.x);
+  l.pauseHit = bounds;
 
+  // Clue.
+  {
+    vec4 hit(bounds.z, top, bounds.z + 50 * s, top + 50 * s);
+    float cy = pause.y + 20 * s;
+    if (pc) {
+      cy = top + h / 2;
+      hit.y = bounds.y;
+      hit.w = bounds.w;
+    }
+    const float t = game ? game->getHintOfferTimer() : 0.0f;
+    const float p = t > 0 ? 1.0f + 0.15f * sinf(2 * HUD_PI * 0.7f * t) : 1.0f;
+    l.clue = hudFitSquare(band, m, bounds.z + 20 * s, cy, 40 * s * p);
+    l.clueHit = hit;
+  }
+  const float clueLimit = bounds.z + 20 * s - 20 * s * HUD_PULSE_MAX;
+
+  // Retry: at the right end, its drawn face and its hit area kept inside the
+  // window (the key cap is drawn near the hit area's right edge).
   const bool pulse = hudTutorialOn() && game && game->hasFailed() && game->getMessageTimer() > 0;
-  const float m = game ? game->getMessageTimer() : 0.0f;
-  const float q = pulse ? 1.0f + 0.15f * sinf(2 * HUD_PI * 0.7f * m) : 1.0f;
+  const float mt = game ? game->getMessageTimer() : 0.0f;
+  const float q = pulse ? 1.0f + 0.15f * sinf(2 * HUD_PI * 0.7f * mt) : 1.0f;
+  vec2 rc(W - 25 * s - m, top + 25 * s);
+  vec4 rhit(rc.x - 25 * s, top, rc.x + 25 * s, top + 50 * s);
+  if (pc) {
+    rc = vec2(W - 45 * s, top + h / 2);
+    rhit = vec4(rc.x - 25 * s, bounds.y, rc.x + 25 * s, bounds.w);
+  }
+  l.retry = hudFitSquare(band, m, rc.x, rc.y, 50 * s * q);
+  l.retryHit = rhit;
+  float left = rc.x - 25 * s;
+
+  // Jewel slots.
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;
+  const bool levelOk = level >= 0 && level < KELVO_NUM_LEVELS;
+  l.jewelSlots = 0;
+  if (!showCounters && levelOk && kelvoLevelHasJewel(level, stage)) {
+    const float size = 26 * s;
+    const bool linked = g_mapLibrary.getMap(level)->hasLinkedLevel();
+    const float k = linked ? 0.73f : 0.5f;
+    const float line = g_kelvoHud.headerCurrent;
+    l.jewel[0] = hudFitSquare(band, m, left - 13 * s, line - k * h, size);
+    l.jewelSlots = 1;
+    if (linked) {
+      l.jewel[1] = hudFitSquare(band, m, left - 13 * s, line - (1 - k) * h, size);
+      l.jewelSlots = 2;
+    }
+    left -= 0.65f * size;
+  }
+
+  // Rewind.
+  {
+    vec4 hit(left - 50 * s, top, left, top + 50 * s);
+    if (pc) {
+      hit.y = bounds.y;
+      hit.w = bounds.w;
+    }
+    l.rewind = hudFitSquare(band, m, (hit.x + hit.z) * 0.5f, (hit.y + hit.w) * 0.5f, 35 * s * q);
+    l.rewindHit = hit;
+  }
+
+  const int moves = game ? game->getNumMoves() : 0;
+  const int par = levelOk ? g_mapLibrary.getPar(level) : 0;
+  hudLayoutMoves(l, band, m, s, device, moves, par, clueLimit, out);
+}
+
+void kelvoHudDrawLevelHeader(bool showCounters) {
+  if (hudHidden()) return;
+  const float s = kelvoHudScale();
+  const float W = g_engine.logicalWidth;
+  const float h = kelvoHudHeaderHeight();
+  const bool pc = hudIsPcOrTv();
+  const bool onLevelPage = uiThisPageID() == 1;
+  if (g_currentProfile) kelvoSelectGame(g_currentProfile->currentPane & 3);
+  kelvoGame* game = kelvoGetCurrentGame();
+  hudDrawStrip();
+  kelvoHudLevelLayout l;
+  kelvoHudLayoutLevelHeader(showCounters, &l);
 
   if (onLevelPage) {
-    hudPlaceButton(uiFindButton(1), pause, bounds);
-    if (uiButton* clue = uiFindButton(8)) {
-      vec4 hit(bounds.z, 0, bounds.z + 50 * s, 50 * s);
-      float cy = pause.y + 20 * s;
-      if (pc) {
-        cy = h / 2;
-        hit.y = bounds.y;
-        hit.w = bounds.w;
-      }
-      const float t = game ? game->getHintOfferTimer() : 0.0f;
-      const float p = t > 0 ? 1.0f + 0.15f * sinf(2 * HUD_PI * 0.7f * t) : 1.0f;
-      hudPlaceButton(clue, hudCentred(bounds.z + 20 * s, cy, 40 * s * p, 40 * s * p), hit);
-    }
+    if (uiButton* b = uiFindButton(1)) uiButtonSetRects(b, l.pause, l.pauseHit);
+    if (uiButton* b = uiFindButton(8)) uiButtonSetRects(b, l.clue, l.clueHit);
     if (game && !game->isRecordingSolution()) {
       if (uiButton* b7 = uiFindButton(7)) uiButtonSetRectEdges(b7, 80, 10, W - 80, 40);
     }
@@ -495,47 +752,29 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
 
   // Off the level page the retry is the level-complete page's button 2.
   uiButton* retry = onLevelPage ? uiFindButton(0) : uiFindButtonOnPage(2, 3);
-  vec2 rc(W - 25 * s, 25 * s);
-  vec4 rhit(W - 50 * s, 0, W, 50 * s);
-  if (pc) {
-    rc = vec2(W - 45 * s, h / 2);
-    rhit = vec4(rc.x - 25 * s, bounds.y, rc.x + 25 * s, bounds.w);
-  }
-  if (retry) hudPlaceButton(retry, hudCentred(rc.x, rc.y, 50 * s * q, 50 * s * q), rhit);
-  if (pulse) {
+  if (retry) uiButtonSetRects(retry, l.retry, l.retryHit);
+  const float m = game ? game->getMessageTimer() : 0.0f;
+  if (hudTutorialOn() && game && game->hasFailed() && m > 0) {
     rlSetBlendMode(KELVO_BLEND_ADD);
-    const float half = 0.75f * 50 * s;
+    const float half = 0.75f * (l.retry.z - l.retry.x);
+    const float cx = (l.retry.x + l.retry.z) * 0.5f, cy = (l.retry.y + l.retry.w) * 0.5f;
     const float a = 0.3f * (0.5f + 0.5f * sinf(2 * HUD_PI * 0.7f * m)) * fminf(m, 1.0f);
-    rlRenderRotatedFull(rlGetTexture(162), vec4(rc.x - half, rc.y - half, rc.x + half, rc.y + half),
-                        vec4(1, 1, 1, a), -22.5f * m);
+    rlRenderRotatedFull(rlGetTexture(162), vec4(cx - half, cy - half, cx + half, cy + half), vec4(1, 1, 1, a),
+                        -22.5f * m);
   }
-  float left = rc.x - 25 * s;
 
   const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
-  const int stage = g_currentProfile ? g_currentProfile->currentStage : 0;
-  const bool levelOk = level >= 0 && level < KELVO_NUM_LEVELS;
-  if (!showCounters && levelOk && kelvoLevelHasJewel(level, stage)) {
-    const float size = 26 * s;
-    const bool linked = g_mapLibrary.getMap(level)->hasLinkedLevel();
-    const float k = linked ? 0.73f : 0.5f;
-    const float alpha = uiGetAlpha();
-    kelvoHudDrawJewelSlot(level, left - 13 * s, g_kelvoHud.headerCurrent - k * h, size, alpha, true);
-    if (linked)
-      kelvoHudDrawJewelSlot(g_mapLibrary.getMap(level)->getLinkedLevel(), left - 13 * s,
-                            g_kelvoHud.headerCurrent - (1 - k) * h, size, alpha, false);
-    left -= 0.65f * size;
+  const float alpha = uiGetAlpha();
+  for (int i = 0; i < l.jewelSlots; ++i) {
+    const vec4& r = l.jewel[i];
+    const int id = i == 0 ? level : g_mapLibrary.getMap(level)->getLinkedLevel();
+    kelvoHudDrawJewelSlot(id, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, r.z - r.x, alpha, i == 0);
   }
 
   if (onLevelPage) {
     if (uiButton* rewind = uiFindButton(9)) {
       const bool on = g_undoStack.canUndo();
-      vec4 hit(left - 50 * s, 0, left, 50 * s);
-      if (pc) {
-        hit.y = bounds.y;
-        hit.w = bounds.w;
-      }
-      hudPlaceButton(rewind, hudCentred((hit.x + hit.z) * 0.5f, (hit.y + hit.w) * 0.5f, 35 * s * q, 35 * s * q),
-                     hit);
+      uiButtonSetRects(rewind, l.rewind, l.rewindHit);
       uiButtonSetVisible(rewind, on);
       uiButtonSetEnabled(rewind, on);
     }
@@ -543,48 +782,25 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
 
   if (showCounters && !kelvoIsCurrentStageTutorial()) {
     float margin = 45 * s;
-    if (device != ENGINE_DEVICE_PHONE) margin += 10 * s;
+    if (engineGetPlatformDeviceType() != ENGINE_DEVICE_PHONE) margin += 10 * s;
     if (pc) margin += 10 * s;
     float top = g_kelvoHud.headerCurrent - h;
     if (pc) top += 5 * uiGetScale();
-    kelvoHudDrawCounters(g_kelvoState.currentProfile, top, W - margin, g_kelvoHud.pearlPulse / 0.5f,
-                         g_kelvoHud.tokenPulse / 0.5f, 1.0f);
+    kelvoHudCountersLayout counters;
+    hudBandCounters(top, W - margin, &counters);
+    kelvoHudDrawCountersLayout(counters, 1.0f);
   }
 
   CFont* font = uiGetFont(0);
-  if (font && game) {
-    const int moves = game->getNumMoves();
-    const int par = levelOk ? g_mapLibrary.getPar(level) : 0;
-    const float a = uiGetAlpha();
-    const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
+  if (font && game && l.movesSize > 0) {
+    const vec4 white(1, 1, 1, alpha), black(0, 0, 0, alpha);
     rlSetBlendMode(KELVO_BLEND_ALPHA);
-    if (device == ENGINE_DEVICE_PC) {
-      const float x = (pause.x + pause.z) * 0.5f;
-      const float y = pause.w - 3 * s;
-      fontSetHeight(font, 17 * s);
-      fontSetAlign(font, 1, 4);
-      const char* text = kelvoHudMovesText(moves, true);
-      fontPrintShadowed(font, x, y, text, white, black);
-      if (moves < 100) {
-        float tw = 0, th = 0;
-        fontMeasure(font, 0, text, &tw, &th);
-        fontPrintShadowed(font, x, y + th - 2 * s, engineFormat("%s: %d", strGet(1329), par), white, black);
-      }
-    } else {
-      float x = 7.5f * s, y = 25 * s;
-      if (device == ENGINE_DEVICE_TV) {
-        x = 27.5f * s;
-        y = h / 2;
-      }
-      fontSetHeight(font, 25 * s);
-      fontSetAlign(font, 0, 4);
-      const char* text = kelvoHudMovesText(moves, false);
-      const float tw = fontTextWidth(font, text);
-      fontPrintShadowed(font, x, y, text, white, black);
-      if (moves < 100) {
-        fontSetHeight(font, 18 * s);
-        fontPrintShadowed(font, x + tw + 5 * s, y + 3.5f * s, engineFormat(" (%d)", par), white, black);
-      }
+    fontSetAlign(font, 0, 4);
+    fontSetHeight(font, l.movesSize);
+    fontPrintShadowed(font, l.moves.x, l.moves.y, l.movesText, white, black);
+    if (l.parText) {
+      fontSetHeight(font, l.parSize);
+      fontPrintShadowed(font, l.par.x, l.par.y, l.parText, white, black);
     }
   }
   kelvoHudDrawMessageBar();

@@ -44,6 +44,49 @@ struct kelvoHudState {
   float hintOfferTime;
 };
 
+// The header picture ends in a gold edge along its lower side: what the
+// header draws keeps to the band above it, this fraction of the header height.
+#define KELVO_HUD_BAND_FRACTION 0.95f
+
+// Where the in-level header puts things this frame, x0, y0, x1, y1 in logical
+// units. Rectangles of buttons are as drawn; the hit rectangles are the
+// buttons' touch areas. Text boxes are the measured boxes of the texts.
+struct kelvoHudLevelLayout {
+  vec4 band;  // the header's width from its top to the top of its gold edge
+  vec4 pause, pauseHit;
+  vec4 clue, clueHit;
+  vec4 retry, retryHit;
+  vec4 rewind, rewindHit;
+  int jewelSlots;  // 0, 1 or 2 (a linked secret level adds the second)
+  vec4 jewel[2];
+  const char* movesText;  // rotating format buffer: valid until further formatting
+  vec4 moves;
+  float movesSize;
+  const char* parText;  // null from 100 moves on
+  vec4 par;
+  float parSize;
+};
+
+// The pearl and hint-token counters: each row's icon and text box.
+struct kelvoHudCountersLayout {
+  float scale;  // of the rows' sizes and offsets, 1 unless they had to fit a band
+  vec4 pearlIcon, pearlText, tokenIcon, tokenText;
+  const char* pearlString;
+  const char* tokenString;
+  float pearlSize, tokenSize;
+};
+
+// The message bar's text as it is drawn: font size, wrap width, centre and the
+// measured box; with an award toast also the icon's rectangle.
+struct kelvoHudMessageLayout {
+  float size, wrap;
+  float x, y;  // anchor: the centre, or the left end when the icon leads
+  bool leftAligned;
+  vec4 box;
+  bool icon;
+  vec4 iconRect;
+};
+
 struct kelvoTutorialPrompt {
   int kind;  // 0 shown with the tutorial option, 1 with the narrative option
   int texts[4];  // per tutorial step, 0 ends the list
@@ -65,10 +108,25 @@ void kelvoHudTickLevelMessages(int pageMessageId, bool allowTutorial, float fade
 void kelvoHudSetCustomText(const char* text, float seconds);
 // The text the bar shows for the current message, null when none.
 const char* kelvoHudGetMessageText();
+// The band the header's contents keep to: the full width, from the header's
+// top (header line - header height) to the top of its gold edge.
+vec4 kelvoHudBand();
+// How the bar would show `text` (awardIcon: led by the award toast's icon);
+// false without a font.
+bool kelvoHudLayoutMessage(const char* text, bool awardIcon, kelvoHudMessageLayout* out);
 void kelvoHudDrawMessageBar();
 void kelvoHudDrawHeader();
 void kelvoHudDrawLevelHeader(bool showCounters);
 void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha);
+// The counters' places; rows that would reach below `bottom` shrink towards
+// `top` until they end there (pass a large bottom for no limit).
+void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float bottom,
+                            kelvoHudCountersLayout* out);
+void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& layout, float alpha);
+// The counters of the menu header as it draws them.
+void kelvoHudLayoutHeaderCounters(kelvoHudCountersLayout* out);
+// The in-level header's places as kelvoHudDrawLevelHeader draws them.
+void kelvoHudLayoutLevelHeader(bool showCounters, kelvoHudLevelLayout* out);
 void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alpha, bool animate);
 void kelvoHudProgressButtonRect(vec4* out);
 void kelvoHudStoreButtonRect(vec4* out);

@@ -93,7 +93,8 @@ void kelvoResetRayPhases() {
 }
 
 void kelvoTickRayPhases() {
-  const float dt = engineGetDeltaSecs();
+  // An effect clock: full speed while the rules take half steps.
+  const float dt = engineGetBaseDeltaSecs();
   for (int i = 0; i < KELVO_NUM_RAY_PHASES; ++i) {
     float& phase = g_kelvoMenuAmbient.rayPhases[i];
     phase = wrapf(phase + dt * KELVO_RAY_SPEEDS[i], 0.0f, 1.0f);

@@ -64,6 +64,10 @@ static float screenH() { return g_engine.logicalHeight; }
 void kelvoDrawVignette(float top, float alpha) {
   const float W = screenW(), H = screenH();
   rlSetScissorCoords(0.0f, 0.0f, W, H);
+  // The edges fade over whatever lies beneath: with blending left off by the
+  // stage view (a level in play draws no frame overlay after it) the dark
+  // edges would be painted solid over the board's outer cells.
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
   rlTexture* tex = rlGetTexture(KELVO_TEX_VIGNETTE);
   const vec4 colour(1.0f, 1.0f, 1.0f, alpha);
   const vec4 area(0.0f, top, W, H);

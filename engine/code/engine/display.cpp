@@ -46,6 +46,7 @@ void engineLoadConfig() {
   g_engine.configFullscreen = false;
   g_engine.configWidth = g_engine.configHeight = 0;
   g_engine.aspectRatioIndex = 0;
+  g_engine.configFrameCap = true;
 
   if (!xmlLoadFile(&doc, engineGetConfigFileName())) return;  // no file: the defaults
   if (doc.Error()) {
@@ -60,6 +61,7 @@ void engineLoadConfig() {
   }
 
   g_engine.configFullscreen = xmlGetBoolAttribute(settings, "fullscreen", false);
+  g_engine.configFrameCap = xmlGetBoolAttribute(settings, "frameCap", true);
   int width = engineReadConfigInt(settings, "width", 0, ENGINE_MAX_CONFIG_SIZE);
   int height = engineReadConfigInt(settings, "height", 0, ENGINE_MAX_CONFIG_SIZE);
   // Half a size is no size: both or neither.
@@ -78,8 +80,8 @@ void engineLoadConfig() {
   }
 }
 
-void engineSaveConfig() {
-  if (g_engine.appManagesWindow) return;
+bool engineSaveConfig() {
+  if (g_engine.appManagesWindow) return true;
   TiXmlDocument& doc = g_engine.configDocument;
   doc.Clear();
   int ratio = engineGetAspectRatio();
@@ -89,17 +91,23 @@ void engineSaveConfig() {
   settings.SetAttribute("height", g_engine.screenHeight);
   settings.SetAttribute("aspectRatioWidth", ENGINE_ASPECT_RATIOS[ratio][0]);
   settings.SetAttribute("aspectRatioHeight", ENGINE_ASPECT_RATIOS[ratio][1]);
+  // Only a cap turned off is written: the file keeps its usual shape otherwise.
+  if (!g_engine.configFrameCap) settings.SetAttribute("frameCap", "false");
   doc.InsertEndChild(settings);
 
-  // Written beside the real file and renamed over it, so a stop half-way through
-  // never leaves a truncated settings file behind.
+  // Written beside the real file and renamed over it once it is whole, so a full
+  // disk or a stop half-way through keeps the settings the player had.
+  // (TinyXML's own SaveFile does not notice a write that fails at the close.)
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
   const char* name = engineGetConfigFileName();
-  char temp[256];
-  snprintf(temp, sizeof(temp), "%s.tmp", name);
-  if (!doc.SaveFile(temp) || rename(temp, name) != 0) {
-    engineLog("Could not write the settings file %s\n", name);
-    remove(temp);
+  std::string temp = std::string(name) + ".tmp";
+  std::string reason;
+  if (!platformFileReplace(name, temp.c_str(), printer.CStr(), printer.Size(), &reason)) {
+    engineLog("Could not write the settings file %s: %s\n", name, reason.c_str());
+    return false;
   }
+  return true;
 }
 
 const char* engineGetConfigFileName() { return "config.txt"; }

@@ -1,5 +1,8 @@
 #include "engine/engine.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "audio/audio.h"
 #include "engine/analytics.h"
 #include "file/file.h"
@@ -11,6 +14,7 @@
 #include "online/social.h"
 #include "online/storage.h"
 #include "online/store.h"
+#include "platform/pacing.h"
 #include "platform/platform.h"
 #include "render/debugtext.h"
 #include "render/rl.h"
@@ -26,9 +30,14 @@ struct engineStatics {
   float currentDelta;
   engineCallback callbackStack[ENGINE_CB_NUM][ENGINE_CB_STACK_SIZE];
   int32_t callbackStackSize[ENGINE_CB_NUM];
+  std::string firstFault;
+  int faultCount;
+  bool faultShown;  // the player has seen a fault box this run
 };
 
 static engineStatics s_engine;
+
+static std::string engineFaultText(const char* heading);
 
 // =============================================================================
 // Start-up and tear-down
@@ -37,6 +46,9 @@ static engineStatics s_engine;
 void engineInit(const char* argv0) {
   s_engine.dtStackSize = 0;
   s_engine.currentDelta = 0;
+  s_engine.firstFault.clear();
+  s_engine.faultCount = 0;
+  s_engine.faultShown = false;
   for (int i = 0; i < ENGINE_CB_NUM; i++) {
     s_engine.callbackStackSize[i] = 0;
     for (int j = 0; j < ENGINE_CB_STACK_SIZE; j++) s_engine.callbackStack[i][j] = nullptr;
@@ -73,6 +85,7 @@ void engineInit(const char* argv0) {
   g_engine.currentWindowedMode = engineResolution();
   g_engine.aspectRatioIndex = 0;
   g_engine.configDocument.Clear();
+  g_engine.configFrameCap = true;
 
   debugTextInit();
   engineResetTimers();
@@ -120,6 +133,9 @@ const char* engineGetAppName() { return g_engine.appName; }
 const char* engineGetShortName() { return g_engine.shortName; }
 
 bool engineSetup() {
+  // First of all, so that whatever goes wrong reading the settings file or the
+  // data archive is in the log too, not only on a terminal nobody looks at.
+  engineOpenLogFile(engineGetShortName(), engineGetAppName());
   engineLog("Engine Setup\n");
   engineRefreshVideoModes();
   engineLog("Engine Init Done\n");
@@ -130,6 +146,11 @@ bool engineSetup() {
   if (!enginePlatformSetupHW()) return false;
   engineLog("EngineSetupHW done\n");
   engineSetFlag(ENGINE_FLAG_SETUP);
+  // A fault that did not stop the start is shown now that the window is up.
+  if (s_engine.faultCount > 0 && !s_engine.faultShown) {
+    s_engine.faultShown = true;
+    enginePlatformShowMessageBox("Error", engineFaultText("").c_str());
+  }
   engineResetTimers();
   return true;
 }
@@ -212,12 +233,75 @@ int engineRunMain(engineConfigureFn configure) {
   configure();
   if (!engineSetup()) {
     engineUnSetup();
-    enginePlatformShowMessageBox("Error", "Error initializing.");
+    const std::string text = engineFaultText("Error initializing.");
+    engineLog("%s\n", text.c_str());
+    enginePlatformShowMessageBox("Error", text.c_str());
     return 1;
   }
   engineDoUpdatesUntilReady();
   return enginePlatformMainLoop();
 }
+
+// =============================================================================
+// Faults the player hears about
+// =============================================================================
+
+// A message box does not wrap its text, and a line with a file's path in it
+// would outgrow a small screen: lines are broken between words.
+#define ENGINE_MESSAGE_WIDTH 72
+
+static std::string engineWrapText(const std::string& text) {
+  std::string out;
+  size_t lineStart = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of(" \n", at);
+    if (end == std::string::npos) end = text.size();
+    const bool breaks = out.size() > lineStart && out.size() - lineStart + (end - at) > ENGINE_MESSAGE_WIDTH;
+    if (breaks) {
+      out.back() = '\n';
+      lineStart = out.size();
+    }
+    out.append(text, at, end - at);
+    if (end < text.size()) {
+      out.push_back(text[end]);
+      if (text[end] == '\n') lineStart = out.size();
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// The heading, the first fault, and where the others are.
+static std::string engineFaultText(const char* heading) {
+  std::string text = heading;
+  if (s_engine.faultCount > 0) {
+    if (!text.empty()) text += "\n\n";
+    text += s_engine.firstFault;
+  }
+  if (s_engine.faultCount > 1) {
+    text += engineFormat("\n\n%d more in %s.log.", s_engine.faultCount - 1, engineGetShortName());
+  }
+  return engineWrapText(text);
+}
+
+void engineReportFault(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  engineLog("%s\n", text);
+  if (s_engine.faultCount++ == 0) s_engine.firstFault = text;
+  if (!engineCheckFlag(ENGINE_FLAG_SETUP) || s_engine.faultShown) return;
+  s_engine.faultShown = true;
+  enginePlatformShowMessageBox("Error", engineWrapText(text).c_str());
+  // The box held the frame; that time is not game time.
+  engineLimitFrameDelta();
+}
+
+const char* engineGetFirstFault() { return s_engine.firstFault.c_str(); }
+int engineGetFaultCount() { return s_engine.faultCount; }
 
 // =============================================================================
 // Callbacks and events
@@ -343,7 +427,8 @@ void engineTickEndOfFrame() {
 
 bool engineRender() {
   enginePushDeltaSecs(g_engine.frameDelta);
-  if (!engineCheckFlag(ENGINE_FLAG_STOPPED) && engineShouldDraw()) {
+  // A minimised or hidden window shows nothing: drawing it would only burn time.
+  if (!engineCheckFlag(ENGINE_FLAG_STOPPED) && engineShouldDraw() && !enginePlatformIsWindowHidden()) {
     rlBeginFrame();
     engineExecuteCallback(engineGetCallback(ENGINE_CB_PRERENDER), nullptr);
     rlBeginRender();
@@ -399,6 +484,9 @@ float engineGetDeltaSecs() { return s_engine.currentDelta; }
 float engineGetBaseDeltaSecs() { return s_engine.dtStack[0]; }
 int engineGetDeltaStackSize() { return s_engine.dtStackSize; }
 void engineLimitFrameDelta() { g_engine.slowFrame = true; }
+void engineMarkLoadingFrame() { enginePlatformMarkLoadingFrame(); }
+// The platform first waits out the rest of the display's refresh interval (its
+// frame pacing), so the measured frame, and the next time step, include the wait.
 void engineHandleFrameTiming() { enginePlatformAdvanceTime(); }
 
 void engineTickTimers(float measuredSeconds) {

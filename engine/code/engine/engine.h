@@ -129,6 +129,10 @@ struct engineGlobals {
   engineResolution currentFullscreenMode, currentWindowedMode;
   int32_t aspectRatioIndex;
   TiXmlDocument configDocument;
+  // "frameCap" of the settings file: frames wait for the display's refresh
+  // interval when the swap does not (the platform's frame pacing). Benchmarks
+  // turn it off to measure unpaced.
+  bool configFrameCap;
 };
 
 extern engineGlobals g_engine;
@@ -156,6 +160,17 @@ void engineUnSetup();
 // Returns the process exit code.
 typedef void (*engineConfigureFn)();
 int engineRunMain(engineConfigureFn configure);
+
+// A fault the player has to hear about, in words they can act on: a data file
+// that is missing or damaged, a shader the driver refuses. Logged at once. While
+// the engine starts, the first one waits: a failed start shows it under
+// "Error initializing.", a start that succeeds shows it in a message box once the
+// window is up. Later in the run the first fault is shown at once; every further
+// one is only logged, so a damaged file cannot bury the player in boxes.
+void engineReportFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The first fault of this run ("" when none) and how many there were.
+const char* engineGetFirstFault();
+int engineGetFaultCount();
 
 // ---- callbacks and events ---------------------------------------------------
 engineCallback engineGetCallback(int callbackType);
@@ -190,6 +205,10 @@ float engineGetDeltaSecs();
 float engineGetBaseDeltaSecs();
 int engineGetDeltaStackSize();
 void engineLimitFrameDelta();
+// The frame uploaded a texture of the staged loading, or waited for its pixels:
+// the frame pacing lets the next frame start at once while the display's
+// refresh interval lasts, so the cap never slows loading down.
+void engineMarkLoadingFrame();
 void engineHandleFrameTiming();
 void engineTickTimers(float measuredSeconds);
 void engineResetTimers();
@@ -204,7 +223,9 @@ void engineSerialiseTimeStamp(engineTimeStamp* stamp, serialiseBuffer* buffer);
 #define ENGINE_MAX_CONFIG_SIZE 16384
 extern const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2];
 void engineLoadConfig();
-void engineSaveConfig();
+// False, with a log line saying why, when the file could not be written; the
+// file on disk is then the one from before.
+bool engineSaveConfig();
 const char* engineGetConfigFileName();
 void engineRefreshVideoModes();
 int engineGetNumVideoModes(bool fullscreen);
@@ -243,6 +264,7 @@ const char* engineGetDeviceTypeName(int type);
 const char* engineMakeAssetPath(const char* folder, const char* file);
 const char* engineMakeAssetPathExt(const char* folder, const char* name, const char* extension);
 const char* engineMakeSavePath(const char* name);
+// True when the folder exists afterwards; false (logged) when it cannot be had.
 bool engineCreateDirectory(const char* path);
 void engineShowCursor(bool show);
 void engineClipCursor(bool clip);

@@ -100,7 +100,7 @@ bool archiveBuild(const std::vector<archiveEntry>& entries, std::string* out, st
 
     std::string plain = entry.data;
     if (!plain.empty()) fileUnscramble(&plain[0], (int)plain.size(), key);
-    uint32_t crc = (uint32_t)crc32(crc32(0, nullptr, 0), (const Bytef*)plain.data(), (uInt)plain.size());
+    uint32_t crc = archiveCrc(plain.data(), plain.size());
 
     std::string packed;
     uint32_t method = ARCHIVE_METHOD_STORED;
@@ -190,74 +190,150 @@ static bool archiveInflate(const char* in, size_t inSize, std::string* out) {
   return ok;
 }
 
-bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, std::string* error) {
-  if (!entries) return archiveFail(error, "no output");
-  entries->clear();
+// The end-of-directory record: where the directory is and how many entries it
+// holds. `tail` is the last bytes of an archive of `totalSize` bytes; the
+// record sits at the very end unless a comment (up to 64 KiB) follows it.
+struct archiveEnd {
+  uint32_t count;
+  uint64_t centralOffset;
+  uint64_t centralSize;
+};
 
-  // The end record sits at the very end unless a comment (up to 64 KiB) follows it.
-  if (bytes.size() < ARCHIVE_END_SIZE) return archiveFail(error, "not a ZIP archive (too short)");
+#define ARCHIVE_MAX_TAIL (ARCHIVE_END_SIZE + 0xffff)
+
+static bool archiveFindEnd(const std::string& tail, uint64_t totalSize, archiveEnd* out, std::string* error) {
+  if (tail.size() < ARCHIVE_END_SIZE) return archiveFail(error, "not a ZIP archive (too short)");
+  const uint64_t tailStart = totalSize - tail.size();
   size_t end = std::string::npos;
-  size_t lowest = bytes.size() >= ARCHIVE_END_SIZE + 0xffff ? bytes.size() - ARCHIVE_END_SIZE - 0xffff : 0;
-  for (size_t at = bytes.size() - ARCHIVE_END_SIZE + 1; at-- > lowest;) {
-    if (archiveGet32(bytes, at) == ARCHIVE_SIG_END && at + ARCHIVE_END_SIZE + archiveGet16(bytes, at + 20) == bytes.size()) {
+  size_t lowest = tail.size() >= ARCHIVE_MAX_TAIL ? tail.size() - ARCHIVE_MAX_TAIL : 0;
+  for (size_t at = tail.size() - ARCHIVE_END_SIZE + 1; at-- > lowest;) {
+    if (archiveGet32(tail, at) == ARCHIVE_SIG_END && at + ARCHIVE_END_SIZE + archiveGet16(tail, at + 20) == tail.size()) {
       end = at;
       break;
     }
   }
   if (end == std::string::npos) return archiveFail(error, "not a ZIP archive (no end-of-directory record)");
+  out->count = archiveGet16(tail, end + 10);
+  out->centralSize = archiveGet32(tail, end + 12);
+  out->centralOffset = archiveGet32(tail, end + 16);
+  if (out->centralOffset + out->centralSize > tailStart + end)
+    return archiveFail(error, "damaged archive (directory out of range)");
+  return true;
+}
 
-  uint32_t count = archiveGet16(bytes, end + 10);
-  uint64_t centralSize = archiveGet32(bytes, end + 12);
-  uint64_t centralOffset = archiveGet32(bytes, end + 16);
-  if (centralOffset + centralSize > end) return archiveFail(error, "damaged archive (directory out of range)");
-
-  size_t at = (size_t)centralOffset;
+// The directory's entries, folders left out; `central` is the directory's bytes.
+static bool archiveParseCentral(const std::string& central, uint32_t count, std::vector<archiveDirEntry>* entries,
+                                std::string* error) {
+  entries->clear();
+  size_t at = 0;
   for (uint32_t i = 0; i < count; i++) {
-    if (at + ARCHIVE_CENTRAL_SIZE > end || archiveGet32(bytes, at) != ARCHIVE_SIG_CENTRAL)
+    if (at + ARCHIVE_CENTRAL_SIZE > central.size() || archiveGet32(central, at) != ARCHIVE_SIG_CENTRAL)
       return archiveFail(error, "damaged archive (directory entry " + std::to_string(i) + ")");
-    uint32_t flags = archiveGet16(bytes, at + 8);
-    uint32_t method = archiveGet16(bytes, at + 10);
-    uint32_t crc = archiveGet32(bytes, at + 16);
-    uint64_t packedSize = archiveGet32(bytes, at + 20);
-    uint64_t plainSize = archiveGet32(bytes, at + 24);
-    size_t nameLength = archiveGet16(bytes, at + 28);
-    size_t extraLength = archiveGet16(bytes, at + 30);
-    size_t commentLength = archiveGet16(bytes, at + 32);
-    uint64_t localOffset = archiveGet32(bytes, at + 42);
-    if (at + ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength > end)
+    archiveDirEntry entry;
+    entry.flags = archiveGet16(central, at + 8);
+    entry.method = archiveGet16(central, at + 10);
+    entry.crc = archiveGet32(central, at + 16);
+    entry.packedSize = archiveGet32(central, at + 20);
+    entry.plainSize = archiveGet32(central, at + 24);
+    size_t nameLength = archiveGet16(central, at + 28);
+    size_t extraLength = archiveGet16(central, at + 30);
+    size_t commentLength = archiveGet16(central, at + 32);
+    entry.localOffset = archiveGet32(central, at + 42);
+    if (at + ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength > central.size())
       return archiveFail(error, "damaged archive (directory entry " + std::to_string(i) + ")");
-    std::string name = bytes.substr(at + ARCHIVE_CENTRAL_SIZE, nameLength);
+    entry.name = central.substr(at + ARCHIVE_CENTRAL_SIZE, nameLength);
     at += ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength;
+    if (!entry.name.empty() && entry.name.back() == '/') continue;  // a folder, written by other ZIP tools
+    entries->push_back(std::move(entry));
+  }
+  return true;
+}
 
-    if (!name.empty() && name.back() == '/') continue;  // a folder, written by other ZIP tools
-    if (flags & ARCHIVE_FLAG_CRYPT) return archiveFail(error, name + ": encrypted entries are not supported");
-    if (method != ARCHIVE_METHOD_STORED && method != ARCHIVE_METHOD_DEFLATE)
-      return archiveFail(error, name + ": unsupported compression method " + std::to_string(method));
-    if (plainSize >= ARCHIVE_MAX_ENTRY_SIZE || packedSize >= ARCHIVE_MAX_ENTRY_SIZE)
+bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, std::string* error) {
+  if (!entries) return archiveFail(error, "no output");
+  entries->clear();
+
+  archiveEnd end;
+  if (!archiveFindEnd(bytes, bytes.size(), &end, error)) return false;
+  std::vector<archiveDirEntry> directory;
+  if (!archiveParseCentral(bytes.substr((size_t)end.centralOffset, (size_t)end.centralSize), end.count, &directory,
+                           error))
+    return false;
+
+  const uint64_t centralOffset = end.centralOffset;
+  for (const archiveDirEntry& dir : directory) {
+    const std::string& name = dir.name;
+    if (dir.flags & ARCHIVE_FLAG_CRYPT) return archiveFail(error, name + ": encrypted entries are not supported");
+    if (dir.method != ARCHIVE_METHOD_STORED && dir.method != ARCHIVE_METHOD_DEFLATE)
+      return archiveFail(error, name + ": unsupported compression method " + std::to_string(dir.method));
+    if (dir.plainSize >= ARCHIVE_MAX_ENTRY_SIZE || dir.packedSize >= ARCHIVE_MAX_ENTRY_SIZE)
       return archiveFail(error, name + ": entry too large");
 
+    const uint64_t localOffset = dir.localOffset;
     if (localOffset + ARCHIVE_LOCAL_SIZE > centralOffset || archiveGet32(bytes, (size_t)localOffset) != ARCHIVE_SIG_LOCAL)
       return archiveFail(error, name + ": damaged local header");
     uint64_t dataStart = localOffset + ARCHIVE_LOCAL_SIZE + archiveGet16(bytes, (size_t)localOffset + 26) +
                          archiveGet16(bytes, (size_t)localOffset + 28);
-    if (dataStart + packedSize > centralOffset) return archiveFail(error, name + ": data out of range");
+    if (dataStart + dir.packedSize > centralOffset) return archiveFail(error, name + ": data out of range");
 
     archiveEntry entry;
     entry.name = name;
-    if (method == ARCHIVE_METHOD_STORED) {
-      if (packedSize != plainSize) return archiveFail(error, name + ": stored sizes disagree");
-      entry.data = bytes.substr((size_t)dataStart, (size_t)plainSize);
+    if (dir.method == ARCHIVE_METHOD_STORED) {
+      if (dir.packedSize != dir.plainSize) return archiveFail(error, name + ": stored sizes disagree");
+      entry.data = bytes.substr((size_t)dataStart, (size_t)dir.plainSize);
     } else {
-      entry.data.resize((size_t)plainSize);
-      if (!archiveInflate(bytes.data() + dataStart, (size_t)packedSize, &entry.data))
+      entry.data.resize((size_t)dir.plainSize);
+      if (!archiveInflate(bytes.data() + dataStart, (size_t)dir.packedSize, &entry.data))
         return archiveFail(error, name + ": compressed data is damaged");
     }
-    uint32_t actual = (uint32_t)crc32(crc32(0, nullptr, 0), (const Bytef*)entry.data.data(), (uInt)entry.data.size());
-    if (actual != crc) return archiveFail(error, name + ": checksum mismatch");
+    if (archiveCrc(entry.data.data(), entry.data.size()) != dir.crc) return archiveFail(error, name + ": checksum mismatch");
     if (!entry.data.empty()) fileUnscramble(&entry.data[0], (int)entry.data.size(), fileGetArchiveKey());
     entries->push_back(std::move(entry));
   }
   return true;
+}
+
+bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error) {
+  if (!archivePath || !entries) return archiveFail(error, "no archive path");
+  entries->clear();
+  FILE* fp = fopen(archivePath, "rb");
+  if (!fp) return archiveFail(error, std::string("cannot open ") + archivePath);
+  std::string why;
+  bool ok = false;
+  long size = -1;
+  if (fseek(fp, 0, SEEK_END) == 0) size = ftell(fp);
+  if (size >= 0) {
+    // Only the end record and the directory are read, whatever the archive's size.
+    std::string tail((size_t)std::min<long>(size, ARCHIVE_MAX_TAIL), '\0');
+    archiveEnd end = {0, 0, 0};
+    ok = fseek(fp, size - (long)tail.size(), SEEK_SET) == 0 && fread(&tail[0], 1, tail.size(), fp) == tail.size();
+    if (!ok) why = "cannot read its end";
+    ok = ok && archiveFindEnd(tail, (uint64_t)size, &end, &why);
+    std::string central((size_t)end.centralSize, '\0');
+    if (ok && !central.empty()) {
+      ok = fseek(fp, (long)end.centralOffset, SEEK_SET) == 0 && fread(&central[0], 1, central.size(), fp) == central.size();
+      if (!ok) why = "cannot read its directory";
+    }
+    ok = ok && archiveParseCentral(central, end.count, entries, &why);
+  } else {
+    why = "cannot read its size";
+  }
+  fclose(fp);
+  if (!ok) return archiveFail(error, std::string(archivePath) + ": " + why);
+  return true;
+}
+
+uint32_t archiveCrc(const void* data, size_t size) {
+  uLong crc = crc32(0, nullptr, 0);
+  const Bytef* at = static_cast<const Bytef*>(data);
+  // zlib takes at most 4 GiB a call.
+  while (size > 0) {
+    uInt chunk = (uInt)std::min<size_t>(size, 1u << 30);
+    crc = crc32(crc, at, chunk);
+    at += chunk;
+    size -= chunk;
+  }
+  return (uint32_t)crc;
 }
 
 // ---------------------------------------------------------------------------

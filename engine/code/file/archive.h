@@ -4,6 +4,7 @@
 // layer (listing, unpacking, checks).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,18 @@
 struct archiveEntry {
   std::string name;
   std::string data;
+};
+
+// One entry of an archive's directory, as the directory gives it. The checksum
+// is the zlib CRC-32 of the stored (scrambled) bytes before compression.
+struct archiveDirEntry {
+  std::string name;
+  uint32_t flags = 0;
+  uint32_t method = 0;
+  uint32_t crc = 0;
+  uint64_t packedSize = 0;
+  uint64_t plainSize = 0;
+  uint64_t localOffset = 0;
 };
 
 // Whole ZIP bytes for the entries in the given order. Every entry is scrambled
@@ -27,6 +40,11 @@ bool archiveCollectFolder(const char* folder, std::vector<archiveEntry>* entries
 // failed write leaves any earlier archive as it was).
 bool archivePackFolder(const char* folder, const char* archivePath, std::string* error);
 bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries, std::string* error);
+// Only the directory of an archive file (folders left out), read from its end:
+// what the file layer checks each entry it reads against.
+bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error);
+// zlib's CRC-32 of a block of any size.
+uint32_t archiveCrc(const void* data, size_t size);
 // Writes every entry, descrambled, under the folder. Names that would leave the
 // folder are refused.
 bool archiveExtract(const char* archivePath, const char* folder, std::string* error);

@@ -3,19 +3,34 @@
 #include <physfs.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/debug.h"
+#include "engine/engine.h"
+#include "file/archive.h"
 
 // Obfuscation only: it keeps casual readers from browsing the archive, nothing more.
 static const char FILE_ARCHIVE_KEY[FILE_ARCHIVE_KEY_LENGTH + 1] = "tavrik";
+
+// The checksums of a mounted archive's entries. PhysicsFS's ZIP reader does not
+// check them: a flipped byte in a stored entry comes back as it is.
+struct fileArchiveIndex {
+  std::string mountPath;  // as mounted, which is what PHYSFS_getRealDir answers
+  std::string name;       // as the caller named it, for messages
+  std::unordered_map<std::string, uint32_t> crcs;
+};
 
 struct fileState {
   int64_t memTrackedTotal = 0;
   int memSerial = 0;
   fileHandle handles[FILE_MAX_HANDLES];
+  std::vector<fileArchiveIndex> archives;
+  std::string mountProblem;  // why the last archive asked for is not mounted
+  std::string lastError;     // why the last fileLoad failed
 };
 
 static fileState s_file;
@@ -114,23 +129,91 @@ static std::string fileResolveSearchPath(const char* name) {
   return std::string(base ? base : "") + "/" + name;
 }
 
+static void fileForgetArchive(const std::string& mountPath) {
+  std::vector<fileArchiveIndex>& list = s_file.archives;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const fileArchiveIndex& index) { return index.mountPath == mountPath; }),
+             list.end());
+}
+
 bool fileAddSearchPath(const char* name) {
   if (!name || !name[0] || !fileInit(nullptr)) return false;
   std::string path = fileResolveSearchPath(name);
   struct stat st;
-  // A game without its archive reads everything from loose files.
-  if (stat(path.c_str(), &st) != 0) return false;
-  if (!PHYSFS_mount(path.c_str(), nullptr, 1)) {
-    engineLog("FileAddSearchPath: %s is not a readable data archive (%s)\n", path.c_str(), filePhysfsError());
+  // A game without its archive reads everything from loose files, so this is
+  // no fault yet; should one of them be missing too, the reason names the archive.
+  if (stat(path.c_str(), &st) != 0) {
+    s_file.mountProblem = std::string("the data archive ") + name + " is missing";
     return false;
   }
+  if (!PHYSFS_mount(path.c_str(), nullptr, 1)) {
+    const char* why = filePhysfsError();
+    engineLog("FileAddSearchPath: %s is not a readable data archive (%s)\n", path.c_str(), why);
+    s_file.mountProblem = std::string("the data archive ") + name + " is damaged or unreadable (" + why + ")";
+    return false;
+  }
+  s_file.mountProblem.clear();
+
+  fileArchiveIndex index;
+  index.mountPath = path;
+  index.name = name;
+  std::vector<archiveDirEntry> directory;
+  std::string error;
+  if (S_ISREG(st.st_mode)) {
+    if (archiveReadDirectory(path.c_str(), &directory, &error)) {
+      for (const archiveDirEntry& entry : directory) index.crcs[entry.name] = entry.crc;
+    } else {
+      engineLog("FileAddSearchPath: %s; its entries are read unchecked\n", error.c_str());
+    }
+  }
+  fileForgetArchive(path);
+  s_file.archives.push_back(std::move(index));
   return true;
 }
 
 bool fileRemoveSearchPath(const char* name) {
   if (!name || !name[0] || !PHYSFS_isInit()) return false;
-  return PHYSFS_unmount(fileResolveSearchPath(name).c_str()) != 0;
+  const std::string path = fileResolveSearchPath(name);
+  fileForgetArchive(path);
+  return PHYSFS_unmount(path.c_str()) != 0;
 }
+
+// The name the archive's directory has for a path: the archive reader takes
+// "a//b" for "a/b" (asset paths built with an empty folder have the first).
+static std::string fileArchiveEntryName(const char* path) {
+  std::string name;
+  for (const char* c = path; *c; c++)
+    if (*c != '/' || (!name.empty() && name.back() != '/')) name.push_back(*c);
+  return name;
+}
+
+// Whether bytes read for the path from the archive are the bytes stored there.
+// True for a path of an archive whose directory could not be read, or of a folder.
+static bool fileArchiveBytesAreWhole(const char* path, const void* data, size_t size) {
+  const char* mounted = PHYSFS_getRealDir(path);
+  if (!mounted) return true;
+  for (const fileArchiveIndex& index : s_file.archives) {
+    if (index.mountPath != mounted) continue;
+    auto found = index.crcs.find(fileArchiveEntryName(path));
+    return found == index.crcs.end() || archiveCrc(data, size) == found->second;
+  }
+  return true;
+}
+
+static std::string fileArchiveNameOf(const char* path) {
+  const char* mounted = PHYSFS_getRealDir(path);
+  for (const fileArchiveIndex& index : s_file.archives)
+    if (mounted && index.mountPath == mounted) return index.name;
+  return mounted ? mounted : "the data archive";
+}
+
+// A damaged entry means a damaged installation: the player hears of it.
+static void fileReportDamage(const char* path, const std::string& why) {
+  s_file.lastError = fileArchiveEntryName(path) + " is damaged in " + fileArchiveNameOf(path) + " (" + why + ")";
+  engineReportFault("%s. Reinstalling the game mends this.", s_file.lastError.c_str());
+}
+
+const char* fileGetLastError() { return s_file.lastError.c_str(); }
 
 // ---------------------------------------------------------------------------
 // Handles
@@ -156,6 +239,7 @@ static bool fileOpenFromArchive(fileHandle* handle, const char* path) {
   // fileLength + 1 must still fit the int sizes callers use.
   if (length < 0 || length >= INT_MAX) {
     engineLog("FileOpen: %s has no usable length in the archive\n", path);
+    s_file.lastError = std::string(path) + " has no usable length in " + fileArchiveNameOf(path);
     PHYSFS_close(file);
     return false;
   }
@@ -182,12 +266,18 @@ bool fileOpen(fileHandle* handle, const char* path) {
   }
   if (!fp) {
     engineLog("FileOpen: could not open %s\n", path);
+    if (!s_file.mountProblem.empty()) {
+      s_file.lastError = s_file.mountProblem + ", so " + path + " cannot be read";
+    } else {
+      s_file.lastError = std::string(path) + " is missing";
+    }
     return false;
   }
   long length = -1;
   if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
   if (length < 0 || length >= INT_MAX) {
     engineLog("FileOpen: %s has no usable length\n", path);
+    s_file.lastError = std::string(path) + " has no usable length";
     fclose(fp);
     return false;
   }
@@ -201,8 +291,16 @@ bool fileOpen(fileHandle* handle, const char* path) {
 
 fileHandle* fileLoad(const char* path) {
   fileHandle* handle = fileAllocHandle();
-  if (!handle) return nullptr;
-  if (!fileOpen(handle, path) || handle->fileLength == 0) {
+  if (!handle) {
+    s_file.lastError = std::string("no file handle was free to read ") + (path ? path : "");
+    return nullptr;
+  }
+  if (!fileOpen(handle, path)) {
+    fileClose(handle);
+    return nullptr;
+  }
+  if (handle->fileLength == 0) {
+    s_file.lastError = std::string(path) + " is empty";
     fileClose(handle);
     return nullptr;
   }
@@ -211,6 +309,7 @@ fileHandle* fileLoad(const char* path) {
   handle->dataSize = length + 1;
   handle->data = (char*)memAlloc(MEM_CATEGORY_FILE, handle->dataSize, path);
   if (!handle->data) {
+    s_file.lastError = std::string("no memory to read ") + path;
     fileClose(handle);
     return nullptr;
   }
@@ -223,9 +322,20 @@ fileHandle* fileLoad(const char* path) {
     got = (int64_t)fread(handle->data, 1, (size_t)length, handle->fp);
   }
   // A file that shrank or failed mid-read would otherwise hand uninitialised heap
-  // bytes to the caller as file contents.
+  // bytes to the caller as file contents. In the archive that is damaged data:
+  // compressed bytes that no longer inflate.
   if (got != length) {
-    engineLog("FileLoad: short read of %s (%lld of %d bytes)\n", path, (long long)(got < 0 ? 0 : got), length);
+    if (handle->physfsFile) {
+      fileReportDamage(path, filePhysfsError());
+    } else {
+      engineLog("FileLoad: short read of %s (%lld of %d bytes)\n", path, (long long)(got < 0 ? 0 : got), length);
+      s_file.lastError = std::string(path) + " could not be read whole";
+    }
+    fileClose(handle);
+    return nullptr;
+  }
+  if (handle->physfsFile && !fileArchiveBytesAreWhole(path, handle->data, (size_t)length)) {
+    fileReportDamage(path, "checksum mismatch");
     fileClose(handle);
     return nullptr;
   }
@@ -245,6 +355,8 @@ bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
         ok = PHYSFS_readBytes(file, bytes->data(), (PHYSFS_uint64)length) == length;
       }
       PHYSFS_close(file);
+      // A damaged entry is refused quietly here; fileLoad of the same path says why.
+      ok = ok && fileArchiveBytesAreWhole(path, bytes->data(), bytes->size());
       if (ok) fileUnscramble(reinterpret_cast<char*>(bytes->data()), (int)length, FILE_ARCHIVE_KEY);
       return ok;
     }

@@ -83,15 +83,22 @@ void fileUnSetup();
 // Mounts an archive (or a folder) at the end of the search path. The name is
 // taken as given when it exists from the working directory, else beside the
 // program. A missing archive is skipped quietly; one that exists but cannot be
-// mounted is logged. Returns true when mounted.
+// mounted is logged. Either way a file later not found names the archive as the
+// cause (fileGetLastError). Returns true when mounted.
 bool fileAddSearchPath(const char* name);
 // Undoes fileAddSearchPath for the same name.
 bool fileRemoveSearchPath(const char* name);
 
 fileHandle* fileAllocHandle();
 bool fileOpen(fileHandle* handle, const char* path);
-// The whole file followed by one zero byte, or null (missing, empty, unreadable).
+// The whole file followed by one zero byte, or null (missing, empty, unreadable,
+// or damaged in the archive: its bytes do not match the archive's checksum, which
+// is logged and reported to the player).
 fileHandle* fileLoad(const char* path);
+// Why the last fileLoad failed, as a sentence that names the file (and the data
+// archive when that is the cause): "the data archive resources/x.dat is missing,
+// so assets/a.png cannot be read".
+const char* fileGetLastError();
 void fileClose(fileHandle* handle);
 // True when fileLoad would find the path, in the archive or on disk.
 bool fileExists(const char* path);

@@ -22,8 +22,19 @@ static float touchLogicalWidth() { return g_engine.logicalWidth; }
 // =============================================================================
 
 void touchAddEvent(int kind, float x, float y, int flags) {
-  // The first four events of a frame win; later ones are dropped, not buffered.
-  if (g_touch.eventCount >= TOUCH_MAX_EVENTS) return;
+  // The first four events of a frame win; later moves are dropped, not buffered.
+  // A press or a release is never dropped for them: a lost release would leave
+  // the pointer held until the next press, a lost press would lose a click. It
+  // takes the place of the latest queued move instead (it carries its own
+  // position, so the pointer still ends where it should).
+  if (g_touch.eventCount >= TOUCH_MAX_EVENTS) {
+    if (kind == TOUCH_EVENT_MOVE) return;
+    int move = g_touch.eventCount - 1;
+    while (move >= 0 && g_touch.events[move].kind != TOUCH_EVENT_MOVE) move--;
+    if (move < 0) return;
+    for (int i = move; i + 1 < g_touch.eventCount; i++) g_touch.events[i] = g_touch.events[i + 1];
+    g_touch.eventCount--;
+  }
   touchEvent& event = g_touch.events[g_touch.eventCount++];
   event.kind = kind;
   event.x = x;

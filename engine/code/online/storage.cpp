@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/debug.h"
@@ -40,13 +44,15 @@ storageRequest::storageRequest()
       callback(nullptr),
       encode(nullptr),
       numRetries(0),
-      timeInQueue(0.0f) {}
+      timeInQueue(0.0f),
+      error(0) {}
 
 storageRequest::~storageRequest() { memFree(data); }
 
 void storageRequest::setup(int inType, const char* inFilename, const char* inData, int inMaxLength, int inFlags,
                            int inDataLength) {
   state = STORAGE_STATE_IDLE;
+  error = 0;
   type = inType;
   flags = inFlags;
   filename = inFilename ? inFilename : "";
@@ -91,6 +97,7 @@ void storageRequest::clear() {
   encode = nullptr;
   numRetries = 0;
   timeInQueue = 0.0f;
+  error = 0;
 }
 
 void storageRequest::setData(const char* text) {
@@ -364,6 +371,103 @@ std::string localStorageTempPath(const char* target) {
   return std::string(target ? target : "") + suffix;
 }
 
+bool localStorageTempWriter(const char* name, long* pid) {
+  static const char SUFFIX[] = ".tmp";
+  const size_t length = name ? strlen(name) : 0;
+  if (length < sizeof(SUFFIX) || strcmp(name + length - (sizeof(SUFFIX) - 1), SUFFIX) != 0) return false;
+  const std::string stem(name, length - (sizeof(SUFFIX) - 1));
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string tag = stem.substr(dot + 1);  // "<pid>-<number>"
+  const size_t dash = tag.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == tag.size()) return false;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    if (i != dash && (tag[i] < '0' || tag[i] > '9')) return false;
+  }
+  if (dash > 9) return false;  // beyond any process id
+  const long value = strtol(tag.c_str(), nullptr, 10);
+  if (value <= 0) return false;
+  *pid = value;
+  return true;
+}
+
+// When the process started, in seconds of the wall clock, and whether it has
+// ended without being reaped (a zombie writes nothing more). False when the
+// system does not say.
+static bool localStorageProcessStart(long pid, double* started, bool* zombie) {
+  char path[64];
+  snprintf(path, sizeof(path), "/proc/%ld/stat", pid);
+  FILE* fp = fopen(path, "r");
+  if (!fp) return false;
+  char line[1024];
+  bool got = fgets(line, sizeof(line), fp) != nullptr;
+  fclose(fp);
+  // The name in parentheses may hold blanks and parentheses of its own.
+  const char* fields = got ? strrchr(line, ')') : nullptr;
+  if (!fields) return false;
+  char state = 0;
+  unsigned long long ticks = 0;
+  // After the name: the state (field 3), then 18 fields up to the start time (field 22).
+  if (sscanf(fields + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu", &state,
+             &ticks) != 2) {
+    return false;
+  }
+  fp = fopen("/proc/stat", "r");
+  if (!fp) return false;
+  long long boot = -1;
+  while (fgets(line, sizeof(line), fp)) {
+    if (sscanf(line, "btime %lld", &boot) == 1) break;
+  }
+  fclose(fp);
+  const long hz = sysconf(_SC_CLK_TCK);
+  if (boot < 0 || hz <= 0) return false;
+  *started = (double)boot + (double)ticks / (double)hz;
+  *zombie = state == 'Z' || state == 'X';
+  return true;
+}
+
+// Whether the process named by a temporary file can still be writing it.
+// Process ids come round again, so a process that started after the file was
+// last written is not its writer.
+static bool localStorageWriterRunning(long pid, const struct stat& file) {
+  if (kill((pid_t)pid, 0) != 0 && errno == ESRCH) return false;
+  double started = 0;
+  bool zombie = false;
+  if (!localStorageProcessStart(pid, &started, &zombie)) return true;  // unknown: leave the file be
+  if (zombie) return false;
+  // The boot time the system reports moves by up to a second with clock corrections.
+  const double written = (double)file.st_mtim.tv_sec + file.st_mtim.tv_nsec * 1e-9;
+  return started <= written + 2.0;
+}
+
+int localStorageRemoveStaleTemps(const char* folder) {
+  DIR* dir = folder ? opendir(folder) : nullptr;
+  if (!dir) return 0;
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(dir)) {
+    long pid = 0;
+    if (!localStorageTempWriter(entry->d_name, &pid)) continue;
+    std::string path = std::string(folder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += entry->d_name;
+    struct stat st;
+    // Only files: a link or a folder of that name is not a save's.
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!localStorageWriterRunning(pid, st)) stale.push_back(path);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& path : stale) {
+    if (unlink(path.c_str()) == 0) {
+      engineLog("Removed %s, left by a save that was interrupted\n", path.c_str());
+      removed++;
+    } else if (errno != ENOENT) {
+      engineLog("Could not remove %s, left by a save that was interrupted (%s)\n", path.c_str(), strerror(errno));
+    }
+  }
+  return removed;
+}
+
 // One save handed to the writer thread. The thread owns its copy of the bytes,
 // so the request may be removed or reused while the file is being written.
 struct localStorageJob {
@@ -377,6 +481,7 @@ struct localStorageJob {
   int maxLength = 0;
   int state = WAITING;
   bool result = false;
+  int error = 0;  // the errno that made the write fail
   std::vector<std::string> log;  // the writer's lines, logged by the tick
 };
 
@@ -411,16 +516,18 @@ static bool localStorageSyncFolder(localStorageJob* job) {
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
+    job->error = errno;
     localStorageNote(job, "localStorageManager save %s: cannot open folder %s (%s)\n", job->filename.c_str(),
-                     folder.c_str(), localStorageErrorText(errno).c_str());
+                     folder.c_str(), localStorageErrorText(job->error).c_str());
     return false;
   }
   bool ok = fsync(fd) == 0;
   // Some file systems cannot sync a folder at all; there is nothing more to do.
   if (!ok && (errno == EINVAL || errno == ENOTSUP)) ok = true;
   if (!ok) {
+    job->error = errno;
     localStorageNote(job, "localStorageManager save %s: folder sync failed (%s)\n", job->filename.c_str(),
-                     localStorageErrorText(errno).c_str());
+                     localStorageErrorText(job->error).c_str());
   }
   close(fd);
   return ok;
@@ -434,8 +541,9 @@ static bool localStorageWrite(localStorageJob* job) {
   FILE* fp = fopen(job->temp.c_str(), "wb");
   localStorageNote(job, "localStorageManager save %s, length %d\n", name, (int)job->bytes.size());
   if (!fp) {
+    job->error = errno;
     localStorageNote(job, "localStorageManager save %s: cannot create %s (%s)\n", name, job->temp.c_str(),
-                     localStorageErrorText(errno).c_str());
+                     localStorageErrorText(job->error).c_str());
     return false;
   }
   bool ok = true;
@@ -452,6 +560,7 @@ static bool localStorageWrite(localStorageJob* job) {
     error = errno;
   }
   if (!ok) {
+    job->error = error;
     localStorageNote(job, "localStorageManager save %s failed (%s)\n", name, localStorageErrorText(error).c_str());
     remove(job->temp.c_str());
     return false;
@@ -553,6 +662,8 @@ bool localStorageManager::collectWritten() {
   for (localStorageJob& job : written) {
     for (const std::string& line : job.log) engineLog("%s", line.c_str());
     // A request removed meanwhile is gone from the queue: nothing to report to.
+    storageRequest* request = getRequest(job.id);
+    if (request) request->error = job.result ? 0 : job.error;
     setRequestComplete(job.id, job.result, nullptr);
   }
   return !written.empty();

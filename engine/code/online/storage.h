@@ -52,6 +52,7 @@ class storageRequest {
   storageEncoder encode;  // null: data is written as it is
   int numRetries;
   float timeInQueue;     // seconds spent running, in base time steps
+  int error;             // why a save failed (an errno value), 0 when it did not or nobody knows
 
   storageRequest();
   ~storageRequest();
@@ -178,4 +179,13 @@ localStorageManager* localStorageGetManager();
 
 // The temporary file the local manager's next save of target is written to
 // before it is renamed over target: unique to this process and this save.
+// Its name ends in ".<writer's process id>-<number>.tmp".
 std::string localStorageTempPath(const char* target);
+// The process that wrote a temporary file of the local manager, from its
+// name; false for any other name.
+bool localStorageTempWriter(const char* name, long* pid);
+// Removes the temporary files in folder that saves left behind when their
+// process was killed: those whose writer is no longer running. A running
+// writer's file (another copy of the game saving now) stays. Returns the
+// number removed.
+int localStorageRemoveStaleTemps(const char* folder);

@@ -4,6 +4,7 @@
 // that touches the system goes through the back end.
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "engine/engine.h"
 #include "input/input.h"
 #include "input/inputdevice.h"
+#include "platform/pacing.h"
 #include "render/rl.h"
 
 // Only the PNG decoder, kept private to this file.
@@ -42,6 +44,8 @@ struct platformWindowState {
   bool styleCheckPending;  // the window moved or was resized: re-check it next frame
   bool windowed;
   bool hasWindow;
+  bool windowShown;    // shown once set-up was done; until then nothing counts as hidden
+  int32_t refreshHz;   // the display's refresh rate, 0 when the system names none
   bool backendFailed;  // the system library would not start: do not ask again
   platformRect savedWindowRect;  // outer rectangle; places the window when it becomes windowed again
 };
@@ -104,10 +108,11 @@ void enginePlatformInit() {
   // Until a window exists there is nothing fullscreen.
   s_winPlatform.windowed = true;
   s_cursorShown = true;
+  enginePlatformResetPacing();
 }
 
 bool enginePlatformSetupHW() {
-  engineOpenLogFile(engineGetShortName(), engineGetAppName());
+  // The log file is already open: engineSetup opens it first of all.
   enginePlatformSetupCrashReport();
   if (!g_engine.appManagesWindow) {
     if (!enginePlatformSetupWindow()) return false;
@@ -138,6 +143,7 @@ bool enginePlatformSetupWindow() {
   if (!enginePlatformCreateWindow(g_engine.configFullscreen)) return false;
   if (!engineSetupApp()) return false;
   enginePlatformGetBackend()->showWindow();
+  s_winPlatform.windowShown = true;
   // The frame size is known only once the window is mapped: measure again next frame.
   s_winPlatform.styleCheckPending = true;
   return true;
@@ -187,6 +193,7 @@ void enginePlatformUnSetupHW() {
   if (g_platform.backendStarted) enginePlatformGetBackend()->shutdown();
   g_platform.backendStarted = false;
   s_winPlatform.hasWindow = false;
+  s_winPlatform.windowShown = false;
 }
 
 // Without a keyboard the program runs on; the result is only reported.
@@ -211,6 +218,7 @@ void enginePlatformReadMonitorInfo() {
   // The work area already ends above a bottom task bar; taking it off again would
   // start the window a task bar's height too small.
   s_winPlatform.workHeight = info.work.bottom - info.work.top;
+  s_winPlatform.refreshHz = info.refreshHz > 0 ? info.refreshHz : 0;
 }
 
 void enginePlatformRefreshVideoModes() {
@@ -354,6 +362,17 @@ int enginePlatformGetSystemSizeY(bool monitor) {
 
 platformRect enginePlatformGetSavedWindowRect() { return s_winPlatform.savedWindowRect; }
 
+bool enginePlatformIsWindowHidden() {
+  return s_winPlatform.hasWindow && s_winPlatform.windowShown && g_platform.backendStarted &&
+         enginePlatformGetBackend()->isWindowHidden();
+}
+
+uint64_t enginePlatformGetRefreshIntervalUs() {
+  const uint64_t hz = s_winPlatform.refreshHz > 0 ? (uint64_t)s_winPlatform.refreshHz : 60u;
+  // Rounded up: never a hair faster than the display.
+  return (1000000u + hz - 1) / hz;
+}
+
 // =============================================================================
 // Frame
 // =============================================================================
@@ -397,6 +416,7 @@ void enginePlatformWindowProc(int message, int a, int b) {
       engineUnSetup();
       if (g_platform.backendStarted) enginePlatformGetBackend()->destroyWindow();
       s_winPlatform.hasWindow = false;
+      s_winPlatform.windowShown = false;
       g_platform.quitMessage = true;
       g_platform.exitCode = 0;
       break;
@@ -424,9 +444,16 @@ void enginePlatformTickInput() {
   if (g_platform.backendStarted) enginePlatformGetBackend()->pollInput();
 }
 
-void enginePlatformSwapBuffers() { enginePlatformGetBackend()->swapBuffers(); }
+// How long the swap took tells the pacing whether the display already waited.
+void enginePlatformSwapBuffers() {
+  const platformBackend* backend = enginePlatformGetBackend();
+  const uint64_t start = backend->getTimeUs();
+  backend->swapBuffers();
+  enginePlatformNoteSwap(start, backend->getTimeUs());
+}
 
 void enginePlatformAdvanceTime() {
+  enginePlatformPaceFrame();
   int32_t now = (int32_t)enginePlatformGetTimeMs();
   // Signed difference: the counter's wrap is harmless.
   int32_t diff = (int32_t)((uint32_t)now - (uint32_t)g_engine.lastTimeMs);
@@ -478,8 +505,16 @@ bool enginePlatformShowMessageAsk(const char* caption, const char* text) {
 }
 
 bool enginePlatformCreateDirectory(const char* path) {
-  if (mkdir(path, 0755) != 0 && errno != EEXIST) engineLog("Could not create directory %s\n", path);
-  return true;
+  if (!path || !path[0]) return false;
+  if (mkdir(path, 0755) == 0) return true;
+  int error = errno;
+  struct stat st;
+  // Something else of that name is no folder to write into.
+  if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  if (error == EEXIST) error = ENOTDIR;
+  char text[128];
+  engineLog("Could not create directory %s (%s)\n", path, strerror_r(error, text, sizeof(text)));
+  return false;
 }
 
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file) {
@@ -581,6 +616,58 @@ void platformFileRewind(FILE* stream) { rewind(stream); }
 bool platformFileEof(FILE* stream) { return feof(stream) != 0; }
 int platformFilePutc(int character, FILE* stream) { return fputc(character, stream); }
 bool platformFilePreallocate(FILE*, long) { return true; }
+
+static std::string platformErrorText(const char* what, const char* name, int error) {
+  char text[128];
+  return std::string(what) + " " + name + " (" + strerror_r(error, text, sizeof(text)) + ")";
+}
+
+bool platformFileReplace(const char* path, const char* temp, const void* data, size_t size, std::string* reason) {
+  std::string why;
+  FILE* fp = fopen(temp, "wb");
+  if (!fp) {
+    if (reason) *reason = platformErrorText("cannot create", temp, errno);
+    return false;
+  }
+  // A full disk often shows only when the buffered bytes are flushed or the
+  // file is closed, so every step counts.
+  bool ok = size == 0 || fwrite(data, 1, size, fp) == size;
+  if (!ok) why = platformErrorText("cannot write", temp, errno);
+  if (ok && fflush(fp) != 0) {
+    ok = false;
+    why = platformErrorText("cannot write", temp, errno);
+  }
+  if (ok && fsync(fileno(fp)) != 0) {
+    ok = false;
+    why = platformErrorText("cannot write", temp, errno);
+  }
+  if (fclose(fp) != 0 && ok) {
+    ok = false;
+    why = platformErrorText("cannot write", temp, errno);
+  }
+  if (ok && rename(temp, path) != 0) {
+    ok = false;
+    why = platformErrorText("cannot replace", path, errno);
+  }
+  if (!ok) {
+    remove(temp);
+    if (reason) *reason = why;
+    return false;
+  }
+
+  std::string folder = path;
+  size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Some file systems cannot sync a folder at all; there is nothing more to do there.
+  if (fd < 0 || (fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)) {
+    if (reason) *reason = platformErrorText("cannot sync folder", folder.c_str(), errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
+}
 
 // ---- process ----------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A rectangle in screen pixels: left and top inclusive, right and bottom exclusive.
 struct platformRect {
@@ -16,6 +17,7 @@ struct platformRect {
 struct platformDisplayInfo {
   platformRect monitor;  // the whole display
   platformRect work;     // the part offered to windows (panels and task bars excluded)
+  int refreshHz;         // the display's refresh rate; 0 when the system names none
 };
 
 // The messages the back ends hand to enginePlatformWindowProc.
@@ -36,6 +38,14 @@ struct platformBackend {
   void (*shutdown)();
   uint32_t (*getTimeMs)();              // monotonic milliseconds, wraps at 2^32
   uint32_t (*getTickCount)();           // for time stamps
+  // The frame pacing's clock and waits (monotonic microseconds). A sleep may end
+  // late but never early; a spin gives nothing up and ends on time; a message wait
+  // ends at the time or as soon as a message waits in the queue (true), which it
+  // leaves there for the next pump.
+  uint64_t (*getTimeUs)();
+  void (*sleepUntilUs)(uint64_t timeUs);
+  void (*spinUntilUs)(uint64_t timeUs);
+  bool (*waitForMessageUntilUs)(uint64_t timeUs);
   void (*pumpMessages)();               // hand every pending message to enginePlatformWindowProc
   void (*pollInput)();                  // keyboard, captured mouse and pads, once per frame
   void (*swapBuffers)();
@@ -52,6 +62,7 @@ struct platformBackend {
   bool (*isWindowFullscreen)();
   void (*setWindowClientRect)(int x, int y, int width, int height, bool move);
   bool (*getWindowClientRect)(platformRect* client);
+  bool (*isWindowHidden)();  // minimised or hidden: nobody sees what is drawn
   // Cursor and shell.
   void (*showCursor)(bool show);
   void (*clipCursor)(bool clip);
@@ -109,6 +120,11 @@ platformRect enginePlatformGetSavedWindowRect();
 uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height);
 // The SDL window (SDL_Window*) for the render layer's context; null headless or before creation.
 void* enginePlatformGetSdlWindow();
+// The window was shown and is now minimised or hidden: frames draw nothing.
+bool enginePlatformIsWindowHidden();
+// The refresh interval of the window's display that the frame pacing holds to
+// (60 Hz when the system names no rate).
+uint64_t enginePlatformGetRefreshIntervalUs();
 
 // ---- process ----------------------------------------------------------------------
 // Asks the C library to back large blocks with transparent huge pages. A software
@@ -128,6 +144,7 @@ void enginePlatformWindowProc(int message, int a, int b);
 bool enginePlatformTick();
 void enginePlatformTickInput();
 void enginePlatformSwapBuffers();
+// Paces the frame (see pacing.h), then measures it for the next frame's time step.
 void enginePlatformAdvanceTime();
 uint32_t enginePlatformGetTimeMs();
 uint32_t enginePlatformGetTickCount();
@@ -144,6 +161,8 @@ void enginePlatformShowMessageBox(const char* caption, const char* text);
 // OK returns true. Cancel asks the engine to quit, so the frame loop ends through the
 // normal tear-down (progress and settings saved), and returns false.
 bool enginePlatformShowMessageAsk(const char* caption, const char* text);
+// True when the folder exists afterwards (made now or already there); false, with
+// a log line saying why, when it cannot be made or the name is taken by a file.
 bool enginePlatformCreateDirectory(const char* path);
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file);
 // Opens http:// and https:// links in the browser; anything else is refused.
@@ -165,11 +184,37 @@ void platformFileRewind(FILE* stream);
 bool platformFileEof(FILE* stream);
 int platformFilePutc(int character, FILE* stream);
 bool platformFilePreallocate(FILE* stream, long length);
+// Writes the bytes to `temp` and renames it over `path` only once every byte is on
+// disk (checked write, flush, fsync, close), then syncs the folder so the rename
+// itself lasts. On any failure the file at `path` stays as it was, a temporary
+// file this call made is removed, and `reason` (when given) says what failed.
+bool platformFileReplace(const char* path, const char* temp, const void* data, size_t size, std::string* reason);
 
 
 // ---- headless back end controls (tests) ------------------------------------
+// The fake clock runs in microseconds; the millisecond clock is read from it.
 void platformHeadlessSetTimeMs(uint32_t ms);
 void platformHeadlessAdvanceMs(uint32_t ms);
+void platformHeadlessAdvanceUs(uint64_t us);
+uint64_t platformHeadlessGetTimeUs();
+// The fake display's refresh rate (default 0: the system names none).
+void platformHeadlessSetRefreshRate(int hz);
+// Each buffer swap takes this long on the fake clock (a swap that waits for the display).
+void platformHeadlessSetSwapUs(uint64_t us);
+// Each sleep ends this much past the time asked for, as a busy system's do.
+void platformHeadlessSetSleepLateUs(uint64_t us);
+// The fake window minimised (true) or shown again.
+void platformHeadlessSetWindowHidden(bool hidden);
+// What the waits of the frame pacing asked of the fake clock since the last reset.
+struct platformHeadlessWaits {
+  int sleeps = 0;
+  uint64_t sleptUs = 0;
+  int spins = 0;
+  uint64_t spunUs = 0, longestSpinUs = 0;
+  int messageWaits = 0;
+  uint64_t messageWaitUs = 0;
+};
+platformHeadlessWaits platformHeadlessGetWaits();
 // Each frame of the main loop advances the fake clock by this many ms.
 void platformHeadlessSetFrameMs(uint32_t ms);
 // The main loop stops (as if the window were closed) after this many frames; 0: no limit.

@@ -1,6 +1,7 @@
 // The headless back end: a fake clock the tests set, a fake display of a chosen
 // size, a window that is only a record of what was asked of it, message boxes on
 // stderr (never blocking), and a main loop that ends after a set number of frames.
+// Nothing here ever sleeps: a wait moves the fake clock and is counted.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ struct platformHeadlessMessage {
 };
 
 struct platformHeadlessState {
-  uint32_t timeMs = 0;
+  uint64_t timeUs = 0;
   uint32_t frameMs = 16;
   int frameLimit = 0;
   int framesRun = 0;
@@ -22,6 +23,11 @@ struct platformHeadlessState {
   platformRect monitor = {0, 0, 1920, 1080};
   platformRect work = {0, 0, 1920, 1080};
   platformRect frame = {0, 0, 0, 0};
+  int refreshHz = 0;
+  uint64_t swapUs = 0;
+  uint64_t sleepLateUs = 0;
+  bool windowHidden = false;
+  platformHeadlessWaits waits;
   std::vector<platformHeadlessMessage> queue;
   bool hasWindow = false;
   bool windowShown = false;
@@ -37,8 +43,15 @@ struct platformHeadlessState {
 static platformHeadlessState s_headless;
 
 void platformHeadlessReset() { s_headless = platformHeadlessState(); }
-void platformHeadlessSetTimeMs(uint32_t ms) { s_headless.timeMs = ms; }
-void platformHeadlessAdvanceMs(uint32_t ms) { s_headless.timeMs += ms; }
+void platformHeadlessSetTimeMs(uint32_t ms) { s_headless.timeUs = (uint64_t)ms * 1000u; }
+void platformHeadlessAdvanceMs(uint32_t ms) { s_headless.timeUs += (uint64_t)ms * 1000u; }
+void platformHeadlessAdvanceUs(uint64_t us) { s_headless.timeUs += us; }
+uint64_t platformHeadlessGetTimeUs() { return s_headless.timeUs; }
+void platformHeadlessSetRefreshRate(int hz) { s_headless.refreshHz = hz; }
+void platformHeadlessSetSwapUs(uint64_t us) { s_headless.swapUs = us; }
+void platformHeadlessSetSleepLateUs(uint64_t us) { s_headless.sleepLateUs = us; }
+void platformHeadlessSetWindowHidden(bool hidden) { s_headless.windowHidden = hidden; }
+platformHeadlessWaits platformHeadlessGetWaits() { return s_headless.waits; }
 void platformHeadlessSetFrameMs(uint32_t ms) { s_headless.frameMs = ms; }
 void platformHeadlessSetFrameLimit(int frames) { s_headless.frameLimit = frames; }
 int platformHeadlessGetFramesRun() { return s_headless.framesRun; }
@@ -72,8 +85,36 @@ static void headlessShutdown() {
   s_headless.windowShown = false;
 }
 
-static uint32_t headlessGetTimeMs() { return s_headless.timeMs; }
-static uint32_t headlessGetTickCount() { return s_headless.timeMs; }
+// Milliseconds wrap at 2^32 as the system's counter does.
+static uint32_t headlessGetTimeMs() { return (uint32_t)(s_headless.timeUs / 1000u); }
+static uint32_t headlessGetTickCount() { return headlessGetTimeMs(); }
+static uint64_t headlessGetTimeUs() { return s_headless.timeUs; }
+
+static void headlessSleepUntilUs(uint64_t timeUs) {
+  s_headless.waits.sleeps++;
+  if (timeUs <= s_headless.timeUs) return;
+  s_headless.waits.sleptUs += timeUs - s_headless.timeUs;
+  s_headless.timeUs = timeUs + s_headless.sleepLateUs;
+}
+
+static void headlessSpinUntilUs(uint64_t timeUs) {
+  s_headless.waits.spins++;
+  if (timeUs <= s_headless.timeUs) return;
+  const uint64_t spun = timeUs - s_headless.timeUs;
+  s_headless.waits.spunUs += spun;
+  if (spun > s_headless.waits.longestSpinUs) s_headless.waits.longestSpinUs = spun;
+  s_headless.timeUs = timeUs;
+}
+
+static bool headlessWaitForMessageUntilUs(uint64_t timeUs) {
+  s_headless.waits.messageWaits++;
+  if (!s_headless.queue.empty()) return true;
+  if (timeUs > s_headless.timeUs) {
+    s_headless.waits.messageWaitUs += timeUs - s_headless.timeUs;
+    s_headless.timeUs = timeUs;
+  }
+  return false;
+}
 
 // Like a real system, a size change of the window is reported back as a message.
 static void headlessSetClient(const platformRect& client) {
@@ -86,7 +127,7 @@ static void headlessSetClient(const platformRect& client) {
 }
 
 static void headlessPumpMessages() {
-  if (s_headless.framesRun > 0) s_headless.timeMs += s_headless.frameMs;
+  if (s_headless.framesRun > 0) s_headless.timeUs += (uint64_t)s_headless.frameMs * 1000u;
   std::vector<platformHeadlessMessage> messages;
   messages.swap(s_headless.queue);
   for (const platformHeadlessMessage& m : messages) enginePlatformWindowProc(m.message, m.a, m.b);
@@ -98,7 +139,10 @@ static void headlessPumpMessages() {
 }
 
 static void headlessPollInput() { platformHeadlessInputPoll(); }
-static void headlessSwapBuffers() { s_headless.swapCount++; }
+static void headlessSwapBuffers() {
+  s_headless.swapCount++;
+  s_headless.timeUs += s_headless.swapUs;
+}
 
 static void headlessShowMessageBox(const char* caption, const char* text) {
   s_headless.lastMessageBox = std::string(caption) + ": " + text;
@@ -113,6 +157,7 @@ static bool headlessShowMessageAsk(const char* caption, const char* text) {
 static bool headlessGetDisplayInfo(platformDisplayInfo* info) {
   info->monitor = s_headless.monitor;
   info->work = s_headless.work;
+  info->refreshHz = s_headless.refreshHz;
   return true;
 }
 
@@ -158,6 +203,9 @@ static bool headlessGetWindowClientRect(platformRect* client) {
   return true;
 }
 
+// Like a real window, one not shown yet is hidden.
+static bool headlessIsWindowHidden() { return s_headless.windowHidden || !s_headless.windowShown; }
+
 static void headlessShowCursor(bool show) { s_headless.cursorShown = show; }
 static void headlessClipCursor(bool clip) { s_headless.cursorClipped = clip; }
 static void headlessWarpCursor(int, int) {}
@@ -177,6 +225,10 @@ static const platformBackend s_headlessBackend = {
     headlessShutdown,
     headlessGetTimeMs,
     headlessGetTickCount,
+    headlessGetTimeUs,
+    headlessSleepUntilUs,
+    headlessSpinUntilUs,
+    headlessWaitForMessageUntilUs,
     headlessPumpMessages,
     headlessPollInput,
     headlessSwapBuffers,
@@ -192,6 +244,7 @@ static const platformBackend s_headlessBackend = {
     headlessIsWindowFullscreen,
     headlessSetWindowClientRect,
     headlessGetWindowClientRect,
+    headlessIsWindowHidden,
     headlessShowCursor,
     headlessClipCursor,
     headlessWarpCursor,

@@ -2,6 +2,7 @@
 // message boxes and links.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -38,6 +39,38 @@ static void sdlShutdown() {
 static uint32_t sdlGetTimeMs() { return SDL_GetTicks(); }
 // Wall-clock seconds: a stamp stays meaningful across restarts of the machine.
 static uint32_t sdlGetTickCount() { return (uint32_t)time(nullptr); }
+
+// The pacing's clock is the one the sleeps measure against, so a sleep to a
+// time on it ends at that time, not a drift away from it.
+static uint64_t sdlGetTimeUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (uint64_t)now.tv_sec * 1000000u + (uint64_t)now.tv_nsec / 1000u;
+}
+
+static void sdlSleepUntilUs(uint64_t timeUs) {
+  timespec until{};
+  until.tv_sec = (time_t)(timeUs / 1000000u);
+  until.tv_nsec = (long)(timeUs % 1000000u) * 1000;
+  // Absolute, so a signal that ends the sleep early costs nothing: sleep again.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+static void sdlSpinUntilUs(uint64_t timeUs) {
+  while (sdlGetTimeUs() < timeUs) {
+  }
+}
+
+// SDL's wait with no event to fill leaves the message in the queue. It blocks
+// on the display connection, unless a game pad is open: SDL then polls every
+// millisecond, which still costs little.
+static bool sdlWaitForMessageUntilUs(uint64_t timeUs) {
+  const uint64_t now = sdlGetTimeUs();
+  if (now >= timeUs) return false;
+  const int ms = (int)((timeUs - now + 999u) / 1000u);
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
 
 static void sdlPumpMessages() {
   SDL_Event event;
@@ -110,6 +143,8 @@ static bool sdlGetDisplayInfo(platformDisplayInfo* info) {
   if (SDL_GetDisplayUsableBounds(index, &usable) != 0) usable = bounds;
   info->monitor = sdlRect(bounds);
   info->work = sdlRect(usable);
+  SDL_DisplayMode mode{};
+  info->refreshHz = SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 0;
   return true;
 }
 
@@ -186,6 +221,10 @@ static void sdlSetWindowClientRect(int x, int y, int width, int height, bool mov
   if (move) SDL_SetWindowPosition(s_sdl.window, x, y);
 }
 
+static bool sdlIsWindowHidden() {
+  return s_sdl.window && (SDL_GetWindowFlags(s_sdl.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 static bool sdlGetWindowClientRect(platformRect* client) {
   if (!s_sdl.window) return false;
   int x, y, w, h;
@@ -238,6 +277,10 @@ static const platformBackend s_sdlBackend = {
     sdlShutdown,
     sdlGetTimeMs,
     sdlGetTickCount,
+    sdlGetTimeUs,
+    sdlSleepUntilUs,
+    sdlSpinUntilUs,
+    sdlWaitForMessageUntilUs,
     sdlPumpMessages,
     sdlPollInput,
     sdlSwapBuffers,
@@ -253,6 +296,7 @@ static const platformBackend s_sdlBackend = {
     sdlIsWindowFullscreen,
     sdlSetWindowClientRect,
     sdlGetWindowClientRect,
+    sdlIsWindowHidden,
     sdlShowCursor,
     sdlClipCursor,
     sdlWarpCursor,

@@ -19,6 +19,12 @@ struct platformSdlInput {
   SDL_JoystickID padIds[PLATFORM_PAD_SLOTS];
   bool captured;
   Uint32 captureWindowId;
+  // The captured pointer's poll only stands in for motion events that did not
+  // come: SDL's global pointer position is a cache that only raw device motion
+  // refreshes, so a pointer moved any other way (a warp, a remote desktop, a
+  // test driver) leaves it at the press point while the motion events go on.
+  bool motionSincePoll;
+  int lastGlobalX, lastGlobalY;
 };
 
 static platformSdlInput s_sdlInput;
@@ -330,6 +336,14 @@ static bool platformSdlGetCapturedMouse(int* x, int* y) {
   if (!window) return false;
   int gx = 0, gy = 0, wx = 0, wy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
+  const bool moved = gx != s_sdlInput.lastGlobalX || gy != s_sdlInput.lastGlobalY;
+  s_sdlInput.lastGlobalX = gx;
+  s_sdlInput.lastGlobalY = gy;
+  const bool hadEvents = s_sdlInput.motionSincePoll;
+  s_sdlInput.motionSincePoll = false;
+  // The events are newer than the cache and come in order; an unchanged cache
+  // says nothing new either.
+  if (hadEvents || !moved) return false;
   SDL_GetWindowPosition(window, &wx, &wy);
   *x = gx - wx;
   *y = gy - wy;
@@ -373,6 +387,7 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
     }
     case SDL_MOUSEMOTION:
       touchMoved((float)event->motion.x, (float)event->motion.y, 0);
+      s_sdlInput.motionSincePoll = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event->button.button == SDL_BUTTON_LEFT) {
@@ -381,6 +396,8 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
         SDL_CaptureMouse(SDL_TRUE);
         s_sdlInput.captured = true;
         s_sdlInput.captureWindowId = event->button.windowID;
+        SDL_GetGlobalMouseState(&s_sdlInput.lastGlobalX, &s_sdlInput.lastGlobalY);
+        s_sdlInput.motionSincePoll = true;
         touchBegan((float)event->button.x, (float)event->button.y, 0);
       } else if (event->button.button == SDL_BUTTON_RIGHT) {
         touchAltClick((float)event->button.x, (float)event->button.y);

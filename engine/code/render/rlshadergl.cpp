@@ -61,7 +61,7 @@ bool rlShaderManager::loadAllPrograms() {
   for (int p = 0; p < RL_NUM_SHADER_PROGRAMS; p++) {
     if (!shaderProgramDefs_[p].enabled) continue;
     if (!loadProgram(p)) {
-      engineLog("Failed to load shader program %s %s", shaderProgramDefs_[p].vtxName, shaderProgramDefs_[p].fragName);
+      engineLog("Failed to load shader program %s %s\n", shaderProgramDefs_[p].vtxName, shaderProgramDefs_[p].fragName);
       ok = false;
     }
   }
@@ -124,16 +124,21 @@ bool rlShaderManagerGL::loadProgram(int program) {
   engineLog("Loading shader %s\n", vtxPath.c_str());
   if (!rlReadShaderFile(vtxPath.c_str(), &vtxSource)) {
     engineLog("Failed to load vertex shader %s\n", vtxPath.c_str());
+    engineReportFault("A shader cannot be loaded: %s.", fileGetLastError());
     return false;
   }
   engineLog("Loading shader %s\n", fragPath.c_str());
   if (!rlReadShaderFile(fragPath.c_str(), &fragSource)) {
     engineLog("Failed to load fragment shader %s\n", fragPath.c_str());
+    engineReportFault("A shader cannot be loaded: %s.", fileGetLastError());
     return false;
   }
 
   const GLuint linked = compileAndLink(vtxSource.c_str(), fragSource.c_str(), vtxPath.c_str(), fragPath.c_str());
-  if (!linked) return false;
+  if (!linked) {
+    engineReportFault("The graphics driver does not take the shaders %s and %s.", vtxPath.c_str(), fragPath.c_str());
+    return false;
+  }
   rlShaderProgram& record = programs_[program];
   record.program = linked;
 
@@ -240,7 +245,7 @@ void rlShaderManagerGL::destroyProgram(rlShaderProgram* record) {
   GLint shaderCount = 0;
   glGetProgramiv(record->program, GL_ATTACHED_SHADERS, &shaderCount);
   if (glGetError() == GL_INVALID_VALUE) {
-    engineLog("destroyProgram got GL_INVALID_VALUE, returning...");
+    engineLog("destroyProgram got GL_INVALID_VALUE, returning...\n");
     return;
   }
   if (shaderCount > 0) {

@@ -25,6 +25,12 @@ struct fontPageDefRecord {
 
 struct fontGlobals {
   std::deque<fontPageDefRecord> pageDefs;
+  // Observation of prints (tests): the observer and the box prints belong to.
+  fontPrintObserverFn observer = nullptr;
+  void* observerUser = nullptr;
+  bool hasBox = false;
+  vec4 box;
+  float requestedHeight = 0.0f;
 };
 
 static fontGlobals s_font;
@@ -580,6 +586,26 @@ float CFont::GetCharWidth(int code) const {
   return iconScale * controlCodes[n].width * lineHeight;
 }
 
+float CFont::GetWidestWordWidth(const char* text) const {
+  if (!text) return 0.0f;
+  const int len = GetTextLength(text);
+  float widest = 0.0f;
+  int pos = 0;
+  while (pos < len) {
+    const int end = FindWordBreak(text, pos, len);
+    if (end > pos) {
+      widest = std::max(widest, GetTextWidth(text + pos, end - pos));
+      pos = end;
+    } else {
+      // A space or a line end: the break itself.
+      int next;
+      GetTextChar(text, pos, &next);
+      pos = std::max(next, pos + 1);
+    }
+  }
+  return widest;
+}
+
 float CFont::GetTextWidth(const char* text, int len) const {
   if (len <= 0) len = GetTextLength(text);
   float width = 0.0f;
@@ -742,15 +768,34 @@ void CFont::GetTextBounds(float width, const char* text, float* w, float* h) {
 // Drawing
 // =============================================================================
 
+int fontMissingGlyphs(const CFont* font, const char* text) {
+  if (!font || !text) return 0;
+  int missing = 0;
+  const int len = font->GetTextLength(text);
+  int pos = 0;
+  while (pos < len) {
+    int next;
+    const int code = font->GetTextChar(text, pos, &next);
+    pos = std::max(next, pos + 1);
+    if (code >= 0 && code != '\n' && code != '\r' && !font->GetChar(code)) ++missing;
+  }
+  return missing;
+}
+
 void CFont::RenderBox(float x, float y, float width, const char* text, int len) {
   if (!text) return;
-  if (vAlign != 4) {
-    float w, h;
-    GetTextBounds(width, text, &w, &h);
-    if (vAlign == 5) y -= h;
-    else if (vAlign == 1) y -= h * 0.5f;
-  }
+  float w = 0.0f, h = 0.0f;
+  if (vAlign != 4 || s_font.observer) GetTextBounds(width, text, &w, &h);
+  if (vAlign == 5) y -= h;
+  else if (vAlign == 1) y -= h * 0.5f;
   if (width < 0.0f) return;
+  if (s_font.observer) {
+    const float x0 = hAlign == 1 ? x - w * 0.5f : hAlign == 2 ? x - w : x;
+    const float height = textScale > 0.0f ? GetHeight() / textScale : GetHeight();
+    fontPrintRecord record = {this,   text,   vec4(x0, y, x0 + w, y + h), s_font.hasBox, s_font.box, height,
+                              s_font.hasBox ? s_font.requestedHeight : height, colour.w, fontMissingGlyphs(this, text)};
+    s_font.observer(record, s_font.observerUser);
+  }
   auto layout = [&](float lx, float ly, uint32_t passFlags) {
     float maxWidth = 0.0f, height = 0.0f;
     if (width > 0.0f) WriteBox(lx, ly, width, text, len, hAlign, passFlags, &maxWidth, &height);
@@ -1048,4 +1093,91 @@ void fontPrintWrappedShadowed(CFont* font, float x, float y, float width, const 
   font->EnableShadow(shadowColour);
   font->RenderBox(x, y, width, text, 0);
   font->DisableShadow();
+}
+
+// =============================================================================
+// Fitting text to a box
+// =============================================================================
+
+// Texts are never drawn smaller than this share of the height asked for: past
+// it a text is no longer read, and the box is what has to change.
+static const float FONT_FIT_MIN_SHARE = 0.25f;
+// Measures come from sums of glyph advances: a box made to the text's own
+// width keeps it as it is, and a shrunk text leaves room for their rounding.
+static const float FONT_FIT_TOLERANCE = 1.0001f;
+static const float FONT_FIT_SLACK = 0.999f;
+
+float fontFitHeight(CFont* font, float height, float width, float boxHeight, const char* text) {
+  if (!font || !text || !*text || !(height > 0.0f)) return height;
+  float w, h;
+  font->SetHeight(height);
+  font->GetTextBounds(0.0f, text, &w, &h);
+  float share = 1.0f;
+  if (w > width * FONT_FIT_TOLERANCE) share = std::min(share, width / w * FONT_FIT_SLACK);
+  if (h > boxHeight * FONT_FIT_TOLERANCE) share = std::min(share, boxHeight / h * FONT_FIT_SLACK);
+  share = std::max(share, FONT_FIT_MIN_SHARE);
+  font->SetHeight(height * share);
+  return height * share;
+}
+
+float fontFitWrappedHeight(CFont* font, float height, float width, float boxHeight, const char* text) {
+  if (!font || !text || !*text || !(height > 0.0f) || !(width > 0.0f)) return height;
+  auto fits = [&](float size) {
+    font->SetHeight(size);
+    if (font->GetWidestWordWidth(text) > width * FONT_FIT_TOLERANCE) return false;
+    float w, h;
+    font->GetTextBounds(width, text, &w, &h);
+    return h <= boxHeight * FONT_FIT_TOLERANCE;
+  };
+  if (fits(height)) return height;
+  // The wrapped height does not follow the size smoothly (lines break
+  // elsewhere), so search for the largest size that fits.
+  float lo = height * FONT_FIT_MIN_SHARE, hi = height;
+  if (!fits(lo)) {
+    font->SetHeight(lo);
+    return lo;
+  }
+  for (int i = 0; i < 12; i++) {
+    const float mid = 0.5f * (lo + hi);
+    if (fits(mid)) lo = mid;
+    else hi = mid;
+  }
+  font->SetHeight(lo);
+  return lo;
+}
+
+void fontPrintInBox(CFont* font, const vec4& box, float height, int hAlign, int vAlign, bool wrap, const char* text,
+                    const vec4& colour, const vec4& shadowColour) {
+  if (!font || !text) return;
+  const float width = box.z - box.x, boxHeight = box.w - box.y;
+  if (wrap) fontFitWrappedHeight(font, height, width, boxHeight, text);
+  else fontFitHeight(font, height, width, boxHeight, text);
+  font->SetAlign(hAlign, vAlign);
+  const float x = hAlign == 1 ? 0.5f * (box.x + box.z) : hAlign == 2 ? box.z : box.x;
+  const float y = vAlign == 1 ? 0.5f * (box.y + box.w) : vAlign == 5 ? box.w : box.y;
+  const bool hadBox = s_font.hasBox;
+  const vec4 outerBox = s_font.box;
+  const float outerHeight = s_font.requestedHeight;
+  fontSetPrintBox(&box, height);
+  font->SetColour(colour);
+  if (shadowColour.w > 0.0f) font->EnableShadow(shadowColour);
+  font->RenderBox(x, y, wrap ? width : 0.0f, text, 0);
+  font->DisableShadow();
+  if (hadBox) fontSetPrintBox(&outerBox, outerHeight);
+  else fontSetPrintBox(nullptr, 0.0f);
+}
+
+// =============================================================================
+// Observation
+// =============================================================================
+
+void fontSetPrintObserver(fontPrintObserverFn observer, void* user) {
+  s_font.observer = observer;
+  s_font.observerUser = user;
+}
+
+void fontSetPrintBox(const vec4* box, float requestedHeight) {
+  s_font.hasBox = box != nullptr;
+  s_font.box = box ? *box : vec4();
+  s_font.requestedHeight = requestedHeight;
 }

@@ -143,6 +143,9 @@ class CFont {
 
   // The width one character adds to a line (0 for an unbound icon).
   float GetCharWidth(int code) const;
+  // The width of the widest piece of text that wrapping cannot break (a word,
+  // or one character of a script without spaces).
+  float GetWidestWordWidth(const char* text) const;
 
  private:
   void DeleteGlyphs();
@@ -200,9 +203,50 @@ float fontHeight(CFont* font);
 void fontMeasure(CFont* font, float width, const char* text, float* w, float* h);
 float fontWrappedWidth(CFont* font, float width, const char* text);
 float fontTextWidth(CFont* font, const char* text);
+// Characters of a text the font has no glyph for (it draws its default glyph
+// instead); line breaks and inline icons are not counted.
+int fontMissingGlyphs(const CFont* font, const char* text);
 void fontPrintAt(CFont* font, float x, float y, const char* text);
 void fontPrint(CFont* font, float x, float y, const char* text, const vec4& colour);
 void fontPrintShadowed(CFont* font, float x, float y, const char* text, const vec4& colour, const vec4& shadowColour);
 void fontPrintWrapped(CFont* font, float x, float y, float width, const char* text);
 void fontPrintWrappedShadowed(CFont* font, float x, float y, float width, const char* text, const vec4& colour,
                               const vec4& shadowColour);
+
+// ---- fitting text to a box --------------------------------------------------------
+// A text longer than the box it was made for is drawn smaller, never past the box.
+// The largest height, at most `height`, at which the text's lines (as written,
+// not wrapped) fit a box of width x boxHeight.
+float fontFitHeight(CFont* font, float height, float width, float boxHeight, const char* text);
+// The largest height, at most `height`, at which the text wrapped at `width`
+// fits boxHeight without a word being cut.
+float fontFitWrappedHeight(CFont* font, float height, float width, float boxHeight, const char* text);
+// Prints a text inside `box` at `height`, or at the fitting height when it would
+// not fit, with its shadow (none when the shadow colour is transparent). hAlign:
+// 0 at the box's left edge, 1 centred, 2 at its right edge; vAlign: 4 top,
+// 1 centred, 5 bottom. With `wrap` the text is wrapped at the box's width first,
+// and shrinks only when its lines still do not fit the box's height.
+void fontPrintInBox(CFont* font, const vec4& box, float height, int hAlign, int vAlign, bool wrap, const char* text,
+                    const vec4& colour, const vec4& shadowColour);
+
+// ---- observing what is printed --------------------------------------------------------
+// Every print reports the block its lines cover, in the units it was drawn in,
+// and the box its caller meant it to stay in. Tests use it to check that every
+// text fits its button, card or panel; the game sets no observer.
+struct fontPrintRecord {
+  const CFont* font;
+  const char* text;
+  vec4 bounds;           // x0, y0, x1, y1 of the laid-out lines (measured, not inked)
+  bool hasBox;
+  vec4 box;              // the box the caller named, when hasBox
+  float height;          // the font height it was printed at
+  float requestedHeight; // the height its caller asked for before fitting (= height without a box)
+  float alpha;           // of its colour: 0 is not seen
+  int missingGlyphs;     // characters the font has no glyph for (drawn as its default glyph)
+};
+typedef void (*fontPrintObserverFn)(const fontPrintRecord& record, void* user);
+void fontSetPrintObserver(fontPrintObserverFn observer, void* user);
+// Names the box the following prints belong to, and the height asked for before
+// the text was fitted to it; null ends it. Callers that place a text themselves
+// (button labels) name the box around their print.
+void fontSetPrintBox(const vec4* box, float requestedHeight);

@@ -319,10 +319,13 @@ void uiButtonRenderLabel(uiButton* b, const vec4& rect, float alpha, bool draw, 
     if (font) {
       fontSetHeight(font, UI_DEFAULT_FONT_SIZE * uiGetScale());
       fontMeasure(font, 0, text, &w, &h);
-      if (draw)
+      if (draw) {
         uiButtonPrintLabel(b, font, text, rect, alpha, w);
-      else
-        w += b->padding.x + b->padding.z;
+      } else {
+        // The room beside the label: the padding, or more where an icon reaches past it.
+        const vec4 box = uiButtonGetLabelBox(b, rect);
+        w += (box.x - rect.x) + (rect.z - box.z);
+      }
     } else if (!draw) {
       w = b->padding.x + b->padding.z;
     }

@@ -473,12 +473,45 @@ void uiButtonDrawForeground(uiButton* b, float alpha) {
   uiButtonRenderLabel(b, b->drawRect, alpha, true, nullptr, nullptr);
 }
 
+vec4 uiButtonGetLabelBox(const uiButton* b, const vec4& d) {
+  if (!b) return vec4();
+  const vec4& pad = b->padding;
+  const float s = uiGetScale();
+  const float gap = UI_LABEL_ICON_GAP * s;
+  const float h = rectHeight(d);
+  vec4 box(d.x + pad.x, d.y + pad.y, d.z - pad.z, d.w - pad.w);
+  if (b->flags & UIBUTTON_FLAG_TEXT_OFFSET) box.x = d.x + b->textOffset;
+  // The icon boxes reach past the padding their kinds are given (the box is a
+  // third taller than the button): a label must not run into them.
+  const float iconBox = 1.333f * h * (0.11111111f + 0.8611111f);
+  switch (b->kind) {
+    case UIBUTTON_BOXED_LEFT: box.x = std::max(box.x, d.x + iconBox + gap); break;
+    case UIBUTTON_BOXED_RIGHT: box.z = std::min(box.z, d.z - iconBox - gap); break;
+    case UIBUTTON_ICON:
+      if (b->sprite) box.x = std::max(box.x, d.x + 15.0f * s * 0.6f + 0.8f * h + gap);
+      break;
+    case UIBUTTON_TAB:
+      if (b->sprite) {
+        const float k = uiGetScreenWidth() <= 480.0f ? 0.66f : 1.0f;
+        box.x = std::max(box.x, d.x + 15.0f * s * k + 0.8f * h * uiGetIconScale() + gap);
+      }
+      break;
+    default: break;
+  }
+  return box;
+}
+
 void uiButtonPrintLabel(uiButton* b, CFont* font, const char* text, const vec4& d, float alpha, float textWidth) {
   const int state = uiButtonGetVisualState(b);
   const bool boxed = b->kind == UIBUTTON_BOXED_LEFT || b->kind == UIBUTTON_BOXED_RIGHT;
   const vec4 colour = uiGetColourTinted(nullptr, state, boxed ? UI_COLOUR_BOXED_LABEL : UI_COLOUR_LABEL, alpha);
   const vec4 shadow = uiGetColourTinted(nullptr, state, boxed ? UI_COLOUR_BOXED_SHADOW : UI_COLOUR_LABEL_SHADOW, alpha);
   const vec4& pad = b->padding;
+  // A label longer than its button is drawn smaller, never across its icon or edge.
+  const vec4 box = uiButtonGetLabelBox(b, d);
+  const float requested = UI_DEFAULT_FONT_SIZE * uiGetScale();
+  const float fitted = fontFitHeight(font, requested, rectWidth(box), rectHeight(box), text);
+  if (fitted < requested) textWidth = fontTextWidth(font, text);
   int align = 1;
   float x;
   if (b->flags & UIBUTTON_FLAG_TEXT_OFFSET) {
@@ -486,10 +519,10 @@ void uiButtonPrintLabel(uiButton* b, CFont* font, const char* text, const vec4& 
     x = d.x + b->textOffset;
   } else if (b->flags & UIBUTTON_FLAG_ALIGN_LEFT) {
     align = 0;
-    x = d.x + pad.x;
+    x = std::max(d.x + pad.x, box.x);
   } else if (b->flags & UIBUTTON_FLAG_ALIGN_RIGHT) {
     align = 2;
-    x = d.z - pad.z;
+    x = std::min(d.z - pad.z, box.z);
   } else {
     const float centre = (d.x + d.z) * 0.5f;
     float shift = (pad.x - pad.z) * 0.5f;
@@ -497,11 +530,15 @@ void uiButtonPrintLabel(uiButton* b, CFont* font, const char* text, const vec4& 
       shift = std::max(d.x + pad.x - (centre - textWidth * 0.5f), 0.0f) -
               std::max(centre + textWidth * 0.5f - (d.z - pad.z), 0.0f);
     x = centre + shift;
+    // Kept inside the label's box where the padding alone would let it touch the icon.
+    x += std::max(box.x - (x - textWidth * 0.5f), 0.0f) - std::max(x + textWidth * 0.5f - box.z, 0.0f);
   }
   const float y = (d.y + pad.y + d.w - pad.w) * 0.5f;
   const bool mirror = (g_ui.buttonStyleFlags & UI_BUTTONSTYLE_MIRROR) != 0;
   if (mirror) fontMirrorOn(font, g_ui.mirrorSettings);
   fontSetAlign(font, align, 1);
+  fontSetPrintBox(&box, requested);
   fontPrintShadowed(font, x, y, text, colour, shadow);
+  fontSetPrintBox(nullptr, 0.0f);
   if (mirror) fontMirrorOff(font);
 }

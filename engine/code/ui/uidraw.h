@@ -13,6 +13,8 @@ struct rlTexture;
 struct uiButton;
 
 #define UI_DEFAULT_FONT_SIZE 22.0f
+// Room between a button's icon and its label, in units before the scale.
+#define UI_LABEL_ICON_GAP 4.0f
 #define UI_NUM_FRAME_PIECES 10
 #define UI_PANEL_BORDER 15.0f
 
@@ -101,6 +103,9 @@ void uiButtonDrawForeground(uiButton* b, float alpha);
 void uiButtonDraw(uiButton* b, int lookRow, const vec4& colour);
 void uiButtonDrawIcon(uiButton* b, float alpha);
 float uiButtonGetIconRect(const uiButton* b, vec4& out);
+// The box a button's label stays in: the rectangle inside the padding, clear of
+// the icon by UI_LABEL_ICON_GAP. A label longer than it is printed smaller.
+vec4 uiButtonGetLabelBox(const uiButton* b, const vec4& rect);
 // Prints a built label with the look of the button's visual state (the drawing
-// half of uiButtonRenderLabel).
+// half of uiButtonRenderLabel), fitted to the label box at the font's height.
 void uiButtonPrintLabel(uiButton* b, CFont* font, const char* text, const vec4& rect, float alpha, float textWidth);

@@ -189,20 +189,26 @@ int uiFindPointerButton(bool hover) {
       return b->id;
     }
 
+    // A press and its release can reach one frame together (a quick tap on a
+    // touchpad, or a slow frame): that is still a click, so such a press counts
+    // as pressed in that frame, and the page cannot have scrolled since it began
+    // (the scroll's record of where the drag began is only updated after the
+    // picking, and a page that scrolls by itself has moved on from the last one).
+    const bool pressedNow = touchWasPressed();
     bool accept = true;
     if (!hover) {
       if (touchGetMaxDragLength() > tolerance && (b->flags & UIBUTTON_FLAG_NO_DRAG_ACTIVATE)) accept = false;
       if (!touchIsSynthetic()) {
         const vec2 lo = touchGetDragMin(), hi = touchGetDragMax();
         if (!uiPointInRect(lo, b->drawHitRect) || !uiPointInRect(hi, b->drawHitRect)) accept = false;
-        if (std::fabs(page->scrollPos - page->dragOrigin) > tolerance) accept = false;
+        if (!pressedNow && std::fabs(page->scrollPos - page->dragOrigin) > tolerance) accept = false;
       }
     }
     if (!accept) continue;
 
-    if (!hover && touchIsDragging()) uiButtonPress(b);
-    if (touchIsDragging()) return ((b->flags & UIBUTTON_FLAG_PRESS_ON_DOWN) && touchWasPressed()) ? b->id : -1;
-    return (b->flags & UIBUTTON_FLAG_PRESS_ON_DOWN) ? -1 : b->id;
+    if (!hover && (touchIsDragging() || pressedNow)) uiButtonPress(b);
+    if (b->flags & UIBUTTON_FLAG_PRESS_ON_DOWN) return pressedNow ? b->id : -1;
+    return touchIsDragging() ? -1 : b->id;
   }
   return -1;
 }

@@ -14,6 +14,7 @@
 #include "file/file.h"
 #include "online/cloud.h"
 #include "online/storage.h"
+#include "util/xml_util.h"
 
 // Memory category of serialisation and storage areas.
 #define SERIALISE_MEM_CATEGORY 3
@@ -197,7 +198,7 @@ bool serialiseBuffer::begin(int action) {
   zeroFrom_ = -1;
 
   if (action == SERIALISE_ACTION_LOAD && usingKeys()) {
-    document_.Parse(data);
+    xmlParseText(&document_, data);
     if (document_.Error()) {
       // A damaged text is not half-read: the caller keeps its defaults.
       engineLog("Serialise - text does not parse: %s (row %d, column %d)\n", document_.ErrorDesc(),
@@ -770,7 +771,7 @@ bool serialiseBuffer::loadFromString(const char* text) {
 
 bool serialiseBuffer::checkDataInBuffer(const char* text) {
   if (usingKeys()) {
-    document_.Parse(text);
+    xmlParseText(&document_, text);
     bool parsed = !document_.Error();
     document_.Clear();
     if (!parsed) {

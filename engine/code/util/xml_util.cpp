@@ -30,6 +30,37 @@ bool xmlLoadFile(TiXmlDocument* doc, TiXmlEncoding encoding) {
   return xmlLoadFile(doc, doc->Value(), encoding);
 }
 
+// TinyXML takes a UTF-8 lead byte as a whole character and steps over the bytes
+// it announces without looking at them: a lead byte within the last three bytes
+// whose character runs into the end steps past the terminating zero. The text
+// ends before such a character instead; it never has a meaning there (whatever
+// follows the root element is ignored, and a text cut inside an element does not
+// parse either way).
+static size_t xmlSafeTextLength(const char* text, size_t length, TiXmlEncoding encoding) {
+  if (encoding == TIXML_ENCODING_LEGACY) return length;
+  for (;;) {
+    size_t cut = length;
+    for (size_t i = length > 3 ? length - 3 : 0; i < length && cut == length; i++) {
+      if (i + (size_t)TiXmlBase::utf8ByteTable[(unsigned char)text[i]] > length) cut = i;
+    }
+    if (cut == length) return length;
+    length = cut;
+  }
+}
+
+void xmlParseText(TiXmlDocument* doc, const char* text, TiXmlEncoding encoding) {
+  if (!doc) return;
+  if (!text) text = "";
+  size_t length = strlen(text);
+  size_t safe = xmlSafeTextLength(text, length, encoding);
+  if (safe == length) {
+    doc->Parse(text, nullptr, encoding);
+  } else {
+    std::string copy(text, safe);
+    doc->Parse(copy.c_str(), nullptr, encoding);
+  }
+}
+
 bool xmlLoadFromMemory(TiXmlDocument* doc, char* buffer, int length, TiXmlEncoding encoding) {
   if (!doc) return false;
   doc->Clear();
@@ -53,6 +84,7 @@ bool xmlLoadFromMemory(TiXmlDocument* doc, char* buffer, int length, TiXmlEncodi
       *q++ = *p++;
     }
   }
+  q = buffer + xmlSafeTextLength(buffer, (size_t)(q - buffer), encoding);
 
   if (q < end) {
     *q = 0;

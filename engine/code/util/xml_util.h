@@ -15,10 +15,15 @@ bool xmlLoadFile(TiXmlDocument* doc, const char* filename, TiXmlEncoding encodin
 // The same for the file named by the document's current value.
 bool xmlLoadFile(TiXmlDocument* doc, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 // Folds CR LF and CR to LF in place (up to the first zero byte) and parses the
-// result. False with "Error document empty." for a length below 1; true otherwise,
+// result; a UTF-8 character cut off by the end of the text is left out (TinyXML
+// would read past the terminating zero for it). False with "Error document empty." for a length below 1; true otherwise,
 // whether or not the text parsed.
 bool xmlLoadFromMemory(TiXmlDocument* doc, char* buffer, int length,
                        TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+// TiXmlDocument::Parse of a terminated text, with a UTF-8 character cut off by
+// the end of the text left out as above. Parse XML only through this or the two
+// loaders: TinyXML's own Parse reads past the end of such a text.
+void xmlParseText(TiXmlDocument* doc, const char* text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 // True when the text contains "true" or "TRUE" anywhere; never a wrong type.
 int xmlQueryBoolValue(const TiXmlAttribute* attribute, bool* value);

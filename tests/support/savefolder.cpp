@@ -1,0 +1,70 @@
+#include "savefolder.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "childproc.h"
+#include "online/storage.h"
+#include "testsupport.h"
+
+bool testFillDiskFor(const std::string& target, int saves) {
+  const std::string first = localStorageTempPath(target.c_str());  // <target>.<pid>-<n>.tmp
+  const size_t dash = first.rfind('-');
+  if (dash == std::string::npos) return false;
+  const long n = atol(first.c_str() + dash + 1);
+  for (int i = 0; i < saves; ++i) {
+    const std::string temp = first.substr(0, dash + 1) + std::to_string(n + i) + ".tmp";
+    if (symlink("/dev/full", temp.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+testReadOnlyFolder::testReadOnlyFolder(const std::string& path) : path_(std::filesystem::absolute(path).string()) {
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    why_ = path_ + " is not a folder";
+    return;
+  }
+  if (geteuid() != 0) {
+    mode_ = st.st_mode & 07777;
+    ready_ = chmod(path_.c_str(), 0555) == 0;
+    if (!ready_) why_ = std::string("chmod: ") + strerror(errno);
+    return;
+  }
+  // The mount must not reach the namespace the thread came from.
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    why_ = std::string("no mount namespace of our own: ") + strerror(errno);
+    return;
+  }
+  if (mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    why_ = std::string("bind mount: ") + strerror(errno);
+    return;
+  }
+  mounted_ = true;
+  ready_ = mount(nullptr, path_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  if (!ready_) why_ = std::string("read-only remount: ") + strerror(errno);
+}
+
+testReadOnlyFolder::~testReadOnlyFolder() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  if (mode_) chmod(path_.c_str(), mode_);
+}
+
+std::string testEncodedSave(const std::string& text) {
+  namespace fs = std::filesystem;
+  const std::string in = fs::absolute("made_save.xml").string(), out = fs::absolute("made_save.sav").string();
+  if (!testWriteFile(in, text)) return "";
+  std::error_code ec;
+  fs::remove(out, ec);
+  pid_t tool = childStart({testBinaryPath("tools/kelvo-save"), "encode", in, out});
+  std::string bytes;
+  if (tool <= 0 || childWait(tool, 60) != 0 || !testReadFile(out, &bytes)) return "";
+  return bytes;
+}

@@ -1,0 +1,38 @@
+// Save folders in the states a player's machine can leave them in: a disk
+// that is full, a folder that is read-only, and save files made the way the
+// game makes them.
+#pragma once
+
+#include <string>
+
+// The next saves of target (a path as the storage writer sees it: absolute)
+// find the disk full: the temporary files they will be written to, named
+// ahead, are made links to /dev/full, which refuses every write with ENOSPC.
+// Covers the next `saves` temporary files of this process. False when a link
+// could not be made.
+bool testFillDiskFor(const std::string& target, int saves = 8);
+
+// A folder made read-only for the calling thread and the threads it starts
+// from now on, as a read-only disk would be: for root (whom permissions do not
+// stop) by a read-only bind mount over it in a mount namespace of the thread's
+// own; for other users by taking away its write permission. Undone when the
+// guard goes. ready() is false, with the reason in why(), where neither works.
+class testReadOnlyFolder {
+ public:
+  explicit testReadOnlyFolder(const std::string& path);
+  ~testReadOnlyFolder();
+  testReadOnlyFolder(const testReadOnlyFolder&) = delete;
+  testReadOnlyFolder& operator=(const testReadOnlyFolder&) = delete;
+  bool ready() const { return ready_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_;
+  bool ready_ = false, mounted_ = false;
+  unsigned mode_ = 0;
+  std::string why_;
+};
+
+// A save file as the game writes them, from its text ("<serialise ... />"),
+// made by the project's save tool; "" when the tool could not make it.
+std::string testEncodedSave(const std::string& text);
