@@ -122,6 +122,17 @@ const char* PINK_STOPPER =
     " 14   0   0   0   0   0   0  14\n"
     " 14  14  14  14  14  14  14  14\n";
 
+// TWO_WAYS with a crack in the wall the first slide ends at: one hit never
+// opens it, so it works as the plain wall it looks like.
+const char* TWO_WAYS_CRACK =
+    "5 7 5 2\n0\n"
+    "14 14 14 14 14 14 14\n"
+    "14 49  0  0  0  0 14\n"
+    "14  0  0  0  0  0 14\n"
+    "14  0  0  0  0 23 14\n"
+    "14 14 14 14 14 14 14\n"
+    "0 0 0 0 0 0 0\n0 0 0 0 0 0 138\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
+
 // The drop sits inside a cracking block at the end of a dead-end shaft: the
 // only way in is three hits, sliding down and back up between them.
 const char* CRACK_SHAFT =
@@ -326,10 +337,12 @@ TEST_F(SolverTest, FamiliesAreFoundAndTakingOneOffShowsWhatItDoes) {
   };
   const familyCase cases[] = {
       {"wrap carries the hero to the drop", OVER_THE_BORDER, KELVO_FAMILY_WRAP, 1, -1},
-      {"the ice costs a slide", ICE_AND_SPIKE, KELVO_FAMILY_ICE, 2, 1},
+      {"ice that never breaks keeps its drop", ICE_AND_SPIKE, KELVO_FAMILY_ICE, 2, -1},
       {"the spike does nothing", ICE_AND_SPIKE, KELVO_FAMILY_SPIKES, 2, 2},
       {"the second hero's drop is out of reach alone", TWO_HEROES, KELVO_FAMILY_HEROES, 2, -1},
       {"without sweets nothing is left to do", PINK_STOPPER, KELVO_FAMILY_SWEETS, 4, -1},
+      {"a block that never cracks keeps its drop", CRACK_SHAFT, KELVO_FAMILY_CRACKING, 6, -1},
+      {"a crack that is never opened does nothing", TWO_WAYS_CRACK, KELVO_FAMILY_CRACKING, 2, 2},
   };
   for (const familyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,7 +371,7 @@ TEST_F(SolverTest, RemovingAFamilyLeavesWhatItHeld) {
   map.reset();
   map.copyFrom(g_levelMaps[LEVEL]);
   kelvoParRemoveFamily(&map, KELVO_FAMILY_ICE);
-  EXPECT_EQ(map.getTile(4, 1, 0), KELVOOBJ_CRYSTAL);
+  EXPECT_EQ(map.getTile(4, 1, 0), 14);
   EXPECT_EQ(map.getTile(4, 1, 1), 0);
   EXPECT_EQ(map.getTile(5, 2, 0), 24);
   kelvoParRemoveFamily(&map, KELVO_FAMILY_SPIKES);

@@ -10,12 +10,13 @@
 //                            1/60 s until the board settles after each, prints
 //                            the game after each move and ends with
 //                            "result: complete|failed|playing moves N"
-//   kelvo-levels solve FILE INDEX
+//   kelvo-levels solve FILE INDEX [MAXSTATES]
 //                            breadth-first search of record INDEX of FILE,
 //                            played as the edition level of that place in the
-//                            file; prints "optimal N", the moves as SLOT:DIR,
-//                            a record header (N, moves, slots) and the fewest
-//                            moves that collect the jewel
+//                            file, giving up after MAXSTATES states (default
+//                            400000); prints "optimal N", the moves as
+//                            SLOT:DIR, a record header (N, moves, slots) and
+//                            the fewest moves that collect the jewel
 //   kelvo-levels verify FILE every record is accepted; its stored solution
 //                            replays to complete with its own move count at
 //                            60 Hz and 30 Hz and no shorter solution exists;
@@ -61,7 +62,7 @@
 static int usage() {
   fprintf(stderr,
           "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
-          "       kelvo-levels solve FILE INDEX\n       kelvo-levels verify FILE\n"
+          "       kelvo-levels solve FILE INDEX [MAXSTATES]\n       kelvo-levels verify FILE\n"
           "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n       kelvo-levels check FILE\n");
   return 2;
 }
@@ -204,12 +205,19 @@ static bool loadEdition(const char* path, int* numRecords) {
   return true;
 }
 
-static int solve(const char* path, const char* indexText) {
+static bool parseCount(const char* text, long low, long high, long* out);
+
+static int solve(const char* path, const char* indexText, const char* maxText) {
   char* end = nullptr;
   long index = strtol(indexText, &end, 10);
   int numRecords = 0;
   if (!end || *end || index < 0) {
     fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+    return 2;
+  }
+  long maxStates = LEVELS_MAX_STATES;
+  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
+    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
     return 2;
   }
   if (!loadEdition(path, &numRecords)) return 1;
@@ -225,7 +233,7 @@ static int solve(const char* path, const char* indexText) {
     return 1;
   }
   const kelvoGame start = *game;
-  kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES);
+  kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, static_cast<int>(maxStates));
   if (!result.solved) {
     printf("unsolved (%d states%s)\n", result.numStates, result.exhausted ? ", state limit reached" : "");
     return 1;
@@ -237,7 +245,7 @@ static int solve(const char* path, const char* indexText) {
   printf("\n");
   for (size_t i = 0; i < result.moves.size(); ++i) printf("%s%d", i ? " " : "", result.moves[i].heroSlot);
   printf("\n");
-  kelvoParResult jewel = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES, true);
+  kelvoParResult jewel = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, static_cast<int>(maxStates), true);
   if (jewel.solved) {
     printf("jewel %zu", jewel.moves.size());
     for (const kelvoParMove& m : jewel.moves) printf(" %d:%s", m.heroSlot, dirName(m.direction));
@@ -658,7 +666,9 @@ static int check(const char* path) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && strcmp(argv[1], "solve") == 0) return solve(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "solve") == 0) {
+    return solve(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  }
   if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
   if (argc == 3 && strcmp(argv[1], "check") == 0) return check(argv[2]);
   if (argc >= 3 && argc <= 5 && strcmp(argv[1], "report") == 0) {

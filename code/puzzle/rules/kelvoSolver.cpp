@@ -668,6 +668,13 @@ uint32_t kelvoParFamilies(const kelvoMap& map) {
   return bits;
 }
 
+// Tiles of a family that stay as plain walls when the family is taken off:
+// walls that would open, break or act.
+static bool parStaysWall(int code) {
+  return code == 75 || code == 39 || code == 67 || code == 120 || code == 121 || code == 118 || code == 119 ||
+         (code >= 59 && code <= 62);
+}
+
 void kelvoParRemoveFamily(kelvoMap* map, int family) {
   const int w = map->getWidth(), h = map->getHeight(), layers = map->getNumLayers();
   bool firstHero = true;
@@ -685,23 +692,24 @@ void kelvoParRemoveFamily(kelvoMap* map, int family) {
           continue;
         }
         if (family == KELVO_FAMILY_CRACKING) {
-          if (layer != 0 || !parIsCrackingCell(*map, x, y)) continue;
-          const int under = map->getTile(x, y, 1);
-          map->setTile(x, y, 0, under == 138 ? 0 : under);
-          map->setTile(x, y, 1, 0);
+          // The block stays a wall that never cracks; what it held is gone.
+          if (layer == 0 && parIsCrackingCell(*map, x, y)) map->setTile(x, y, 1, 0);
           continue;
         }
         if (parFamilyOfCode(code) != family) continue;
         if (family == KELVO_FAMILY_WRAP) {
           map->setTile(x, y, layer, 14);
-        } else if (family == KELVO_FAMILY_ICE && layer == 0 && layers >= 2) {
-          // What the ice holds lies free, as when it is smashed; the jewel and
-          // marks stay where they are.
-          const int under = map->getTile(x, y, 1);
-          const bool lifts = g_tileTypes.hasFlag(under, KELVOTILEFLAG_MOVABLE) ||
-                             g_tileTypes.hasFlag(under, KELVOTILEFLAG_COLLECTABLE);
-          map->setTile(x, y, 0, lifts ? under : 0);
-          if (lifts) map->setTile(x, y, 1, 0);
+        } else if (parStaysWall(code)) {
+          map->setTile(x, y, layer, 14);
+          // What ice holds stays locked in for good; the jewel and marks on
+          // the layer beneath keep their place.
+          if (code == 75 && layer == 0 && layers >= 2) {
+            const int under = map->getTile(x, y, 1);
+            if (g_tileTypes.hasFlag(under, KELVOTILEFLAG_MOVABLE) ||
+                g_tileTypes.hasFlag(under, KELVOTILEFLAG_COLLECTABLE)) {
+              map->setTile(x, y, 1, 0);
+            }
+          }
         } else {
           map->setTile(x, y, layer, 0);
         }

@@ -178,10 +178,12 @@ const char* kelvoParFamilyName(int family);
 // The families a map uses, one bit per family.
 uint32_t kelvoParFamilies(const kelvoMap& map);
 
-// Takes a family's tiles off a map, leaving what the level would be without
-// that mechanic: its tiles become floor, except wrap borders (walls, so the
-// frame stays closed), ice and cracking blocks (what they hold lies free) and
-// extra heroes (only the first hero of the board stays).
+// Takes a family off a map, leaving the level without what that mechanic
+// does: its tiles become floor, except where the mechanic is a wall that
+// opens or acts (ice, cracking blocks, gold blocks, closed doors, switches,
+// bombs): those stay walls that never open, and what they held is gone.
+// Wrap borders become walls, so the frame stays closed, and of several heroes
+// only the first on the board stays.
 void kelvoParRemoveFamily(kelvoMap* map, int family);
 
 // The fewest moves that solve a loaded level with a family taken off: 0 when
