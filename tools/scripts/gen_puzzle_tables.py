@@ -295,6 +295,28 @@ def parse_levels(sec):
     return levels
 
 
+# This edition's levels were designed again after the design tables were
+# written, and some boards now teach something their old clue does not speak
+# of; these levels take the clue written for the board they have (level id:
+# clue string id). The strings live in data/strings with the levels' names.
+EDITION_CLUES = {
+    382: 1415,  # the first sweets, across the border
+    383: 1416,  # two colours, one stopping the other
+    394: 1417,  # the sweet held in ice
+    393: 1418,  # three colours, cleared in order
+    387: 1410,  # the one-way doors level
+    391: 1411,  # the cracking block level
+    380: 1412,  # the race with the ghost
+    385: 1413,  # the spiked block level
+    408: 1414,  # the cracked walls level
+}
+
+
+def apply_edition_clues(levels):
+    for lid, clue in EDITION_CLUES.items():
+        levels[lid]["clue"] = clue
+
+
 # ---------------------------------------------------------------------------
 # output
 
@@ -390,6 +412,7 @@ def main():
     stages = parse_stages(sec)
     eds = parse_editions(sec)
     levels = parse_levels(sec)
+    apply_edition_clues(levels)
     write_header(os.path.join(out_dir, "kelvoTileCodes_gen.h"), tiles, flags, names)
     write_tables(os.path.join(out_dir, "kelvoTables_gen.cpp"), tiles, packs, tiers, stages, eds, levels)
 
