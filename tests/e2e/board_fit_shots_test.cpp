@@ -81,11 +81,11 @@ float lightestIn(const e2eImage& shot, float x0f, float y0f, float x1f, float y1
 
 // The four corner cells of a board.
 std::vector<vec4> cornerCells(const kelvoGame* game) {
-  const kelvoMap* map = game->getMap();
-  const int w = map->getWidth(), h = map->getHeight();
+  int x0, y0, x1, y1;
+  boardFitFrame(game, &x0, &y0, &x1, &y1);
   std::vector<vec4> cells;
-  for (int y : {0, h - 1}) {
-    for (int x : {0, w - 1}) {
+  for (int y : {y0, y1}) {
+    for (int x : {x0, x1}) {
       vec4 r;
       game->getCellRect(x, y, &r, 1);
       cells.push_back(r);

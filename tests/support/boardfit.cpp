@@ -1,5 +1,6 @@
 #include "boardfit.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "e2edriver.h"
@@ -84,13 +85,38 @@ void boardFitFinishOtherPanes(int stage) {
   }
 }
 
+void boardFitFrame(const kelvoGame* game, int* x0, int* y0, int* x1, int* y1) {
+  const kelvoMap* map = game->getMap();
+  const int w = map->getWidth(), h = map->getHeight();
+  *x0 = w;
+  *y0 = h;
+  *x1 = *y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (map->getTile(x, y, 0) == KELVOOBJ_BACKGROUND) continue;
+      *x0 = std::min(*x0, x);
+      *y0 = std::min(*y0, y);
+      *x1 = std::max(*x1, x);
+      *y1 = std::max(*y1, y);
+    }
+  }
+  if (*x1 < 0) {
+    *x0 = *y0 = 0;
+    *x1 = w - 1;
+    *y1 = h - 1;
+  }
+}
+
 static std::vector<vec4> cellsWhere(const kelvoGame* game, bool borderOnly) {
   std::vector<vec4> cells;
   const kelvoMap* map = game->getMap();
   const int w = map->getWidth(), h = map->getHeight();
+  int x0, y0, x1, y1;
+  boardFitFrame(game, &x0, &y0, &x1, &y1);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      if (borderOnly && x != 0 && y != 0 && x != w - 1 && y != h - 1) continue;
+      if (borderOnly && (x < x0 || y < y0 || x > x1 || y > y1)) continue;
+      if (borderOnly && x != x0 && y != y0 && x != x1 && y != y1) continue;
       vec4 r;
       game->getCellRect(x, y, &r, KELVOBOARD_RECT_CELL);
       cells.push_back(r);

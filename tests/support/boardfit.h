@@ -48,3 +48,6 @@ void boardFitFinishOtherPanes(int stage);
 std::vector<vec4> boardFitCells(const kelvoGame* game);
 // The cells on the board's edge: its border.
 std::vector<vec4> boardFitBorderCells(const kelvoGame* game);
+// The box of a board's frame: the cells that are not background. A board
+// smaller than its map lies in background, and its frame is the box's edge.
+void boardFitFrame(const kelvoGame* game, int* x0, int* y0, int* x1, int* y1);

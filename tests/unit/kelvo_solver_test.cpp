@@ -7,6 +7,7 @@
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoSolver.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTiles.h"
 #include "testsupport.h"
 
 namespace {
@@ -73,6 +74,76 @@ const char* LIGHT_TARGET =
     "14 14 14 14 14 14 14\n"
     "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"
     "0 0 0 0 0 0 0\n0 0 0 0 128 0 0\n0 0 0 0 128 0 0\n0 0 0 0 128 0 0\n0 0 0 0 0 0 0\n";
+
+
+// ---- level analysis fixtures ----------------------------------------------------
+
+// The drop lies beyond the left wrap border: one slide left over the border
+// takes it. With walls for borders it cannot be reached.
+const char* OVER_THE_BORDER =
+    "5 7 3 1\n0\n"
+    " 1  1  1  1  1  1  1\n"
+    "11  0 49 14 23  0 13\n"
+    " 1  1  1  1  1  1  1\n";
+
+// The drop is frozen in ice: one slide smashes the ice, the next takes it.
+// A spike far off the way changes nothing.
+const char* ICE_AND_SPIKE =
+    "5 7 4 2\n0\n"
+    "14 14 14 14 14 14 14\n"
+    "14 49  0  0 75 14 14\n"
+    "14  0  0  0  0 24 14\n"
+    "14 14 14 14 14 14 14\n"
+    " 0  0  0  0  0  0  0\n"
+    " 0  0  0  0 23  0  0\n"
+    " 0  0  0  0  0  0  0\n"
+    " 0  0  0  0  0  0  0\n";
+
+// Each hero has a drop of its own in its own corridor.
+const char* TWO_HEROES =
+    "5 6 5 1\n0\n"
+    "14 14 14 14 14 14\n"
+    "14 49  0  0 23 14\n"
+    "14 14 14 14 14 14\n"
+    "14 49  0  0 23 14\n"
+    "14 14 14 14 14 14\n";
+
+// The pink sweet (140) against the left wall stops the yellow one (139)
+// pushed left, which completes the yellow column; then the third pink sweet,
+// pushed left along the middle row (the hero stops under the wall at its
+// top right), completes the pink column. Pushed first, that pink sweet
+// shoves a yellow one out of its column.
+const char* PINK_STOPPER =
+    "5 8 6 1\n0\n"
+    " 14  14  14  14  14  14  14  14\n"
+    " 14 140 139   0   0   0  14  14\n"
+    " 14   0 139   0   0 140   0  14\n"
+    " 14 140   0   0   0 139  49  14\n"
+    " 14   0   0   0   0   0   0  14\n"
+    " 14  14  14  14  14  14  14  14\n";
+
+// TWO_WAYS with a crack in the wall the first slide ends at: one hit never
+// opens it, so it works as the plain wall it looks like.
+const char* TWO_WAYS_CRACK =
+    "5 7 5 2\n0\n"
+    "14 14 14 14 14 14 14\n"
+    "14 49  0  0  0  0 14\n"
+    "14  0  0  0  0  0 14\n"
+    "14  0  0  0  0 23 14\n"
+    "14 14 14 14 14 14 14\n"
+    "0 0 0 0 0 0 0\n0 0 0 0 0 0 138\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
+
+// The drop sits inside a cracking block at the end of a dead-end shaft: the
+// only way in is three hits, sliding down and back up between them.
+const char* CRACK_SHAFT =
+    "5 3 6 2\n0\n"
+    "14 14 14\n"
+    "14 49 14\n"
+    "14  0 14\n"
+    "14  0 14\n"
+    "14 14 14\n"
+    "14 14 14\n"
+    " 0  0  0\n 0  0  0\n 0  0  0\n 0  0  0\n 0 23  0\n 0  0  0\n";
 
 class SolverTest : public ::testing::Test {
  protected:
@@ -252,6 +323,149 @@ TEST_F(SolverTest, ParMovesWaitForTheLightOfAHeroAtRest) {
   const kelvoParResult result = kelvoParSolve(&begin, DT, 5, 100);
   ASSERT_TRUE(result.solved);
   EXPECT_EQ(result.moves.size(), 1u);
+}
+
+// ---- level analysis -----------------------------------------------------------
+
+TEST_F(SolverTest, FamiliesAreFoundAndTakingOneOffShowsWhatItDoes) {
+  struct familyCase {
+    const char* name;
+    const char* record;
+    int family;
+    int optimum;
+    int without;  // 0 complete at once, -1 unsolvable
+  };
+  const familyCase cases[] = {
+      {"wrap carries the hero to the drop", OVER_THE_BORDER, KELVO_FAMILY_WRAP, 1, -1},
+      {"ice that never breaks keeps its drop", ICE_AND_SPIKE, KELVO_FAMILY_ICE, 2, -1},
+      {"the spike does nothing", ICE_AND_SPIKE, KELVO_FAMILY_SPIKES, 2, 2},
+      {"the second hero's drop is out of reach alone", TWO_HEROES, KELVO_FAMILY_HEROES, 2, -1},
+      {"without sweets nothing is left to do", PINK_STOPPER, KELVO_FAMILY_SWEETS, 4, -1},
+      {"a block that never cracks keeps its drop", CRACK_SHAFT, KELVO_FAMILY_CRACKING, 6, -1},
+      {"a crack that is never opened does nothing", TWO_WAYS_CRACK, KELVO_FAMILY_CRACKING, 2, 2},
+  };
+  for (const familyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.record);
+    EXPECT_NE(kelvoParFamilies(g_levelMaps[LEVEL]) & (1u << c.family), 0u) << kelvoParFamilyName(c.family);
+    const kelvoGame begin = g_playGame;
+    const kelvoParResult best = kelvoParSolve(&begin, DT, 10, 5000);
+    ASSERT_TRUE(best.solved);
+    EXPECT_EQ(static_cast<int>(best.moves.size()), c.optimum);
+    bool cut = true;
+    EXPECT_EQ(kelvoParOptimumWithout(LEVEL, STAGE, c.family, 10, 5000, &cut), c.without);
+    EXPECT_FALSE(cut);
+    // The level itself is as it was.
+    start(c.record);
+    const kelvoGame again = g_playGame;
+    EXPECT_EQ(static_cast<int>(kelvoParSolve(&again, DT, 10, 5000).moves.size()), c.optimum);
+  }
+  start(TWO_WAYS);
+  EXPECT_EQ(kelvoParFamilies(g_levelMaps[LEVEL]), 0u);
+}
+
+TEST_F(SolverTest, RemovingAFamilyLeavesWhatItHeld) {
+  start(ICE_AND_SPIKE);
+  kelvoMap map;
+  map.allocTiles();
+  map.reset();
+  map.copyFrom(g_levelMaps[LEVEL]);
+  kelvoParRemoveFamily(&map, KELVO_FAMILY_ICE);
+  EXPECT_EQ(map.getTile(4, 1, 0), 14);
+  EXPECT_EQ(map.getTile(4, 1, 1), 0);
+  EXPECT_EQ(map.getTile(5, 2, 0), 24);
+  kelvoParRemoveFamily(&map, KELVO_FAMILY_SPIKES);
+  EXPECT_EQ(map.getTile(5, 2, 0), 0);
+
+  start(OVER_THE_BORDER);
+  map.copyFrom(g_levelMaps[LEVEL]);
+  kelvoParRemoveFamily(&map, KELVO_FAMILY_WRAP);
+  EXPECT_EQ(map.getTile(0, 1, 0), 14);
+  EXPECT_EQ(map.getTile(6, 1, 0), 14);
+
+  start(TWO_HEROES);
+  map.copyFrom(g_levelMaps[LEVEL]);
+  kelvoParRemoveFamily(&map, KELVO_FAMILY_HEROES);
+  EXPECT_EQ(map.getTile(1, 1, 0), KELVOOBJ_HERO);
+  EXPECT_EQ(map.getTile(1, 3, 0), 0);
+}
+
+TEST_F(SolverTest, SweetLinesReadyOrToBeBuilt) {
+  start(PINK_STOPPER);
+  // Yellow: (2,1), (2,2), (5,3); pink: (1,1), (1,3), (5,2).
+  EXPECT_FALSE(kelvoParSweetLineReady(g_levelMaps[LEVEL], 0));
+  EXPECT_FALSE(kelvoParSweetLineReady(g_levelMaps[LEVEL], 1));
+  EXPECT_FALSE(kelvoParSweetLineReady(g_levelMaps[LEVEL], 2));
+  const char* ready =
+      "5 6 3 1\n0\n"
+      " 14  14  14  14  14  14\n"
+      " 14 139   0 139 139  14\n"
+      " 14  14  14  14  14  14\n";
+  start(ready);
+  EXPECT_TRUE(kelvoParSweetLineReady(g_levelMaps[LEVEL], 0));
+}
+
+TEST_F(SolverTest, ClearingOrderAndSweetStoppers) {
+  start(PINK_STOPPER);
+  const kelvoGame begin = g_playGame;
+  const kelvoParResult best = kelvoParSolve(&begin, DT, 12, 20000);
+  ASSERT_TRUE(best.solved);
+  kelvoGame game = begin;
+  const std::vector<uint32_t> events = kelvoParClearEvents(&game, best.moves, DT);
+  ASSERT_TRUE(game.isComplete());
+  // Yellow first, then pink: three of each.
+  EXPECT_EQ(events, (std::vector<uint32_t>{3u, 3u << 8}));
+  // Pink first, or both at once, is out of reach.
+  const kelvoParResult other = kelvoParSolveOtherClearing(&begin, events, DT, 12, 20000);
+  EXPECT_FALSE(other.solved);
+  EXPECT_FALSE(other.exhausted);
+
+  game = begin;
+  const std::vector<kelvoParSweetStop> stops = kelvoParSweetStops(&game, best.moves, DT);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].move, 0);
+  EXPECT_EQ(stops[0].moverType, KELVOOBJ_JUBIX_1);
+  EXPECT_EQ(stops[0].sweetType, KELVOOBJ_JUBIX_2);
+  EXPECT_EQ(stops[0].x, 1);
+  EXPECT_EQ(stops[0].y, 3);
+
+  // Clear events count each colour in its own byte.
+  kelvoParSweetCount before{{4, 3, 1}}, after{{0, 3, 0}};
+  EXPECT_EQ(kelvoParClearEvent(before, after), 4u | (1u << 16));
+  EXPECT_EQ(kelvoParClearEvent(after, after), 0u);
+}
+
+TEST_F(SolverTest, BumpingBackAndForthIsFound) {
+  struct bumpCase {
+    const char* name;
+    std::vector<kelvoParMove> moves;
+    bool bumps;
+  };
+  const bumpCase cases[] = {
+      {"down up down up", {{0, 2}, {0, 0}, {0, 2}, {0, 0}}, true},
+      {"right left right left after a start", {{0, 0}, {0, 1}, {0, 3}, {0, 1}, {0, 3}}, true},
+      {"down up down: one return", {{0, 2}, {0, 0}, {0, 2}}, false},
+      {"two heroes taking turns", {{0, 2}, {1, 0}, {0, 2}, {1, 0}}, false},
+      {"a square", {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, false},
+      {"back and forth on two axes", {{0, 2}, {0, 0}, {0, 1}, {0, 3}}, false},
+  };
+  for (const bumpCase& c : cases) EXPECT_EQ(kelvoParHasBumping(c.moves), c.bumps) << c.name;
+
+  // The crack shaft can only be solved by bumping; two ways is clean.
+  start(CRACK_SHAFT);
+  kelvoGame begin = g_playGame;
+  const kelvoParResult best = kelvoParSolve(&begin, DT, 10, 1000);
+  ASSERT_TRUE(best.solved);
+  ASSERT_EQ(best.moves.size(), 6u);
+  std::vector<kelvoParMove> example;
+  bool complete = false;
+  EXPECT_TRUE(kelvoParOptimalBumps(&begin, 6, DT, 1000, &example, &complete));
+  EXPECT_TRUE(complete);
+  EXPECT_TRUE(kelvoParHasBumping(example));
+  start(TWO_WAYS);
+  begin = g_playGame;
+  EXPECT_FALSE(kelvoParOptimalBumps(&begin, 2, DT, 1000, &example, &complete));
+  EXPECT_TRUE(complete);
 }
 
 }  // namespace

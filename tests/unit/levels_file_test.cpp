@@ -58,14 +58,20 @@ TEST_F(LevelsFileTest, EveryBoardIsPlayable) {
     EXPECT_TRUE(map.hasJewel());
     EXPECT_GT(map.getPar(), 0);
     EXPECT_LE(map.getPar(), 99);
-    // The frame is closed: no background cell borders the board.
-    for (int x = 0; x < map.getWidth(); ++x) {
-      EXPECT_NE(map.getTile(x, 0, 0), KELVOOBJ_BACKGROUND);
-      EXPECT_NE(map.getTile(x, map.getHeight() - 1, 0), KELVOOBJ_BACKGROUND);
-    }
+    // The frame is closed: no background cell, and no edge of the map,
+    // borders a cell of the board. A board smaller than the map lies in
+    // background, walled all round.
     for (int y = 0; y < map.getHeight(); ++y) {
-      EXPECT_NE(map.getTile(0, y, 0), KELVOOBJ_BACKGROUND);
-      EXPECT_NE(map.getTile(map.getWidth() - 1, y, 0), KELVOOBJ_BACKGROUND);
+      for (int x = 0; x < map.getWidth(); ++x) {
+        const int code = map.getTile(x, y, 0);
+        if (code == KELVOOBJ_BACKGROUND || (code >= 2 && code <= 22)) continue;
+        SCOPED_TRACE("cell " + std::to_string(x) + "," + std::to_string(y));
+        ASSERT_TRUE(x > 0 && y > 0 && x < map.getWidth() - 1 && y < map.getHeight() - 1);
+        EXPECT_NE(map.getTile(x - 1, y, 0), KELVOOBJ_BACKGROUND);
+        EXPECT_NE(map.getTile(x + 1, y, 0), KELVOOBJ_BACKGROUND);
+        EXPECT_NE(map.getTile(x, y - 1, 0), KELVOOBJ_BACKGROUND);
+        EXPECT_NE(map.getTile(x, y + 1, 0), KELVOOBJ_BACKGROUND);
+      }
     }
   }
 }

@@ -10,31 +10,44 @@
 //                            1/60 s until the board settles after each, prints
 //                            the game after each move and ends with
 //                            "result: complete|failed|playing moves N"
-//   kelvo-levels solve FILE INDEX
+//   kelvo-levels solve FILE INDEX [MAXSTATES]
 //                            breadth-first search of record INDEX of FILE,
 //                            played as the edition level of that place in the
-//                            file; prints "optimal N", the moves as SLOT:DIR,
-//                            a record header (N, moves, slots) and the fewest
-//                            moves that collect the jewel
+//                            file, giving up after MAXSTATES states (default
+//                            400000); prints "optimal N", the moves as
+//                            SLOT:DIR, a record header (N, moves, slots) and
+//                            the fewest moves that collect the jewel
 //   kelvo-levels verify FILE every record is accepted; its stored solution
 //                            replays to complete with its own move count at
 //                            60 Hz and 30 Hz and no shorter solution exists;
 //                            exits 0 only when all pass
 //   kelvo-levels report FILE [MAXSTATES [INDEX]]
-//                            one line per record: par, settled states reached,
-//                            distinct shortest solutions, the share of states
-//                            from which the level can no longer be completed,
-//                            the fewest moves to the jewel and to completing
-//                            with it, whether a shortest solution takes the
-//                            jewel, and the mechanics the board uses; then the
-//                            averages per stage. A level with more than
-//                            MAXSTATES (default 60000) states is marked "over"
-//                            and its counts cover only what was explored;
-//                            with INDEX only that record is explored
+//                            one line per record: par, the states searched
+//                            before the first shortest solution (effort),
+//                            settled states reached, distinct shortest
+//                            solutions, the share of states from which the
+//                            level can no longer be completed, the fewest
+//                            moves to the jewel and to completing with it,
+//                            whether a shortest solution takes the jewel,
+//                            whether the sweets start in ready lines, the
+//                            shortest solution that clears the sweets in
+//                            another order, the sweets that stop something
+//                            before they go, whether a shortest solution
+//                            bumps back and forth, the mechanics the board
+//                            uses and the optimum without each of them; then
+//                            the levels that share a sweet layout or an
+//                            opening, and the averages per stage. A level with
+//                            more than MAXSTATES (default 60000) states is
+//                            marked "over" and its counts cover only what was
+//                            explored; with INDEX only that record is explored
+//   kelvo-levels check FILE  the design rules of the whole set (see check());
+//                            prints each rule broken and exits 0 only when
+//                            none is
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,8 +62,8 @@
 static int usage() {
   fprintf(stderr,
           "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
-          "       kelvo-levels solve FILE INDEX\n       kelvo-levels verify FILE\n"
-          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n");
+          "       kelvo-levels solve FILE INDEX [MAXSTATES]\n       kelvo-levels verify FILE\n"
+          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n       kelvo-levels check FILE\n");
   return 2;
 }
 
@@ -192,12 +205,19 @@ static bool loadEdition(const char* path, int* numRecords) {
   return true;
 }
 
-static int solve(const char* path, const char* indexText) {
+static bool parseCount(const char* text, long low, long high, long* out);
+
+static int solve(const char* path, const char* indexText, const char* maxText) {
   char* end = nullptr;
   long index = strtol(indexText, &end, 10);
   int numRecords = 0;
   if (!end || *end || index < 0) {
     fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+    return 2;
+  }
+  long maxStates = LEVELS_MAX_STATES;
+  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
+    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
     return 2;
   }
   if (!loadEdition(path, &numRecords)) return 1;
@@ -213,7 +233,7 @@ static int solve(const char* path, const char* indexText) {
     return 1;
   }
   const kelvoGame start = *game;
-  kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES);
+  kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, static_cast<int>(maxStates));
   if (!result.solved) {
     printf("unsolved (%d states%s)\n", result.numStates, result.exhausted ? ", state limit reached" : "");
     return 1;
@@ -225,7 +245,7 @@ static int solve(const char* path, const char* indexText) {
   printf("\n");
   for (size_t i = 0; i < result.moves.size(); ++i) printf("%s%d", i ? " " : "", result.moves[i].heroSlot);
   printf("\n");
-  kelvoParResult jewel = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES, true);
+  kelvoParResult jewel = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, static_cast<int>(maxStates), true);
   if (jewel.solved) {
     printf("jewel %zu", jewel.moves.size());
     for (const kelvoParMove& m : jewel.moves) printf(" %d:%s", m.heroSlot, dirName(m.direction));
@@ -257,74 +277,190 @@ static int verify(const char* path) {
   return failures == 0 ? 0 : 1;
 }
 
-// The mechanics a board uses, by the tiles on it. Names are short so the
-// report stays one line per level.
+// The mechanics a board uses, by name, with the number of heroes when there
+// is more than one.
 static std::string mechanics(const kelvoMap& map) {
-  bool has[146] = {};
-  bool cracking = false;
+  const uint32_t families = kelvoParFamilies(map);
+  std::string out;
+  for (int f = 0; f < KELVO_NUM_FAMILIES; ++f) {
+    if (!(families & (1u << f))) continue;
+    if (!out.empty()) out += ",";
+    out += kelvoParFamilyName(f);
+    if (f == KELVO_FAMILY_HEROES) out += std::to_string(map.countTiles(KELVOOBJ_HERO));
+  }
+  return out.empty() ? "-" : out;
+}
+
+static int countBits(uint32_t v) {
+  int n = 0;
+  for (; v; v &= v - 1) ++n;
+  return n;
+}
+
+// What the analysis of one level found.
+struct levelFacts {
+  int index, level, stage, par;
+  bool started;
+  int effort;            // states searched before the first shortest solution
+  uint32_t families;
+  int without[KELVO_NUM_FAMILIES];  // optimum with a family taken off (0 complete at once, -1 none)
+  bool withoutCut[KELVO_NUM_FAMILIES];  // that search gave up at its state limit
+  bool hasSweets;
+  bool lineReady;        // some colour starts in one row or column
+  std::vector<uint32_t> clearEvents;
+  bool orderApplies;     // the stored solution clears in two steps or more, or two colours at once
+  int otherOrder;        // the shortest solution clearing otherwise (-1 none found)
+  bool otherOrderCut;
+  int sweetStops;        // stops against sweets in the stored solution
+  bool bumps;            // a shortest solution bumps back and forth
+  bool bumpsCut;
+  std::vector<std::pair<int, int>> sweetCells;  // x, y
+  std::vector<std::pair<int, int>> heroCells;
+  std::vector<kelvoParMove> stored;
+};
+
+// How deep the searches without a family or in another clearing order look:
+// deep enough to show how much longer the level gets.
+#define LEVELS_WITHOUT_EXTRA_DEPTH 12
+
+// limitDepth: the searches without a family and in another order only look as
+// far as par (enough to tell whether the optimum changes), as the checks need.
+static levelFacts analyse(int index, int level, int stage, int maxStates, bool limitDepth) {
+  levelFacts f{};
+  f.index = index;
+  f.level = level;
+  f.stage = stage;
+  const kelvoMap& map = g_levelMaps[level];
+  f.par = map.getPar();
+  f.families = kelvoParFamilies(map);
+  f.stored = kelvoParStoredSolution(level);
   for (int layer = 0; layer < map.getNumLayers(); ++layer) {
     for (int y = 0; y < map.getHeight(); ++y) {
       for (int x = 0; x < map.getWidth(); ++x) {
         const int code = map.getTile(x, y, layer);
-        if (code >= 0 && code < 146) has[code] = true;
-        if (layer == 1 && (code == 23 || code == 65 || code == 138) && map.getTile(x, y, 0) >= 14 &&
-            map.getTile(x, y, 0) <= 22) {
-          cracking = true;
-        }
+        if (code >= KELVOOBJ_JUBIX_1 && code <= KELVOOBJ_JUBIX_3) f.sweetCells.push_back({x, y});
+        if (code == KELVOOBJ_HERO) f.heroCells.push_back({x, y});
       }
     }
   }
-  auto any = [&](int first, int last) {
-    for (int c = first; c <= last; ++c) {
-      if (has[c]) return true;
-    }
-    return false;
-  };
-  struct named {
-    const char* name;
-    bool used;
-  };
-  const int heroes = map.countTiles(KELVOOBJ_HERO);
-  const named list[] = {
-      {"sweets", any(139, 141)},      {"wrap", any(2, 13)},         {"portals", any(47, 48)},
-      {"ice", has[75]},               {"doors", any(38, 39)},       {"rotators", any(33, 37)},
-      {"conveyors", any(142, 145)},   {"ghosts", has[117]},         {"lanterns", any(112, 114)},
-      {"switches", any(120, 121)},    {"beams", any(122, 128)},     {"pushers", any(68, 71)},
-      {"pairs", any(44, 45)},         {"bounce", any(59, 62)},      {"cracking", cracking},
-      {"gold", has[65] || has[67]},   {"spikes", any(24, 28) || has[33]}, {"toggles", any(73, 74)},
-      {"evhe", has[72]},              {"bombs", any(118, 119)},     {"heroes", heroes > 1},
-  };
+  f.hasSweets = !f.sweetCells.empty();
+  for (int c = 0; c < 3; ++c) f.lineReady = f.lineReady || kelvoParSweetLineReady(map, c);
+
+  auto game = std::make_unique<kelvoGame>();
+  f.started = kelvoParStartLevel(game.get(), level, stage, KELVO_PAR_DT_60);
+  if (!f.started) return f;
+  const kelvoGame start = *game;
+  f.effort = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES).numStates;
+
+  const int depth = limitDepth ? f.par : f.par + LEVELS_WITHOUT_EXTRA_DEPTH;
+  for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
+    if (!(f.families & (1u << fam))) continue;
+    f.without[fam] = kelvoParOptimumWithout(level, stage, fam, depth, maxStates, &f.withoutCut[fam]);
+  }
+
+  *game = start;
+  f.clearEvents = kelvoParClearEvents(game.get(), f.stored, KELVO_PAR_DT_60);
+  for (uint32_t e : f.clearEvents) {
+    const int colours = ((e & 0xff) != 0) + ((e & 0xff00) != 0) + ((e & 0xff0000) != 0);
+    if (colours >= 2) f.orderApplies = true;
+  }
+  if (f.clearEvents.size() >= 2) f.orderApplies = true;
+  f.otherOrder = -1;
+  if (f.orderApplies) {
+    const kelvoParResult other = kelvoParSolveOtherClearing(&start, f.clearEvents, KELVO_PAR_DT_60, depth, maxStates);
+    f.otherOrder = other.solved ? static_cast<int>(other.moves.size()) : -1;
+    f.otherOrderCut = other.exhausted;
+  }
+  *game = start;
+  f.sweetStops = static_cast<int>(kelvoParSweetStops(game.get(), f.stored, KELVO_PAR_DT_60).size());
+  bool complete = true;
+  f.bumps = kelvoParOptimalBumps(&start, f.par, KELVO_PAR_DT_60, maxStates, nullptr, &complete);
+  f.bumpsCut = !complete;
+  return f;
+}
+
+// "5", "x" (no solution within the search), ">" (the search gave up).
+static std::string optimumText(int moves, bool cut) {
+  if (moves >= 0) return std::to_string(moves);
+  return cut ? ">" : "x";
+}
+
+static std::string withoutText(const levelFacts& f) {
   std::string out;
-  for (const named& n : list) {
-    if (!n.used) continue;
-    if (!out.empty()) out += ",";
-    out += n.name;
-    if (n.name[0] == 'h' && n.name[1] == 'e') out += std::to_string(heroes);
+  for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
+    if (!(f.families & (1u << fam))) continue;
+    if (!out.empty()) out += " ";
+    out += kelvoParFamilyName(fam);
+    out += ":" + optimumText(f.without[fam], f.withoutCut[fam]);
   }
   return out.empty() ? "-" : out;
+}
+
+// Pairs of levels whose sweets share at least this many cells count as one
+// layout used twice.
+#define LEVELS_SHARED_SWEET_CELLS 3
+// Openings compared: the heroes' start cells and this many first moves.
+#define LEVELS_OPENING_MOVES 3
+
+static int sharedSweetCells(const levelFacts& a, const levelFacts& b) {
+  int n = 0;
+  for (const auto& c : a.sweetCells) {
+    for (const auto& d : b.sweetCells) n += c == d;
+  }
+  return n;
+}
+
+static bool sameOpening(const levelFacts& a, const levelFacts& b) {
+  if (a.heroCells != b.heroCells) return false;
+  const size_t n = std::min<size_t>(LEVELS_OPENING_MOVES, std::min(a.stored.size(), b.stored.size()));
+  if (n == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (a.stored[i].heroSlot != b.stored[i].heroSlot || a.stored[i].direction != b.stored[i].direction) return false;
+  }
+  return true;
+}
+
+static std::vector<std::string> layoutFlags(const std::vector<levelFacts>& facts) {
+  std::vector<std::string> out;
+  char line[160];
+  for (size_t i = 0; i < facts.size(); ++i) {
+    for (size_t j = i + 1; j < facts.size(); ++j) {
+      const int shared = sharedSweetCells(facts[i], facts[j]);
+      if (shared >= LEVELS_SHARED_SWEET_CELLS) {
+        snprintf(line, sizeof(line), "levels %d and %d put %d sweets on the same cells", facts[i].index,
+                 facts[j].index, shared);
+        out.push_back(line);
+      }
+      if (sameOpening(facts[i], facts[j])) {
+        snprintf(line, sizeof(line), "levels %d and %d open alike: same start, same first moves", facts[i].index,
+                 facts[j].index);
+        out.push_back(line);
+      }
+    }
+  }
+  return out;
+}
+
+static bool parseCount(const char* text, long low, long high, long* out) {
+  char* end = nullptr;
+  const long value = strtol(text, &end, 10);
+  if (!end || *end || value < low || value > high) return false;
+  *out = value;
+  return true;
 }
 
 #define LEVELS_REPORT_MAX_STATES 60000
 
 static int report(const char* path, const char* maxText, const char* indexText) {
-  int maxStates = LEVELS_REPORT_MAX_STATES;
-  if (maxText) {
-    char* end = nullptr;
-    const long value = strtol(maxText, &end, 10);
-    if (!end || *end || value < 1 || value > 5000000) {
-      fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
-      return 2;
-    }
-    maxStates = static_cast<int>(value);
+  long maxStates = LEVELS_REPORT_MAX_STATES;
+  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
+    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
+    return 2;
   }
   long only = -1;
-  if (indexText) {
-    char* end = nullptr;
-    only = strtol(indexText, &end, 10);
-    if (!end || *end || only < 0) {
-      fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
-      return 2;
-    }
+  if (indexText && !parseCount(indexText, 0, 1000, &only)) {
+    fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
+    return 2;
   }
   int numRecords = 0;
   if (!loadEdition(path, &numRecords)) return 1;
@@ -333,11 +469,13 @@ static int report(const char* path, const char* maxText, const char* indexText) 
   kelvoGame* game = &g_playGame;
   struct stageSum {
     int stage, count, par;
-    double states;
+    double effort, states;
   };
   std::vector<stageSum> sums;
-  printf("%-3s %-5s %-5s %3s %4s %8s %8s %6s %6s %6s %-4s %s\n", "#", "level", "stage", "par", "opt", "states",
-         "optsols", "dead%", "jewel", "jw+fin", "onop", "mechanics");
+  std::vector<levelFacts> facts;
+  printf("%-3s %-5s %-5s %3s %4s %7s %8s %7s %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s\n", "#", "level", "stage",
+         "par", "opt", "effort", "states", "optsols", "dead%", "jewel", "jw+fin", "onop", "line", "order", "stop",
+         "pad", "mechanics", "optimum without");
   int failures = 0;
   for (int i = 0; i < numRecords; ++i) {
     if (only >= 0 && i != only) continue;
@@ -348,35 +486,191 @@ static int report(const char* path, const char* maxText, const char* indexText) 
       continue;
     }
     const kelvoGame start = *game;
-    const kelvoParGraph g = kelvoParExplore(&start, KELVO_PAR_DT_60, maxStates);
-    char states[32], optimal[16], dead[16], jewel[16], jewelFinish[16];
+    const kelvoParGraph g = kelvoParExplore(&start, KELVO_PAR_DT_60, static_cast<int>(maxStates));
+    const levelFacts f = analyse(i, levels[i], stages[i], static_cast<int>(maxStates), false);
+    facts.push_back(f);
+    char states[32], optimal[16], dead[16], jewel[16], jewelFinish[16], order[16], stops[16];
     snprintf(states, sizeof(states), "%s%d", g.overLimit ? ">" : "", g.numStates);
     snprintf(optimal, sizeof(optimal), "%d", g.optimal);
     snprintf(dead, sizeof(dead), "%.1f", g.numStates ? 100.0 * g.numDeadEnds / g.numStates : 0.0);
     snprintf(jewel, sizeof(jewel), "%d", g.jewelMoves);
     snprintf(jewelFinish, sizeof(jewelFinish), "%d", g.jewelCompleteMoves);
-    printf("%-3d %-5d %-5d %3d %4s %8s %8.0f %6s %6s %6s %-4s %s%s\n", i, levels[i], stages[i], map.getPar(),
-           g.optimal >= 0 ? optimal : "-", states, g.numOptimal, g.overLimit ? "?" : dead,
-           g.jewelMoves >= 0 ? jewel : "-", g.jewelCompleteMoves >= 0 ? jewelFinish : "-",
-           g.optimal < 0 ? "?" : g.jewelOnOptimal ? "YES" : "no", mechanics(map).c_str(),
+    snprintf(order, sizeof(order), "%s", f.orderApplies ? optimumText(f.otherOrder, f.otherOrderCut).c_str() : "-");
+    snprintf(stops, sizeof(stops), "%s", f.hasSweets ? std::to_string(f.sweetStops).c_str() : "-");
+    printf("%-3d %-5d %-5d %3d %4s %7d %8s %7.0f %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s%s\n", i, levels[i],
+           stages[i], map.getPar(), g.optimal >= 0 ? optimal : "-", f.effort, states, g.numOptimal,
+           g.overLimit ? "?" : dead, g.jewelMoves >= 0 ? jewel : "-", g.jewelCompleteMoves >= 0 ? jewelFinish : "-",
+           g.optimal < 0 ? "?" : g.jewelOnOptimal ? "YES" : "no",
+           !f.hasSweets ? "-" : f.lineReady ? "ready" : "built", order, stops,
+           f.bumpsCut ? "?" : f.bumps ? "YES" : "no", mechanics(map).c_str(), withoutText(f).c_str(),
            g.overLimit ? "  (over limit)" : "");
     fflush(stdout);
     if (g.optimal != map.getPar() && !g.overLimit) ++failures;
-    if (sums.empty() || sums.back().stage != stages[i]) sums.push_back({stages[i], 0, 0, 0.0});
+    if (sums.empty() || sums.back().stage != stages[i]) sums.push_back({stages[i], 0, 0, 0.0, 0.0});
     sums.back().count++;
     sums.back().par += map.getPar();
+    sums.back().effort += f.effort;
     sums.back().states += g.numStates;
   }
+  const std::vector<std::string> flags = layoutFlags(facts);
+  printf("shared layouts and openings:%s\n", flags.empty() ? " none" : "");
+  for (const std::string& line : flags) printf("  %s\n", line.c_str());
   printf("stage averages:\n");
   for (const stageSum& s : sums) {
-    printf("  stage %d: par %.2f states %.0f\n", s.stage, static_cast<double>(s.par) / s.count, s.states / s.count);
+    printf("  stage %d: par %.2f effort %.0f states %.0f\n", s.stage, static_cast<double>(s.par) / s.count,
+           s.effort / s.count, s.states / s.count);
   }
   return failures == 0 ? 0 : 1;
 }
 
+// The design rules of this edition's level set.
+#define LEVELS_MIN_BUILT_LINES 12     // sweets levels where no colour starts in one line
+#define LEVELS_MIN_ORDER_LEVELS 4     // levels where clearing in another order loses
+#define LEVELS_LAST_STAGE_MECHANICS 2 // mechanics in each level of the last stage
+#define LEVELS_CHECK_MAX_STATES 400000
+
+// Checks the whole set: every mechanic of a level changes its optimum when
+// taken off; no shortest solution bumps back and forth; every jewel can be
+// had and lies off every shortest solution; no two levels share a sweet
+// layout or an opening; enough levels make the player build the lines, and
+// enough make the clearing order matter; stages grow harder one after the
+// other and within themselves (a first level may be easier when it brings a
+// mechanic new to the set); the last stage mixes mechanics; the last level is
+// the hardest to search.
+static int check(const char* path) {
+  int numRecords = 0;
+  if (!loadEdition(path, &numRecords)) return 1;
+  int levels[64], stages[64];
+  const int expected = kelvoParEditionLevels(levels, stages, 64);
+  std::vector<levelFacts> facts;
+  std::vector<std::string> broken;
+  char line[240];
+  auto fail = [&](const char* text) {
+    broken.push_back(text);
+    printf("  %s\n", text);
+    fflush(stdout);
+  };
+  if (numRecords != expected) {
+    snprintf(line, sizeof(line), "%d records, want %d", numRecords, expected);
+    fail(line);
+  }
+  auto game = std::make_unique<kelvoGame>();
+  for (int i = 0; i < numRecords; ++i) {
+    levelFacts f = analyse(i, levels[i], stages[i], LEVELS_CHECK_MAX_STATES, true);
+    printf("%d: level %d par %d effort %d %s\n", i, f.level, f.par, f.effort, mechanics(g_levelMaps[f.level]).c_str());
+    fflush(stdout);
+    if (!f.started) {
+      snprintf(line, sizeof(line), "level %d cannot be started", i);
+      fail(line);
+      facts.push_back(f);
+      continue;
+    }
+    for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
+      if (!(f.families & (1u << fam))) continue;
+      if (f.without[fam] == f.par || f.withoutCut[fam]) {
+        snprintf(line, sizeof(line), "level %d: without its %s it still solves in %s moves", i,
+                 kelvoParFamilyName(fam), f.withoutCut[fam] ? "(search gave up)" : std::to_string(f.par).c_str());
+        fail(line);
+      }
+    }
+    if (f.bumps || f.bumpsCut) {
+      snprintf(line, sizeof(line), "level %d: a shortest solution bumps back and forth%s", i,
+               f.bumpsCut ? " (search gave up)" : "");
+      fail(line);
+    }
+    kelvoParStartLevel(game.get(), f.level, f.stage, KELVO_PAR_DT_60);
+    const kelvoGame start = *game;
+    const kelvoParResult jewel = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES, true);
+    kelvoParTagRules withJewel;
+    withJewel.goal = [](const kelvoGame& g, uint64_t) { return g.isComplete() && g.jewelState >= 9; };
+    const kelvoParResult onPath = kelvoParSolveTagged(&start, KELVO_PAR_DT_60, f.par, LEVELS_CHECK_MAX_STATES, withJewel);
+    if (!jewel.solved || onPath.solved) {
+      snprintf(line, sizeof(line), "level %d: the jewel %s", i,
+               !jewel.solved ? "cannot be had" : "lies on a shortest solution");
+      fail(line);
+    }
+    facts.push_back(f);
+  }
+
+  for (const std::string& text : layoutFlags(facts)) fail(text.c_str());
+  int built = 0, ordered = 0;
+  for (const levelFacts& f : facts) {
+    built += f.hasSweets && !f.lineReady;
+    ordered += f.orderApplies && (f.otherOrder < 0 || f.otherOrder > f.par) && !f.otherOrderCut;
+  }
+  if (built < LEVELS_MIN_BUILT_LINES) {
+    snprintf(line, sizeof(line), "%d sweets levels make the player build the lines, want %d", built,
+             LEVELS_MIN_BUILT_LINES);
+    fail(line);
+  }
+  if (ordered < LEVELS_MIN_ORDER_LEVELS) {
+    snprintf(line, sizeof(line), "%d levels lose when the sweets are cleared in another order, want %d", ordered,
+             LEVELS_MIN_ORDER_LEVELS);
+    fail(line);
+  }
+
+  // Difficulty: by stage, and within each stage.
+  uint32_t seen = 0;
+  double lastPar = -1.0, lastEffort = -1.0;
+  int hardest = 0;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    if (facts[i].effort > facts[hardest].effort) hardest = static_cast<int>(i);
+  }
+  for (size_t first = 0; first < facts.size();) {
+    size_t end = first;
+    while (end < facts.size() && facts[end].stage == facts[first].stage) ++end;
+    double par = 0.0, effort = 0.0;
+    for (size_t i = first; i < end; ++i) {
+      par += facts[i].par;
+      effort += facts[i].effort;
+    }
+    par /= static_cast<double>(end - first);
+    effort /= static_cast<double>(end - first);
+    if (par <= lastPar || effort <= lastEffort) {
+      snprintf(line, sizeof(line), "stage %d: mean par %.2f and effort %.0f do not rise over the stage before",
+               facts[first].stage, par, effort);
+      fail(line);
+    }
+    lastPar = par;
+    lastEffort = effort;
+    const bool introduces = (facts[first].families & ~seen) != 0;
+    for (size_t i = first; i < end; ++i) seen |= facts[i].families;
+    for (size_t i = first + 1; i < end; ++i) {
+      const levelFacts &a = facts[i - 1], &b = facts[i];
+      if (i == first + 1 && introduces) continue;
+      if (b.par < a.par || b.effort <= a.effort) {
+        snprintf(line, sizeof(line), "stage %d: level %d (par %d, effort %d) is not harder than level %d (par %d, effort %d)",
+                 b.stage, b.index, b.par, b.effort, a.index, a.par, a.effort);
+        fail(line);
+      }
+    }
+    first = end;
+  }
+  if (!facts.empty()) {
+    const int lastStage = facts.back().stage;
+    for (const levelFacts& f : facts) {
+      if (f.stage == lastStage && countBits(f.families) < LEVELS_LAST_STAGE_MECHANICS) {
+        snprintf(line, sizeof(line), "level %d of the last stage uses fewer than %d mechanics", f.index,
+                 LEVELS_LAST_STAGE_MECHANICS);
+        fail(line);
+      }
+    }
+    if (hardest != static_cast<int>(facts.size()) - 1) {
+      snprintf(line, sizeof(line), "the last level (effort %d) is not the hardest: level %d takes %d",
+               facts.back().effort, hardest, facts[hardest].effort);
+      fail(line);
+    }
+  }
+  printf("%d records checked, %zu rules broken\n", numRecords, broken.size());
+  return broken.empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-  if (argc == 4 && strcmp(argv[1], "solve") == 0) return solve(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "solve") == 0) {
+    return solve(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  }
   if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "check") == 0) return check(argv[2]);
   if (argc >= 3 && argc <= 5 && strcmp(argv[1], "report") == 0) {
     return report(argv[2], argc >= 4 ? argv[3] : nullptr, argc == 5 ? argv[4] : nullptr);
   }

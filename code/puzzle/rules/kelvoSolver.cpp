@@ -282,51 +282,68 @@ static bool parHeroCanMove(const kelvoGame* game, int s) {
   return hero && hero->active && !(hero->flags & KELVOOBJFLAG_OUT) && hero->type == KELVOOBJ_HERO;
 }
 
-kelvoParResult kelvoParSolve(const kelvoGame* start, float dt, int maxDepth, int maxStates, bool jewelGoal) {
+// The breadth-first search of kelvoParSolve and kelvoParSolveTagged: with no
+// rules the tag is always 0 and the goal is the plain one.
+static kelvoParResult parSearch(const kelvoGame* start, float dt, int maxDepth, int maxStates, bool jewelGoal,
+                                const kelvoParTagRules* rules) {
   kelvoParResult result{};
   struct node {
     int parent;
     kelvoParMove move;
   };
+  struct entry {
+    int id;
+    uint64_t tag;
+    std::unique_ptr<kelvoGame> game;
+  };
+  auto keyOf = [](const kelvoGame* g, uint64_t tag) {
+    uint64_t key = kelvoParHashState(g);
+    if (tag) parMix(&key, tag);
+    return key;
+  };
   std::vector<node> nodes;
   std::unordered_map<uint64_t, int> seen;
   nodes.push_back({-1, {-1, -1}});
-  seen.emplace(kelvoParHashState(start), 0);
+  seen.emplace(keyOf(start, 0), 0);
 
-  std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> frontier;
-  frontier.emplace_back(0, std::make_unique<kelvoGame>(*start));
+  std::vector<entry> frontier;
+  frontier.push_back({0, 0, std::make_unique<kelvoGame>(*start)});
   auto work = std::make_unique<kelvoGame>();
   kelvoGame* previous = kelvoGetCurrentGame();
 
   int found = -1;
   for (int depth = 0; depth < maxDepth && found < 0 && !frontier.empty(); ++depth) {
-    std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> next;
-    for (auto& entry : frontier) {
-      const kelvoGame& from = *entry.second;
+    std::vector<entry> next;
+    for (entry& e : frontier) {
+      const kelvoGame& from = *e.game;
       for (int s = 0; s < from.numHeroSlots && found < 0; ++s) {
         if (!parHeroCanMove(&from, s)) continue;
         for (int dir = 0; dir < 4 && found < 0; ++dir) {
           *work = from;
           if (!kelvoParPlayMove(work.get(), s, dir, dt, 20.0f)) continue;
-          const bool goal = jewelGoal ? parJewelCollected(work.get()) : work->isComplete();
+          uint64_t tag = 0;
+          if (rules && rules->step && !rules->step(from, *work, e.tag, &tag)) continue;
+          const bool goal = rules && rules->goal ? rules->goal(*work, tag)
+                            : jewelGoal          ? parJewelCollected(work.get())
+                                                 : work->isComplete();
           if (work->hasFailed() && !goal) continue;
-          const uint64_t key = kelvoParHashState(work.get());
+          const uint64_t key = keyOf(work.get(), tag);
           if (!goal && seen.count(key)) continue;
           if (static_cast<int>(nodes.size()) >= maxStates) {
             result.exhausted = true;
             continue;
           }
           seen.emplace(key, static_cast<int>(nodes.size()));
-          nodes.push_back({entry.first, {s, dir}});
+          nodes.push_back({e.id, {s, dir}});
           const int id = static_cast<int>(nodes.size()) - 1;
           if (goal) {
             found = id;
           } else if (!work->isWon()) {
-            next.emplace_back(id, std::make_unique<kelvoGame>(*work));
+            next.push_back({id, tag, std::make_unique<kelvoGame>(*work)});
           }
         }
       }
-      entry.second.reset();
+      e.game.reset();
       if (found >= 0) break;
     }
     frontier.swap(next);
@@ -340,6 +357,15 @@ kelvoParResult kelvoParSolve(const kelvoGame* start, float dt, int maxDepth, int
     std::reverse(result.moves.begin(), result.moves.end());
   }
   return result;
+}
+
+kelvoParResult kelvoParSolve(const kelvoGame* start, float dt, int maxDepth, int maxStates, bool jewelGoal) {
+  return parSearch(start, dt, maxDepth, maxStates, jewelGoal, nullptr);
+}
+
+kelvoParResult kelvoParSolveTagged(const kelvoGame* start, float dt, int maxDepth, int maxStates,
+                                   const kelvoParTagRules& rules) {
+  return parSearch(start, dt, maxDepth, maxStates, false, &rules);
 }
 
 kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
@@ -579,4 +605,372 @@ bool kelvoParVerifyLevel(int level, int stage, bool search, int maxStates, std::
     return false;
   }
   return true;
+}
+
+// ===========================================================================
+// Level analysis
+// ===========================================================================
+
+const char* kelvoParFamilyName(int family) {
+  static const char* NAMES[KELVO_NUM_FAMILIES] = {
+      "sweets", "wrap",   "portals", "ice",      "doors", "rotators", "conveyors", "ghosts",  "lanterns", "switches", "beams",
+      "pushers", "pairs", "bounce",  "cracking", "gold",  "spikes",   "toggles",   "evhe",    "bombs",    "heroes"};
+  return family >= 0 && family < KELVO_NUM_FAMILIES ? NAMES[family] : "?";
+}
+
+static bool parIsWall(int code) { return code >= 14 && code <= 22; }
+
+// A wall block that cracks open: set-up marks it so when the layer beneath
+// holds a drop, a gold piece or the crack tile.
+static bool parIsCrackingCell(const kelvoMap& map, int x, int y) {
+  if (map.getNumLayers() < 2 || !parIsWall(map.getTile(x, y, 0))) return false;
+  const int under = map.getTile(x, y, 1);
+  return under == KELVOOBJ_CRYSTAL || under == 65 || under == 138;
+}
+
+// The family a tile code belongs to (-1 none). Rotating spikes count with the
+// spikes: without rotators they still kill from one side.
+static int parFamilyOfCode(int code) {
+  if (code >= 139 && code <= 141) return KELVO_FAMILY_SWEETS;
+  if (code >= 2 && code <= 13) return KELVO_FAMILY_WRAP;
+  if (code == 47 || code == 48) return KELVO_FAMILY_PORTALS;
+  if (code == 75) return KELVO_FAMILY_ICE;
+  if (code == 38 || code == 39) return KELVO_FAMILY_DOORS;
+  if (code >= 34 && code <= 37) return KELVO_FAMILY_ROTATORS;
+  if (code >= 142 && code <= 145) return KELVO_FAMILY_CONVEYORS;
+  if (code == 117 || (code >= 40 && code <= 43) || code == 46) return KELVO_FAMILY_GHOSTS;
+  if (code >= 112 && code <= 114) return KELVO_FAMILY_LANTERNS;
+  if (code == 120 || code == 121) return KELVO_FAMILY_SWITCHES;
+  if (code >= 122 && code <= 128) return KELVO_FAMILY_BEAMS;
+  if (code >= 68 && code <= 71) return KELVO_FAMILY_PUSHERS;
+  if (code == 44 || code == 45) return KELVO_FAMILY_PAIRS;
+  if (code >= 59 && code <= 62) return KELVO_FAMILY_BOUNCE;
+  if (code == 65 || code == 67) return KELVO_FAMILY_GOLD;
+  if ((code >= 24 && code <= 28) || code == 33) return KELVO_FAMILY_SPIKES;
+  if (code == 73 || code == 74) return KELVO_FAMILY_TOGGLES;
+  if (code == 72) return KELVO_FAMILY_EVHE;
+  if (code == 118 || code == 119) return KELVO_FAMILY_BOMBS;
+  return -1;
+}
+
+uint32_t kelvoParFamilies(const kelvoMap& map) {
+  uint32_t bits = 0;
+  for (int layer = 0; layer < map.getNumLayers(); ++layer) {
+    for (int y = 0; y < map.getHeight(); ++y) {
+      for (int x = 0; x < map.getWidth(); ++x) {
+        const int family = parFamilyOfCode(map.getTile(x, y, layer));
+        if (family >= 0) bits |= 1u << family;
+        if (layer == 0 && parIsCrackingCell(map, x, y)) bits |= 1u << KELVO_FAMILY_CRACKING;
+      }
+    }
+  }
+  if (map.countTiles(KELVOOBJ_HERO) > 1) bits |= 1u << KELVO_FAMILY_HEROES;
+  return bits;
+}
+
+// Tiles of a family that stay as plain walls when the family is taken off:
+// walls that would open, break or act.
+static bool parStaysWall(int code) {
+  return code == 75 || code == 39 || code == 67 || code == 120 || code == 121 || code == 118 || code == 119 ||
+         (code >= 59 && code <= 62);
+}
+
+void kelvoParRemoveFamily(kelvoMap* map, int family) {
+  const int w = map->getWidth(), h = map->getHeight(), layers = map->getNumLayers();
+  bool firstHero = true;
+  for (int layer = 0; layer < layers; ++layer) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int code = map->getTile(x, y, layer);
+        if (family == KELVO_FAMILY_HEROES) {
+          if (code != KELVOOBJ_HERO) continue;
+          if (layer == 0 && firstHero) {
+            firstHero = false;
+            continue;
+          }
+          map->setTile(x, y, layer, 0);
+          continue;
+        }
+        if (family == KELVO_FAMILY_CRACKING) {
+          // The block stays a wall that never cracks; what it held is gone.
+          if (layer == 0 && parIsCrackingCell(*map, x, y)) map->setTile(x, y, 1, 0);
+          continue;
+        }
+        if (parFamilyOfCode(code) != family) continue;
+        if (family == KELVO_FAMILY_WRAP) {
+          map->setTile(x, y, layer, 14);
+        } else if (parStaysWall(code)) {
+          map->setTile(x, y, layer, 14);
+          // What ice holds stays locked in for good; the jewel and marks on
+          // the layer beneath keep their place.
+          if (code == 75 && layer == 0 && layers >= 2) {
+            const int under = map->getTile(x, y, 1);
+            if (g_tileTypes.hasFlag(under, KELVOTILEFLAG_MOVABLE) ||
+                g_tileTypes.hasFlag(under, KELVOTILEFLAG_COLLECTABLE)) {
+              map->setTile(x, y, 1, 0);
+            }
+          }
+        } else {
+          map->setTile(x, y, layer, 0);
+        }
+      }
+    }
+  }
+}
+
+int kelvoParOptimumWithout(int level, int stage, int family, int maxDepth, int maxStates, bool* exhausted) {
+  if (exhausted) *exhausted = false;
+  kelvoMap& map = g_levelMaps[level];
+  if (!map.tiles) return -1;
+  std::vector<uint8_t> saved(map.tiles, map.tiles + KELVO_MAP_TILE_BUFFER_SIZE);
+  kelvoParRemoveFamily(&map, family);
+  map.countCrystals();
+  auto game = std::make_unique<kelvoGame>();
+  const bool started = kelvoParStartLevel(game.get(), level, stage, KELVO_PAR_DT_60);
+  std::copy(saved.begin(), saved.end(), map.tiles);
+  map.countCrystals();
+  if (!started) return -1;
+  if (game->isWon()) return 0;
+  const kelvoParResult result = kelvoParSolve(game.get(), KELVO_PAR_DT_60, maxDepth, maxStates);
+  if (exhausted) *exhausted = result.exhausted;
+  return result.solved ? static_cast<int>(result.moves.size()) : -1;
+}
+
+kelvoParSweetCount kelvoParCountSweets(const kelvoGame& game) {
+  kelvoParSweetCount count{};
+  for (int i = 0; i < game.numMovableObjs; ++i) {
+    const kelvoMovableObj& o = game.movableObjs[i];
+    if (!o.active || (o.flags & KELVOOBJFLAG_OUT)) continue;
+    if (o.type >= KELVOOBJ_JUBIX_1 && o.type <= KELVOOBJ_JUBIX_3) ++count.colour[o.type - KELVOOBJ_JUBIX_1];
+  }
+  return count;
+}
+
+bool kelvoParSweetLineReady(const kelvoMap& map, int colour) {
+  const int code = KELVOOBJ_JUBIX_1 + colour;
+  int n = 0, x0 = -1, y0 = -1;
+  bool sameRow = true, sameColumn = true;
+  for (int layer = 0; layer < map.getNumLayers(); ++layer) {
+    for (int y = 0; y < map.getHeight(); ++y) {
+      for (int x = 0; x < map.getWidth(); ++x) {
+        if (map.getTile(x, y, layer) != code) continue;
+        if (n == 0) {
+          x0 = x;
+          y0 = y;
+        }
+        sameRow = sameRow && y == y0;
+        sameColumn = sameColumn && x == x0;
+        ++n;
+      }
+    }
+  }
+  return n > 0 && (sameRow || sameColumn);
+}
+
+uint32_t kelvoParClearEvent(const kelvoParSweetCount& before, const kelvoParSweetCount& after) {
+  uint32_t event = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int gone = std::max(0, before.colour[c] - after.colour[c]);
+    event |= static_cast<uint32_t>(std::min(gone, 255)) << (8 * c);
+  }
+  return event;
+}
+
+std::vector<uint32_t> kelvoParClearEvents(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt) {
+  std::vector<uint32_t> events;
+  for (const kelvoParMove& m : moves) {
+    const kelvoParSweetCount before = kelvoParCountSweets(*game);
+    kelvoParPlayMove(game, m.heroSlot, m.direction, dt, KELVO_RUN_MAX_MOVE_SECONDS);
+    const uint32_t event = kelvoParClearEvent(before, kelvoParCountSweets(*game));
+    if (event) events.push_back(event);
+  }
+  return events;
+}
+
+kelvoParResult kelvoParSolveOtherClearing(const kelvoGame* start, const std::vector<uint32_t>& events, float dt,
+                                          int maxDepth, int maxStates) {
+  // The tag is how many of the given events the path has repeated so far, or
+  // DIVERGED once it cleared something else.
+  const uint64_t DIVERGED = 0xffffu;
+  const uint64_t n = events.size();
+  kelvoParTagRules rules;
+  rules.step = [&](const kelvoGame& before, const kelvoGame& after, uint64_t parent, uint64_t* tag) {
+    const uint32_t event = kelvoParClearEvent(kelvoParCountSweets(before), kelvoParCountSweets(after));
+    if (!event || parent == DIVERGED) {
+      *tag = parent;
+    } else {
+      *tag = parent < n && events[parent] == event ? parent + 1 : DIVERGED;
+    }
+    return true;
+  };
+  rules.goal = [&](const kelvoGame& game, uint64_t tag) { return game.isComplete() && tag != n; };
+  return kelvoParSolveTagged(start, dt, maxDepth, maxStates, rules);
+}
+
+std::vector<kelvoParSweetStop> kelvoParSweetStops(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt) {
+  static const int STEP[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  std::vector<kelvoParSweetStop> stops;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    struct place {
+      bool active;
+      int x, y;
+    };
+    place before[KELVOGAME_MAX_OBJS];
+    for (int k = 0; k < game->numMovableObjs; ++k) {
+      const kelvoMovableObj& o = game->movableObjs[k];
+      before[k] = {o.active && !(o.flags & KELVOOBJFLAG_OUT), o.x, o.y};
+    }
+    const int numBefore = game->numMovableObjs;
+    kelvoParPlayMove(game, moves[i].heroSlot, moves[i].direction, dt, KELVO_RUN_MAX_MOVE_SECONDS);
+    const int dx = STEP[moves[i].direction][0], dy = STEP[moves[i].direction][1];
+    const kelvoMap* map = game->getMap();
+    auto stayed = [&](int k) {
+      return k < numBefore && before[k].active && before[k].x == game->movableObjs[k].x &&
+             before[k].y == game->movableObjs[k].y;
+    };
+    // Sweets that complete a line vanish before the board settles, so the
+    // movers and stoppers are those of the board before the move, wherever
+    // they ended.
+    for (int k = 0; k < numBefore; ++k) {
+      const kelvoMovableObj& o = game->movableObjs[k];
+      if (!before[k].active || o.layer != 0 || stayed(k)) continue;
+      const bool hero = o.type == KELVOOBJ_HERO;
+      if (!hero && !g_tileTypes.hasFlag(o.type, KELVOTILEFLAG_PUSHABLE)) continue;
+      int nx = (o.x + dx + map->getWidth()) % map->getWidth();
+      int ny = (o.y + dy + map->getHeight()) % map->getHeight();
+      if (g_tileTypes.hasFlag(map->getTileAt(nx, ny), KELVOTILEFLAG_WRAP)) map->findWrapExit(nx, ny, dx, dy);
+      for (int j = 0; j < numBefore; ++j) {
+        const int sweet = game->movableObjs[j].type;
+        if (j == k || !stayed(j) || before[j].x != nx || before[j].y != ny) continue;
+        if (sweet < KELVOOBJ_JUBIX_1 || sweet > KELVOOBJ_JUBIX_3 || sweet == o.type) continue;
+        stops.push_back({static_cast<int>(i), o.type, sweet, nx, ny});
+      }
+    }
+  }
+  return stops;
+}
+
+bool kelvoParHasBumping(const std::vector<kelvoParMove>& moves) {
+  for (size_t i = 0; i + 3 < moves.size(); ++i) {
+    const kelvoParMove &a = moves[i], &b = moves[i + 1];
+    const bool back = b.heroSlot == a.heroSlot && b.direction == (a.direction + 2) % 4;
+    const bool again = moves[i + 2].heroSlot == a.heroSlot && moves[i + 2].direction == a.direction &&
+                       moves[i + 3].heroSlot == b.heroSlot && moves[i + 3].direction == b.direction;
+    if (back && again) return true;
+  }
+  return false;
+}
+
+bool kelvoParOptimalBumps(const kelvoGame* start, int optimal, float dt, int maxStates,
+                          std::vector<kelvoParMove>* example, bool* complete) {
+  if (complete) *complete = true;
+  if (optimal < 4) return false;
+  // Every state within `optimal` moves, and the moves between them.
+  struct node {
+    int depth;
+    bool goal;
+  };
+  struct edge {
+    int from, to;
+    kelvoParMove move;
+  };
+  std::vector<node> nodes;
+  std::vector<edge> edges;
+  std::unordered_map<uint64_t, int> seen;
+  nodes.push_back({0, false});
+  seen.emplace(kelvoParHashState(start), 0);
+  std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> frontier;
+  frontier.emplace_back(0, std::make_unique<kelvoGame>(*start));
+  auto work = std::make_unique<kelvoGame>();
+  kelvoGame* previous = kelvoGetCurrentGame();
+  for (int depth = 0; depth < optimal && !frontier.empty(); ++depth) {
+    std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> next;
+    for (auto& entry : frontier) {
+      const kelvoGame& from = *entry.second;
+      for (int s = 0; s < from.numHeroSlots; ++s) {
+        if (!parHeroCanMove(&from, s)) continue;
+        for (int dir = 0; dir < 4; ++dir) {
+          *work = from;
+          if (!kelvoParPlayMove(work.get(), s, dir, dt, 20.0f)) continue;
+          if (work->hasFailed() && !work->isComplete()) continue;
+          const uint64_t key = kelvoParHashState(work.get());
+          auto found = seen.find(key);
+          int child;
+          if (found != seen.end()) {
+            child = found->second;
+          } else {
+            if (static_cast<int>(nodes.size()) >= maxStates) {
+              if (complete) *complete = false;
+              continue;
+            }
+            child = static_cast<int>(nodes.size());
+            seen.emplace(key, child);
+            nodes.push_back({depth + 1, work->isComplete()});
+            if (!work->isWon()) next.emplace_back(child, std::make_unique<kelvoGame>(*work));
+          }
+          if (nodes[child].depth == depth + 1) edges.push_back({entry.first, child, {s, dir}});
+        }
+      }
+      entry.second.reset();
+    }
+    frontier.swap(next);
+  }
+  kelvoSetCurrentGame(previous);
+
+  // The states that lie on a shortest solution, from the goals back.
+  const int n = static_cast<int>(nodes.size());
+  std::vector<char> onPath(n, 0);
+  for (int i = 0; i < n; ++i) onPath[i] = nodes[i].goal && nodes[i].depth == optimal;
+  for (int depth = optimal - 1; depth >= 0; --depth) {
+    for (const edge& e : edges) {
+      if (nodes[e.from].depth == depth && onPath[e.to]) onPath[e.from] = 1;
+    }
+  }
+  std::vector<std::vector<int>> out(n);
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i) {
+    if (onPath[edges[i].to] && onPath[edges[i].from]) out[edges[i].from].push_back(i);
+  }
+  // Forward over the shortest solutions, remembering the last three moves.
+  struct walk {
+    int node;
+    int last[3];  // slot * 4 + direction, oldest first; -1 none
+    int parent;   // index in `walks`
+    int viaEdge;
+  };
+  std::vector<walk> walks;
+  std::unordered_map<uint64_t, int> visited;
+  std::deque<int> queue;
+  if (n > 0 && onPath[0]) {
+    walks.push_back({0, {-1, -1, -1}, -1, -1});
+    queue.push_back(0);
+  }
+  while (!queue.empty()) {
+    const int w = queue.front();
+    queue.pop_front();
+    for (int ei : out[walks[w].node]) {
+      const edge& e = edges[ei];
+      const int code = e.move.heroSlot * 4 + e.move.direction;
+      const int* last = walks[w].last;
+      const bool bump = last[0] >= 0 && last[0] == last[2] && last[1] == code && last[0] / 4 == code / 4 &&
+                        (last[0] % 4 + 2) % 4 == code % 4;
+      walk next{e.to, {last[1], last[2], code}, w, ei};
+      if (bump) {
+        if (example) {
+          example->clear();
+          walks.push_back(next);
+          for (int k = static_cast<int>(walks.size()) - 1; walks[k].viaEdge >= 0; k = walks[k].parent) {
+            example->push_back(edges[walks[k].viaEdge].move);
+          }
+          std::reverse(example->begin(), example->end());
+        }
+        return true;
+      }
+      uint64_t key = static_cast<uint64_t>(e.to);
+      for (int k = 0; k < 3; ++k) key = key * 64 + static_cast<uint64_t>(next.last[k] + 1);
+      if (!visited.emplace(key, 1).second) continue;
+      walks.push_back(next);
+      queue.push_back(static_cast<int>(walks.size()) - 1);
+    }
+  }
+  return false;
 }

@@ -9,9 +9,16 @@
 // board states of the headless runner (kelvoGameRun.h), moves being (hero
 // slot, direction) pairs that the game counts. It gives the optimal move count
 // that a level's stored solution must have.
+//
+// The level analysis built on it answers what a level designer asks of a
+// level: what each of its mechanics does for the shortest solution, whether
+// the order in which the sweets are cleared matters, which sweets stop other
+// things before they go, and whether a shortest solution pads itself out by
+// bumping back and forth.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +99,18 @@ struct kelvoParGraph {
 // untouched) up to maxStates states.
 kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates);
 
+// A search that follows more than the board. Every state carries a tag that
+// `step` computes from the move just played (before and after it) and the tag
+// of the state it came from; states with the same board and different tags
+// are kept apart. `step` returns false to leave the state reached out of the
+// search. The goal is reached when `goal` holds for a state.
+struct kelvoParTagRules {
+  std::function<bool(const kelvoGame& before, const kelvoGame& after, uint64_t parentTag, uint64_t* tag)> step;
+  std::function<bool(const kelvoGame& game, uint64_t tag)> goal;
+};
+kelvoParResult kelvoParSolveTagged(const kelvoGame* start, float dt, int maxDepth, int maxStates,
+                                   const kelvoParTagRules& rules);
+
 // Replays moves from the started game at dt (the game is changed), resting
 // after each move as kelvoParPlayMove does. True when
 // the game is complete after the last move and not before, with numMoves equal
@@ -124,3 +143,97 @@ std::vector<kelvoParMove> kelvoParStoredSolution(int level);
 // search finds no shorter solution (maxStates bounds it). False with the
 // reason otherwise.
 bool kelvoParVerifyLevel(int level, int stage, bool search, int maxStates, std::string* why);
+
+// ---- level analysis -------------------------------------------------------------
+
+// The mechanics a board can use, each a family of tiles that work together.
+enum {
+  KELVO_FAMILY_SWEETS,
+  KELVO_FAMILY_WRAP,
+  KELVO_FAMILY_PORTALS,
+  KELVO_FAMILY_ICE,
+  KELVO_FAMILY_DOORS,
+  KELVO_FAMILY_ROTATORS,
+  KELVO_FAMILY_CONVEYORS,
+  KELVO_FAMILY_GHOSTS,
+  KELVO_FAMILY_LANTERNS,
+  KELVO_FAMILY_SWITCHES,
+  KELVO_FAMILY_BEAMS,
+  KELVO_FAMILY_PUSHERS,
+  KELVO_FAMILY_PAIRS,
+  KELVO_FAMILY_BOUNCE,
+  KELVO_FAMILY_CRACKING,
+  KELVO_FAMILY_GOLD,
+  KELVO_FAMILY_SPIKES,
+  KELVO_FAMILY_TOGGLES,
+  KELVO_FAMILY_EVHE,
+  KELVO_FAMILY_BOMBS,
+  KELVO_FAMILY_HEROES,  // more than one hero
+  KELVO_NUM_FAMILIES
+};
+
+// A short name for reports ("sweets", "wrap", ...).
+const char* kelvoParFamilyName(int family);
+
+// The families a map uses, one bit per family.
+uint32_t kelvoParFamilies(const kelvoMap& map);
+
+// Takes a family off a map, leaving the level without what that mechanic
+// does: its tiles become floor, except where the mechanic is a wall that
+// opens or acts (ice, cracking blocks, gold blocks, closed doors, switches,
+// bombs): those stay walls that never open, and what they held is gone.
+// Wrap borders become walls, so the frame stays closed, and of several heroes
+// only the first on the board stays.
+void kelvoParRemoveFamily(kelvoMap* map, int family);
+
+// The fewest moves that solve a loaded level with a family taken off: 0 when
+// the level is then complete before any move, -1 when no solution of at most
+// maxDepth moves exists; *exhausted tells whether the search gave up at
+// maxStates before it could say so. The level's map is as before afterwards.
+int kelvoParOptimumWithout(int level, int stage, int family, int maxDepth, int maxStates, bool* exhausted);
+
+// How many sweets of each colour a settled game holds.
+struct kelvoParSweetCount {
+  int colour[3];
+};
+kelvoParSweetCount kelvoParCountSweets(const kelvoGame& game);
+
+// True when the sweets of every colour a map holds lie in one row or one
+// column: the lines are there to be pushed, not built.
+bool kelvoParSweetLineReady(const kelvoMap& map, int colour);
+
+// What one move clears: the sweets of each colour it removes, 8 bits per
+// colour (colour 0 in the low bits); 0 for a move that clears nothing.
+uint32_t kelvoParClearEvent(const kelvoParSweetCount& before, const kelvoParSweetCount& after);
+
+// The clearing events, in order, of a move sequence replayed from the started
+// game (which is changed).
+std::vector<uint32_t> kelvoParClearEvents(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt);
+
+// The shortest solution whose clearing events differ from `events`: the same
+// sweets cleared in another order, or together where `events` clears them
+// apart, or apart where it clears them together.
+kelvoParResult kelvoParSolveOtherClearing(const kelvoGame* start, const std::vector<uint32_t>& events, float dt,
+                                          int maxDepth, int maxStates);
+
+// A move of a sequence after which something came to rest against a sweet
+// that had not moved during that move: a hero, or an object of another kind
+// or colour. The sweet serves as a stopper there before it is cleared.
+struct kelvoParSweetStop {
+  int move;       // index of the move in the sequence
+  int moverType;  // tile code of what stopped
+  int sweetType;  // tile code of the sweet it stopped against
+  int x, y;       // the sweet's cell
+};
+std::vector<kelvoParSweetStop> kelvoParSweetStops(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt);
+
+// True when the moves hold a hero moving one way and straight back twice in a
+// row (a b a b with b the reverse of a, same hero): bumping between two
+// stops rather than going anywhere.
+bool kelvoParHasBumping(const std::vector<kelvoParMove>& moves);
+
+// Whether any shortest solution of `optimal` moves from the started game
+// bumps (kelvoParHasBumping); *example gets one such solution. *complete is
+// false when maxStates cut the search short.
+bool kelvoParOptimalBumps(const kelvoGame* start, int optimal, float dt, int maxStates,
+                          std::vector<kelvoParMove>* example, bool* complete);
