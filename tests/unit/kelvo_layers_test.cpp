@@ -188,12 +188,18 @@ struct engineLayers {
 // The README's section on the engine's layers: its first indented line is the
 // order ("a  <-  b  <-  c"), and its table rows name a file, then in the second
 // cell every header that file may include from above.
+// The README's section on the engine's layers, up to the next section; empty
+// when there is none.
+std::string engineSection(const std::string& readme) {
+  const size_t start = readme.find("## The engine's layers");
+  if (start == std::string::npos) return std::string();
+  const size_t end = readme.find("\n## ", start + 1);
+  return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 engineLayers parseEngineLayers(const std::string& readme) {
   engineLayers layers;
-  const size_t start = readme.find("## The engine's layers");
-  if (start == std::string::npos) return layers;
-  const size_t end = readme.find("\n## ", start + 1);
-  std::istringstream in(readme.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  std::istringstream in(engineSection(readme));
   std::string line;
   while (std::getline(in, line)) {
     if (layers.order.empty() && line.compare(0, 4, "    ") == 0) {
@@ -384,12 +390,57 @@ namespace {
 const char* const kServicesHeaders[] = {"rules/kelvoServices.h", "view/kelvoViewServices.h"};
 
 // One symbol line of an object: its layer, whether the object defines it
-// (false: uses it) and its demangled name.
+// (false: uses it), its demangled name and the archive member it is in.
 struct linkSymbol {
   int layer;
   bool defines;
   std::string name;
+  std::string object;
 };
+
+// A use of a symbol that the lowest layer defining it is above the user's.
+struct upwardUse {
+  const linkSymbol* use;
+  int definer;  // layer
+};
+
+// Every use of a symbol that some object of a higher layer defines and no
+// object of the user's layer or below does.
+std::vector<upwardUse> upwardUses(const std::vector<linkSymbol>& symbols) {
+  std::map<std::string, int> definedIn;  // lowest layer that defines the name
+  for (const linkSymbol& s : symbols) {
+    if (!s.defines) continue;
+    auto it = definedIn.find(s.name);
+    if (it == definedIn.end() || s.layer < it->second) definedIn[s.name] = s.layer;
+  }
+  std::vector<upwardUse> uses;
+  for (const linkSymbol& s : symbols) {
+    if (s.defines) continue;
+    auto it = definedIn.find(s.name);
+    if (it != definedIn.end() && it->second > s.layer) uses.push_back({&s, it->second});
+  }
+  return uses;
+}
+
+// The trimmed cells of a table line ("| a | b |" gives a, b); none for other lines.
+std::vector<std::string> tableCells(const std::string& line) {
+  std::vector<std::string> cells;
+  if (line.empty() || line[0] != '|') return cells;
+  std::istringstream row(line.substr(1));
+  std::string cell;
+  while (std::getline(row, cell, '|')) {
+    const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+    cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+  }
+  return cells;
+}
+
+// The name a table cell quotes when it is a symbol: "`name`" with no path in it.
+std::string quotedSymbol(const std::string& cell) {
+  if (cell.size() > 2 && cell.front() == '`' && cell.back() == '`' && cell.find('/') == std::string::npos)
+    return cell.substr(1, cell.size() - 2);
+  return std::string();
+}
 
 // The name a declaration gives the symbol: the demangled name up to its
 // parameter list.
@@ -425,18 +476,10 @@ std::set<std::string> parseLinkExceptions(const std::string& readme) {
   std::istringstream in(readme);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] != '|') continue;
-    std::vector<std::string> cells;
-    std::istringstream row(line.substr(1));
-    std::string cell;
-    while (std::getline(row, cell, '|')) {
-      const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
-      cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
-    }
+    const std::vector<std::string> cells = tableCells(line);
     if (cells.size() < 2 || layerRank(cells[1]) < 0) continue;
-    const std::string& name = cells[0];
-    if (name.size() > 2 && name.front() == '`' && name.back() == '`' && name.find('/') == std::string::npos)
-      names.insert(name.substr(1, name.size() - 2));
+    const std::string name = quotedSymbol(cells[0]);
+    if (!name.empty()) names.insert(name);
   }
   return names;
 }
@@ -446,22 +489,14 @@ std::set<std::string> parseLinkExceptions(const std::string& readme) {
 std::vector<std::string> checkLinks(const std::vector<linkSymbol>& symbols, const std::set<std::string>& declared,
                                     const std::set<std::string>& exceptions) {
   std::vector<std::string> faults;
-  std::map<std::string, int> definedIn;  // lowest layer that defines the name
-  for (const linkSymbol& s : symbols) {
-    if (!s.defines) continue;
-    auto it = definedIn.find(s.name);
-    if (it == definedIn.end() || s.layer < it->second) definedIn[s.name] = s.layer;
-  }
   std::set<std::string> reported, used;
-  for (const linkSymbol& s : symbols) {
-    if (s.defines) continue;
-    auto it = definedIn.find(s.name);
-    if (it == definedIn.end() || it->second <= s.layer) continue;
+  for (const upwardUse& up : upwardUses(symbols)) {
+    const linkSymbol& s = *up.use;
     const std::string base = symbolBaseName(s.name);
     if (exceptions.count(base)) {
       used.insert(base);
     } else if (!declared.count(base) && reported.insert(s.name + kLayers[s.layer]).second) {
-      faults.push_back(std::string(kLayers[s.layer]) + " uses " + s.name + " of " + kLayers[it->second] +
+      faults.push_back(std::string(kLayers[s.layer]) + " uses " + s.name + " of " + kLayers[up.definer] +
                        ", which no services header declares");
     }
   }
@@ -505,14 +540,15 @@ bool readArchiveSymbols(const std::string& archive, const std::map<std::string, 
     if (line.compare(0, prefix.size(), prefix) != 0) continue;
     const size_t colon = line.find(':', prefix.size());
     if (colon == std::string::npos || line.size() < colon + 20) continue;
-    const auto layer = layers.find(line.substr(prefix.size(), colon - prefix.size()));
+    const std::string member = line.substr(prefix.size(), colon - prefix.size());
+    const auto layer = layers.find(member);
     if (layer == layers.end()) continue;
     const char type = line[colon + 18];
     const std::string name = line.substr(colon + 20);
     // Strong global definitions only: inline functions and template code are
     // emitted weak in every object that uses them.
-    if (type == 'U') out->push_back({layer->second, false, name});
-    if (type == 'T' || type == 'D' || type == 'B' || type == 'R') out->push_back({layer->second, true, name});
+    if (type == 'U') out->push_back({layer->second, false, name, member});
+    if (type == 'T' || type == 'D' || type == 'B' || type == 'R') out->push_back({layer->second, true, name, member});
   }
   return true;
 }
@@ -555,9 +591,9 @@ class KelvoLinksFixture : public ::testing::TestWithParam<linkCase> {};
 
 TEST_P(KelvoLinksFixture, JudgesOneCall) {
   const linkCase& c = GetParam();
-  const std::vector<linkSymbol> symbols = {{layerRank(c.definer), true, c.symbol},
-                                           {layerRank(c.user), false, c.symbol},
-                                           {layerRank(c.user), true, "userOwn()"}};
+  const std::vector<linkSymbol> symbols = {{layerRank(c.definer), true, c.symbol, "definer.cpp.o"},
+                                           {layerRank(c.user), false, c.symbol, "user.cpp.o"},
+                                           {layerRank(c.user), true, "userOwn()", "user.cpp.o"}};
   std::set<std::string> exceptions;
   if (*c.exception) exceptions.insert(c.exception);
   const auto faults = checkLinks(symbols, declaredNames(c.services), exceptions);
@@ -591,5 +627,271 @@ TEST(KelvoLayers, LinkExceptionRowsAreAQuotedNameAndABareLayer) {
       "| symbol | defined in | reason |\n";
   EXPECT_EQ(parseLinkExceptions(readme), (std::set<std::string>{"kelvoGame::tickMotes"}));
 }
+
+}  // namespace
+
+// The engine at link level. Its objects are read the same way (nm), each by
+// the folder of its source. A lower folder's object may use a higher folder's
+// symbol only through an include the engine's exception table lists: the
+// symbol is declared in that header, or in a header of a folder above the
+// user's that the listed header brings in. A declaration anywhere else (the
+// user's own file, or a lower header) hides a call up from the include check,
+// so such a use must be a row of the README's table of calls up a layer: the
+// symbol, then the folder that defines it.
+
+namespace {
+
+// What a set of headers declares: functions and variables by name, and the
+// classes, structs and namespaces whose members a qualified name may be.
+struct headerDecls {
+  std::set<std::string> names;
+  std::set<std::string> scopes;
+};
+
+bool isIdentChar(char c) { return isalnum((unsigned char)c) || c == '_'; }
+
+// The identifier ending at or before `end` (trailing blanks skipped).
+std::string identifierBefore(const std::string& line, size_t end) {
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  size_t start = end;
+  while (start > 0 && isIdentChar(line[start - 1])) --start;
+  return line.substr(start, end - start);
+}
+
+void addHeaderDecls(const std::string& text, headerDecls* decls) {
+  const auto functions = declaredNames(text);
+  decls->names.insert(functions.begin(), functions.end());
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find("//"));
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (first == "extern") {
+      const size_t cut = line.find_first_of("[;=");
+      if (cut != std::string::npos && line.find('(') == std::string::npos) {
+        const std::string name = identifierBefore(line, cut);
+        if (!name.empty()) decls->names.insert(name);
+      }
+    }
+    if (first == "class" || first == "struct" || first == "namespace") {
+      size_t end = 0;
+      while (end < second.size() && isIdentChar(second[end])) ++end;
+      if (end > 0) decls->scopes.insert(second.substr(0, end));
+    }
+  }
+}
+
+// Whether the headers declare a symbol (demangled): its name, and for a member
+// its class; a class's tables ("vtable for x") by the class.
+bool declares(const headerDecls& decls, const std::string& symbol) {
+  std::string base = symbolBaseName(symbol);
+  for (const char* table : {"vtable for ", "typeinfo for ", "typeinfo name for "}) {
+    const std::string prefix = table;
+    if (base.compare(0, prefix.size(), prefix) == 0) return decls.scopes.count(base.substr(prefix.size())) > 0;
+  }
+  const size_t colons = base.rfind("::");
+  if (colons == std::string::npos) return decls.names.count(base) > 0;
+  const std::string scope = base.substr(0, colons);
+  const size_t outer = scope.rfind("::");
+  return decls.scopes.count(outer == std::string::npos ? scope : scope.substr(outer + 2)) > 0 &&
+         decls.names.count(base.substr(colons + 2)) > 0;
+}
+
+// The folder rank of each engine source by its object's name ("rl.cpp.o"),
+// and the source's path under the tree.
+struct engineObject {
+  int rank;
+  std::string path;
+};
+
+std::map<std::string, engineObject> engineObjects(const fs::path& root, const std::vector<std::string>& order,
+                                                  std::vector<std::string>* faults) {
+  std::map<std::string, engineObject> objects;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".c")) continue;
+    const std::string path = fs::relative(entry.path(), root).generic_string();
+    const auto it = std::find(order.begin(), order.end(), firstSegment(path));
+    if (it == order.end()) continue;  // the include check reports it
+    const std::string member = entry.path().filename().string() + ".o";
+    const auto added = objects.insert({member, {(int)(it - order.begin()), path}});
+    if (!added.second) faults->push_back(path + " and " + added.first->second.path + " make one object name");
+  }
+  return objects;
+}
+
+// For each object, what the headers its listed upward includes bring in
+// declare: the listed header and, through its includes, every header of a
+// folder above the object's.
+std::map<std::string, headerDecls> engineLinkCover(const fs::path& root, const engineLayers& layers,
+                                                   const std::map<std::string, engineObject>& objects) {
+  std::map<std::string, headerDecls> cover;
+  for (const auto& [member, object] : objects) {
+    std::vector<std::string> pending;
+    for (const auto& row : layers.excepted) {
+      if (row.first == object.path) pending.push_back(row.second);
+    }
+    std::set<std::string> seen;
+    while (!pending.empty()) {
+      const std::string header = pending.back();
+      pending.pop_back();
+      const auto folder = std::find(layers.order.begin(), layers.order.end(), firstSegment(header));
+      if (folder == layers.order.end() || (int)(folder - layers.order.begin()) <= object.rank) continue;
+      std::string text;
+      if (!seen.insert(header).second || !testReadFile((root / header).string(), &text)) continue;
+      addHeaderDecls(text, &cover[member]);
+      std::istringstream in(text);
+      std::string line;
+      while (std::getline(in, line)) {
+        const std::string to = includedQuotedPath(line);
+        if (!to.empty()) pending.push_back(to);
+      }
+    }
+  }
+  return cover;
+}
+
+// The rows of the engine section's table of calls up a layer: a quoted symbol
+// name, then the bare name of the folder that defines it.
+std::map<std::string, std::string> parseEngineCalls(const std::string& readme, const std::vector<std::string>& order) {
+  std::map<std::string, std::string> calls;
+  std::istringstream in(engineSection(readme));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> cells = tableCells(line);
+    if (cells.size() < 2 || std::find(order.begin(), order.end(), cells[1]) == order.end()) continue;
+    const std::string name = quotedSymbol(cells[0]);
+    if (!name.empty()) calls[name] = cells[1];
+  }
+  return calls;
+}
+
+// Every upward use that no listed include covers and no call row names, every
+// call row whose folder is not the definer's, and every call row no uncovered
+// use needs.
+std::vector<std::string> checkEngineLinks(const std::vector<linkSymbol>& symbols,
+                                          const std::vector<std::string>& order,
+                                          const std::map<std::string, headerDecls>& cover,
+                                          const std::map<std::string, std::string>& calls) {
+  std::vector<std::string> faults;
+  std::set<std::string> reported, used;
+  for (const upwardUse& up : upwardUses(symbols)) {
+    const linkSymbol& s = *up.use;
+    const auto decls = cover.find(s.object);
+    if (decls != cover.end() && declares(decls->second, s.name)) continue;
+    const std::string base = symbolBaseName(s.name);
+    const auto call = calls.find(base);
+    if (call != calls.end()) {
+      used.insert(base);
+      if (call->second != order[up.definer] && reported.insert(base).second)
+        faults.push_back(base + ": listed as a call up to " + call->second + ", but " + order[up.definer] +
+                         " defines it");
+    } else if (reported.insert(s.object + " " + s.name).second) {
+      faults.push_back(order[s.layer] + "/" + s.object + " uses " + s.name + " of " + order[up.definer] +
+                       " through no listed include, and the README lists no such call up a layer");
+    }
+  }
+  for (const auto& call : calls) {
+    if (!used.count(call.first)) faults.push_back(call.first + ": call up a layer matches no uncovered use");
+  }
+  return faults;
+}
+
+TEST(KelvoLayers, EngineLibraryCallsUpOnlyAsDocumented) {
+  std::string readme;
+  ASSERT_TRUE(testReadFile(testSourcePath("README.md"), &readme));
+  const fs::path root = testSourcePath("engine/code");
+  const engineLayers layers = parseEngineLayers(readme);
+  ASSERT_FALSE(layers.order.empty());
+  std::vector<std::string> faults;
+  const auto objects = engineObjects(root, layers.order, &faults);
+  std::map<std::string, int> ranks;
+  for (const auto& [member, object] : objects) ranks[member] = object.rank;
+  std::vector<linkSymbol> symbols;
+  std::string error;
+  ASSERT_TRUE(readArchiveSymbols(KELVO_ENGINE_LIBRARY, ranks, &symbols, &error)) << error;
+  // Every object of the tree is in the library, or the names went wrong.
+  std::set<std::string> read;
+  for (const linkSymbol& s : symbols) read.insert(s.object);
+  for (const auto& [member, object] : objects) EXPECT_TRUE(read.count(member)) << object.path;
+  const auto more =
+      checkEngineLinks(symbols, layers.order, engineLinkCover(root, layers, objects), parseEngineCalls(readme, layers.order));
+  faults.insert(faults.end(), more.begin(), more.end());
+  EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// A small engine tree of three folders: core/a.cpp includes ui/b.h under a
+// listed exception, base/e.cpp includes nothing from above, ui/f.cpp is on
+// top. Each case is one object using one symbol another folder defines.
+struct engineLinkCase {
+  const char* user;     // source path of the using object
+  const char* symbol;   // demangled
+  const char* definer;  // folder
+  const char* call;     // folder cell of a call row for the symbol; "" no row
+  bool fault;
+};
+
+class EngineLinksFixture : public ::testing::TestWithParam<engineLinkCase> {};
+
+TEST_P(EngineLinksFixture, JudgesOneCall) {
+  const engineLinkCase& c = GetParam();
+  const fs::path root = testMakeTempDir("enginelinks");
+  for (const char* folder : {"base", "core", "ui"}) fs::create_directories(root / folder);
+  const std::pair<const char*, const char*> files[] = {
+      {"core/a.cpp", "#include \"ui/b.h\"\n"},
+      {"base/e.cpp", "void uiDraw(int x);\n"},
+      {"ui/f.cpp", "#include \"core/d.h\"\n"},
+      {"ui/b.h",
+       "#include \"ui/c.h\"\n#include \"core/d.h\"\nstruct uiBox {\n  void draw();\n};\n"
+       "extern int g_ui;\nvoid uiDraw(int x);\n// uiNote() is told of here only\n"},
+      {"ui/c.h", "void uiDeep();\n"},
+      {"core/d.h", "void uiLow();\nvoid coreRun();\n"}};
+  for (const auto& [path, text] : files) ASSERT_TRUE(testWriteFile((root / path).string(), text));
+  std::string readme = "## The engine's layers\n\n    base  <-  core  <-  ui\n\n| from | to | reason |\n|---|---|---|\n"
+                       "| `core/a.cpp` | `ui/b.h` | why |\n\n| symbol | defined in | reason |\n|---|---|---|\n";
+  if (*c.call) readme += std::string("| `") + symbolBaseName(c.symbol) + "` | " + c.call + " | why, in `ui/b.h` |\n";
+  readme += "\n## Later\n\n| `uiLow` | ui | another section's table |\n";
+  const engineLayers layers = parseEngineLayers(readme);
+  ASSERT_TRUE(checkEngineLayers(root, readme).empty()) << joined(checkEngineLayers(root, readme));
+  std::vector<std::string> faults;
+  const auto objects = engineObjects(root, layers.order, &faults);
+  const std::string user = fs::path(c.user).filename().string() + ".o";
+  const int definer = (int)(std::find(layers.order.begin(), layers.order.end(), c.definer) - layers.order.begin());
+  const std::vector<linkSymbol> symbols = {{definer, true, c.symbol, "definer.cpp.o"},
+                                           {objects.at(user).rank, false, c.symbol, user}};
+  const auto more = checkEngineLinks(symbols, layers.order, engineLinkCover(root, layers, objects),
+                                     parseEngineCalls(readme, layers.order));
+  faults.insert(faults.end(), more.begin(), more.end());
+  EXPECT_EQ(!faults.empty(), c.fault) << c.user << " -> " << c.symbol << "\n" << joined(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EngineLinksFixture,
+    ::testing::Values(
+        // Through the listed header, or a higher header it brings in.
+        engineLinkCase{"core/a.cpp", "uiDraw(int)", "ui", "", false},
+        engineLinkCase{"core/a.cpp", "uiDeep()", "ui", "", false},
+        engineLinkCase{"core/a.cpp", "g_ui", "ui", "", false},
+        engineLinkCase{"core/a.cpp", "uiBox::draw()", "ui", "", false},
+        engineLinkCase{"core/a.cpp", "otherBox::draw()", "ui", "", true},
+        engineLinkCase{"core/a.cpp", "vtable for uiBox", "ui", "", false},
+        // A name only in a comment is not a declaration.
+        engineLinkCase{"core/a.cpp", "uiNote()", "ui", "", true},
+        // A lower header's own declaration of a higher function hides the call.
+        engineLinkCase{"core/a.cpp", "uiLow()", "ui", "", true},
+        engineLinkCase{"core/a.cpp", "uiLow()", "ui", "ui", false},
+        engineLinkCase{"core/a.cpp", "uiLow()", "ui", "core", true},
+        // A hand declaration in a file with no listed include.
+        engineLinkCase{"base/e.cpp", "uiDraw(int)", "ui", "", true},
+        engineLinkCase{"base/e.cpp", "uiDraw(int)", "ui", "ui", false},
+        engineLinkCase{"base/e.cpp", "coreRun()", "core", "", true},
+        // Down a folder or within one needs nothing.
+        engineLinkCase{"ui/f.cpp", "coreRun()", "core", "", false},
+        engineLinkCase{"core/a.cpp", "coreRun()", "core", "", false},
+        // A row no use needs is stale.
+        engineLinkCase{"core/a.cpp", "uiDraw(int)", "ui", "ui", true},
+        engineLinkCase{"ui/f.cpp", "coreRun()", "core", "core", true}));
 
 }  // namespace
