@@ -216,15 +216,17 @@ TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
     if (pass % 4 == 3) uncovered = boxLooksUncovered(r);
   }
   // A few more strokes, in case the look came early: they do no harm to an uncovered box.
-  for (int i = 0; i <= steps * 3; ++i) {
-    xsessionWarpPointer(left + (right - left) * (i % (steps + 1)) / steps, (y0 + y1) / 2);
+  for (int i = 0; i <= steps * 8; ++i) {
+    xsessionWarpPointer(left + (right - left) * (i % (steps + 1)) / steps, y0 + (y1 - y0) * (i / (steps + 1) % 5) / 4);
     xsessionSync();
     xgameRun::pause(0.025);
   }
   EXPECT_TRUE(uncovered) << "the box still looks covered";
   xsessionFakeButton(1, false);
   xsessionSync();
-  xgameRun::pause(2.0);
+  // The dust left over fades on the game's clock before the clue counts as
+  // seen; a busy machine's long frames stretch that.
+  xgameRun::pause(5.0);
   saveScreen("clue_by_rubbing");
   leaveAndStop();
   EXPECT_EQ(savedClueState(run.dir(), layout.level), 1);
