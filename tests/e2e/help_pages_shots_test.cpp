@@ -11,6 +11,7 @@
 #include <string>
 
 #include "e2edriver.h"
+#include "kelvoreset.h"
 #include "fx/rubReveal.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesGame.h"
@@ -45,7 +46,7 @@ class HelpPagesShots : public ::testing::Test {
     ASSERT_TRUE(d.waitLoaded());
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
   }
-  void TearDown() override { g_stages[STAGE].price = savedPrice; }
+  void TearDown() override { kelvoTestStages()[STAGE].price = savedPrice; }
 
   e2eDriver d;
   int savedPrice = 0;
@@ -61,7 +62,7 @@ TEST_F(HelpPagesShots, ClueHintsPurchaseAndSettings) {
   d.inFrame([] {
     g_kelvoStage.levelTitleTimer = 0.0f;
     g_currentProfile->hintTokens = g_currentProfile->hintTokensShown = 10;
-    g_stages[STAGE].price = 2;
+    kelvoTestStages()[STAGE].price = 2;
   });
 
   // Page 54, the box covered.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2edriver.h"
+#include "kelvoreset.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
@@ -47,7 +48,7 @@ class HelpPages : public ::testing::Test {
   }
   void TearDown() override {
     kelvoSetLevelEventHook(nullptr);
-    g_stages[STAGE].price = savedPrice;
+    kelvoTestStages()[STAGE].price = savedPrice;
   }
 
   void start(const e2eOptions& options) {
@@ -69,7 +70,7 @@ class HelpPages : public ::testing::Test {
   void setTokens(int tokens, int price) {
     d.inFrame([tokens, price] {
       g_currentProfile->hintTokens = g_currentProfile->hintTokensShown = tokens;
-      g_stages[STAGE].price = price;
+      kelvoTestStages()[STAGE].price = price;
     });
   }
 

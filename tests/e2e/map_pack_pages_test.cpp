@@ -13,6 +13,7 @@
 #include <string>
 
 #include "e2edriver.h"
+#include "kelvoreset.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesDebug.h"
@@ -59,7 +60,7 @@ class MapPackPages : public ::testing::Test {
  protected:
   void TearDown() override {
     if (d.running()) d.stop();
-    g_contentPacks[EDITION_PACK].flags = m_editionFlags;
+    kelvoTestContentPacks()[EDITION_PACK].flags = m_editionFlags;
   }
 
   void start() {
@@ -69,7 +70,7 @@ class MapPackPages : public ::testing::Test {
   }
 
   // This edition's pack without its chapter flag: a map pack of two tiers.
-  void asMapPack() { g_contentPacks[EDITION_PACK].flags &= ~KELVOPACK_FLAG_TIER_GATED; }
+  void asMapPack() { kelvoTestContentPacks()[EDITION_PACK].flags &= ~KELVOPACK_FLAG_TIER_GATED; }
 
   // Another pack made current and available, on its main menu with the camera settled.
   void toPack(int pack) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2edriver.h"
+#include "kelvoreset.h"
 #include "engine/engine.h"
 #include "online/store.h"
 #include "puzzle/app/kelvoAwards.h"
@@ -135,7 +136,7 @@ TEST_F(RewardsShots, StoreCoinStoreAndAwardsWithFakes) {
   shoot("page60_coinstore", &coins);
 
   // Another pack's awards in this pack, some earned.
-  kelvoContentPack& pack = g_contentPacks[EDITION_PACK];
+  kelvoContentPack& pack = kelvoTestContentPacks()[EDITION_PACK];
   const kelvoContentPack saved = pack;
   d.inFrame([&pack] {
     pack.contentBit |= AWARDS_PACK_BIT;

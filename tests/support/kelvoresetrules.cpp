@@ -1,36 +1,49 @@
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include "kelvoreset.h"
-#include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
 
 namespace {
 
-// The tables as generated, copied before any test runs: the generated rows are
-// constant-initialised, so they are in place before this copy is made.
+// The writable copies a test changes rows in. A table reads from its copy only
+// between the first call of its override and the next reset.
 struct contentTables {
   kelvoContentPack packs[KELVO_NUM_CONTENT_PACKS];
   kelvoTierInfo tiers[KELVO_NUM_TIERS];
   kelvoStageInfo stages[KELVO_NUM_STAGES];
   kelvoEditionInfo editions[KELVO_NUM_EDITIONS];
-  contentTables() {
-    memcpy(packs, g_contentPacks, sizeof(packs));
-    memcpy(tiers, g_tiers, sizeof(tiers));
-    memcpy(stages, g_stages, sizeof(stages));
-    memcpy(editions, g_editions, sizeof(editions));
-  }
 };
 
-const contentTables s_generated;
+contentTables s_copies;
+
+// Points the table at its copy, filled with the generated rows when the table
+// still reads the generated ones, so that rows changed earlier in the same test
+// stay changed.
+template <typename Row, size_t N>
+Row* writableTable(const Row*& table, const Row (&generated)[N], Row (&copy)[N]) {
+  if (table != copy) {
+    std::copy(std::begin(generated), std::end(generated), std::begin(copy));
+    table = copy;
+  }
+  return copy;
+}
 
 }  // namespace
 
+kelvoContentPack* kelvoTestContentPacks() {
+  return writableTable(g_contentPacks, g_generatedContentPacks, s_copies.packs);
+}
+kelvoTierInfo* kelvoTestTiers() { return writableTable(g_tiers, g_generatedTiers, s_copies.tiers); }
+kelvoStageInfo* kelvoTestStages() { return writableTable(g_stages, g_generatedStages, s_copies.stages); }
+kelvoEditionInfo* kelvoTestEditions() { return writableTable(g_editions, g_generatedEditions, s_copies.editions); }
+
 void kelvoTestResetRules() {
-  memcpy(g_contentPacks, s_generated.packs, sizeof(s_generated.packs));
-  memcpy(g_tiers, s_generated.tiers, sizeof(s_generated.tiers));
-  memcpy(g_stages, s_generated.stages, sizeof(s_generated.stages));
-  memcpy(g_editions, s_generated.editions, sizeof(s_generated.editions));
+  g_contentPacks = g_generatedContentPacks;
+  g_tiers = g_generatedTiers;
+  g_stages = g_generatedStages;
+  g_editions = g_generatedEditions;
   kelvoInitState();
   kelvoServicesReset();
 }

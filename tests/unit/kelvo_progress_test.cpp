@@ -131,12 +131,12 @@ TEST_F(Progress, TierUnlockRules) {
       {"bought", [] { profile().tierUnlocked[30] = 1; }, 30, true, true},
       {"never opened by progress",
        [] {
-         g_tiers[29].flags |= KELVOTIER_FLAG_NEVER_BY_PROGRESS;
+         kelvoTestTiers()[29].flags |= KELVOTIER_FLAG_NEVER_BY_PROGRESS;
        },
        29, false, false},
       {"never opened by progress, but bought",
        [] {
-         g_tiers[29].flags |= KELVOTIER_FLAG_NEVER_BY_PROGRESS;
+         kelvoTestTiers()[29].flags |= KELVOTIER_FLAG_NEVER_BY_PROGRESS;
          profile().tierUnlocked[29] = 1;
        },
        29, false, true},
@@ -191,7 +191,7 @@ TEST_F(Progress, StageAndSlotPrices) {
   } cases[] = {{0, 2, 2}, {1, 2, 2}, {2, 2, 2}, {3, 3, 2}, {5, 5, 2}, {6, 6, 3}, {12, 12, 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.price);
-    g_stages[90].price = c.price;
+    kelvoTestStages()[90].price = c.price;
     EXPECT_EQ(kelvoGetStagePrice(90, 386), c.price);
     EXPECT_EQ(kelvoGetStageUnlockPrice(90), c.unlock);
     EXPECT_EQ(kelvoGetLevelUnlockPrice(90), c.slot);
@@ -217,8 +217,8 @@ TEST_F(Progress, TierUnlockPriceDiscount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kelvoInitState();
-    g_tiers[c.tier].unlockPrice = c.price;
-    g_tiers[c.tier - 1].unlockPrice = c.lowerPrice;
+    kelvoTestTiers()[c.tier].unlockPrice = c.price;
+    kelvoTestTiers()[c.tier - 1].unlockPrice = c.lowerPrice;
     profile().tierUnlocked[c.tier - 1] = c.lowerUnlocked ? 1 : 0;
     EXPECT_EQ(kelvoGetTierUnlockPrice(c.tier), c.expected);
   }
@@ -236,7 +236,7 @@ TEST_F(Progress, LocationHintPrices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stagePrice << (c.secretLevel ? " secret" : "") << (c.halfPrice ? " half" : ""));
-    g_stages[90].price = c.stagePrice;
+    kelvoTestStages()[90].price = c.stagePrice;
     g_engine.systemVariant = c.halfPrice ? 1 : 0;
     const int flags = g_levelMaps[386].flags;
     g_levelMaps[386].flags = c.secretLevel ? KELVOLEVEL_FLAG_SECRET : 0;
@@ -315,13 +315,13 @@ TEST_F(Progress, SolvedStatesAndCounts) {
   EXPECT_EQ(kelvoGetStageSolvedState(96), 0);
   EXPECT_FALSE(kelvoIsStageComplete(-1));
 
-  g_tiers[29].numStages = 0;
+  kelvoTestTiers()[29].numStages = 0;
   int parSum = -1;
   EXPECT_EQ(kelvoGetTierSolvedState(29), 2) << "a tier with no stages";
   EXPECT_EQ(kelvoGetTierScore(29, &parSum), 0);
   EXPECT_EQ(parSum, 0);
   EXPECT_EQ(kelvoGetTierSolvedState(-1), 0);
-  g_tiers[29].numStages = 4;
+  kelvoTestTiers()[29].numStages = 4;
 
   int count = 77;
   EXPECT_TRUE(kelvoIsPackFinished(3)) << "a pack that is never available";

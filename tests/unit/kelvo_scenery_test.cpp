@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "kelvoreset.h"
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -119,7 +120,7 @@ struct paintingCase {
 
 TEST_F(Scenery, StagePaintingLookup) {
   const int savedCell = g_stages[5].iconCell;
-  g_stages[5].iconCell = 6;
+  kelvoTestStages()[5].iconCell = 6;
   const paintingCase CASES[] = {
       {true, 0, 5, 268, vec4(0.5f, 0.099609375f, 0.75f, 0.19921875f)},
       {false, 0, 5, 268, vec4(0.5f, 0.599609375f, 0.75f, 0.69921875f)},
@@ -137,7 +138,7 @@ TEST_F(Scenery, StagePaintingLookup) {
     EXPECT_NEAR(uv.z, c.uv.z, 1e-6f);
     EXPECT_NEAR(uv.w, c.uv.w, 1e-6f);
   }
-  g_stages[5].iconCell = savedCell;
+  kelvoTestStages()[5].iconCell = savedCell;
 }
 
 TEST_F(Scenery, LightTintFallsOffToTheAmbient) {

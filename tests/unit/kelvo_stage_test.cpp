@@ -129,7 +129,7 @@ TEST_F(KelvoStage, HintOfferComesOnTheFourthAndEighthRestartOnly) {
   const int tier = p->currentTier;
   ASSERT_TRUE(kelvoIsValidTier(tier));
   const int savedFlags = g_tiers[tier].flags;
-  g_tiers[tier].flags |= 4;
+  kelvoTestTiers()[tier].flags |= 4;
   p->currentLevel = 10;
   p->levelsCompleted[10] = 0;
   p->hintsUnlocked[10] = -1;
@@ -143,7 +143,7 @@ TEST_F(KelvoStage, HintOfferComesOnTheFourthAndEighthRestartOnly) {
   g_kelvoHud.hintOfferTime = 0;
   p->hintsUnlocked[10] = 0;
   EXPECT_FALSE(kelvoHudHintOfferDue());
-  g_tiers[tier].flags = savedFlags;
+  kelvoTestTiers()[tier].flags = savedFlags;
 }
 
 // =============================================================================

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvoreset.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoTiles.h"
@@ -275,4 +276,40 @@ TEST(ContentTables, SampledRows) {
   EXPECT_FLOAT_EQ(kelvoGetTierInfo(5)->messageDelay, 0.85f);
   EXPECT_EQ(kelvoGetTierInfo(28)->unlockPrice, 50);
   EXPECT_FLOAT_EQ(g_contentPacks[1].cameraMax, 16.5f);
+}
+
+// A fixture that changes rows works on a copy: the game sees the change, the
+// generated rows never do, a second change keeps the first, and the reset gives
+// the game the generated rows back.
+TEST(ContentTables, TestCopiesLeaveTheGeneratedRowsAlone) {
+  kelvoTestResetRules();
+  const int price = g_generatedStages[90].price;
+  const int flags = g_generatedTiers[29].flags;
+  const int contentBit = g_generatedContentPacks[5].contentBit;
+  const int editionFlags = g_generatedEditions[5].flags;
+
+  kelvoTestStages()[90].price = price + 7;
+  kelvoTestStages()[91].price = 40;
+  kelvoTestTiers()[29].flags ^= 0x100;
+  kelvoTestContentPacks()[5].contentBit = 0;
+  kelvoTestEditions()[5].flags ^= 1;
+  EXPECT_EQ(g_stages[90].price, price + 7) << "a second change to the table kept the first";
+  EXPECT_EQ(g_stages[91].price, 40);
+  EXPECT_EQ(kelvoGetTierInfo(29)->flags, flags ^ 0x100);
+  EXPECT_EQ(g_contentPacks[5].contentBit, 0);
+  EXPECT_EQ(g_editions[5].flags, editionFlags ^ 1);
+  EXPECT_EQ(g_stages[0].price, g_generatedStages[0].price) << "the copy starts as the generated rows";
+
+  EXPECT_EQ(g_generatedStages[90].price, price);
+  EXPECT_EQ(g_generatedTiers[29].flags, flags);
+  EXPECT_EQ(g_generatedContentPacks[5].contentBit, contentBit);
+  EXPECT_EQ(g_generatedEditions[5].flags, editionFlags);
+
+  kelvoTestResetRules();
+  EXPECT_EQ(g_stages, g_generatedStages);
+  EXPECT_EQ(g_tiers, g_generatedTiers);
+  EXPECT_EQ(g_contentPacks, g_generatedContentPacks);
+  EXPECT_EQ(g_editions, g_generatedEditions);
+  EXPECT_EQ(kelvoTestStages()[91].price, g_generatedStages[91].price) << "a new copy after the reset";
+  kelvoTestResetRules();
 }

@@ -156,14 +156,14 @@ def write_tables(out, tiles, packs, tiers, stages, eds, levels):
     o = [HEADER_NOTE, '#include "puzzle/rules/kelvoContent.h"\n#include "puzzle/rules/kelvoMap.h"\n#include "puzzle/rules/kelvoTiles.h"\n\n']
 
     o.append("// code, listed, sprite, sprite2, sprite3, angle, speed, flags, variant, animKind, animFloat\n")
-    o.append("kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES] = {\n")
+    o.append("const kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES] = {\n")
     for code, t in enumerate(tiles):
         o.append("    kelvoTileType(%s, %d, %d, %d, %d, %s, %s, 0x%xu, %d, %d, %s),  // %d\n" % (
             c_str(t["token"]), t["listed"], t["sprite"], t["sprite2"], t["sprite3"], fmt_float(t["angle"]),
             fmt_float(t["speed"]), t["flags"], t["variant"], t["animKind"], fmt_float(t["animFloat"]), code))
     o.append("};\n\n")
 
-    o.append("kelvoContentPack g_contentPacks[KELVO_NUM_CONTENT_PACKS] = {\n")
+    o.append("const kelvoContentPack g_generatedContentPacks[KELVO_NUM_CONTENT_PACKS] = {\n")
     for p in packs:
         b = p["boards"]
         o.append("    {%s, %s, 0x%x, 0x%x, %d, %d, %d, {-1, -1, -1}, %d, %d, %d, %d, %d, %d, %s, %s, 0, %d, %d, 0x%x, %d, {%d, %d}},\n" % (
@@ -171,17 +171,19 @@ def write_tables(out, tiles, packs, tiers, stages, eds, levels):
             p["visualsIndex"], p["firstTier"], p["lastTier"], p["bonusTier"], p["tutorialTier"], p["extraTier"],
             fmt_float(p["cameraMin"]), fmt_float(p["cameraMax"]), p["hasJewels"], p["narrativeVoice"],
             p["bonusProfileBit"], p["int22"], p["icons"][0], p["icons"][1]))
-    o.append("};\n\n")
+    o.append("};\n")
+    o.append("const kelvoContentPack* g_contentPacks = g_generatedContentPacks;\n\n")
 
-    o.append("kelvoTierInfo g_tiers[KELVO_NUM_TIERS] = {\n")
+    o.append("const kelvoTierInfo g_generatedTiers[KELVO_NUM_TIERS] = {\n")
     for i, t in enumerate(tiers):
         st = t["stages"] + [-1] * (4 - len(t["stages"]))
         o.append("    {%d, %d, %d, %d, %d, %d, %s, %d, %d, {%d, %d, %d, %d}, 0x%x},  // %d\n" % (
             t["unlockPrice"], t["nameStrId"], t["nameStrId"], t["screenTexture"], t["contentPack"], t["leaderboard"],
             fmt_float(t["messageDelay"]), t["listPosition"], t["numStages"], st[0], st[1], st[2], st[3], t["flags"], i))
-    o.append("};\n\n")
+    o.append("};\n")
+    o.append("const kelvoTierInfo* g_tiers = g_generatedTiers;\n\n")
 
-    o.append("kelvoStageInfo g_stages[KELVO_NUM_STAGES] = {\n")
+    o.append("const kelvoStageInfo g_generatedStages[KELVO_NUM_STAGES] = {\n")
     for i, s in enumerate(stages):
         pt = s["paintings"]
         wf = s["wallFrames"]
@@ -190,14 +192,16 @@ def write_tables(out, tiles, packs, tiers, stages, eds, levels):
             s["flags"], s["heroVariant"], s["price"], pt[0], pt[1], pt[2], fmt_float(s["highlight"]), s["layerStyle"],
             fmt_float(wf[0]), fmt_float(wf[1]), fmt_float(wf[2]), s["iconCell"], s["musicTrack"],
             lv[0], lv[1], lv[2], lv[3], i))
-    o.append("};\n\n")
+    o.append("};\n")
+    o.append("const kelvoStageInfo* g_stages = g_generatedStages;\n\n")
 
-    o.append("kelvoEditionInfo g_editions[KELVO_NUM_EDITIONS] = {\n")
+    o.append("const kelvoEditionInfo g_generatedEditions[KELVO_NUM_EDITIONS] = {\n")
     for i, e in enumerate(eds):
         o.append("    {%d, %s, %d, %d, %s, %s, 0x%x},  // %s\n" % (
             e["titleStrId"], c_str(e["storeIdPrefix"]), e["logoTexture"], e["logoTextTexture"],
             fmt_float(e["logoWidth"]), fmt_float(e["logoScale"]), e["flags"], e["role"]))
-    o.append("};\n\n")
+    o.append("};\n")
+    o.append("const kelvoEditionInfo* g_editions = g_generatedEditions;\n\n")
 
     o.append("// nameStrId, name, tutorialPrompt, flags, clueStrId, scenery, scenery2, linkedLevel\n")
     o.append("kelvoMap g_levelMaps[KELVO_NUM_LEVELS] = {\n")

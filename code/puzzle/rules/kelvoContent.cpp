@@ -2,4 +2,4 @@
 
 // The rows are generated into kelvoTables_gen.cpp.
 
-kelvoTierInfo* kelvoGetTierInfo(int tier) { return &g_tiers[tier]; }
+const kelvoTierInfo* kelvoGetTierInfo(int tier) { return &g_tiers[tier]; }

@@ -75,10 +75,20 @@ struct kelvoEditionInfo {
   int flags;
 };
 
-extern kelvoContentPack g_contentPacks[KELVO_NUM_CONTENT_PACKS];
-extern kelvoTierInfo g_tiers[KELVO_NUM_TIERS];
-extern kelvoStageInfo g_stages[KELVO_NUM_STAGES];
-extern kelvoEditionInfo g_editions[KELVO_NUM_EDITIONS];
+// The rows as generated from the design tables. The game reads them through
+// the pointers below, never by these names, so that a test can point a table at
+// a copy whose rows it changes without writing into the generated ones.
+extern const kelvoContentPack g_generatedContentPacks[KELVO_NUM_CONTENT_PACKS];
+extern const kelvoTierInfo g_generatedTiers[KELVO_NUM_TIERS];
+extern const kelvoStageInfo g_generatedStages[KELVO_NUM_STAGES];
+extern const kelvoEditionInfo g_generatedEditions[KELVO_NUM_EDITIONS];
+
+// The tables the game reads: the generated rows, unless a test has pointed one
+// at its own copy. The game never points them elsewhere.
+extern const kelvoContentPack* g_contentPacks;
+extern const kelvoTierInfo* g_tiers;
+extern const kelvoStageInfo* g_stages;
+extern const kelvoEditionInfo* g_editions;
 
 // The row of a tier; the index is not tested.
-kelvoTierInfo* kelvoGetTierInfo(int tier);
+const kelvoTierInfo* kelvoGetTierInfo(int tier);

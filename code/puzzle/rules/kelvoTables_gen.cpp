@@ -4,7 +4,7 @@
 #include "puzzle/rules/kelvoTiles.h"
 
 // code, listed, sprite, sprite2, sprite3, angle, speed, flags, variant, animKind, animFloat
-kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES] = {
+const kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES] = {
     kelvoTileType("flor", 1, 0, -1, -1, 0.0f, 0.0f, 0x0u, 0, 0, 0.0f),  // 0
     kelvoTileType("bg01", 1, 1, -1, -1, 0.0f, 0.0f, 0x0u, 0, 0, 0.0f),  // 1
     kelvoTileType("botl", 0, 2, -1, -1, 0.0f, 0.0f, 0x40004u, 0, 0, 0.0f),  // 2
@@ -153,7 +153,7 @@ kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES] = {
     kelvoTileType("conr", 1, 172, -1, -1, 0.0f, 0.0f, 0x80000002u, 0, 0, 0.0f),  // 145
 };
 
-kelvoContentPack g_contentPacks[KELVO_NUM_CONTENT_PACKS] = {
+const kelvoContentPack g_generatedContentPacks[KELVO_NUM_CONTENT_PACKS] = {
     {"K1", "levels_k1", 0x1, 0x1090, 0, 1, 2, {-1, -1, -1}, 0, 0, 6, 14, 16, -1, 0.0f, 8.0f, 0, 1, 0, 0x200, 30, {56, 57}},
     {"K2", "levels_k2", 0x2, 0x1092, 10, 11, 12, {-1, -1, -1}, 1, 7, 13, 15, 17, -1, 9.0f, 16.5f, 0, 1, 3, 0x400, 31, {58, 59}},
     {"K2 Trial", "levels_k2_trial", 0x8, 0x82, 10, 11, 12, {-1, -1, -1}, 1, 18, 18, -1, -1, -1, 9.0f, 16.5f, 0, 0, 3, 0x400, 31, {58, 59}},
@@ -161,8 +161,9 @@ kelvoContentPack g_contentPacks[KELVO_NUM_CONTENT_PACKS] = {
     {"KT", "levels_kt", 0x40, 0x2f68, 20, 21, 22, {-1, -1, -1}, 2, 20, 28, -1, -1, 19, -19.0f, -11.0f, 0, 1, -1, 0x0, 30, {60, 61}},
     {"KJ", "levels_jubix", 0x80, 0xc68, -1, -1, -1, {-1, -1, -1}, 3, 29, 30, -1, -1, -1, -19.0f, -11.0f, 0, 1, 0, 0x0, 30, {-1, -1}},
 };
+const kelvoContentPack* g_contentPacks = g_generatedContentPacks;
 
-kelvoTierInfo g_tiers[KELVO_NUM_TIERS] = {
+const kelvoTierInfo g_generatedTiers[KELVO_NUM_TIERS] = {
     {0, 525, 525, 253, 0, 3, 0.25f, 0, 3, {0, 1, 2, -1}, 0x7},  // 0
     {0, 526, 526, 254, 0, 4, 0.35f, 1, 3, {3, 4, 5, -1}, 0x7},  // 1
     {0, 527, 527, 255, 0, 5, 0.45f, 2, 3, {6, 7, 8, -1}, 0x7},  // 2
@@ -195,8 +196,9 @@ kelvoTierInfo g_tiers[KELVO_NUM_TIERS] = {
     {0, 1364, 1364, -1, 5, -1, 0.4f, 0, 4, {88, 89, 90, 91}, 0x5},  // 29
     {0, 1365, 1365, -1, 5, -1, 1.0f, 0, 4, {92, 93, 94, 95}, 0x1},  // 30
 };
+const kelvoTierInfo* g_tiers = g_generatedTiers;
 
-kelvoStageInfo g_stages[KELVO_NUM_STAGES] = {
+const kelvoStageInfo g_generatedStages[KELVO_NUM_STAGES] = {
     {0x15, 0, 1, 329, 330, -1, 0.5f, -1, {21.0f, 1.0f, 17.0f}, 0, 0, {61, 11, 49, 52}},  // 0
     {0x14, 1, 1, 331, 332, -1, 0.5f, -1, {29.0f, 32.0f, 30.0f}, 1, 1, {62, 12, 63, 69}},  // 1
     {0x14, 2, 1, 333, 334, -1, 0.5f, -1, {31.0f, 21.0f, 27.0f}, 2, 2, {27, 28, 25, 35}},  // 2
@@ -294,8 +296,9 @@ kelvoStageInfo g_stages[KELVO_NUM_STAGES] = {
     {0x10, 6, 2, 505, 506, -1, 0.8f, 5, {31.0f, 32.0f, 33.0f}, 0, 8, {407, 373, 380, 375}},  // 94
     {0x10, 7, 2, 507, 508, -1, 0.8f, 5, {36.0f, 37.0f, 38.0f}, 0, 9, {385, 372, 408, 406}},  // 95
 };
+const kelvoStageInfo* g_stages = g_generatedStages;
 
-kelvoEditionInfo g_editions[KELVO_NUM_EDITIONS] = {
+const kelvoEditionInfo g_generatedEditions[KELVO_NUM_EDITIONS] = {
     {907, "org.kelvo.classic.", 3, 7, 266.0f, 0.5f, 0x1},  // first edition (K1)
     {908, "org.kelvo.pellun.", 4, 8, 334.4f, 1.0f, 0x1},  // Pellun edition
     {909, "org.kelvo.tavrin.", 418, 9, 304.0f, 0.5f, 0x0},  // Tavrin edition (KT)
@@ -303,6 +306,7 @@ kelvoEditionInfo g_editions[KELVO_NUM_EDITIONS] = {
     {909, "org.kelvo.tavrinfree.", 418, 9, 304.0f, 0.5f, 0x0},  // Tavrin edition, free
     {907, "org.kelvo.jubix.", 3, 11, 266.0f, 0.5f, 0x0},  // Jubix edition (KJ), this build
 };
+const kelvoEditionInfo* g_editions = g_generatedEditions;
 
 // nameStrId, name, tutorialPrompt, flags, clueStrId, scenery, scenery2, linkedLevel
 kelvoMap g_levelMaps[KELVO_NUM_LEVELS] = {

@@ -11,8 +11,8 @@
 
 class kelvoTileType {
  public:
-  kelvoTileType(const char* code, int listed, int sprite, int sprite2, int sprite3, float angle, float speed,
-                uint32_t flags, int variant, int animKind, float animFloat)
+  constexpr kelvoTileType(const char* code, int listed, int sprite, int sprite2, int sprite3, float angle,
+                          float speed, uint32_t flags, int variant, int animKind, float animFloat)
       : code(code), listed(listed), sprite(sprite), sprite2(sprite2), sprite3(sprite3), angle(angle), speed(speed),
         flags(flags), variant(variant), animKind(animKind), animFloat(animFloat) {}
 
@@ -40,7 +40,7 @@ class kelvoTileType {
   float animFloat;
 };
 
-extern kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES];
+extern const kelvoTileType g_tileTypeTable[KELVO_NUM_TILE_TYPES];
 
 // Lookups by tile code. None of them tests the code: every code that reaches
 // them comes from a map record, whose reader refuses codes outside the table,
