@@ -92,7 +92,9 @@ TEST(EngineLog, LogFileHeaderAndLines) {
   ASSERT_EQ(sscanf(text.c_str(), "Log created by Game on: %d/%d/%d at time %d:%d%n", &d, &mo, &y, &h, &mi, &used), 5)
       << text;
   EXPECT_EQ(text.substr(used), "\n\nline one\n");
-  EXPECT_EQ(text.find(" 0"), std::string::npos) << "no leading zeros: " << text;
+  // The file's header is the one made for the time it was opened (the table
+  // above holds the format; a value of zero, as at midnight, is just "0").
+  EXPECT_EQ(text.substr(0, used) + "\n\n", engineMakeLogHeader("Game", d, mo, y, h, mi)) << text;
 }
 
 // Escapes a literal for the death-test matcher (POSIX extended regex).
