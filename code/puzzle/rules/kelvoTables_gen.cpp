@@ -720,5 +720,5 @@ kelvoMap g_levelMaps[KELVO_NUM_LEVELS] = {
     kelvoMap(1360, "jubix_27", 0, 0x2080, 1105, -1, -1, -1),  // 407
     kelvoMap(1361, "jubix_28", 0, 0x2080, 1414, -1, -1, -1),  // 408
     kelvoMap(1362, "jubix_29", 0, 0x2080, 1124, -1, -1, -1),  // 409
-    kelvoMap(1363, "jubix_30", 0, 0x2080, 1375, -1, -1, -1),  // 410
+    kelvoMap(1363, "jubix_30", 0, 0x2080, 1419, -1, -1, -1),  // 410
 };
