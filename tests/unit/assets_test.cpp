@@ -231,6 +231,42 @@ TEST(AssetPictures, TitlesAndButtonsCarryWordsOrSymbolsNotStarCounts) {
   }
 }
 
+// The board turns a conveyor's picture by the tile's angle, which is 0 for a
+// conveyor that carries to the right: drawn pointing any other way, every
+// conveyor shows the wrong direction (up read as left, down as right).
+TEST(AssetPictures, ConveyorPointsTheWayItsAngleZeroCarries) {
+  const int conveyorSprite = 172;
+  const kelvoSpriteDef& d = kelvoSpriteDefs[conveyorSprite];
+  const kelvoSpriteSheet& sheet = kelvoSpriteSheets[d.sheet];
+  ASSERT_GE(sheet.texture, 0);
+  decoded img;
+  ASSERT_TRUE(decode(treePath(gamePath(sheet.texture, ENGINE_DEVICE_PC)), &img));
+  const float x0 = d.cellX / sheet.columns, w = d.cellsWide / sheet.columns;
+  const float y0 = d.cellY / sheet.rows, h = d.cellsHigh / sheet.rows;
+  // Chevrons pointing right put their gold on the right in the middle rows
+  // and on the left in the top and bottom rows.
+  auto goldCentre = [&](float fy0, float fy1) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = (int)((y0 + fy0 * h) * img.h); y < (int)((y0 + fy1 * h) * img.h); y++) {
+      for (int x = (int)(x0 * img.w); x < (int)((x0 + w) * img.w); x++) {
+        const unsigned char* p = &img.rgba[((size_t)y * img.w + x) * 4];
+        if (p[3] < 128 || !isGold(p)) continue;
+        sum += (x - x0 * img.w) / (w * img.w);
+        n++;
+      }
+    }
+    return n ? sum / n : -1.0;
+  };
+  const double middle = goldCentre(0.44f, 0.56f);
+  const double top = goldCentre(0.25f, 0.38f), bottom = goldCentre(0.62f, 0.75f);
+  ASSERT_GE(middle, 0.0) << "no gold across the middle";
+  ASSERT_GE(top, 0.0) << "no gold in the upper rows";
+  ASSERT_GE(bottom, 0.0) << "no gold in the lower rows";
+  EXPECT_GT(middle, top + 0.08) << "the chevrons do not point right";
+  EXPECT_GT(middle, bottom + 0.08) << "the chevrons do not point right";
+}
+
 // The toolkit prints a key's name in white (with a black shadow) over the key
 // cap, at 15 ui units on the in-level buttons: the cap's face must let white
 // letters read (a contrast of 4.5 to 1 at least).

@@ -256,7 +256,7 @@ TEST(ContentTables, SampledRows) {
   EXPECT_EQ(g_levelMaps[0].getNameStrId(), 316);
   EXPECT_STREQ(g_levelMaps[410].getName(), "jubix_30");
   EXPECT_EQ(g_levelMaps[410].getFlags(), 0x2080);
-  EXPECT_EQ(g_levelMaps[410].getClueStrId(), 1375);
+  EXPECT_EQ(g_levelMaps[410].getClueStrId(), 1419);
   // A row with two keepsakes, a link and a prompt.
   EXPECT_EQ(g_levelMaps[193].getScenery(0), 12);
   EXPECT_EQ(g_levelMaps[193].getScenery(1), 13);

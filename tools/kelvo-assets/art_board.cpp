@@ -767,9 +767,14 @@ static void boardSweet(cairo_t* cr, int kind) {
   artGlint(cr, 0.4, 0.38, 0.05, 0.7);
 }
 
+// Drawn pointing right: a conveyor's angle is 0 for right, 90 for down.
 static void boardConveyor(cairo_t* cr) {
-  artRoundRectPath(cr, 0.16, 0.06, 0.68, 0.88, 0.12);
-  artFillShaded(cr, artHex(0x3a4352), 0.06, 0.94, BOARD_LINE);
+  artRoundRectPath(cr, 0.06, 0.16, 0.88, 0.68, 0.12);
+  artFillShaded(cr, artHex(0x3a4352), 0.16, 0.84, BOARD_LINE);
+  cairo_save(cr);
+  cairo_translate(cr, 0.5, 0.5);
+  cairo_rotate(cr, M_PI / 2);
+  cairo_translate(cr, -0.5, -0.5);
   for (int i = 0; i < 4; i++) {
     cairo_move_to(cr, 0.22, 0.18 + i * 0.22);
     cairo_line_to(cr, 0.78, 0.18 + i * 0.22);
@@ -788,6 +793,7 @@ static void boardConveyor(cairo_t* cr) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   artSet(cr, ART_GOLD);
   cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 static void boardTutorialMark(cairo_t* cr) {

@@ -43,6 +43,7 @@
 //   kelvo-levels check FILE  the design rules of the whole set (see check());
 //                            prints each rule broken and exits 0 only when
 //                            none is
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,7 @@ struct levelFacts {
   bool bumps;            // a shortest solution bumps back and forth
   bool bumpsCut;
   std::vector<std::pair<int, int>> sweetCells;  // x, y
+  int roomLeft, roomTop, roomRight, roomBottom;  // the cells that are not background
   std::vector<std::pair<int, int>> heroCells;
   std::vector<kelvoParMove> stored;
 };
@@ -341,6 +343,18 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, bool l
         if (code >= KELVOOBJ_JUBIX_1 && code <= KELVOOBJ_JUBIX_3) f.sweetCells.push_back({x, y});
         if (code == KELVOOBJ_HERO) f.heroCells.push_back({x, y});
       }
+    }
+  }
+  f.roomLeft = map.getWidth();
+  f.roomTop = map.getHeight();
+  f.roomRight = f.roomBottom = -1;
+  for (int y = 0; y < map.getHeight(); ++y) {
+    for (int x = 0; x < map.getWidth(); ++x) {
+      if (map.getTile(x, y, 0) == KELVOOBJ_BACKGROUND) continue;
+      f.roomLeft = std::min(f.roomLeft, x);
+      f.roomRight = std::max(f.roomRight, x);
+      f.roomTop = std::min(f.roomTop, y);
+      f.roomBottom = std::max(f.roomBottom, y);
     }
   }
   f.hasSweets = !f.sweetCells.empty();
@@ -399,6 +413,9 @@ static std::string withoutText(const levelFacts& f) {
 // Pairs of levels whose sweets share at least this many cells count as one
 // layout used twice.
 #define LEVELS_SHARED_SWEET_CELLS 3
+// The same for a layout mirrored or turned within its room: a little higher,
+// as eight ways of laying one room over another let small shapes meet by chance.
+#define LEVELS_TURNED_SWEET_CELLS 4
 // Openings compared: the heroes' start cells and this many first moves.
 #define LEVELS_OPENING_MOVES 3
 
@@ -408,6 +425,29 @@ static int sharedSweetCells(const levelFacts& a, const levelFacts& b) {
     for (const auto& d : b.sweetCells) n += c == d;
   }
   return n;
+}
+
+// The most sweets of b that land on sweets of a when b's room is mirrored or
+// turned (any of the seven ways other than as it is) and laid on a's room at
+// its top-left corner.
+static int turnedSweetCells(const levelFacts& a, const levelFacts& b) {
+  int best = 0;
+  for (int way = 1; way < 8; ++way) {
+    int n = 0;
+    for (const auto& d : b.sweetCells) {
+      int u = d.first - b.roomLeft, v = d.second - b.roomTop;
+      int width = b.roomRight - b.roomLeft, height = b.roomBottom - b.roomTop;
+      if (way & 4) {
+        std::swap(u, v);
+        std::swap(width, height);
+      }
+      if (way & 1) u = width - u;
+      if (way & 2) v = height - v;
+      for (const auto& c : a.sweetCells) n += c.first - a.roomLeft == u && c.second - a.roomTop == v;
+    }
+    best = std::max(best, n);
+  }
+  return best;
 }
 
 static bool sameOpening(const levelFacts& a, const levelFacts& b) {
@@ -429,6 +469,12 @@ static std::vector<std::string> layoutFlags(const std::vector<levelFacts>& facts
       if (shared >= LEVELS_SHARED_SWEET_CELLS) {
         snprintf(line, sizeof(line), "levels %d and %d put %d sweets on the same cells", facts[i].index,
                  facts[j].index, shared);
+        out.push_back(line);
+      }
+      const int turned = turnedSweetCells(facts[i], facts[j]);
+      if (turned >= LEVELS_TURNED_SWEET_CELLS) {
+        snprintf(line, sizeof(line), "levels %d and %d put %d sweets on the same cells, mirrored or turned",
+                 facts[i].index, facts[j].index, turned);
         out.push_back(line);
       }
       if (sameOpening(facts[i], facts[j])) {

@@ -368,56 +368,62 @@ kelvoParResult kelvoParSolveTagged(const kelvoGame* start, float dt, int maxDept
   return parSearch(start, dt, maxDepth, maxStates, false, &rules);
 }
 
-kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
-  kelvoParGraph graph{};
-  graph.optimal = -1;
-  graph.jewelMoves = -1;
-  graph.jewelCompleteMoves = -1;
+// Every settled state reached from the start, layer by layer, up to maxStates
+// states and at most maxDepth moves deep (no limit when negative), with every
+// move met between them. keepFailed: failed states stay in as states that go
+// no further; otherwise a failed state that is not complete is left out.
+struct parLayers {
   struct node {
     int depth;
-    bool goal, failed, jewel;
-    double paths;  // shortest move sequences from the start
+    bool complete, won, failed, jewel;
+  };
+  struct edge {
+    int from, to;
+    kelvoParMove move;
   };
   std::vector<node> nodes;
-  std::vector<std::pair<int, int>> edges;
+  std::vector<edge> edges;  // in the order the walk meets them: a layer's after the one before
+  bool overLimit;
+};
+
+static parLayers parWalkLayers(const kelvoGame* start, float dt, int maxDepth, int maxStates, bool keepFailed) {
+  parLayers walk{};
   std::unordered_map<uint64_t, int> seen;
-  nodes.push_back({0, start->isComplete(), start->hasFailed(), parJewelCollected(start), 1.0});
+  walk.nodes.push_back({0, start->isComplete(), start->isComplete(), start->hasFailed(), parJewelCollected(start)});
   seen.emplace(kelvoParHashState(start), 0);
 
   std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> frontier;
   frontier.emplace_back(0, std::make_unique<kelvoGame>(*start));
   auto work = std::make_unique<kelvoGame>();
   kelvoGame* previous = kelvoGetCurrentGame();
-
-  for (int depth = 0; !frontier.empty(); ++depth) {
+  for (int depth = 0; (maxDepth < 0 || depth < maxDepth) && !frontier.empty(); ++depth) {
     std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> next;
     for (auto& entry : frontier) {
       const kelvoGame& from = *entry.second;
-      const int parent = entry.first;
       for (int s = 0; s < from.numHeroSlots; ++s) {
         if (!parHeroCanMove(&from, s)) continue;
         for (int dir = 0; dir < 4; ++dir) {
           *work = from;
           if (!kelvoParPlayMove(work.get(), s, dir, dt, 20.0f)) continue;
+          const bool complete = work->isComplete(), failed = work->hasFailed();
+          if (failed && !complete && !keepFailed) continue;
           const uint64_t key = kelvoParHashState(work.get());
           auto found = seen.find(key);
           int child;
           if (found != seen.end()) {
             child = found->second;
           } else {
-            if (static_cast<int>(nodes.size()) >= maxStates) {
-              graph.overLimit = true;
+            if (static_cast<int>(walk.nodes.size()) >= maxStates) {
+              walk.overLimit = true;
               continue;
             }
-            child = static_cast<int>(nodes.size());
+            child = static_cast<int>(walk.nodes.size());
             seen.emplace(key, child);
-            nodes.push_back({depth + 1, work->isWon(), work->hasFailed(), parJewelCollected(work.get()), 0.0});
-            if (!nodes[child].goal && !nodes[child].failed) {
-              next.emplace_back(child, std::make_unique<kelvoGame>(*work));
-            }
+            const bool won = work->isWon();
+            walk.nodes.push_back({depth + 1, complete, won, failed, parJewelCollected(work.get())});
+            if (!won && !(failed && keepFailed)) next.emplace_back(child, std::make_unique<kelvoGame>(*work));
           }
-          edges.emplace_back(parent, child);
-          if (nodes[child].depth == depth + 1) nodes[child].paths += nodes[parent].paths;
+          walk.edges.push_back({entry.first, child, {s, dir}});
         }
       }
       entry.second.reset();
@@ -425,17 +431,36 @@ kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
     frontier.swap(next);
   }
   kelvoSetCurrentGame(previous);
+  return walk;
+}
 
-  const int n = static_cast<int>(nodes.size());
+kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
+  kelvoParGraph graph{};
+  graph.optimal = -1;
+  graph.jewelMoves = -1;
+  graph.jewelCompleteMoves = -1;
+  const parLayers walk = parWalkLayers(start, dt, -1, maxStates, true);
+  graph.overLimit = walk.overLimit;
+  const int n = static_cast<int>(walk.nodes.size());
   graph.numStates = n;
+  // A state is a goal when the level is won there (the start: complete).
+  std::vector<char> goal(n);
+  for (int i = 0; i < n; ++i) goal[i] = i == 0 ? walk.nodes[i].complete : walk.nodes[i].won;
+  // Shortest move sequences from the start to each state: a layer's edges
+  // come after all of the layer before.
+  std::vector<double> paths(n, 0.0);
+  paths[0] = 1.0;
+  for (const parLayers::edge& e : walk.edges) {
+    if (walk.nodes[e.to].depth == walk.nodes[e.from].depth + 1) paths[e.to] += paths[e.from];
+  }
   // Distance from every state to the nearest complete state, walking the
   // moves backwards.
   std::vector<std::vector<int>> into(n);
-  for (const auto& e : edges) into[e.second].push_back(e.first);
+  for (const parLayers::edge& e : walk.edges) into[e.to].push_back(e.from);
   std::vector<int> toGoal(n, -1);
   std::deque<int> queue;
   for (int i = 0; i < n; ++i) {
-    if (nodes[i].goal) {
+    if (goal[i]) {
       toGoal[i] = 0;
       queue.push_back(i);
     }
@@ -451,18 +476,18 @@ kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const node& nd = nodes[i];
+    const parLayers::node& nd = walk.nodes[i];
     if (nd.failed) ++graph.numFailed;
     if (toGoal[i] < 0) ++graph.numDeadEnds;
-    if (nd.goal && (graph.optimal < 0 || nd.depth < graph.optimal)) graph.optimal = nd.depth;
+    if (goal[i] && (graph.optimal < 0 || nd.depth < graph.optimal)) graph.optimal = nd.depth;
     if (nd.jewel && (graph.jewelMoves < 0 || nd.depth < graph.jewelMoves)) graph.jewelMoves = nd.depth;
-    if (nd.jewel && nd.goal && (graph.jewelCompleteMoves < 0 || nd.depth < graph.jewelCompleteMoves)) {
+    if (nd.jewel && goal[i] && (graph.jewelCompleteMoves < 0 || nd.depth < graph.jewelCompleteMoves)) {
       graph.jewelCompleteMoves = nd.depth;
     }
   }
   for (int i = 0; i < n && graph.optimal >= 0; ++i) {
-    const node& nd = nodes[i];
-    if (nd.goal && nd.depth == graph.optimal) graph.numOptimal += nd.paths;
+    const parLayers::node& nd = walk.nodes[i];
+    if (goal[i] && nd.depth == graph.optimal) graph.numOptimal += paths[i];
     if (nd.jewel && toGoal[i] >= 0 && nd.depth + toGoal[i] == graph.optimal) graph.jewelOnOptimal = true;
   }
   return graph;
@@ -865,57 +890,21 @@ bool kelvoParOptimalBumps(const kelvoGame* start, int optimal, float dt, int max
                           std::vector<kelvoParMove>* example, bool* complete) {
   if (complete) *complete = true;
   if (optimal < 4) return false;
-  // Every state within `optimal` moves, and the moves between them.
+  // Every state within `optimal` moves, and the moves that go one layer on.
+  const parLayers layers = parWalkLayers(start, dt, optimal, maxStates, false);
+  if (layers.overLimit && complete) *complete = false;
   struct node {
     int depth;
     bool goal;
   };
-  struct edge {
-    int from, to;
-    kelvoParMove move;
-  };
   std::vector<node> nodes;
+  nodes.reserve(layers.nodes.size());
+  for (size_t i = 0; i < layers.nodes.size(); ++i) nodes.push_back({layers.nodes[i].depth, i > 0 && layers.nodes[i].complete});
+  using edge = parLayers::edge;
   std::vector<edge> edges;
-  std::unordered_map<uint64_t, int> seen;
-  nodes.push_back({0, false});
-  seen.emplace(kelvoParHashState(start), 0);
-  std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> frontier;
-  frontier.emplace_back(0, std::make_unique<kelvoGame>(*start));
-  auto work = std::make_unique<kelvoGame>();
-  kelvoGame* previous = kelvoGetCurrentGame();
-  for (int depth = 0; depth < optimal && !frontier.empty(); ++depth) {
-    std::vector<std::pair<int, std::unique_ptr<kelvoGame>>> next;
-    for (auto& entry : frontier) {
-      const kelvoGame& from = *entry.second;
-      for (int s = 0; s < from.numHeroSlots; ++s) {
-        if (!parHeroCanMove(&from, s)) continue;
-        for (int dir = 0; dir < 4; ++dir) {
-          *work = from;
-          if (!kelvoParPlayMove(work.get(), s, dir, dt, 20.0f)) continue;
-          if (work->hasFailed() && !work->isComplete()) continue;
-          const uint64_t key = kelvoParHashState(work.get());
-          auto found = seen.find(key);
-          int child;
-          if (found != seen.end()) {
-            child = found->second;
-          } else {
-            if (static_cast<int>(nodes.size()) >= maxStates) {
-              if (complete) *complete = false;
-              continue;
-            }
-            child = static_cast<int>(nodes.size());
-            seen.emplace(key, child);
-            nodes.push_back({depth + 1, work->isComplete()});
-            if (!work->isWon()) next.emplace_back(child, std::make_unique<kelvoGame>(*work));
-          }
-          if (nodes[child].depth == depth + 1) edges.push_back({entry.first, child, {s, dir}});
-        }
-      }
-      entry.second.reset();
-    }
-    frontier.swap(next);
+  for (const edge& e : layers.edges) {
+    if (nodes[e.to].depth == nodes[e.from].depth + 1) edges.push_back(e);
   }
-  kelvoSetCurrentGame(previous);
 
   // The states that lie on a shortest solution, from the goals back.
   const int n = static_cast<int>(nodes.size());
