@@ -17,13 +17,14 @@ const int STAGE = 88;
 const float DT = 1.0f / 60.0f;
 
 // Right then down, or down then right: two shortest solutions.
-const char* TWO_WAYS =
-    "5 7 5 1\n2\n1 2\n0 0\n"
+#define TWO_WAYS_BOARD \
+    "14 14 14 14 14 14 14\n" \
+    "14 49  0  0  0  0 14\n" \
+    "14  0  0  0  0  0 14\n" \
+    "14  0  0  0  0 23 14\n" \
     "14 14 14 14 14 14 14\n"
-    "14 49  0  0  0  0 14\n"
-    "14  0  0  0  0  0 14\n"
-    "14  0  0  0  0 23 14\n"
-    "14 14 14 14 14 14 14\n";
+const char* TWO_WAYS =
+    "5 7 5 1\n2\n1 2\n0 0\n" TWO_WAYS_BOARD;
 
 // The hero is walled in on every side.
 const char* BOXED =
@@ -46,12 +47,7 @@ const char* ENDLESS =
 // TWO_WAYS with the jewel (not solid) on the first cell right of the hero:
 // the right-then-down solution takes it on its way.
 const char* TWO_WAYS_JEWEL =
-    "5 7 5 2\n0\n"
-    "14 14 14 14 14 14 14\n"
-    "14 49  0  0  0  0 14\n"
-    "14  0  0  0  0  0 14\n"
-    "14  0  0  0  0 23 14\n"
-    "14 14 14 14 14 14 14\n"
+    "5 7 5 2\n0\n" TWO_WAYS_BOARD
     "0 0 0 0 0 0 0\n0 0 111 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
 
 // Right runs into the spike (failed); down collects the drop.
@@ -125,12 +121,7 @@ const char* PINK_STOPPER =
 // TWO_WAYS with a crack in the wall the first slide ends at: one hit never
 // opens it, so it works as the plain wall it looks like.
 const char* TWO_WAYS_CRACK =
-    "5 7 5 2\n0\n"
-    "14 14 14 14 14 14 14\n"
-    "14 49  0  0  0  0 14\n"
-    "14  0  0  0  0  0 14\n"
-    "14  0  0  0  0 23 14\n"
-    "14 14 14 14 14 14 14\n"
+    "5 7 5 2\n0\n" TWO_WAYS_BOARD
     "0 0 0 0 0 0 0\n0 0 0 0 0 0 138\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
 
 // The drop sits inside a cracking block at the end of a dead-end shaft: the
