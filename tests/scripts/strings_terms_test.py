@@ -59,6 +59,7 @@ REJECTED = {
     "korean": [
         (r"당신", "no pronoun"),
         (r"(?<![가-힣])판(?:을|에|이|은|의)?(?![가-힣])", "보드"),
+        (r"%d번 (만에|이하)|기록: %d번", "%d수: %d번 counts tries"),
     ],
     "japanese": [
         (r"キャンディ", "お菓子"),
@@ -127,6 +128,8 @@ class StringsTermsTest(unittest.TestCase):
             ("portuguese", "Deslize para mover.", False),
             ("korean", "두 영웅이 한 판에 있습니다.", True),
             ("korean", "체험판이 마음에 드시나요?", False),
+            ("korean", "파! %d번 만에 해결", True),
+            ("korean", "포털을 %d번 통과하세요.", False),
             ("japanese", "盤を分け合います。", True),
             ("japanese", "盤面全体を見よう。", False),
             ("japanese", "中盤シーン", False),
