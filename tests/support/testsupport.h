@@ -50,7 +50,7 @@ class guardedBytes {
 // sanitizer build needs on a machine with every core busy, so that it only
 // ever ends a run that is stuck. A headless run's frames take no real time, so
 // no number of them bounds such work.
-const double TEST_BACKGROUND_WAIT_SECONDS = 300.0;
+const double TEST_BACKGROUND_WAIT_SECONDS = 600.0;
 
 // A point in wall-clock time that far from now.
 class testDeadline {
