@@ -146,7 +146,9 @@ class SaveNoticesShots : public ::testing::TestWithParam<langCase> {
   // Waits for the next notice over the main menu, photographs it, closes it
   // and photographs the menu again; checks the pair. Returns the notice's text.
   std::string shootNotice(const std::string& name) {
-    if (!d.waitUntil(noticeUp, 15.0f, "a notice") || !d.waitPage(UI_POPUP_PAGE_ID, 3.0f)) return "<no notice>";
+    // The failed save's notice comes once the storage worker, which runs in
+    // real time, has found the disk full: a wait on the wall clock.
+    if (!d.waitForBackground(noticeUp, "a notice") || !d.waitPage(UI_POPUP_PAGE_ID, 3.0f)) return "<no notice>";
     EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_MAINMENU) << name;
     const std::string text = g_uiPopup.text;
     const vec4 panel = g_ui.slots[UI_SLOT_OVERLAY].panelRect;

@@ -41,12 +41,24 @@ std::string fileText(const std::string& path) {
 
 bool noticeUp() { return uiPopupIsOpen() && uiPopupCurrentPage() == UI_POPUP_PAGE_ID; }
 
-// Runs until a notice is up over the main menu; its text, or why not.
-std::string waitNotice(e2eDriver& d, float seconds = 10.0f) {
-  if (!d.waitUntil(noticeUp, seconds, "a notice")) return "<no notice>";
+// Runs until a notice is up over the main menu; its text, or why not. A
+// notice may follow a save that the storage worker writes in real time: the
+// wait is bounded by the wall clock, not by a number of frames.
+std::string waitNotice(e2eDriver& d) {
+  if (!d.waitForBackground(noticeUp, "a notice")) return "<no notice>";
   if (!d.waitPage(UI_POPUP_PAGE_ID, 2.0f)) return "<a notice that takes no input>";
   if (uiGetCurrentPage() != KELVO_PAGE_MAINMENU) return "<over page " + std::to_string(uiGetCurrentPage()) + ">";
   return g_uiPopup.text;
+}
+
+// Runs until the save the game was asked for has been written or has failed
+// (and that told): the storage worker writes in real time, so what is waited
+// for is the work itself.
+::testing::AssertionResult saveLanded(e2eDriver& d) {
+  ::testing::AssertionResult begun = d.waitUntil([] { return !g_kelvoState.saveRequested; }, 10, "the save to begin");
+  if (!begun) return begun;
+  d.inFrame([] { kelvoWaitForSave(); });
+  return ::testing::AssertionSuccess();
 }
 
 // Closes the notice with its button and checks that nothing follows it.
@@ -134,6 +146,7 @@ TEST_F(SaveNotices, SavesFailingDuringPlayAreToldAndTheLastGoodSaveStays) {
     ASSERT_TRUE(dismiss(d));
     // Told once: the next failing save says nothing more.
     d.inFrame([] { kelvoRequestSave(false); });
+    ASSERT_TRUE(saveLanded(d));
     d.stepSeconds(3.0f);
     EXPECT_FALSE(noticeUp()) << g_uiPopup.text;
     EXPECT_EQ(d.stop(), 0);

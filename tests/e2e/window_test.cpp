@@ -37,7 +37,7 @@ bool g_xvfbFailed = false;
 // a failing run: a machine with every core busy and a sanitizer build can
 // take over a minute to show the game's first window.
 const int WINDOW_WAIT_SECONDS = 120;
-const int SWITCH_WAIT_SECONDS = 20;
+const int SWITCH_WAIT_SECONDS = 60;
 const int EXIT_WAIT_SECONDS = 90;
 
 windowGeometry findWindow(const char* title) { return xsessionFindWindow(title); }
@@ -76,18 +76,33 @@ void pressAltEnter(const windowGeometry& window) {
   xsessionSync();
 }
 
-// Alt-Enter until the window has the given geometry. A loaded machine can swallow
-// a synthetic key press while the window is still settling after the last switch
-// (it has no focus yet), so the press is repeated a few times before giving up.
-windowGeometry switchWithAltEnter(const windowGeometry& from, int x, int y, int width, int height) {
+// How many times the game's log (at `logPath`) says it saw Alt-Enter.
+int altEntersSeen(const std::string& logPath) {
+  std::string log;
+  testReadFile(logPath, &log);
+  int seen = 0;
+  for (size_t at = log.find("Alt-Enter detected within input\n"); at != std::string::npos;
+       at = log.find("Alt-Enter detected within input\n", at + 1)) {
+    ++seen;
+  }
+  return seen;
+}
+
+// Alt-Enter, then the wait for the given geometry. A loaded machine can
+// swallow a synthetic key press while the window is still settling after the
+// last switch (it has no focus yet), so a press the game's log does not show
+// is repeated a few times; a press it shows is never repeated, as a second one
+// would switch back.
+windowGeometry switchWithAltEnter(const windowGeometry& from, const std::string& logPath, int x, int y, int width,
+                                  int height) {
   windowGeometry window = from;
+  const int before = altEntersSeen(logPath);
   for (int attempt = 0; attempt < 3; attempt++) {
     pressAltEnter(window);
-    window = waitForGeometry(x, y, width, height, SWITCH_WAIT_SECONDS);
-    if (window.viewable && window.x == x && window.y == y && window.width == width && window.height == height) break;
+    if (waitFor([&] { return altEntersSeen(logPath) > before; }, SWITCH_WAIT_SECONDS)) break;
     window = findWindow("Jubix Kelvo");
   }
-  return window;
+  return waitForGeometry(x, y, width, height);
 }
 
 // ---- the game process -------------------------------------------------------------
@@ -267,11 +282,11 @@ TEST_F(GameWindow, OpensAtTheConfiguredSizeAndAltEnterSwitchesBothWays) {
                                << window.height << "\n" << output();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  window = switchWithAltEnter(window, 0, 0, 1920, 1080);
+  window = switchWithAltEnter(window, game.dir + "/vedevIzaro.log", 0, 0, 1920, 1080);
   EXPECT_TRUE(window.viewable && window.width == 1920 && window.height == 1080) << "fullscreen: " << window.x << "," << window.y << " " << window.width << "x"
                                << window.height;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  window = switchWithAltEnter(window, 320, 180, 1280, 720);
+  window = switchWithAltEnter(window, game.dir + "/vedevIzaro.log", 320, 180, 1280, 720);
   EXPECT_TRUE(window.viewable && window.width == 1280 && window.height == 720) << "windowed again: " << window.x << "," << window.y << " " << window.width << "x"
                                << window.height;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -165,34 +165,41 @@ struct levelCase {
   played stored, shortest;
 };
 
+// Each record is a test of its own, and the shortest-solution search of a
+// record (seconds to minutes under the sanitizers) runs only in the test
+// that plays it: CTest runs the records in shares side by side.
 class FrameSteps : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string data;
     ASSERT_TRUE(testReadFile(testSourcePath("data/levels/levels_jubix.txt"), &data));
-    int levels[64]{}, stages[64]{};
     ASSERT_EQ(kelvoParEditionLevels(levels, stages, 64), NUM_RECORDS);
     ASSERT_EQ(kelvoParLoadEditionFile(data, nullptr, nullptr), NUM_RECORDS);
     game = std::make_unique<kelvoGame>();
-    cases.clear();
-    for (int r = 0; r < NUM_RECORDS; ++r) {
-      levelCase c{levels[r], stages[r], {}, {}};
-      c.stored.moves = kelvoParStoredSolution(c.level);
-      ASSERT_TRUE(kelvoParStartLevel(game.get(), c.level, c.stage, DT_60)) << "record " << r;
-      const kelvoParResult best = kelvoParSolve(game.get(), DT_60, static_cast<int>(c.stored.moves.size()), 200000);
-      ASSERT_TRUE(best.solved) << "record " << r;
-      c.shortest.moves = best.moves;
-      for (played* p : {&c.stored, &c.shortest}) {
-        frameClock steady({"constant_60Hz", DT_60, false, 0});
-        ASSERT_TRUE(kelvoParStartLevel(game.get(), c.level, c.stage, DT_60));
-        playSettled(game.get(), p->moves, steady);
-        ASSERT_TRUE(game->isComplete()) << "record " << r << "\n" << kelvoRunDescribe(game.get());
-        p->end = endOf(game.get());
-      }
-      cases.push_back(c);
-    }
   }
   static void TearDownTestSuite() { game.reset(); }
+
+  // The record's level and stage alone.
+  static levelCase placeOf(int r) { return levelCase{levels[r], stages[r], {}, {}}; }
+
+  // The record with its stored and shortest solutions, each played at a
+  // steady 60 Hz to the end the other patterns must reach.
+  static void prepare(int r, levelCase* out) {
+    levelCase c = placeOf(r);
+    c.stored.moves = kelvoParStoredSolution(c.level);
+    ASSERT_TRUE(kelvoParStartLevel(game.get(), c.level, c.stage, DT_60)) << "record " << r;
+    const kelvoParResult best = kelvoParSolve(game.get(), DT_60, static_cast<int>(c.stored.moves.size()), 200000);
+    ASSERT_TRUE(best.solved) << "record " << r;
+    c.shortest.moves = best.moves;
+    for (played* p : {&c.stored, &c.shortest}) {
+      frameClock steady({"constant_60Hz", DT_60, false, 0});
+      ASSERT_TRUE(kelvoParStartLevel(game.get(), c.level, c.stage, DT_60));
+      playSettled(game.get(), p->moves, steady);
+      ASSERT_TRUE(game->isComplete()) << "record " << r << "\n" << kelvoRunDescribe(game.get());
+      p->end = endOf(game.get());
+    }
+    *out = c;
+  }
 
   // Plays one solution of a record under a pattern, from a fresh start.
   static std::string playUnder(const levelCase& c, const played& p, const framePattern& pattern) {
@@ -203,61 +210,64 @@ class FrameSteps : public ::testing::Test {
   }
 
   static std::unique_ptr<kelvoGame> game;
-  static std::vector<levelCase> cases;
+  static int levels[64], stages[64];
 };
 
 std::unique_ptr<kelvoGame> FrameSteps::game;
-std::vector<levelCase> FrameSteps::cases;
+int FrameSteps::levels[64];
+int FrameSteps::stages[64];
 
-class FramePatterns : public FrameSteps, public ::testing::WithParamInterface<framePattern> {};
+class Records : public FrameSteps, public ::testing::WithParamInterface<int> {};
 
-TEST_P(FramePatterns, SolutionsEndAsAtSixtyHertz) {
-  ASSERT_EQ(cases.size(), static_cast<size_t>(NUM_RECORDS));
-  for (size_t r = 0; r < cases.size(); ++r) {
-    const levelCase& c = cases[r];
-    EXPECT_EQ(playUnder(c, c.stored, GetParam()), c.stored.end) << "record " << r << ", stored solution";
-    EXPECT_EQ(playUnder(c, c.shortest, GetParam()), c.shortest.end) << "record " << r << ", shortest solution";
+// Both solutions of the record under every frame-time pattern; then its
+// stored solution played as a player presses keys, whenever they like, often
+// while the hero or what it pushed is still on its way (the key is held until
+// the hero takes it). Each ends as with every move given on a settled board
+// at 60 Hz.
+TEST_P(Records, EndAsAtSixtyHertzWhateverTheFramesAndWhenTheKeysCome) {
+  const int r = GetParam();
+  levelCase c;
+  ASSERT_NO_FATAL_FAILURE(prepare(r, &c));
+  for (const framePattern& pattern : PATTERNS) {
+    EXPECT_EQ(playUnder(c, c.stored, pattern), c.stored.end) << pattern.name << ", stored solution";
+    EXPECT_EQ(playUnder(c, c.shortest, pattern), c.shortest.end) << pattern.name << ", shortest solution";
   }
-}
 
-INSTANTIATE_TEST_SUITE_P(Levels, FramePatterns, ::testing::ValuesIn(PATTERNS),
-                         [](const ::testing::TestParamInfo<framePattern>& info) { return info.param.name; });
-
-// A player presses the next key whenever they like, often while the hero or
-// what it pushed is still on its way; the key is held until the hero takes it.
-// The end is the same as with every move given on a settled board.
-TEST_F(FrameSteps, KeysPressedWhileTheBoardMoves) {
   for (unsigned seed = 1; seed <= 3; ++seed) {
-    for (size_t r = 0; r < cases.size(); ++r) {
-      const levelCase& c = cases[r];
-      frameClock clock({"random", 0.0f, seed % 2 == 0, seed});
-      ASSERT_TRUE(kelvoParStartLevel(game.get(), c.level, c.stage, clock.next()));
-      for (size_t i = 0; i < c.stored.moves.size(); ++i) {
-        for (float waited = 0.0f, wait = clock.wait(0.8f); waited < wait;) {
-          const float dt = clock.next();
-          kelvoRunFrame(game.get(), dt, true, false, false);
-          waited += dt;
-        }
-        const int before = game->getNumMoves();
-        for (float t = 0.0f; game->getNumMoves() == before && t < MAX_MOVE_SECONDS;) {
-          game->forceMove(c.stored.moves[i].heroSlot, c.stored.moves[i].direction);
-          const float dt = clock.next();
-          kelvoRunFrame(game.get(), dt, true, false, false);
-          t += dt;
-        }
-        ASSERT_GT(game->getNumMoves(), before) << "seed " << seed << ", record " << r << ", move " << i;
-        // Light needs the carrier at rest a moment to reach its target: in
-        // a level with targets the player waits for it.
-        if (game->beamBlocks > 0) {
-          ASSERT_TRUE(settle(game.get(), clock));
-          restForLight(game.get(), clock);
-        }
+    frameClock clock({"random", 0.0f, seed % 2 == 0, seed});
+    ASSERT_TRUE(kelvoParStartLevel(game.get(), c.level, c.stage, clock.next()));
+    for (size_t i = 0; i < c.stored.moves.size(); ++i) {
+      for (float waited = 0.0f, wait = clock.wait(0.8f); waited < wait;) {
+        const float dt = clock.next();
+        kelvoRunFrame(game.get(), dt, true, false, false);
+        waited += dt;
       }
-      ASSERT_TRUE(settle(game.get(), clock));
-      EXPECT_EQ(endOf(game.get()) + sharedCells(game.get()), c.stored.end) << "seed " << seed << ", record " << r;
+      const int before = game->getNumMoves();
+      for (float t = 0.0f; game->getNumMoves() == before && t < MAX_MOVE_SECONDS;) {
+        game->forceMove(c.stored.moves[i].heroSlot, c.stored.moves[i].direction);
+        const float dt = clock.next();
+        kelvoRunFrame(game.get(), dt, true, false, false);
+        t += dt;
+      }
+      ASSERT_GT(game->getNumMoves(), before) << "keys, seed " << seed << ", move " << i;
+      // Light needs the carrier at rest a moment to reach its target: in
+      // a level with targets the player waits for it.
+      if (game->beamBlocks > 0) {
+        ASSERT_TRUE(settle(game.get(), clock));
+        restForLight(game.get(), clock);
+      }
     }
+    ASSERT_TRUE(settle(game.get(), clock));
+    EXPECT_EQ(endOf(game.get()) + sharedCells(game.get()), c.stored.end) << "keys, seed " << seed;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, Records, ::testing::Range(0, NUM_RECORDS),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           char name[16];
+                           snprintf(name, sizeof(name), "record_%02d", info.param);
+                           return std::string(name);
+                         });
 
 // ---- the sequences that lost a sweet -------------------------------------------
 
@@ -325,7 +335,8 @@ class ReportedSequences : public FrameSteps, public ::testing::WithParamInterfac
 
 TEST_P(ReportedSequences, EndAsAtSixtyHertz) {
   const reported& seq = GetParam();
-  const levelCase& c = cases.at(static_cast<size_t>(seq.record));
+  ASSERT_LT(seq.record, NUM_RECORDS);
+  const levelCase c = placeOf(seq.record);
   frameClock steady({"constant_60Hz", DT_60, false, 0});
   reported atSixty = seq;
   atSixty.lastMoveFrames.clear();

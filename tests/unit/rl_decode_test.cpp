@@ -466,8 +466,15 @@ std::vector<uint8_t> pngBytes(int width, int height, uint8_t value) {
   return std::vector<uint8_t>(png.begin(), png.end());
 }
 
-void spinUntil(const std::function<bool()>& pred) {
-  while (!pred()) std::this_thread::yield();
+// Until the decoding threads have done what pred asks, or a wall-clock bound
+// far above the slowest machine passed: false then, so that a stuck decoder
+// fails the test instead of hanging it.
+bool spinUntil(const std::function<bool()>& pred) {
+  for (const testDeadline giveUp; !pred();) {
+    if (giveUp.passed()) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 class DecodeAheadBound : public DecodeAhead {
@@ -484,7 +491,7 @@ TEST_F(DecodeAheadBound, WhatIsHeldStaysUnderTheBoundAndEverythingStillLoads) {
   rlDecodeAheadStart(1);
   for (int key = 0; key < 8; ++key)
     ASSERT_TRUE(rlDecodeAheadQueue(key, "p", pngBytes(16, 16, (uint8_t)key), RL_PREPARE_MIPMAPS));
-  spinUntil([] { return rlDecodeAheadIsDone(2); });
+  ASSERT_TRUE(spinUntil([] { return rlDecodeAheadIsDone(2); }));
   // Three fill the bound: the fourth cannot start before one is taken.
   EXPECT_EQ(rlDecodeAheadHeldBytes(), 3 * each);
   EXPECT_FALSE(rlDecodeAheadIsDone(3));
@@ -504,10 +511,10 @@ TEST_F(DecodeAheadBound, ImagesOverTheBoundStillLoadAndAPollGoesFirst) {
   rlDecodeAheadStart(1);
   for (int key = 0; key < 3; ++key) ASSERT_TRUE(rlDecodeAheadQueue(key, "p", pngBytes(8, 8, (uint8_t)key)));
   // Nothing else held: the first goes ahead though it is over the bound.
-  spinUntil([] { return rlDecodeAheadIsDone(0); });
+  ASSERT_TRUE(spinUntil([] { return rlDecodeAheadIsDone(0); }));
   EXPECT_FALSE(rlDecodeAheadIsDone(2));
   // The worker holds job 1 back for room; polling job 2 makes it go.
-  spinUntil([] { return rlDecodeAheadPoll(2); });
+  ASSERT_TRUE(spinUntil([] { return rlDecodeAheadPoll(2); }));
   for (int key : {2, 0, 1}) {
     rlDecodedImage image;
     EXPECT_EQ(rlDecodeAheadTake(key, "p", &image), RL_DECODE_OK) << key;
@@ -528,7 +535,7 @@ TEST_F(DecodeAheadBound, StopLosesNothingAndLeaksNothing) {
   ASSERT_EQ(rlDecodeAheadTake(0, "p", &image), RL_DECODE_OK);
   rlDecodeAheadRelease(&image);
   EXPECT_EQ(image.pixels, nullptr) << "handed to a worker to free";
-  spinUntil([] { return rlDecodeAheadIsDone(1) || rlDecodeAheadIsDone(2); });
+  ASSERT_TRUE(spinUntil([] { return rlDecodeAheadIsDone(1) || rlDecodeAheadIsDone(2); }));
   rlDecodeAheadCancel(3);
   rlDecodeAheadStop();
   EXPECT_EQ(rlDecodeAheadCount(), 0);

@@ -291,13 +291,16 @@ TEST_F(Storage, TemporaryFilesAreRemovedOnlyOnceTheirWriterIsGone) {
     for (;;) pause();
     return 0;
   }));
-  // The zombie has ended once its state says so.
-  for (int i = 0; i < 1000; ++i) {
+  // The zombie has ended once its state says so: how long its exit takes
+  // depends on how busy the machine is, so the wait is on the wall clock.
+  bool zombieEnded = false;
+  for (const testDeadline giveUp; !zombieEnded && !giveUp.passed();) {
     std::string stat;
     testReadFile("/proc/" + std::to_string(zombie.pid) + "/stat", &stat);
-    if (stat.find(") Z ") != std::string::npos) break;
-    usleep(1000);
+    zombieEnded = stat.find(") Z ") != std::string::npos;
+    if (!zombieEnded) usleep(1000);
   }
+  ASSERT_TRUE(zombieEnded) << "the second writer never ended";
   const std::string zombiePid = std::to_string(zombie.pid);
   const std::string runningPid = std::to_string(running.pid), self = std::to_string(getpid());
   enum { FILE, FOLDER, LINK };
