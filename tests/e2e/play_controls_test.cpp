@@ -156,11 +156,16 @@ class PlayControls : public ::testing::Test {
     xgameRun::key(XK_Return);  // its first stage
     ASSERT_TRUE(run.waitLog("Page 1\n", &at, INPUT_WAIT)) << run.logNear(at);
     ASSERT_TRUE(run.waitInput(1, &at, INPUT_WAIT)) << run.logNear(at);
-    // The rest of the stage's intro (5.5 s of the game's clock from the page's
-    // start, which never runs ahead of the wall clock).
-    xgameRun::pause(6.0);
-    xgameRun::key(XK_c);
-    ASSERT_TRUE(run.waitLog("Page 54\n", &at, INPUT_WAIT)) << run.logNear(at);
+    // The stage's intro runs 5.5 s of the game's clock, which a busy machine
+    // stretches far beyond the wall clock's: the clue key is pressed until the
+    // clue page opens. A press that comes late reaches the clue page, where
+    // the key does nothing.
+    bool clue = false;
+    for (const testDeadline giveUp(INPUT_WAIT); !clue && !giveUp.passed();) {
+      xgameRun::key(XK_c);
+      clue = run.waitLog("Page 54\n", &at, 3.0);
+    }
+    ASSERT_TRUE(clue) << run.logNear(at);
     ASSERT_TRUE(run.waitInput(54, &at, INPUT_WAIT)) << run.logNear(at);
   }
 
@@ -181,10 +186,12 @@ TEST_F(PlayControls, OneKeyUncoversTheClue) {
   ASSERT_GE(layout.level, 0);
   openFirstClue();
   // "Press a key to reveal the clue."
+  const size_t keyAt = at;
   xgameRun::key(XK_Return);
-  xgameRun::pause(2.0);
+  const bool seen = run.waitLog("Clue of level " + std::to_string(layout.level) + " seen\n", &at, INPUT_WAIT);
   saveScreen("clue_by_key");
-  ASSERT_EQ(run.log().find("Page 15\n", at), std::string::npos) << "the key went to the hints instead";
+  ASSERT_EQ(run.log().find("Page 15\n", keyAt), std::string::npos) << "the key went to the hints instead";
+  ASSERT_TRUE(seen) << run.logNear(keyAt);
   leaveAndStop();
   EXPECT_EQ(savedClueState(run.dir(), layout.level), 1);
 }
@@ -233,7 +240,8 @@ TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
   xsessionSync();
   // The dust left over fades on the game's clock before the clue counts as
   // seen; a busy machine's long frames stretch that.
-  xgameRun::pause(5.0);
+  EXPECT_TRUE(run.waitLog("Clue of level " + std::to_string(layout.level) + " seen\n", &at, INPUT_WAIT))
+      << run.logNear(at);
   saveScreen("clue_by_rubbing");
   leaveAndStop();
   EXPECT_EQ(savedClueState(run.dir(), layout.level), 1);

@@ -51,8 +51,6 @@ const framePattern PATTERNS[] = {
     {"random_seed_3", 0.0f, false, 3},           {"random_seed_4", 0.0f, false, 4},
 };
 
-void PrintTo(const framePattern& p, std::ostream* os) { *os << p.name; }
-
 class frameClock {
  public:
   explicit frameClock(const framePattern& p) : pattern(p), random(p.seed) {}

@@ -570,6 +570,9 @@ void kelvo_clueTick(bool live) {
   if (rub && rub->revealAlpha() <= 0.0f) {
     if (level >= 0 && g_currentProfile->clueRevealed[level] == 0) {
       g_currentProfile->clueRevealed[level] = 1;
+      // The moment the clue counts as seen follows the dust's fade on the
+      // game's clock: what drives the game from outside waits for this line.
+      engineLog("Clue of level %d seen\n", level);
       kelvoSendLevelEvent("GAME_CLUE_USED");
       kelvoRequestSave(false);
     }
