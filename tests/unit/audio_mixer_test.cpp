@@ -90,13 +90,18 @@ long fileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? (long)st.st_size : 0;
 }
 
-// Runs frames in real time (the disk driver writes at the pace of a sound card).
-void runFor(int milliseconds) {
-  Uint32 start = SDL_GetTicks(), last = start;
-  while (SDL_GetTicks() - start < (Uint32)milliseconds) {
+// Runs frames until the disk driver has written `milliseconds` more of sound
+// to `output`. The driver's thread keeps a sound card's pace only while it
+// gets a processor, so each frame lasts as long as the sound written during
+// it: the game's fades and the sound keep step however busy the machine is.
+// Bounded on the wall clock, for a driver that stopped writing.
+void runFor(const std::string& output, long bytesPerSecond, int milliseconds) {
+  const long end = fileSize(output) + bytesPerSecond * milliseconds / 1000;
+  long last = fileSize(output);
+  for (const testDeadline giveUp; last < end && !giveUp.passed();) {
     SDL_Delay(10);
-    Uint32 now = SDL_GetTicks();
-    enginePushDeltaSecs((float)(now - last) / 1000.0f);
+    const long now = fileSize(output);
+    enginePushDeltaSecs((float)(now - last) / (float)bytesPerSecond);
     audioTick();
     enginePopDeltaSecs();
     last = now;
@@ -162,28 +167,28 @@ TEST_F(AudioMixer, PlaysASoundAndFadesMusicOutIntoTheOutput) {
   ASSERT_TRUE(audioLoadSound(&beepDef, 0));
   ASSERT_TRUE(audioLoadMusic(&tuneDef, 0));
 
-  runFor(200);  // let the device settle
+  runFor(output, bytesPerSecond, 200);  // let the device settle
   long soundStart = fileSize(output);
   ASSERT_GE(audioPlaySound(0, AUDIO_CHANNEL_EFFECTS, false), 0);
-  runFor(300);
+  runFor(output, bytesPerSecond, 300);
   long soundEnd = fileSize(output);
-  runFor(300);  // the 0.4 s sound ends
+  runFor(output, bytesPerSecond, 300);  // the 0.4 s sound ends
 
   audioMusicStart(0, true, false, true);
-  runFor(200);
+  runFor(output, bytesPerSecond, 200);
   long musicStart = fileSize(output);
-  runFor(500);
+  runFor(output, bytesPerSecond, 500);
   long musicEnd = fileSize(output);
 
   audioFadeToMusic(-1, false, 0.5f, 0.0f, 0.0f);
-  runFor(150);
+  runFor(output, bytesPerSecond, 150);
   long fadeStart = fileSize(output);
-  runFor(200);
+  runFor(output, bytesPerSecond, 200);
   long fadeEnd = fileSize(output);
-  runFor(250);
+  runFor(output, bytesPerSecond, 250);
   EXPECT_EQ(audioGetState()->currentMusic, -1);
   long silenceStart = fileSize(output);
-  runFor(400);
+  runFor(output, bytesPerSecond, 400);
   long silenceEnd = fileSize(output);
   audioUnSetup();  // closes the output file
 
