@@ -277,9 +277,11 @@ TEST_F(PlayControls, InAWindowAOneFrameClickPressesTheCreditsBackAndEscapeOpensT
   ASSERT_TRUE(run.waitInput(UI_POPUP_PAGE_ID, &at, INPUT_WAIT)) << "Escape did not open the quit popup\n"
                                                                 << run.logNear(at);
   saveScreen("quit_popup_in_a_window");
-  // Down to Close, then accept: only the popup's Close ends the game.
+  // Down to Close, then accept: only the popup's Close ends the game. An
+  // accept read in the same frame as the Down would press the button focused
+  // before it, so the accept waits for the game to tell the focus moved.
   xgameRun::key(XK_Down);
-  xgameRun::pause(0.4);
+  ASSERT_TRUE(run.waitLog("Focus moves to button ", &at, INPUT_WAIT)) << run.logNear(at);
   xgameRun::key(XK_Return);
   EXPECT_EQ(run.waitExit(30), 0) << "Escape did not open the quit popup\n" << run.logNear(at);
 }

@@ -21,6 +21,14 @@ float uiGetDragTolerance() { return UI_DRAG_TOLERANCE * uiGetScreenWidth(); }
 // The top page's input
 // =============================================================================
 
+// A move of the focus by a key or the pad is logged: an accept in the same
+// frame presses the button focused before it, so what drives the game from
+// outside waits for this line before it accepts.
+static void uiMoveFocusByKey(uiButton* b) {
+  uiMoveFocus(b);
+  engineLog("Focus moves to button %d\n", b->id);
+}
+
 void uiHandleInput() {
   uiPage* page = uiGetPage();
   page->pressedId = -1;
@@ -92,7 +100,7 @@ void uiHandleInput() {
   if (listItem && dy != 0) {
     uiButton* next = uiFindNextListButton(focus, dy);
     if (next) {
-      if (next != focus) uiMoveFocus(next);
+      if (next != focus) uiMoveFocusByKey(next);
       focus = next;
     }
     dy = 0;
@@ -106,7 +114,7 @@ void uiHandleInput() {
         (inputIsActionPressed(INPUT_ACTION_LEFT, 0.5f) || inputIsActionPressed(INPUT_ACTION_RIGHT, 0.5f)))
       next = uiFindNearestButton(uiTabButton(page->selectedTab), dx, 0, wrapH, wrapV);
     if (next && next != focus) {
-      uiMoveFocus(next);
+      uiMoveFocusByKey(next);
       if (uiIsTabID(page->selectedId)) {
         if (uiIsSelectedTab(page->selectedId))
           uiPlayUISound(0);
