@@ -106,6 +106,10 @@ TEST_F(CluePage, ClueUncoveredByKeysStaysUncoveredAfterARestart) {
   EXPECT_EQ(d.soundCount(KELVO_SOUND_CLUE_REVEAL), 1);
   ASSERT_TRUE(d.waitUntil([&] { return g_currentProfile->clueRevealed[lvl] == 1; }, 3, "the clue saved as seen"));
   EXPECT_EQ(countEvents("GAME_CLUE_USED"), 1);
+  // ... and the log tells it once, for what watches the game from outside.
+  const std::string seen = "Clue of level " + std::to_string(lvl) + " seen\n";
+  EXPECT_NE(d.log().find(seen), std::string::npos);
+  EXPECT_EQ(d.log().find(seen), d.log().rfind(seen));
   EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE);
   d.stop();
 

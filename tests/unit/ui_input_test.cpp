@@ -12,6 +12,7 @@
 #include "input/inputdevice.h"
 #include "input/touch.h"
 #include "platform/platform.h"
+#include "testsupport.h"
 #include "ui/font.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
@@ -394,8 +395,13 @@ TEST_F(UiInputTest, DirectionKeysFollowGeometryWrapAndExplicitNeighbours) {
       uiMoveFocus(uiFindButton(c.startId));
     });
     inputSetLastDevice(INPUT_DEVICE_KEYBOARD);
+    logCapture log;
     tapKey(c.key);
     EXPECT_EQ(uiGetSelectedID(), c.expected) << c.name;
+    // A move is logged (what drives the game from outside waits for it before
+    // it accepts); staying put is not.
+    const std::string moved = c.expected == c.startId ? "" : "Focus moves to button " + std::to_string(c.expected) + "\n";
+    EXPECT_EQ(log.text(), moved) << c.name;
   }
 }
 
