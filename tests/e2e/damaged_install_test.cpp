@@ -6,7 +6,8 @@
 // damaged and how (the log has the same text), tear-down runs first, so the
 // save it queues reaches the disk, and the exit code is 1, not a signal. While
 // the box is open, SIGTERM ends the game and its box; after SIGKILL no box is
-// left on the screen.
+// left on the screen. A picture loaded later (a stage's painting) that is
+// damaged is told once and left out, and the game goes on.
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -75,6 +77,20 @@ std::string unwrapped(std::string text) {
   return text;
 }
 
+const char* const WINDOWED_SETTINGS =
+    "<settings fullscreen=\"false\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" aspectRatioHeight=\"9\" />\n";
+
+// Every file under the folders of the unpacked tree overwritten with noise of its own size.
+void overwriteWithNoise(const std::string& tree, std::initializer_list<const char*> folders) {
+  uint32_t seed = 1;
+  for (const char* folder : folders) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree + folder)) {
+      if (!entry.is_regular_file()) continue;
+      ASSERT_TRUE(testWriteFile(entry.path().string(), noise((size_t)entry.file_size(), seed++)));
+    }
+  }
+}
+
 struct damageCase {
   const char* name;
   // Damages the unpacked tree (its assets/ folder), or, once packed, the archive.
@@ -111,7 +127,7 @@ class DamagedInstall : public ::testing::Test {
   }
 
   // A run directory with the game and the archive the case damaged.
-  void prepare(const damageCase& c) {
+  void prepare(const damageCase& c, const std::string& settings = WINDOWED_SETTINGS) {
     dir = fs::absolute(testMakeTempDir(c.name)).string();
     output = dir + "/output.txt";
     const std::string tree = dir + "/tree";
@@ -129,9 +145,7 @@ class DamagedInstall : public ::testing::Test {
     }
     fs::copy_file(testBinaryPath("game/jubix-kelvo"), dir + "/game/jubix-kelvo");
     fs::create_symlink(testBinaryPath("game/resources/vedevizaro.ico"), dir + "/game/resources/vedevizaro.ico");
-    ASSERT_TRUE(testWriteFile(dir + "/game/config.txt",
-                              "<settings fullscreen=\"false\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" "
-                              "aspectRatioHeight=\"9\" />\n"));
+    ASSERT_TRUE(testWriteFile(dir + "/game/config.txt", settings));
   }
 
   void start() {
@@ -176,6 +190,35 @@ class DamagedInstall : public ::testing::Test {
 
   static bool boxGone() { return !xsessionFindWindow("Error").viewable; }
 
+  // Waits (real time) for a line in the log after *from, and moves *from past it.
+  bool waitLog(const std::string& line, size_t* from, double seconds) {
+    return waitFor(
+        [&] {
+          const size_t at = file("vedevIzaro.log").find(line, *from);
+          if (at == std::string::npos) return false;
+          *from = at + line.size();
+          return true;
+        },
+        seconds);
+  }
+
+  // A key pressed on the game's window until the page it leads to is logged: a
+  // press during a page's transition is not taken, and the game says when one was.
+  bool pressUntilPage(unsigned long keysym, int page, size_t* from) {
+    const std::string line = "Page " + std::to_string(page) + "\n";
+    for (int attempt = 0; attempt < 10; attempt++) {
+      xsessionFocus(xsessionFindWindow("Jubix Kelvo"));
+      const unsigned int code = xsessionKeycode(keysym);
+      xsessionFakeKey(code, true);
+      xsessionSync();
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      xsessionFakeKey(code, false);
+      xsessionSync();
+      if (waitLog(line, from, 20)) return true;
+    }
+    return false;
+  }
+
   // The whole screen, to look at, under the test build.
   void screenshot(const std::string& name) {
     const std::string folder = testBinaryPath("tests/screenshots");
@@ -211,15 +254,7 @@ void claim640Mb(std::string* archive) {
 
 const damageCase DAMAGES[] = {
     {"pictures_are_noise",
-     [](const std::string& tree) {
-       uint32_t seed = 1;
-       for (const char* folder : {"/assets/textures/ui", "/assets/textures/frontend"}) {
-         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree + folder)) {
-           if (!entry.is_regular_file()) continue;
-           ASSERT_TRUE(testWriteFile(entry.path().string(), noise((size_t)entry.file_size(), seed++)));
-         }
-       }
-     },
+     [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/ui", "/assets/textures/frontend"}); },
      nullptr, "A picture cannot be loaded: assets/textures/", " is not a picture the game can read ("},
     {"strings_cut_off",
      [](const std::string& tree) {
@@ -273,6 +308,44 @@ TEST_F(DamagedInstall, EachDamageIsToldAndEndsTheStartInOrder) {
     EXPECT_TRUE(fs::is_regular_file(dir + "/game/savegame/vedevIzaro.slot"));
     EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
   }
+}
+
+// Pictures loaded on demand are not part of the start: a damaged one is told
+// once, left out of the picture, and the game goes on (here into a level, whose
+// stage painting is loaded as it opens, and on to the pause page).
+TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
+  const damageCase paintings = {
+      "paintings_are_noise",
+      [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/paintings_jubix"}); }, nullptr,
+      "A picture cannot be loaded: assets/textures/paintings_jubix/", " is not a picture the game can read ("};
+  prepare(paintings, "<settings fullscreen=\"true\"/>\n");
+  if (HasFatalFailure()) return;
+  start();
+  size_t at = 0;
+  ASSERT_TRUE(waitLog("Page 7\n", &at, BOX_WAIT_SECONDS)) << report();
+  // Play on the main menu, the first chapter, the first stage.
+  for (int page : {29, 30, 1}) ASSERT_TRUE(pressUntilPage(XK_Return, page, &at)) << page << "\n" << report();
+  ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+  screenshot(paintings.name);
+  answerBox();
+  ASSERT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+  // Still playing: the pause page opens.
+  ASSERT_TRUE(pressUntilPage(XK_Escape, 2, &at)) << report();
+  screenshot("paintings_are_noise_game_goes_on");
+  EXPECT_EQ(kill(game, SIGTERM), 0);
+  EXPECT_EQ(waitExit(), 0) << report();
+
+  const std::string log = file("vedevIzaro.log");
+  const size_t fault = log.find(paintings.fault);
+  ASSERT_NE(fault, std::string::npos) << report();
+  EXPECT_NE(log.substr(fault, log.find('\n', fault) - fault).find(paintings.detail), std::string::npos);
+  // The first fault of the run was shown at once, on its own.
+  EXPECT_NE(unwrapped(printed()).find("Error: " + log.substr(fault, log.find('\n', fault) - fault)),
+            std::string::npos)
+      << report();
+  EXPECT_EQ(printed().find("Error initializing."), std::string::npos);
+  EXPECT_EQ(log.find("Fatal signal"), std::string::npos) << report();
+  EXPECT_NE(log.find("Saving state to ", fault), std::string::npos) << report();
 }
 
 // A box must not hold the game: SIGTERM ends both, in order (exit code 1, as
