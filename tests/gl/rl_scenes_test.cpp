@@ -119,6 +119,23 @@ void depthQuad(float x1, float y1, float x2, float y2, float z, const vec4& colo
   rlEndContext(ctx);
 }
 
+// A texture with nothing to show, drawn twice over a filled rectangle at the
+// left (beside a blue one drawn from a loaded texture): what it draws is left
+// out, and the log says so once, not on every bind.
+void drawLeftOutTwice(int texture, const vec4& under, const char* said) {
+  rlSetBlendMode(2);
+  rlRenderFilledRect(0, 0, 200, 100, under);
+  logCapture log;
+  for (int i = 0; i < 2; i++) {
+    rlRenderRectXY(rlGetTexture(texture), 0, 0, 100, 100, WHITE);
+    rlRenderRectXY(rlGetTexture(TEX_WHITE), 150, 0, 200, 100, vec4(0, 0, 1, 1));
+  }
+  rlFlushBatch();
+  size_t count = 0;
+  for (size_t p = log.text().find(said); p != std::string::npos; p = log.text().find(said, p + 1)) count++;
+  EXPECT_EQ(count, 1u) << said;
+}
+
 struct Probe {
   int x, y;
   Rgb rgb;
@@ -242,38 +259,10 @@ std::vector<Scene> scenes() {
                  },
                  {{250, 250, {255, 0, 0}, 0}, {350, 350, {0, 255, 0}, 0}, {150, 150, {0, 0, 255}, 0}}});
 
-  out.push_back({"loaded_without_data", [] {
-                   rlSetBlendMode(2);
-                   rlRenderFilledRect(0, 0, 200, 100, vec4(1, 0, 0, 1));
-                   logCapture log;
-                   for (int i = 0; i < 2; i++) {
-                     rlRenderRectXY(rlGetTexture(TEX_NO_DATA), 0, 0, 100, 100, WHITE);
-                     rlRenderRectXY(rlGetTexture(TEX_WHITE), 150, 0, 200, 100, vec4(0, 0, 1, 1));
-                   }
-                   rlFlushBatch();
-                   size_t count = 0;
-                   for (size_t p = log.text().find("no data copy"); p != std::string::npos; p = log.text().find("no data copy", p + 1))
-                     count++;
-                   EXPECT_EQ(count, 1u) << "reported once, not on every bind";
-                 },
+  out.push_back({"loaded_without_data", [] { drawLeftOutTwice(TEX_NO_DATA, vec4(1, 0, 0, 1), "no data copy"); },
                  {{50, 50, {255, 0, 0}, 0}, {175, 50, {0, 0, 255}, 0}}});
-
   // The player was told of the picture; drawing it leaves what is under it.
-  out.push_back({"failed_to_load", [] {
-                   rlSetBlendMode(2);
-                   rlRenderFilledRect(0, 0, 200, 100, vec4(0, 1, 0, 1));
-                   logCapture log;
-                   for (int i = 0; i < 2; i++) {
-                     rlRenderRectXY(rlGetTexture(TEX_FAILED), 0, 0, 100, 100, WHITE);
-                     rlRenderRectXY(rlGetTexture(TEX_WHITE), 150, 0, 200, 100, vec4(0, 0, 1, 1));
-                   }
-                   rlFlushBatch();
-                   size_t count = 0;
-                   for (size_t p = log.text().find("drawn as nothing"); p != std::string::npos;
-                        p = log.text().find("drawn as nothing", p + 1))
-                     count++;
-                   EXPECT_EQ(count, 1u) << "reported once, not on every bind";
-                 },
+  out.push_back({"failed_to_load", [] { drawLeftOutTwice(TEX_FAILED, vec4(0, 1, 0, 1), "drawn as nothing"); },
                  {{50, 50, {0, 255, 0}, 0}, {175, 50, {0, 0, 255}, 0}}});
   return out;
 }
