@@ -242,6 +242,8 @@ class DamagedInstall : public ::testing::Test {
     return exitCode;
   }
 
+  void checkStartEndsInOrder(const damageCase& c);
+
   std::string unpacked, dir, output;
   pid_t game = -1;
   int exitCode = -1;  // once the game ended: its code, or 128 + the signal
@@ -270,43 +272,51 @@ const damageCase DAMAGES[] = {
      " packed bytes can hold). Reinstalling the game mends this."},
 };
 
+// One damaged start, from the game's start to its exit: a case that fails
+// leaves the next to run.
+void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
+  prepare(c);
+  if (HasFatalFailure()) return;
+  start();
+  ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+  screenshot(c.name);
+  // The box comes last: everything before it, the save included, is done.
+  std::string log = file("vedevIzaro.log");
+  EXPECT_NE(log.find("EngineUnSetup\n"), std::string::npos) << report();
+  answerBox();
+  const int code = waitExit();
+  EXPECT_EQ(code, 1) << report();
+
+  log = file("vedevIzaro.log");
+  const size_t fault = log.find(c.fault);
+  ASSERT_NE(fault, std::string::npos) << report();
+  const std::string line = log.substr(fault, log.find('\n', fault) - fault);
+  EXPECT_NE(line.find(c.detail), std::string::npos) << line;
+  if (std::string(c.name) == "pictures_are_noise") {
+    const std::string folder = line.substr(std::string(c.fault).size());
+    EXPECT_TRUE(folder.rfind("ui/", 0) == 0 || folder.rfind("frontend/", 0) == 0) << line;
+  }
+  // The box says what the log says, under the heading of a failed start.
+  const std::string shown = unwrapped(printed());
+  EXPECT_NE(shown.find("Error: Error initializing.  " + line), std::string::npos) << report();
+  const std::string logged = unwrapped(log);
+  EXPECT_NE(logged.find("Error initializing.  " + line), std::string::npos) << report();
+  // Tear-down saved the game: the save it queued is on the disk.
+  const size_t saving = log.find("Saving state to ", fault);
+  EXPECT_NE(saving, std::string::npos) << report();
+  EXPECT_NE(log.find("localStorageManager save success\n", saving), std::string::npos) << report();
+  const std::string save = dir + "/game/savegame/vedevIzaro18_1.sav";
+  EXPECT_TRUE(fs::is_regular_file(save) && fs::file_size(save) > 0) << report();
+  EXPECT_TRUE(fs::is_regular_file(dir + "/game/savegame/vedevIzaro.slot"));
+  EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+}
+
 TEST_F(DamagedInstall, EachDamageIsToldAndEndsTheStartInOrder) {
   for (const damageCase& c : DAMAGES) {
     SCOPED_TRACE(c.name);
-    prepare(c);
-    if (HasFatalFailure()) return;
-    start();
-    ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
-    screenshot(c.name);
-    // The box comes last: everything before it, the save included, is done.
-    std::string log = file("vedevIzaro.log");
-    EXPECT_NE(log.find("EngineUnSetup\n"), std::string::npos) << report();
-    answerBox();
-    const int code = waitExit();
-    EXPECT_EQ(code, 1) << report();
-
-    log = file("vedevIzaro.log");
-    const size_t fault = log.find(c.fault);
-    ASSERT_NE(fault, std::string::npos) << report();
-    const std::string line = log.substr(fault, log.find('\n', fault) - fault);
-    EXPECT_NE(line.find(c.detail), std::string::npos) << line;
-    if (std::string(c.name) == "pictures_are_noise") {
-      const std::string folder = line.substr(std::string(c.fault).size());
-      EXPECT_TRUE(folder.rfind("ui/", 0) == 0 || folder.rfind("frontend/", 0) == 0) << line;
-    }
-    // The box says what the log says, under the heading of a failed start.
-    const std::string shown = unwrapped(printed());
-    EXPECT_NE(shown.find("Error: Error initializing.  " + line), std::string::npos) << report();
-    const std::string logged = unwrapped(log);
-    EXPECT_NE(logged.find("Error initializing.  " + line), std::string::npos) << report();
-    // Tear-down saved the game: the save it queued is on the disk.
-    const size_t saving = log.find("Saving state to ", fault);
-    EXPECT_NE(saving, std::string::npos) << report();
-    EXPECT_NE(log.find("localStorageManager save success\n", saving), std::string::npos) << report();
-    const std::string save = dir + "/game/savegame/vedevIzaro18_1.sav";
-    EXPECT_TRUE(fs::is_regular_file(save) && fs::file_size(save) > 0) << report();
-    EXPECT_TRUE(fs::is_regular_file(dir + "/game/savegame/vedevIzaro.slot"));
-    EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+    checkStartEndsInOrder(c);
+    // A game a failed case left running ends before the next starts.
+    TearDown();
   }
 }
 
