@@ -19,10 +19,24 @@ using fuzzSupport::check;
 
 static void quiet(const char*) {}
 
-// Entries much larger than any seed only cost time; a damaged header may claim
-// gigabytes.
-static const PHYSFS_sint64 MAX_ENTRY_SIZE = 1 << 20;
 static const int MAX_ENTRIES = 64;
+
+// A damaged header may claim gigabytes. Neither reader may allocate what it
+// claims before the packed bytes could produce it (deflate at best 1,032 to 1,
+// a few megabytes for any input here), so a large allocation is a fault:
+// libFuzzer stops on one this size, unless a flag given asks otherwise.
+static char s_mallocLimit[] = "-malloc_limit_mb=256";
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  // Ahead of the given flags: a later flag overrides an earlier one.
+  args.insert(args.begin() + (args.empty() ? 0 : 1), s_mallocLimit);
+  args.push_back(nullptr);
+  *argc = (int)args.size() - 1;
+  *argv = args.data();
+  return 0;
+}
 
 static void readTree(const std::string& folder, int depth, int* budget) {
   if (depth > 8) return;
@@ -35,7 +49,7 @@ static void readTree(const std::string& folder, int depth, int* budget) {
     if (!PHYSFS_stat(path.c_str(), &st)) continue;
     if (st.filetype == PHYSFS_FILETYPE_DIRECTORY) {
       readTree(path, depth + 1, budget);
-    } else if (st.filetype == PHYSFS_FILETYPE_REGULAR && st.filesize <= MAX_ENTRY_SIZE) {
+    } else if (st.filetype == PHYSFS_FILETYPE_REGULAR) {
       check(fileExists(path.c_str()));
       if (fileHandle* handle = fileLoad(path.c_str())) {
         check(fileGetDataSize(handle) == handle->fileLength + 1);

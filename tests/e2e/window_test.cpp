@@ -371,10 +371,11 @@ TEST_F(GameWindow, AMissingOrDamagedArchiveIsNamedToThePlayer) {
        "assets/data/shaders/opengl/pos2d_1tex.vsh is damaged in resources/vedevizaro.dat (checksum mismatch). "
        "Reinstalling the game mends this.\n",
        "Error: Error initializing.\n\nassets/data/shaders/opengl/pos2d_1tex.vsh is damaged in"},
-      {"a picture damaged", "assets/textures/game/opaque.png", false, 0,
+      // A picture of the start: the start cannot go on without it.
+      {"a picture damaged", "assets/textures/game/opaque.png", false, 1,
        "assets/textures/game/opaque.png is damaged in resources/vedevizaro.dat (checksum mismatch). "
        "Reinstalling the game mends this.\n",
-       "Error: assets/textures/game/opaque.png is damaged in"},
+       "Error: Error initializing.\n\nassets/textures/game/opaque.png is damaged in"},
   };
   for (const archiveCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,7 +52,10 @@ std::string makePng(int width, int height, int channels, const std::function<std
 }
 
 // Texture ids of the scenes.
-enum { TEX_WHITE = 1, TEX_CHECKER, TEX_MASK_LEFT, TEX_MASK_TOP, TEX_PICTURE, TEX_4444, TEX_565, TEX_MIP, TEX_NO_DATA };
+enum {
+  TEX_WHITE = 1, TEX_CHECKER, TEX_MASK_LEFT, TEX_MASK_TOP, TEX_PICTURE, TEX_4444, TEX_565, TEX_MIP, TEX_NO_DATA,
+  TEX_FAILED
+};
 
 Rgb checkerColour(int col, int row) { return {col * 80, row * 80, 200}; }
 
@@ -60,7 +63,7 @@ rlTextureDef g_defs[] = {
     {0, "t", "unused", 0x40, 0},  {0, "t", "white", 0x40, 0},   {0, "t", "checker", 0x40, 0},
     {0, "t", "mask_left", 0x40, 0}, {0, "t", "mask_top", 0x40, 0}, {0, "t", "picture", 0x40, 0},
     {0, "t", "c4444", 0x0440, 0}, {0, "t", "c565", 0x0440, 0},   {0, "t", "mip", 0x0044, 0},
-    {0, "t", "nodata", 0x0240, 0},
+    {0, "t", "nodata", 0x0240, 0}, {0, "t", "broken", 0x40, 0},
 };
 
 bool loadTexture(int id, const std::string& png) {
@@ -93,6 +96,12 @@ void makeTextures() {
   // has no variant of it.
   rlRegisterInstanceOfTextureID(TEX_NO_DATA, &g_defs[TEX_NO_DATA]);
   rlGetTexture(TEX_NO_DATA)->internalFlags |= RL_TFINT_LOADED;
+  // A picture file that does not decode, as a damaged install has one.
+  ASSERT_TRUE(testResetDir("assets/t"));
+  ASSERT_TRUE(testWriteFile("assets/t/broken.png", "\x89PNG but the rest is noise"));
+  rlRegisterInstanceOfTextureID(TEX_FAILED, &g_defs[TEX_FAILED]);
+  logCapture quiet;
+  ASSERT_FALSE(rlLoadTextureID(TEX_FAILED, 0));
 }
 
 void depthQuad(float x1, float y1, float x2, float y2, float z, const vec4& colour) {
@@ -108,6 +117,23 @@ void depthQuad(float x1, float y1, float x2, float y2, float z, const vec4& colo
     rlEndPrimitive(ctx);
   }
   rlEndContext(ctx);
+}
+
+// A texture with nothing to show, drawn twice over a filled rectangle at the
+// left (beside a blue one drawn from a loaded texture): what it draws is left
+// out, and the log says so once, not on every bind.
+void drawLeftOutTwice(int texture, const vec4& under, const char* said) {
+  rlSetBlendMode(2);
+  rlRenderFilledRect(0, 0, 200, 100, under);
+  logCapture log;
+  for (int i = 0; i < 2; i++) {
+    rlRenderRectXY(rlGetTexture(texture), 0, 0, 100, 100, WHITE);
+    rlRenderRectXY(rlGetTexture(TEX_WHITE), 150, 0, 200, 100, vec4(0, 0, 1, 1));
+  }
+  rlFlushBatch();
+  size_t count = 0;
+  for (size_t p = log.text().find(said); p != std::string::npos; p = log.text().find(said, p + 1)) count++;
+  EXPECT_EQ(count, 1u) << said;
 }
 
 struct Probe {
@@ -233,21 +259,11 @@ std::vector<Scene> scenes() {
                  },
                  {{250, 250, {255, 0, 0}, 0}, {350, 350, {0, 255, 0}, 0}, {150, 150, {0, 0, 255}, 0}}});
 
-  out.push_back({"loaded_without_data", [] {
-                   rlSetBlendMode(2);
-                   rlRenderFilledRect(0, 0, 200, 100, vec4(1, 0, 0, 1));
-                   logCapture log;
-                   for (int i = 0; i < 2; i++) {
-                     rlRenderRectXY(rlGetTexture(TEX_NO_DATA), 0, 0, 100, 100, WHITE);
-                     rlRenderRectXY(rlGetTexture(TEX_WHITE), 150, 0, 200, 100, vec4(0, 0, 1, 1));
-                   }
-                   rlFlushBatch();
-                   size_t count = 0;
-                   for (size_t p = log.text().find("no data copy"); p != std::string::npos; p = log.text().find("no data copy", p + 1))
-                     count++;
-                   EXPECT_EQ(count, 1u) << "reported once, not on every bind";
-                 },
+  out.push_back({"loaded_without_data", [] { drawLeftOutTwice(TEX_NO_DATA, vec4(1, 0, 0, 1), "no data copy"); },
                  {{50, 50, {255, 0, 0}, 0}, {175, 50, {0, 0, 255}, 0}}});
+  // The player was told of the picture; drawing it leaves what is under it.
+  out.push_back({"failed_to_load", [] { drawLeftOutTwice(TEX_FAILED, vec4(0, 1, 0, 1), "drawn as nothing"); },
+                 {{50, 50, {0, 255, 0}, 0}, {175, 50, {0, 0, 255}, 0}}});
   return out;
 }
 

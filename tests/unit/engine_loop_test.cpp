@@ -163,6 +163,87 @@ TEST_F(EngineLoop, StartUpFaultsReachTheLogFileAndThePlayer) {
   remove("config.txt");
 }
 
+// A start that goes on after set-up (loading steps in the first frames) holds
+// its faults back as set-up does: they are shown once the start is complete.
+// A start that cannot go on runs no further frame, tears down in order
+// (progress saved) and only then shows its box under "Error initializing.",
+// the same text as the log has, before the exit with code 1.
+struct extendedStart {
+  const char* name;
+  int failAt;  // the update that finds the start cannot go on; 0: the set-up; -1: none
+  int endAt;   // the update that completes the start; -1: none
+  std::vector<std::string> calls;
+  int exitCode;
+  const char* box;
+};
+
+extendedStart g_start;
+int g_startUpdates = 0;
+std::string g_boxAtSave;
+
+void configureExtendedStart() {
+  configureTestApp();
+  engineInit_setCallback(ENGINE_CB_SETUP, [](void*) {
+    g_calls.push_back("setup");
+    engineExtendStart();
+    if (g_start.failAt == 0) {
+      engineReportFault("splash.png does not decode.");
+      engineFailStart();
+    }
+    return true;
+  });
+  engineInit_setCallback(ENGINE_CB_UPDATE, [](void*) {
+    g_calls.push_back("update");
+    ++g_startUpdates;
+    if (g_startUpdates == 1) engineReportFault("pictures/a.png does not decode.");
+    if (g_startUpdates == g_start.failAt) engineFailStart();
+    if (g_startUpdates == g_start.endAt) engineEndStart();
+    return true;
+  });
+  engineInit_setCallback(ENGINE_CB_SAVE, [](void*) {
+    g_calls.push_back("save");
+    g_boxAtSave = platformHeadlessGetLastMessageBox();
+    return true;
+  });
+}
+
+TEST_F(EngineLoop, AStartThatGoesOnHoldsItsFaultsAndEndsInOrderWhenItFails) {
+  const extendedStart starts[] = {
+      {"fails in a frame", 1, -1, {"init", "setup", "update", "save", "unsetup"}, 1,
+       "Error: Error initializing.\n\npictures/a.png does not decode."},
+      {"fails in the set-up", 0, -1, {"init", "setup", "save", "unsetup"}, 1,
+       "Error: Error initializing.\n\nsplash.png does not decode."},
+      {"completes", -1, 2,
+       {"init", "setup", "update", "render", "update", "render", "update", "render", "save", "unsetup"}, 0,
+       "Error: pictures/a.png does not decode."},
+  };
+  for (const extendedStart& start : starts) {
+    SCOPED_TRACE(start.name);
+    g_start = start;
+    g_startUpdates = 0;
+    g_calls.clear();
+    g_boxAtSave.clear();
+    platformHeadlessReset();
+    platformHeadlessSetFrameLimit(3);
+    remove("testapp.log");
+    {
+      logCapture quiet;
+      EXPECT_EQ(engineRunMain(configureExtendedStart), start.exitCode);
+    }
+    EXPECT_EQ(g_calls, start.calls);
+    EXPECT_STREQ(platformHeadlessGetLastMessageBox(), start.box);
+    // A failed start is told after tear-down; a completed one before.
+    EXPECT_EQ(g_boxAtSave, start.exitCode == 0 ? start.box : "");
+    std::string log;
+    ASSERT_TRUE(testReadFile("testapp.log", &log));
+    const size_t told = log.find(std::string(start.box).substr(strlen("Error: ")) + "\n");
+    EXPECT_NE(told, std::string::npos) << log;
+    if (start.exitCode != 0) {
+      EXPECT_LT(told, log.find("EngineUnSetup\n")) << log;
+    }
+  }
+}
+
 TEST_F(EngineLoop, UnSetupTwiceSavesOnce) {
   start();
   engineUnSetup();

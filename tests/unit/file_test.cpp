@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "damagedarchive.h"
 #include "file/archive.h"
 #include "engine/engine.h"
 #include "file/file.h"
@@ -183,6 +184,36 @@ TEST_F(FileTest, DamagedArchiveEntriesAreRefusedByName) {
   ASSERT_TRUE(mount(path));
   EXPECT_EQ(loadText("assets/stored.bin"), noise);
   EXPECT_EQ(loadText("assets/deflated.txt"), text);
+}
+
+// The archive reader allocates the whole size a header claims before it reads
+// a byte. A claim that the packed bytes cannot produce is refused by name before
+// that, the file is not looked for on disk instead, and a disk copy of the same
+// name is not read in its place.
+TEST_F(FileTest, AnEntryClaimingMoreThanItsPackedBytesHoldIsRefusedUnread) {
+  std::string dir = testMakeTempDir("claims");
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild({{"assets/claims.txt", text}, {"assets/whole.txt", "untouched"}}, &bytes, &error));
+  ASSERT_TRUE(damagedArchiveClaimSize(&bytes, "assets/claims.txt", 640u << 20));
+  const std::string path = dir + "/data.dat";
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  mkdir("assets", 0755);
+  ASSERT_TRUE(testWriteFile("assets/claims.txt", "a loose copy"));
+  ASSERT_TRUE(mount(path));
+
+  logCapture log;
+  const int faults = engineGetFaultCount();
+  EXPECT_EQ(fileLoad("assets/claims.txt"), nullptr);
+  const std::string reason = "assets/claims.txt is damaged in " + path + " (claims 671088640 bytes, more than its ";
+  EXPECT_EQ(std::string(fileGetLastError()).rfind(reason, 0), 0u) << fileGetLastError();
+  EXPECT_TRUE(log.contains(reason)) << log.text();
+  EXPECT_EQ(engineGetFaultCount(), faults + 1);
+  std::vector<uint8_t> read;
+  EXPECT_FALSE(fileReadAll("assets/claims.txt", &read));
+  EXPECT_EQ(loadText("assets/whole.txt"), "untouched");
+  remove("assets/claims.txt");
 }
 
 // A file that cannot be found names the data archive when that is why.

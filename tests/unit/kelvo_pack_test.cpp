@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "damagedarchive.h"
 #include "file/archive.h"
 #include "file/file.h"
 #include "testsupport.h"
@@ -130,6 +131,49 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
   EXPECT_NE(stat((dir + "/evil").c_str(), &st), 0);
 }
 
+// A header may claim any size; deflate gives at most 1,032 bytes for each
+// packed byte, and a stored entry exactly its packed bytes. A claim beyond that
+// is refused as it is read, before anything of that size is allocated.
+TEST(Archive, SizesThePackedBytesCannotHoldAreRefused) {
+  std::string text;  // deflates well
+  for (int i = 0; i < 100; i++) text += "line " + std::to_string(i) + " of the table\n";
+  std::string good, error;
+  ASSERT_TRUE(archiveBuild({{"assets/noise.bin", "ab\x01\x02\x03xyz"}, {"assets/table.txt", text}}, &good, &error));
+  std::vector<archiveDirEntry> directory;
+  const std::string path = testMakeTempDir("claims") + "/claims.dat";
+  ASSERT_TRUE(testWriteFile(path, good));
+  ASSERT_TRUE(archiveReadDirectory(path.c_str(), &directory, &error)) << error;
+  ASSERT_EQ(directory.size(), 2u);
+  ASSERT_EQ(directory[1].method, 8u) << "the table is deflated";
+  const uint64_t packed = directory[1].packedSize;
+
+  struct Case {
+    const char* entry;
+    uint64_t claim;
+    std::string reason;  // "" : the claim can be true, and only the data says otherwise
+  } cases[] = {
+      {"assets/table.txt", 640u << 20,
+       "assets/table.txt: claims 671088640 bytes, more than its " + std::to_string(packed) + " packed bytes can hold"},
+      {"assets/table.txt", packed * 1032 + 1,
+       "assets/table.txt: claims " + std::to_string(packed * 1032 + 1) + " bytes, more than its"},
+      {"assets/table.txt", packed * 1032, "assets/table.txt: compressed data is damaged"},
+      {"assets/noise.bin", 9, "assets/noise.bin: stored sizes disagree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " claiming " + std::to_string(c.claim));
+    std::string forged = good;
+    ASSERT_TRUE(damagedArchiveClaimSize(&forged, c.entry, (uint32_t)c.claim));
+    std::vector<archiveEntry> entries;
+    EXPECT_FALSE(archiveParse(forged, &entries, &error));
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    ASSERT_TRUE(testWriteFile(path, forged));
+    std::vector<archiveDirEntry> forgedDirectory;
+    ASSERT_TRUE(archiveReadDirectory(path.c_str(), &forgedDirectory, &error)) << error;
+    const std::string impossible = archiveImpossibleSize(forgedDirectory[c.entry == directory[0].name ? 0 : 1]);
+    EXPECT_EQ(impossible.empty(), c.claim == packed * 1032) << impossible;
+  }
+}
+
 TEST(Archive, FolderWithoutAssetsIsAnError) {
   std::string dir = testMakeTempDir("noassets");
   std::string error;
@@ -191,6 +235,10 @@ TEST_F(PackTool, PackListExtract) {
 TEST_F(PackTool, BadInputFailsWithAMessage) {
   std::string dir = testMakeTempDir("toolbad");
   testWriteFile(dir + "/text.dat", "no archive here");
+  // The fuzz target's seed of three files, one of them claiming 640 MB.
+  std::string claims;
+  ASSERT_TRUE(testReadFile(testSourcePath("fuzz/corpus/archive/claims-640mb.zip"), &claims));
+  ASSERT_LT(claims.size(), 2000u);
   struct Case {
     std::string args;
     int code;
@@ -199,6 +247,10 @@ TEST_F(PackTool, BadInputFailsWithAMessage) {
       {"--list " + dir + "/text.dat", 1, "not a ZIP archive"},
       {"--extract " + dir + "/text.dat " + dir + "/out", 1, "not a ZIP archive"},
       {"--list " + dir + "/absent.dat", 1, "no such archive"},
+      {"--list " + testSourcePath("fuzz/corpus/archive/claims-640mb.zip"), 1,
+       "assets/sub/strings.xml: claims 671088640 bytes, more than its 782 packed bytes can hold"},
+      {"--extract " + testSourcePath("fuzz/corpus/archive/claims-640mb.zip") + " " + dir + "/out", 1,
+       "assets/sub/strings.xml: claims 671088640 bytes"},
       {dir + "/nowhere " + dir + "/x.dat", 1, "has no assets folder"},
       {"", 2, "usage:"},
       {"--bogus a b", 2, "usage:"},

@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "render/rl.h"
+#include "render/rldecode.h"
 #include "render/rlrecord.h"
 #include "testsupport.h"
 
@@ -237,25 +238,60 @@ TEST_F(TextureSlots, LoadsTheVariantFileAndKeepsItsName) {
   EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 1);
 }
 
-TEST_F(TextureSlots, FailedLoadsAreReportedToTheCaller) {
+// A picture that cannot be used is the caller's to handle, and the player's to
+// hear of: the fault names the file and why, whether the pixels were decoded on
+// the calling thread or ahead on a worker (the decoder keeps its reason per
+// thread). The slot is marked, so that drawing it draws nothing.
+TEST_F(TextureSlots, FailedLoadsAreReportedToTheCallerAndThePlayer) {
   logCapture log;
   writeAsset("bad", "notpng.png", "this is not an image");
   writeAsset("bad", "odd.png", makePng(3, 2, 4, {0, 0, 0, 255}));
   static const rlTextureDef missing = {0, "bad", "missing", 0x40, 0};
   static const rlTextureDef broken = {0, "bad", "notpng", 0x40, 0};
   static const rlTextureDef odd = {0, "bad", "odd", 0x40, 0};
-  const rlTextureDef* defs[3] = {&missing, &broken, &odd};
-  const char* lines[3] = {"Failed to load assets/bad/missing.png", "stbi_load failed",
-                          "Error: Not power of 2! assets/bad/odd.png"};
-  for (int i = 0; i < 3; i++) {
-    SCOPED_TRACE(lines[i]);
-    rlRegisterInstanceOfTextureID(20 + i, defs[i]);
+  const char* const UNREADABLE =
+      "A picture cannot be loaded: assets/bad/notpng.png is not a picture the game can read (unknown image type). "
+      "Reinstalling the game mends this.\n";
+  struct Case {
+    const rlTextureDef* def;
+    bool decodedAhead;
+    const char* line;
+    const char* fault;
+  } cases[] = {
+      {&missing, false, "Failed to load assets/bad/missing.png",
+       "A picture cannot be loaded: assets/bad/missing.png is missing. Reinstalling the game mends this.\n"},
+      {&broken, false, "stbi_load failed", UNREADABLE},
+      {&broken, true, "stbi_load failed", UNREADABLE},
+      {&odd, false, "Error: Not power of 2! assets/bad/odd.png",
+       "A picture cannot be loaded: assets/bad/odd.png is 3 x 2 pixels, and the sides of a picture must be powers "
+       "of two. Reinstalling the game mends this.\n"},
+  };
+  int id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + (c.decodedAhead ? ", decoded ahead" : ""));
+    rlRegisterInstanceOfTextureID(id, c.def);
+    if (c.decodedAhead) {
+      rlDecodeAheadStart(1);
+      ASSERT_TRUE(rlDecodeAheadQueueFile(id, "assets/bad/notpng.png"));
+      ASSERT_TRUE(rlDecodeAheadWait(id, 60000));
+      ASSERT_TRUE(rlDecodeAheadIsDone(id)) << "decoded on the worker";
+    }
     log.clear();
-    EXPECT_FALSE(rlLoadTextureID(20 + i, 0));
-    EXPECT_FALSE(rlTextureIDIsLoaded(20 + i));
-    EXPECT_TRUE(log.contains(lines[i])) << log.text();
+    const int faults = engineGetFaultCount();
+    EXPECT_FALSE(rlLoadTextureID(id, 0));
+    rlDecodeAheadStop();
+    EXPECT_FALSE(rlTextureIDIsLoaded(id));
+    EXPECT_TRUE(rlGetTexture(id)->internalFlags & RL_TFINT_LOAD_FAILED);
+    EXPECT_TRUE(log.contains(c.line)) << log.text();
+    EXPECT_TRUE(log.contains(c.fault)) << log.text();
+    EXPECT_EQ(engineGetFaultCount(), faults + 1);
+    ++id;
   }
   EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), 0);
+  // A load that works clears the mark.
+  writeAsset("bad", "odd.png", makePng(4, 2, 4, {0, 0, 0, 255}));
+  EXPECT_TRUE(rlLoadTextureID(id - 1, 0));
+  EXPECT_FALSE(rlGetTexture(id - 1)->internalFlags & RL_TFINT_LOAD_FAILED);
 }
 
 TEST_F(TextureSlots, FlagsThatLoadNoFile) {

@@ -104,22 +104,27 @@ TEST_F(StrTable, BufferIsSizedExactly) {
 
 TEST_F(StrTable, UnusableFilesFailWithALogLineAndKeepTheOldTable) {
   ASSERT_TRUE(strLoadTable(write("good.xml", FIXTURE).c_str()));
+  // What the caller is told names the file and the problem, for the player.
   struct Case {
     const char* name;
     const char* text;  // null: the file does not exist
+    const char* why;   // after the path
   } cases[] = {
-      {"missing.xml", nullptr},
-      {"empty.xml", ""},
-      {"notxml.xml", "this is not XML at all {}"},
-      {"truncated.xml", "<stringtable><stringentry><english>Play</english>"},
-      {"wrongroot.xml", "<strings><stringentry><english>Play</english></stringentry></strings>"},
-      {"noentries.xml", "<stringtable><comment>none</comment></stringtable>"},
+      {"missing.xml", nullptr, " is missing"},
+      {"empty.xml", "", " is empty"},
+      {"notxml.xml", "this is not XML at all {}", " is not valid XML ("},
+      {"truncated.xml", "<stringtable><stringentry><english>Play</english>", " is not valid XML ("},
+      {"wrongroot.xml", "<strings><stringentry><english>Play</english></stringentry></strings>",
+       " holds no stringtable with a stringentry"},
+      {"noentries.xml", "<stringtable><comment>none</comment></stringtable>", " holds no stringtable with a stringentry"},
   };
   for (const Case& c : cases) {
     std::string path = c.text ? write(c.name, c.text) : dir + "/" + c.name;
     logCapture log;
-    EXPECT_FALSE(strLoadTable(path.c_str())) << c.name;
-    EXPECT_TRUE(log.contains("strLoadTable: ") && log.contains(path)) << c.name << ": " << log.text();
+    std::string why;
+    EXPECT_FALSE(strLoadTable(path.c_str(), &why)) << c.name;
+    EXPECT_EQ(why.rfind(path + c.why, 0), 0u) << c.name << ": " << why;
+    EXPECT_TRUE(log.contains("strLoadTable: " + why)) << c.name << ": " << log.text();
     EXPECT_EQ(g_stringTableNum, 7) << c.name;
     EXPECT_STREQ(strGet(1, 1), "Jouer") << c.name;
   }

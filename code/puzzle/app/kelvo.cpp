@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "audio/audio.h"
 #include "base/debug.h"
@@ -110,12 +111,13 @@ void runLoadingStage0() {
   requestGroup0();
   for (int i = 0; i <= RL_MAX_TEXTURES && g_kelvoState.loadingStage == KELVO_LOADING_GROUP0; ++i) {
     kelvoLoadingWaitForNext();
-    kelvoLoadingStep();
+    if (!kelvoLoadingStep()) return;
   }
 }
 
 // ---- game initialisation, in steps ------------------------------------------
 
+// Without its texts the game shows nothing a player can read: the start ends.
 void setupLanguages() {
   kelvoState& s = g_kelvoState;
   langSetNoneEnabled();
@@ -126,7 +128,14 @@ void setupLanguages() {
   if (s.allowLanguageSelectAsian) {
     for (int i : ASIAN_LANGUAGES) langSetEnabled(i);
   }
-  strLoadTable(engineMakeAssetPath("data/strings", "strings.xml"));
+  std::string why;
+  const int faults = engineGetFaultCount();
+  if (!strLoadTable(engineMakeAssetPath("data/strings", "strings.xml"), &why)) {
+    // A damaged archive entry the file layer has reported already.
+    if (engineGetFaultCount() == faults)
+      engineReportFault("The game's texts cannot be loaded: %s. Reinstalling the game mends this.", why.c_str());
+    engineFailStart();
+  }
   strSetLanguage(s.defaultLanguage);
   strSetCommon(0, STRING_COMMON_ON);
   strSetCommon(1, STRING_COMMON_OFF);
@@ -309,6 +318,8 @@ bool kelvoAppInit(void*) {
 }
 
 bool kelvoAppSetup(void*) {
+  // The start goes on in the loading steps of the first frames.
+  engineExtendStart();
   runLoadingStage0();
   engineRender();
   return kelvoGameInit(true);
@@ -382,7 +393,7 @@ bool kelvoGameInit(bool loadState) {
 
   s.firstPage = kelvoGetStartPage();
   g_mapLibrary.loadAll(s.contentFlags);
-  if (!rlTextureIDIsLoaded(KELVOTEX_OPAQUE)) rlLoadTextureID(KELVOTEX_OPAQUE, 0);
+  if (!rlTextureIDIsLoaded(KELVOTEX_OPAQUE) && !rlLoadTextureID(KELVOTEX_OPAQUE, 0)) engineFailStart();
 
   if (loadState) {
     bool read = kelvoLoadGameState();

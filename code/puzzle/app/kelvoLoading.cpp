@@ -157,6 +157,7 @@ static void advanceLoadingStage() {
     rlDecodeAheadStop();
     malloc_trim(0);
     kelvoApplyAudioSettings();
+    engineEndStart();
   }
 }
 
@@ -186,7 +187,12 @@ bool kelvoLoadingStep() {
     // that much later.
     engineMarkLoadingFrame();
     if (next >= 0 && !rlTexturePixelsReady(next, &s_decodeLateSecs)) return true;
-    rlLoadNextTextureInGroup(groupOfStage(s.loadingStage));
+    if (!rlLoadNextTextureInGroup(groupOfStage(s.loadingStage))) {
+      // A picture of the start that cannot be used (the player is told which
+      // and why): the start ends here, in order.
+      engineFailStart();
+      return false;
+    }
     return true;
   }
   advanceLoadingStage();

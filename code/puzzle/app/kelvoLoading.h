@@ -37,6 +37,8 @@ enum {
 
 
 int kelvoGetTextureWantMask();
+// One step of the staged loading. False when a picture of the start could not
+// be used: the start has failed (engineFailStart) and no step follows.
 bool kelvoLoadingStep();
 // Set-up has no frames to spread a stage over: it waits here for the pixels of
 // the stage's next texture before each step, at most this long per texture.

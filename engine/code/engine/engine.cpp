@@ -33,12 +33,16 @@ struct engineStatics {
   int32_t callbackStackSize[ENGINE_CB_NUM];
   std::string firstFault;
   int faultCount;
-  bool faultShown;  // the player has seen a fault box this run
+  bool faultShown;     // the player has seen a fault box this run
+  bool startExtended;  // the game's start goes on after set-up: faults wait
+  bool startFailed;
+  std::string startFailure;  // the box a failed start ends with, as logged
 };
 
 static engineStatics s_engine;
 
 static std::string engineFaultText(const char* heading);
+static void engineShowWaitingFault();
 
 // =============================================================================
 // Start-up and tear-down
@@ -50,6 +54,9 @@ void engineInit(const char* argv0) {
   s_engine.firstFault.clear();
   s_engine.faultCount = 0;
   s_engine.faultShown = false;
+  s_engine.startExtended = false;
+  s_engine.startFailed = false;
+  s_engine.startFailure.clear();
   for (int i = 0; i < ENGINE_CB_NUM; i++) {
     s_engine.callbackStackSize[i] = 0;
     for (int j = 0; j < ENGINE_CB_STACK_SIZE; j++) s_engine.callbackStack[i][j] = nullptr;
@@ -146,11 +153,9 @@ bool engineSetup() {
   if (!enginePlatformSetupHW()) return false;
   engineLog("EngineSetupHW done\n");
   engineSetFlag(ENGINE_FLAG_SETUP);
-  // A fault that did not stop the start is shown now that the window is up.
-  if (s_engine.faultCount > 0 && !s_engine.faultShown) {
-    s_engine.faultShown = true;
-    enginePlatformShowMessageBox("Error", engineFaultText("").c_str());
-  }
+  // A fault that did not stop the start is shown now that the window is up,
+  // unless the start goes on.
+  if (!s_engine.startExtended && !s_engine.startFailed) engineShowWaitingFault();
   engineResetTimers();
   return true;
 }
@@ -205,7 +210,8 @@ void engineUnSetupSubsystems() {
 
 bool engineDoUpdatesUntilReady() {
   if (g_engine.appManagesWindow) return true;
-  while (!engineShouldDraw()) {
+  // A start that failed in set-up has asked to quit: nothing is to be drawn.
+  while (!engineShouldDraw() && !engineCheckFlag(ENGINE_FLAG_QUIT)) {
     if (!engineDoUpdate()) break;
   }
   return true;
@@ -239,7 +245,12 @@ int engineRunMain(engineConfigureFn configure) {
     return 1;
   }
   engineDoUpdatesUntilReady();
-  return enginePlatformMainLoop();
+  const int code = enginePlatformMainLoop();
+  if (!s_engine.startFailed) return code;
+  // Torn down by now: whatever the player does with the box, nothing is lost.
+  s_engine.faultShown = true;
+  enginePlatformShowMessageBox("Error", s_engine.startFailure.c_str());
+  return 1;
 }
 
 // =============================================================================
@@ -293,12 +304,36 @@ void engineReportFault(const char* format, ...) {
   va_end(args);
   engineLog("%s\n", text);
   if (s_engine.faultCount++ == 0) s_engine.firstFault = text;
-  if (!engineCheckFlag(ENGINE_FLAG_SETUP) || s_engine.faultShown) return;
+  if (!engineCheckFlag(ENGINE_FLAG_SETUP) || s_engine.startExtended || s_engine.startFailed) return;
+  engineShowWaitingFault();
+}
+
+static void engineShowWaitingFault() {
+  if (s_engine.faultCount == 0 || s_engine.faultShown) return;
   s_engine.faultShown = true;
-  enginePlatformShowMessageBox("Error", engineWrapText(text).c_str());
+  enginePlatformShowMessageBox("Error", engineFaultText("").c_str());
   // The box held the frame; that time is not game time.
   engineLimitFrameDelta();
 }
+
+void engineExtendStart() { s_engine.startExtended = true; }
+
+void engineEndStart() {
+  if (!s_engine.startExtended || s_engine.startFailed) return;
+  s_engine.startExtended = false;
+  engineShowWaitingFault();
+}
+
+void engineFailStart() {
+  if (s_engine.startFailed) return;
+  s_engine.startFailed = true;
+  // Logged now: tear-down closes the log before the box is shown.
+  s_engine.startFailure = engineFaultText("Error initializing.");
+  engineLog("%s\n", s_engine.startFailure.c_str());
+  g_platform.exitCode = 1;
+  engineWantQuit(true);
+}
+
 
 const char* engineGetFirstFault() { return s_engine.firstFault.c_str(); }
 int engineGetFaultCount() { return s_engine.faultCount; }

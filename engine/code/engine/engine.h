@@ -170,6 +170,18 @@ void engineReportFault(const char* format, ...) __attribute__((format(printf, 1,
 // The first fault of this run ("" when none) and how many there were.
 const char* engineGetFirstFault();
 int engineGetFaultCount();
+// A game whose start goes on after set-up (loading steps behind a loading
+// screen) calls engineExtendStart in its set-up callback and engineEndStart once
+// its start is complete; until then a fault waits as it does during set-up, and
+// is shown by engineEndStart. engineFailStart ends a start that cannot go on (a
+// picture or a table the game cannot run without, reported as a fault): no
+// further frame runs, tear-down runs as for a quit (progress and settings
+// saved, queued saves written), and then, as after a failed set-up, the box
+// "Error initializing." with the first fault (the log has the same text) and
+// exit code 1. It may be called from the set-up callback too.
+void engineExtendStart();
+void engineEndStart();
+void engineFailStart();
 
 // ---- callbacks and events ---------------------------------------------------
 engineCallback engineGetCallback(int callbackType);

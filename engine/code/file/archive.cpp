@@ -268,6 +268,8 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
       return archiveFail(error, name + ": unsupported compression method " + std::to_string(dir.method));
     if (dir.plainSize >= ARCHIVE_MAX_ENTRY_SIZE || dir.packedSize >= ARCHIVE_MAX_ENTRY_SIZE)
       return archiveFail(error, name + ": entry too large");
+    const std::string impossible = archiveImpossibleSize(dir);
+    if (!impossible.empty()) return archiveFail(error, name + ": " + impossible);
 
     const uint64_t localOffset = dir.localOffset;
     if (localOffset + ARCHIVE_LOCAL_SIZE > centralOffset || archiveGet32(bytes, (size_t)localOffset) != ARCHIVE_SIG_LOCAL)
@@ -279,7 +281,6 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
     archiveEntry entry;
     entry.name = name;
     if (dir.method == ARCHIVE_METHOD_STORED) {
-      if (dir.packedSize != dir.plainSize) return archiveFail(error, name + ": stored sizes disagree");
       entry.data = bytes.substr((size_t)dataStart, (size_t)dir.plainSize);
     } else {
       entry.data.resize((size_t)dir.plainSize);
@@ -321,6 +322,15 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
   fclose(fp);
   if (!ok) return archiveFail(error, std::string(archivePath) + ": " + why);
   return true;
+}
+
+std::string archiveImpossibleSize(const archiveDirEntry& entry) {
+  if (entry.method == ARCHIVE_METHOD_STORED && entry.plainSize != entry.packedSize) return "stored sizes disagree";
+  if (entry.method == ARCHIVE_METHOD_DEFLATE && entry.plainSize > entry.packedSize * ARCHIVE_MAX_DEFLATE_RATIO) {
+    return "claims " + std::to_string(entry.plainSize) + " bytes, more than its " + std::to_string(entry.packedSize) +
+           " packed bytes can hold";
+  }
+  return "";
 }
 
 uint32_t archiveCrc(const void* data, size_t size) {

@@ -43,6 +43,14 @@ bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries
 // Only the directory of an archive file (folders left out), read from its end:
 // what the file layer checks each entry it reads against.
 bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error);
+// Deflate codes at best 258 bytes (one longest match) in 2 bits: 1,032 plain
+// bytes for every packed byte.
+#define ARCHIVE_MAX_DEFLATE_RATIO 1032
+// Why an entry's header cannot be true, "" when it can: a stored entry holds
+// exactly its size, a deflated one unpacks to at most 1,032 times its packed
+// size. Readers ask this before they allocate what the header claims, so a
+// damaged or forged size costs nothing.
+std::string archiveImpossibleSize(const archiveDirEntry& entry);
 // zlib's CRC-32 of a block of any size.
 uint32_t archiveCrc(const void* data, size_t size);
 // Writes every entry, descrambled, under the folder. Names that would leave the

@@ -16,12 +16,19 @@
 // Obfuscation only: it keeps casual readers from browsing the archive, nothing more.
 static const char FILE_ARCHIVE_KEY[FILE_ARCHIVE_KEY_LENGTH + 1] = "tavrik";
 
-// The checksums of a mounted archive's entries. PhysicsFS's ZIP reader does not
-// check them: a flipped byte in a stored entry comes back as it is.
+// What a mounted archive's directory says of each entry. PhysicsFS's ZIP reader
+// checks neither the checksum (a flipped byte in a stored entry comes back as
+// it is) nor whether the size a header claims can be true, and the whole size
+// is allocated before a byte is read.
+struct fileArchiveEntryInfo {
+  uint32_t crc = 0;
+  std::string impossibleSize;  // why the claimed size cannot be true; "" when it can
+};
+
 struct fileArchiveIndex {
   std::string mountPath;  // as mounted, which is what PHYSFS_getRealDir answers
   std::string name;       // as the caller named it, for messages
-  std::unordered_map<std::string, uint32_t> crcs;
+  std::unordered_map<std::string, fileArchiveEntryInfo> entries;
 };
 
 struct fileState {
@@ -161,7 +168,11 @@ bool fileAddSearchPath(const char* name) {
   std::string error;
   if (S_ISREG(st.st_mode)) {
     if (archiveReadDirectory(path.c_str(), &directory, &error)) {
-      for (const archiveDirEntry& entry : directory) index.crcs[entry.name] = entry.crc;
+      for (const archiveDirEntry& entry : directory) {
+        fileArchiveEntryInfo& info = index.entries[entry.name];
+        info.crc = entry.crc;
+        info.impossibleSize = archiveImpossibleSize(entry);
+      }
     } else {
       engineLog("FileAddSearchPath: %s; its entries are read unchecked\n", error.c_str());
     }
@@ -178,26 +189,36 @@ bool fileRemoveSearchPath(const char* name) {
   return PHYSFS_unmount(path.c_str()) != 0;
 }
 
-// The name the archive's directory has for a path: the archive reader takes
-// "a//b" for "a/b" (asset paths built with an empty folder have the first).
-static std::string fileArchiveEntryName(const char* path) {
+std::string fileArchiveEntryName(const char* path) {
   std::string name;
   for (const char* c = path; *c; c++)
     if (*c != '/' || (!name.empty() && name.back() != '/')) name.push_back(*c);
   return name;
 }
 
-// Whether bytes read for the path from the archive are the bytes stored there.
-// True for a path of an archive whose directory could not be read, or of a folder.
-static bool fileArchiveBytesAreWhole(const char* path, const void* data, size_t size) {
+// The directory's word on the entry the archive reader finds for the path; null
+// for a path of an archive whose directory could not be read, or of a folder.
+static const fileArchiveEntryInfo* fileFindArchiveEntry(const char* path) {
   const char* mounted = PHYSFS_getRealDir(path);
-  if (!mounted) return true;
+  if (!mounted) return nullptr;
   for (const fileArchiveIndex& index : s_file.archives) {
     if (index.mountPath != mounted) continue;
-    auto found = index.crcs.find(fileArchiveEntryName(path));
-    return found == index.crcs.end() || archiveCrc(data, size) == found->second;
+    auto found = index.entries.find(fileArchiveEntryName(path));
+    return found == index.entries.end() ? nullptr : &found->second;
   }
-  return true;
+  return nullptr;
+}
+
+// Whether bytes read for the path from the archive are the bytes stored there.
+static bool fileArchiveBytesAreWhole(const char* path, const void* data, size_t size) {
+  const fileArchiveEntryInfo* entry = fileFindArchiveEntry(path);
+  return !entry || archiveCrc(data, size) == entry->crc;
+}
+
+// Why the size the archive gives for the path cannot be true ("" when it can).
+static std::string fileArchiveImpossibleSize(const char* path) {
+  const fileArchiveEntryInfo* entry = fileFindArchiveEntry(path);
+  return entry ? entry->impossibleSize : std::string();
 }
 
 static std::string fileArchiveNameOf(const char* path) {
@@ -231,23 +252,33 @@ fileHandle* fileAllocHandle() {
   return nullptr;
 }
 
-static bool fileOpenFromArchive(fileHandle* handle, const char* path) {
-  if (!PHYSFS_isInit()) return false;
+enum { FILE_NOT_IN_ARCHIVE, FILE_OPENED, FILE_REFUSED };
+
+// A file the archive holds but that cannot be read is refused (and said why),
+// not looked for on disk.
+static int fileOpenFromArchive(fileHandle* handle, const char* path) {
+  if (!PHYSFS_isInit()) return FILE_NOT_IN_ARCHIVE;
   PHYSFS_File* file = PHYSFS_openRead(path);
-  if (!file) return false;
+  if (!file) return FILE_NOT_IN_ARCHIVE;
   PHYSFS_sint64 length = PHYSFS_fileLength(file);
   // fileLength + 1 must still fit the int sizes callers use.
   if (length < 0 || length >= INT_MAX) {
     engineLog("FileOpen: %s has no usable length in the archive\n", path);
     s_file.lastError = std::string(path) + " has no usable length in " + fileArchiveNameOf(path);
     PHYSFS_close(file);
-    return false;
+    return FILE_REFUSED;
+  }
+  const std::string impossible = fileArchiveImpossibleSize(path);
+  if (!impossible.empty()) {
+    PHYSFS_close(file);
+    fileReportDamage(path, impossible);
+    return FILE_REFUSED;
   }
   handle->physfsFile = file;
   handle->fileLength = (int)length;
   handle->path = path;
   handle->flags |= FILE_FLAG_OPEN;
-  return true;
+  return FILE_OPENED;
 }
 
 bool fileOpen(fileHandle* handle, const char* path) {
@@ -255,7 +286,8 @@ bool fileOpen(fileHandle* handle, const char* path) {
   if (handle->flags & FILE_FLAG_OPEN) return true;
   if (!path) return false;
 
-  if (fileOpenFromArchive(handle, path)) return true;
+  const int archived = fileOpenFromArchive(handle, path);
+  if (archived != FILE_NOT_IN_ARCHIVE) return archived == FILE_OPENED;
 
   FILE* fp = fopen(path, "rb");
   struct stat st;
@@ -349,7 +381,7 @@ bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
   if (PHYSFS_isInit()) {
     if (PHYSFS_File* file = PHYSFS_openRead(path)) {
       const PHYSFS_sint64 length = PHYSFS_fileLength(file);
-      bool ok = length > 0 && length < INT_MAX;
+      bool ok = length > 0 && length < INT_MAX && fileArchiveImpossibleSize(path).empty();
       if (ok) {
         bytes->resize((size_t)length);
         ok = PHYSFS_readBytes(file, bytes->data(), (PHYSFS_uint64)length) == length;

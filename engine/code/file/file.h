@@ -99,6 +99,10 @@ fileHandle* fileLoad(const char* path);
 // archive when that is the cause): "the data archive resources/x.dat is missing,
 // so assets/a.png cannot be read".
 const char* fileGetLastError();
+// A path as the archive's directory names it, and as messages show it: "a//b"
+// is "a/b" there (asset paths built from a folder that ends in "/" have the
+// first).
+std::string fileArchiveEntryName(const char* path);
 void fileClose(fileHandle* handle);
 // True when fileLoad would find the path, in the archive or on disk.
 bool fileExists(const char* path);

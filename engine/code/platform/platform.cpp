@@ -383,6 +383,9 @@ int enginePlatformMainLoop() {
     backend->pumpMessages();
     // The close handler has already torn the engine down.
     if (g_platform.quitMessage) return g_platform.exitCode;
+    // A quit asked for outside a frame (a start that failed in set-up) runs no
+    // frame more.
+    if (engineCheckFlag(ENGINE_FLAG_QUIT)) break;
     if (engineCheckFlag(ENGINE_FLAG_WINDOW_MODE)) {
       engineClearFlag(ENGINE_FLAG_WINDOW_MODE);
       enginePlatformUpdateWindowSize();
@@ -417,8 +420,8 @@ void enginePlatformWindowProc(int message, int a, int b) {
       if (g_platform.backendStarted) enginePlatformGetBackend()->destroyWindow();
       s_winPlatform.hasWindow = false;
       s_winPlatform.windowShown = false;
+      // A stop already under way for a fault keeps its exit code.
       g_platform.quitMessage = true;
-      g_platform.exitCode = 0;
       break;
     case PLATFORM_MSG_KEYDOWN:
       if (a == PLATFORM_KEY_ESCAPE) engineSetFlag(ENGINE_FLAG_BACK);

@@ -1,17 +1,41 @@
 // The SDL2 back end: the window, the display, the event pump, the clock, the cursor,
 // message boxes and links.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "engine/engine.h"
 #include "platform/platform.h"
 
+// What the game and the process that draws a message box share (see the
+// message boxes below): memory both see after the fork.
+struct platformSdlBoxShared {
+  pid_t child;  // the box's process, once it runs; 0 before
+  int closing;  // the game was asked to end before the box's process knew itself
+};
+
+struct platformSdlBoxState {
+  platformSdlBoxShared* shared;  // mapped on the first box, kept for the run
+  bool forkHandlerSet;
+  bool showing;  // a box is being shown: a child forked now draws it
+  pid_t game;
+  volatile sig_atomic_t signalled;  // SIGTERM or SIGINT came while the box was open
+  struct sigaction previous[2];     // the handlers of the two before the box
+};
+
 struct platformSdlState {
   SDL_Window* window;
   bool fullscreen;  // the window is the borderless kind over the display
+  // Outlives SDL: the box of a failed start is shown after tear-down.
+  platformSdlBoxState box;
 };
 
 static platformSdlState s_sdl;
@@ -32,7 +56,9 @@ static bool sdlInit() {
 
 static void sdlShutdown() {
   if (s_sdl.window) SDL_DestroyWindow(s_sdl.window);
+  const platformSdlBoxState box = s_sdl.box;
   s_sdl = platformSdlState();
+  s_sdl.box = box;
   SDL_Quit();
 }
 
@@ -113,9 +139,85 @@ static bool sdlHasDisplay() {
          SDL_getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
+// ---- message boxes -----------------------------------------------------------
+//
+// On X, SDL draws a message box in a child process it forks, and waits for it.
+// Meanwhile SIGTERM reaches only SDL's handler, which queues a quit that nobody
+// reads while the box is open, and a game killed outright leaves the child, and
+// its box, behind. So while a box is open the child dies with the game
+// (PR_SET_PDEATHSIG, which a fork handler sets in it), and SIGTERM or SIGINT
+// kills the child, closing the box, and then stands for the quit it always
+// means: the game ends through its normal tear-down.
+
+static void sdlBoxSignal(int signal) {
+  platformSdlBoxState& box = s_sdl.box;
+  box.signalled = signal;
+  if (!box.shared) return;
+  // Told first, read second, and the other way round in the child: one of
+  // the two sees the other's word, however the two run.
+  __atomic_store_n(&box.shared->closing, 1, __ATOMIC_SEQ_CST);
+  const pid_t child = __atomic_load_n(&box.shared->child, __ATOMIC_SEQ_CST);
+  if (child > 0) kill(child, SIGKILL);
+}
+
+// In every child the game forks, before the fork returns there: only a box's
+// is touched, and only with calls a forked child of threads may make.
+static void sdlBoxForked() {
+  platformSdlBoxState& box = s_sdl.box;
+  if (!box.showing || !box.shared) return;
+  // The game's handlers are not the box's: a SIGTERM ends it.
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  __atomic_store_n(&box.shared->child, getpid(), __ATOMIC_SEQ_CST);
+  // The game may have ended, or been asked to, before the lines above.
+  if (getppid() != box.game || __atomic_load_n(&box.shared->closing, __ATOMIC_SEQ_CST)) _exit(1);
+}
+
+static void sdlBoxOpen() {
+  platformSdlBoxState& box = s_sdl.box;
+  if (!box.shared) {
+    void* page = mmap(nullptr, sizeof(platformSdlBoxShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) box.shared = static_cast<platformSdlBoxShared*>(page);
+  }
+  if (!box.forkHandlerSet) box.forkHandlerSet = pthread_atfork(nullptr, nullptr, sdlBoxForked) == 0;
+  if (box.shared) *box.shared = platformSdlBoxShared();
+  box.game = getpid();
+  box.signalled = 0;
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = sdlBoxSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, &box.previous[0]);
+  sigaction(SIGINT, &action, &box.previous[1]);
+  box.showing = true;
+}
+
+static void sdlBoxClose() {
+  platformSdlBoxState& box = s_sdl.box;
+  box.showing = false;
+  sigaction(SIGTERM, &box.previous[0], nullptr);
+  sigaction(SIGINT, &box.previous[1], nullptr);
+  if (box.shared) __atomic_store_n(&box.shared->child, 0, __ATOMIC_SEQ_CST);
+  if (!box.signalled) return;
+  engineLog("Message box closed by signal %d\n", (int)box.signalled);
+  // The quit the signal stands for, as SDL's own handler would have queued it.
+  // After tear-down there is no game left to close.
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_Event quit;
+    memset(&quit, 0, sizeof(quit));
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
 static void sdlShowMessageBox(const char* caption, const char* text) {
   fprintf(stderr, "%s: %s\n", caption, text);
-  if (sdlHasDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, s_sdl.window);
+  if (!sdlHasDisplay()) return;
+  sdlBoxOpen();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, s_sdl.window);
+  sdlBoxClose();
 }
 
 static bool sdlShowMessageAsk(const char* caption, const char* text) {
@@ -127,7 +229,10 @@ static bool sdlShowMessageAsk(const char* caption, const char* text) {
   };
   const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, s_sdl.window, caption, text, 2, buttons, nullptr};
   int pressed = 1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return true;
+  sdlBoxOpen();
+  const int shown = SDL_ShowMessageBox(&data, &pressed);
+  sdlBoxClose();
+  if (shown != 0) return true;
   return pressed == 1;
 }
 

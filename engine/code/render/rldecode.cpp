@@ -70,7 +70,11 @@ bool rlDecodeRead(rlDecodeJob* job) {
 
 void rlDecodeRun(rlDecodeJob* job, rlDecodeFn decode) {
   job->ok = decode(job->bytes, &job->image);
-  if (!job->ok) rlDecodedImageFree(&job->image);
+  if (!job->ok) {
+    const char* failure = job->image.failure;
+    rlDecodedImageFree(&job->image);
+    job->image.failure = failure;
+  }
   // The file's bytes are not needed once decoded.
   std::vector<uint8_t>().swap(job->bytes);
   if (job->ok) rlPrepareImage(&job->image, job->prepare);
@@ -449,6 +453,8 @@ int rlDecodeAheadTake(int key, const std::string& name, rlDecodedImage* out) {
     if (job->ok) {
       *out = job->image;
       job->image = rlDecodedImage();
+    } else {
+      out->failure = job->image.failure;
     }
   }
   rlDecodeFreeJob(job);
@@ -495,12 +501,17 @@ void rlDecodeAheadRelease(rlDecodedImage* image) {
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
   int width = 0, height = 0, channels = 0;
   uint8_t* data = size > 0 ? stbi_load_from_memory(bytes, size, &width, &height, &channels, 0) : nullptr;
-  if (!data) return false;
+  if (!data) {
+    // The decoder's reason is kept per thread: read here, on the thread that decoded.
+    out->failure = size > 0 ? stbi_failure_reason() : "the file is empty";
+    return false;
+  }
   if (channels < 3) {
     // The GL formats of a slot only cover RGB and RGBA.
     uint8_t* wide = static_cast<uint8_t*>(malloc((size_t)width * height * 4));
     if (!wide) {
       stbi_image_free(data);
+      out->failure = "out of memory";
       return false;
     }
     for (int i = 0; i < width * height; i++) {

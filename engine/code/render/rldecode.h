@@ -35,6 +35,9 @@ struct rlDecodedImage {
   int prepared = -1;    // the RL_PREPARE_* flags it was prepared with; -1 not yet
   int levels = 1;       // mip levels in `pixels`
   int glType = 0x1401;  // GL_UNSIGNED_BYTE, or the 16-bit packed type
+  // Why decoding failed, in the decoder's words (a static text); null when it
+  // did not fail or did not say.
+  const char* failure = nullptr;
 };
 
 // What a texture wants of its pixels before upload.
@@ -94,7 +97,7 @@ int rlDecodeAheadCount();
 
 enum { RL_DECODE_NONE = 0, RL_DECODE_OK = 1, RL_DECODE_FAILED = 2 };
 // The job of `key` for file `name`, its pixels handed to the caller on
-// RL_DECODE_OK. RL_DECODE_NONE when nothing is queued for the key, or the job
+// RL_DECODE_OK (on RL_DECODE_FAILED only its `failure`). RL_DECODE_NONE when nothing is queued for the key, or the job
 // was for another file (then it is dropped).
 int rlDecodeAheadTake(int key, const std::string& name, rlDecodedImage* out);
 // Drops the job of `key`; one in progress is freed when its worker finishes.

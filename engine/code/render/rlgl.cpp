@@ -227,14 +227,18 @@ void rlSetMultiTextureGL(int unit, rlTexture* texture) {
   if (texture) {
     if (!(texture->internalFlags & RL_TFINT_GL_TEXTURE)) {
       const char* defName = texture->textureDef && texture->textureDef->name ? texture->textureDef->name : "";
-      if (!(texture->internalFlags & RL_TFINT_LOADED)) {
+      // A picture whose file could not be used (the player was told) is left
+      // out of what is drawn; drawing any other unloaded slot is a fault in the code.
+      const bool failed = (texture->internalFlags & RL_TFINT_LOAD_FAILED) != 0;
+      if (!(texture->internalFlags & RL_TFINT_LOADED) && !failed) {
         engineLog("Texture is not loaded %s - id %d\n", defName, texture->id);
         rlTexture* rlTexturePtr = texture;
         ENGINE_ASSERT((rlTexturePtr->internalFlags & RL_TFINT_LOADED));
       }
-      if (!texture->pixels) {
+      if (failed || !texture->pixels) {
         if (!texture->missingDataReported) {
-          engineLog("Texture has no data copy to recreate GL texture %s\n", defName);
+          if (failed) engineLog("Texture %s failed to load: drawn as nothing\n", defName);
+          else engineLog("Texture has no data copy to recreate GL texture %s\n", defName);
           texture->missingDataReported = true;
         }
         rlUniform2f(RL_UNIFORM_SIZE_TEX0 + unit, 1.0f, 1.0f);

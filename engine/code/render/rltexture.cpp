@@ -72,7 +72,7 @@ void rlDeregisterInstanceOfTexture(rlTexture* slot) {
   slot->instanceCount = 0;
   rlUnloadTexture(slot);
   // A free slot must not be picked up by a group load later.
-  slot->internalFlags &= ~(RL_TFINT_LOAD_REQUESTED | RL_TFINT_UNLOAD_REQUESTED);
+  slot->internalFlags &= ~(RL_TFINT_LOAD_REQUESTED | RL_TFINT_UNLOAD_REQUESTED | RL_TFINT_LOAD_FAILED);
   slot->textureDef = nullptr;
 }
 
@@ -302,12 +302,14 @@ bool rlLoadTextureFile(rlTexture* slot, const char* name) {
   const rlTextureDef* def = slot->textureDef;
   if (def->loadFlags & RL_TDF_NEVER_LOAD) return true;
   if (!rlLoadTextureGL(slot, def->folder, slot->fileName)) {
-    // The caller decides: at start-up set-up fails in order, later the slot stays
-    // unloaded and the program goes on.
+    // The caller decides: a picture of the start ends it in order, a later one
+    // stays out of the picture while the program goes on.
     engineLog("Failed to load %s\n", slot->fileName);
+    slot->internalFlags |= RL_TFINT_LOAD_FAILED;
+    slot->missingDataReported = false;
     return false;
   }
-  slot->internalFlags |= RL_TFINT_LOADED;
+  slot->internalFlags = (slot->internalFlags & ~RL_TFINT_LOAD_FAILED) | RL_TFINT_LOADED;
   slot->missingDataReported = false;
   return true;
 }

@@ -19,6 +19,8 @@ enum : uint32_t {
   RL_TFINT_LOAD_REQUESTED = 0x04,
   RL_TFINT_UNLOAD_REQUESTED = 0x08,
   RL_TFINT_MIPMAPS = 0x10,
+  // The last load failed (the player was told): drawing the slot draws nothing.
+  RL_TFINT_LOAD_FAILED = 0x20,
 };
 
 // rlTextureDef::loadFlags

@@ -32,6 +32,19 @@ std::string rlTextureAssetPath(const rlTexture* slot, const char* folder, const 
   return engineMakeAssetPathExt(folder, name, jpeg ? ".jpg" : ".png");
 }
 
+// A picture the game cannot use means a damaged installation: the player
+// hears which file and why.
+static void rlReportPictureFault(const std::string& why) {
+  engineReportFault("A picture cannot be loaded: %s. Reinstalling the game mends this.", why.c_str());
+}
+
+static bool rlPictureUndecodable(const char* path, const rlDecodedImage& image) {
+  engineLog("stbi_load failed\n");
+  rlReportPictureFault(fileArchiveEntryName(path) + " is not a picture the game can read (" +
+                       (image.failure ? image.failure : "no decoder takes it") + ")");
+  return false;
+}
+
 bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
   // Kept in a string: the format buffers rotate.
   const std::string path = rlTextureAssetPath(slot, folder, name);
@@ -39,13 +52,13 @@ bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
   rlDecodedImage image;
   const int ahead = rlDecodeAheadTake(slot->id, path, &image);
   if (ahead == RL_DECODE_OK) return rlUploadDecodedImage(slot, &image, path.c_str());
-  if (ahead == RL_DECODE_FAILED) {
-    engineLog("stbi_load failed\n");
-    return false;
-  }
+  if (ahead == RL_DECODE_FAILED) return rlPictureUndecodable(path.c_str(), image);
+  const int faults = engineGetFaultCount();
   fileHandle* file = fileLoad(path.c_str());
   if (!file) {
     engineLog("Failed to load %s\n", path.c_str());
+    // A damaged archive entry the file layer has reported already.
+    if (engineGetFaultCount() == faults) rlReportPictureFault(fileGetLastError());
     return false;
   }
   // The loaded size counts the terminating zero.
@@ -58,10 +71,7 @@ bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
 
 bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* bytes, int size, const char* path) {
   rlDecodedImage image;
-  if (!rlDecodeImageMemory(bytes, size, &image)) {
-    engineLog("stbi_load failed\n");
-    return false;
-  }
+  if (!rlDecodeImageMemory(bytes, size, &image)) return rlPictureUndecodable(path, image);
   return rlUploadDecodedImage(slot, &image, path);
 }
 
@@ -70,6 +80,8 @@ bool rlUploadDecodedImage(rlTexture* slot, rlDecodedImage* image, const char* pa
   // decides what happens next.
   if (!rlIsPowerOfTwo(image->width) || !rlIsPowerOfTwo(image->height)) {
     engineLog("Error: Not power of 2! %s\n", path);
+    rlReportPictureFault(fileArchiveEntryName(path) + " is " + std::to_string(image->width) + " x " +
+                         std::to_string(image->height) + " pixels, and the sides of a picture must be powers of two");
     rlDecodeAheadRelease(image);
     return false;
   }

@@ -79,23 +79,24 @@ static void strFreeTables() {
   g_stringTableNum = 0;
 }
 
-bool strLoadTable(const char* path) {
+// The reason a table was refused, logged and handed to the caller.
+static bool strRefuseTable(std::string* why, const std::string& text) {
+  engineLog("strLoadTable: %s\n", text.c_str());
+  if (why) *why = text;
+  return false;
+}
+
+bool strLoadTable(const char* path, std::string* why) {
   if (!path) path = "";
   TiXmlDocument doc;
-  if (!xmlLoadFile(&doc, path)) {
-    engineLog("strLoadTable: cannot load %s\n", path);
-    return false;
-  }
+  if (!xmlLoadFile(&doc, path)) return strRefuseTable(why, fileGetLastError());
   if (doc.Error()) {
-    engineLog("strLoadTable: %s is not valid XML (%s at line %d)\n", path, doc.ErrorDesc(), doc.ErrorRow());
-    return false;
+    return strRefuseTable(why, engineFormat("%s is not valid XML (%s at line %d)", path, doc.ErrorDesc(),
+                                            doc.ErrorRow()));
   }
   const TiXmlElement* table = doc.FirstChildElement("stringtable");
   const TiXmlElement* firstEntry = table ? table->FirstChildElement("stringentry") : nullptr;
-  if (!firstEntry) {
-    engineLog("strLoadTable: %s holds no stringtable with a stringentry\n", path);
-    return false;
-  }
+  if (!firstEntry) return strRefuseTable(why, std::string(path) + " holds no stringtable with a stringentry");
 
   int numEntries = 0;
   int size = strTablePass(firstEntry, nullptr, nullptr, &numEntries);
@@ -109,10 +110,9 @@ bool strLoadTable(const char* path) {
     allocated = tables[lang] != nullptr;
   }
   if (!allocated) {
-    engineLog("strLoadTable: out of memory for %s\n", path);
     memFree(buffer);
     for (int lang = 0; lang < LANGUAGE_NUM; lang++) memFree((void*)tables[lang]);
-    return false;
+    return strRefuseTable(why, std::string("no memory to read ") + path);
   }
   strTablePass(firstEntry, buffer, tables, &numEntries);
 

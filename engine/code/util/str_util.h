@@ -17,9 +17,10 @@ extern int g_stringTableNum;
 
 void strInit();
 // Loads the table from the file (archive first, then disk). False, with a log line
-// naming the file and the problem, when the file is missing, empty, does not parse
-// or holds no entries; the previous table is then left as it was.
-bool strLoadTable(const char* path);
+// naming the file and the problem (also in *why when given), when the file is
+// missing, empty, does not parse or holds no entries; the previous table is then
+// left as it was.
+bool strLoadTable(const char* path, std::string* why = nullptr);
 void strUnSetup();
 
 // The text of an entry in the current language (languageOverride -1) or in the

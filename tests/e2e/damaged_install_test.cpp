@@ -1,0 +1,387 @@
+// The real game on a damaged install, damaged as a disk, a download or a hand
+// damages one: the pictures under textures/ui and textures/frontend overwritten
+// with noise, the string table cut off, an entry whose header claims 640 MB.
+// The archives are unpacked and packed again with kelvo-pack, as a player would.
+// Every start ends in order: the player is told in a message box which file is
+// damaged and how (the log has the same text), tear-down runs first, so the
+// save it queues reaches the disk, and the exit code is 1, not a signal. While
+// the box is open, SIGTERM ends the game and its box; after SIGKILL no box is
+// left on the screen. A picture loaded later (a stage's painting) that is
+// damaged is told once and left out, and the game goes on.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include "childproc.h"
+#include "damagedarchive.h"
+#include "testsupport.h"
+#include "xsession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bounds for waits that end as soon as what they wait for happens; they only
+// bound a failing run (a sanitizer build on a busy machine starts slowly).
+const double TOOL_WAIT_SECONDS = 300;
+const double BOX_WAIT_SECONDS = 240;
+const double EXIT_WAIT_SECONDS = 90;
+
+bool g_xvfbFailed = false;
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// kelvo-pack with these arguments; its exit code, -1 when it hung.
+int runPackTool(const std::vector<std::string>& args, const std::string& output) {
+  std::vector<std::string> argv = {testBinaryPath("tools/kelvo-pack")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  childOptions options;
+  options.outputFile = output;
+  options.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+  const pid_t pid = childStart(argv, options);
+  if (pid <= 0) return -1;
+  const int code = childWait(pid, TOOL_WAIT_SECONDS);
+  if (code < 0) childKill(pid);
+  return code;
+}
+
+// The same bytes every run: the damage is the same whatever the machine.
+std::string noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = (char)((seed = seed * 1664525u + 1013904223u) >> 24);
+  return bytes;
+}
+
+// Lines broken for the box read as the log's one line.
+std::string unwrapped(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+const char* const WINDOWED_SETTINGS =
+    "<settings fullscreen=\"false\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" aspectRatioHeight=\"9\" />\n";
+
+// Every file under the folders of the unpacked tree overwritten with noise of its own size.
+void overwriteWithNoise(const std::string& tree, std::initializer_list<const char*> folders) {
+  uint32_t seed = 1;
+  for (const char* folder : folders) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree + folder)) {
+      if (!entry.is_regular_file()) continue;
+      ASSERT_TRUE(testWriteFile(entry.path().string(), noise((size_t)entry.file_size(), seed++)));
+    }
+  }
+}
+
+struct damageCase {
+  const char* name;
+  // Damages the unpacked tree (its assets/ folder), or, once packed, the archive.
+  std::function<void(const std::string& tree)> damageTree;
+  std::function<void(std::string* archive)> damageArchive;
+  const char* fault;   // the start of the log line that names the file and the damage
+  const char* detail;  // further on that line
+};
+
+class DamagedInstall : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!xsessionAvailable()) return;
+    g_xvfbFailed = !xsessionStart(1280, 720);
+  }
+  static void TearDownTestSuite() { xsessionStop(); }
+
+  void SetUp() override {
+    ASSERT_FALSE(g_xvfbFailed) << "Xvfb is installed but would not start";
+    if (!xsessionConnection()) GTEST_SKIP() << "needs Xvfb and libX11";
+    ASSERT_TRUE(fs::exists(testBinaryPath("tools/kelvo-pack"))) << "kelvo-pack is built with the game";
+    unpacked = fs::absolute("unpacked").string();
+    if (!fs::exists(unpacked + "/assets")) {
+      fs::remove_all(unpacked);
+      ASSERT_EQ(runPackTool({"--extract", testBinaryPath("game/resources/vedevizaro.dat"), unpacked},
+                            fs::absolute("extract_output.txt").string()),
+                0);
+    }
+  }
+
+  void TearDown() override {
+    childKill(game);
+    game = -1;
+  }
+
+  // A run directory with the game and the archive the case damaged.
+  void prepare(const damageCase& c, const std::string& settings = WINDOWED_SETTINGS) {
+    dir = fs::absolute(testMakeTempDir(c.name)).string();
+    output = dir + "/output.txt";
+    const std::string tree = dir + "/tree";
+    ASSERT_TRUE(testCopyTree(unpacked, tree));
+    if (c.damageTree) c.damageTree(tree);
+    fs::create_directories(dir + "/game/resources");
+    const std::string dat = dir + "/game/resources/vedevizaro.dat";
+    ASSERT_EQ(runPackTool({tree, dat}, dir + "/pack_output.txt"), 0);
+    fs::remove_all(tree);
+    if (c.damageArchive) {
+      std::string bytes;
+      ASSERT_TRUE(testReadFile(dat, &bytes));
+      c.damageArchive(&bytes);
+      ASSERT_TRUE(testWriteFile(dat, bytes));
+    }
+    fs::copy_file(testBinaryPath("game/jubix-kelvo"), dir + "/game/jubix-kelvo");
+    fs::create_symlink(testBinaryPath("game/resources/vedevizaro.ico"), dir + "/game/resources/vedevizaro.ico");
+    ASSERT_TRUE(testWriteFile(dir + "/game/config.txt", settings));
+  }
+
+  void start() {
+    childOptions options;
+    options.workDir = dir + "/game";
+    options.outputFile = output;
+    options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                   {"LANGUAGE", "en_US"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}};
+    options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
+    exitCode = -1;
+    game = childStart({dir + "/game/jubix-kelvo"}, options);
+    ASSERT_GT(game, 0);
+  }
+
+  std::string file(const std::string& name) const {
+    std::string text;
+    testReadFile(dir + "/game/" + name, &text);
+    return text;
+  }
+
+  std::string printed() const {
+    std::string text;
+    testReadFile(output, &text);
+    return text;
+  }
+
+  std::string report() const { return "log:\n" + file("vedevIzaro.log").substr(0, 6000) + "\ngame output:\n" + printed(); }
+
+  // Waits for the game's box while the game runs; true when it is on screen.
+  bool waitForBox() {
+    waitFor(
+        [&] {
+          if (xsessionFindWindow("Error").viewable) return true;
+          exitCode = childWait(game, 0);
+          if (exitCode < 0) return false;
+          game = -1;
+          return true;
+        },
+        BOX_WAIT_SECONDS);
+    return game > 0 && xsessionFindWindow("Error").viewable;
+  }
+
+  static bool boxGone() { return !xsessionFindWindow("Error").viewable; }
+
+  // Waits (real time) for a line in the log after *from, and moves *from past it.
+  bool waitLog(const std::string& line, size_t* from, double seconds) {
+    return waitFor(
+        [&] {
+          const size_t at = file("vedevIzaro.log").find(line, *from);
+          if (at == std::string::npos) return false;
+          *from = at + line.size();
+          return true;
+        },
+        seconds);
+  }
+
+  // A key pressed on the game's window until the page it leads to is logged: a
+  // press during a page's transition is not taken, and the game says when one was.
+  bool pressUntilPage(unsigned long keysym, int page, size_t* from) {
+    const std::string line = "Page " + std::to_string(page) + "\n";
+    for (int attempt = 0; attempt < 10; attempt++) {
+      xsessionFocus(xsessionFindWindow("Jubix Kelvo"));
+      const unsigned int code = xsessionKeycode(keysym);
+      xsessionFakeKey(code, true);
+      xsessionSync();
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      xsessionFakeKey(code, false);
+      xsessionSync();
+      if (waitLog(line, from, 20)) return true;
+    }
+    return false;
+  }
+
+  // The whole screen, to look at, under the test build.
+  void screenshot(const std::string& name) {
+    const std::string folder = testBinaryPath("tests/screenshots");
+    fs::create_directories(folder);
+    EXPECT_TRUE(xsessionSaveScreenshot(folder + "/damaged_install_" + name + ".png"));
+  }
+
+  static void answerBox() {
+    const xsessionWindow box = xsessionFindWindow("Error");
+    xsessionFocus(box);
+    const unsigned int enter = xsessionKeycode(XK_Return);
+    xsessionFakeKey(enter, true);
+    xsessionFakeKey(enter, false);
+    xsessionSync();
+  }
+
+  int waitExit() {
+    if (game <= 0) return exitCode;
+    exitCode = childWait(game, EXIT_WAIT_SECONDS);
+    if (exitCode >= 0) game = -1;
+    return exitCode;
+  }
+
+  void checkStartEndsInOrder(const damageCase& c);
+
+  std::string unpacked, dir, output;
+  pid_t game = -1;
+  int exitCode = -1;  // once the game ended: its code, or 128 + the signal
+};
+
+// The archive as kelvo-pack packs it, with the strings entry claiming 640 MB.
+void claim640Mb(std::string* archive) {
+  ASSERT_TRUE(damagedArchiveClaimSize(archive, "assets/data/strings/strings.xml", 640u << 20));
+}
+
+const damageCase DAMAGES[] = {
+    {"pictures_are_noise",
+     [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/ui", "/assets/textures/frontend"}); },
+     nullptr, "A picture cannot be loaded: assets/textures/", " is not a picture the game can read ("},
+    {"strings_cut_off",
+     [](const std::string& tree) {
+       const std::string path = tree + "/assets/data/strings/strings.xml";
+       std::string text;
+       ASSERT_TRUE(testReadFile(path, &text));
+       ASSERT_TRUE(testWriteFile(path, text.substr(0, text.size() / 2)));
+     },
+     nullptr, "The game's texts cannot be loaded: assets/data/strings/strings.xml is not valid XML (",
+     ". Reinstalling the game mends this."},
+    {"entry_claims_640_mb", nullptr, claim640Mb,
+     "assets/data/strings/strings.xml is damaged in resources/vedevizaro.dat (claims 671088640 bytes, more than its ",
+     " packed bytes can hold). Reinstalling the game mends this."},
+};
+
+// One damaged start, from the game's start to its exit: a case that fails
+// leaves the next to run.
+void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
+  prepare(c);
+  if (HasFatalFailure()) return;
+  start();
+  ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+  screenshot(c.name);
+  // The box comes last: everything before it, the save included, is done.
+  std::string log = file("vedevIzaro.log");
+  EXPECT_NE(log.find("EngineUnSetup\n"), std::string::npos) << report();
+  answerBox();
+  const int code = waitExit();
+  EXPECT_EQ(code, 1) << report();
+
+  log = file("vedevIzaro.log");
+  const size_t fault = log.find(c.fault);
+  ASSERT_NE(fault, std::string::npos) << report();
+  const std::string line = log.substr(fault, log.find('\n', fault) - fault);
+  EXPECT_NE(line.find(c.detail), std::string::npos) << line;
+  if (std::string(c.name) == "pictures_are_noise") {
+    const std::string folder = line.substr(std::string(c.fault).size());
+    EXPECT_TRUE(folder.rfind("ui/", 0) == 0 || folder.rfind("frontend/", 0) == 0) << line;
+  }
+  // The box says what the log says, under the heading of a failed start.
+  const std::string shown = unwrapped(printed());
+  EXPECT_NE(shown.find("Error: Error initializing.  " + line), std::string::npos) << report();
+  const std::string logged = unwrapped(log);
+  EXPECT_NE(logged.find("Error initializing.  " + line), std::string::npos) << report();
+  // Tear-down saved the game: the save it queued is on the disk.
+  const size_t saving = log.find("Saving state to ", fault);
+  EXPECT_NE(saving, std::string::npos) << report();
+  EXPECT_NE(log.find("localStorageManager save success\n", saving), std::string::npos) << report();
+  const std::string save = dir + "/game/savegame/vedevIzaro18_1.sav";
+  EXPECT_TRUE(fs::is_regular_file(save) && fs::file_size(save) > 0) << report();
+  EXPECT_TRUE(fs::is_regular_file(dir + "/game/savegame/vedevIzaro.slot"));
+  EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+}
+
+TEST_F(DamagedInstall, EachDamageIsToldAndEndsTheStartInOrder) {
+  for (const damageCase& c : DAMAGES) {
+    SCOPED_TRACE(c.name);
+    checkStartEndsInOrder(c);
+    // A game a failed case left running ends before the next starts.
+    TearDown();
+  }
+}
+
+// Pictures loaded on demand are not part of the start: a damaged one is told
+// once, left out of the picture, and the game goes on (here into a level, whose
+// stage painting is loaded as it opens, and on to the pause page).
+TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
+  const damageCase paintings = {
+      "paintings_are_noise",
+      [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/paintings_jubix"}); }, nullptr,
+      "A picture cannot be loaded: assets/textures/paintings_jubix/", " is not a picture the game can read ("};
+  prepare(paintings, "<settings fullscreen=\"true\"/>\n");
+  if (HasFatalFailure()) return;
+  start();
+  size_t at = 0;
+  ASSERT_TRUE(waitLog("Page 7\n", &at, BOX_WAIT_SECONDS)) << report();
+  // Play on the main menu, the first chapter, the first stage.
+  for (int page : {29, 30, 1}) ASSERT_TRUE(pressUntilPage(XK_Return, page, &at)) << page << "\n" << report();
+  ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+  screenshot(paintings.name);
+  answerBox();
+  ASSERT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+  // Still playing: the pause page opens.
+  ASSERT_TRUE(pressUntilPage(XK_Escape, 2, &at)) << report();
+  screenshot("paintings_are_noise_game_goes_on");
+  EXPECT_EQ(kill(game, SIGTERM), 0);
+  EXPECT_EQ(waitExit(), 0) << report();
+
+  const std::string log = file("vedevIzaro.log");
+  const size_t fault = log.find(paintings.fault);
+  ASSERT_NE(fault, std::string::npos) << report();
+  EXPECT_NE(log.substr(fault, log.find('\n', fault) - fault).find(paintings.detail), std::string::npos);
+  // The first fault of the run was shown at once, on its own.
+  EXPECT_NE(unwrapped(printed()).find("Error: " + log.substr(fault, log.find('\n', fault) - fault)),
+            std::string::npos)
+      << report();
+  EXPECT_EQ(printed().find("Error initializing."), std::string::npos);
+  EXPECT_EQ(log.find("Fatal signal"), std::string::npos) << report();
+  EXPECT_NE(log.find("Saving state to ", fault), std::string::npos) << report();
+}
+
+// A box must not hold the game: SIGTERM ends both, in order (exit code 1, as
+// the start failed), and SIGKILL leaves no box behind on the screen.
+TEST_F(DamagedInstall, ASignalThatEndsTheGameEndsItsBox) {
+  const damageCase& c = DAMAGES[2];
+  prepare(c);
+  if (HasFatalFailure()) return;
+  struct signalCase {
+    int signal;
+    int exitCode;  // -1: not its own to give
+  } signals[] = {{SIGTERM, 1}, {SIGKILL, -1}};
+  for (const signalCase& s : signals) {
+    SCOPED_TRACE(s.signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    fs::remove(dir + "/game/vedevIzaro.log");
+    start();
+    ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+    if (s.signal == SIGTERM) screenshot("box_before_sigterm");
+    ASSERT_EQ(kill(game, s.signal), 0);
+    const int code = waitExit();
+    EXPECT_EQ(code, s.exitCode >= 0 ? s.exitCode : 128 + s.signal) << report();
+    EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS)) << "the box outlived the game\n" << report();
+    if (s.signal == SIGTERM) {
+      EXPECT_NE(file("vedevIzaro.log").find("EngineUnSetup\n"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
