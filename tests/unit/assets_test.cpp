@@ -329,6 +329,117 @@ TEST(AssetPictures, ButtonBodiesRunOnUnchangedAcrossTheJoinsOfTheirPieces) {
   }
 }
 
+// The texels of one atlas cell block, top row first.
+decoded cellOf(const decoded& sheetImg, const kelvoSpriteSheet& sheet, int cellX, int cellY, int wide, int high) {
+  decoded out;
+  const int x0 = (int)std::lround(cellX * sheetImg.w / sheet.columns);
+  const int y0 = (int)std::lround(cellY * sheetImg.h / sheet.rows);
+  out.w = (int)std::lround((cellX + wide) * sheetImg.w / sheet.columns) - x0;
+  out.h = (int)std::lround((cellY + high) * sheetImg.h / sheet.rows) - y0;
+  out.channels = 4;
+  for (int y = 0; y < out.h; y++) {
+    const unsigned char* row = &sheetImg.rgba[((size_t)(y0 + y) * sheetImg.w + x0) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + (size_t)out.w * 4);
+  }
+  return out;
+}
+
+decoded spriteCell(int sprite, int frame) {
+  const kelvoSpriteDef& d = kelvoSpriteDefs[sprite];
+  const kelvoSpriteSheet& sheet = kelvoSpriteSheets[d.sheet];
+  decoded img;
+  if (sheet.texture < 0 || !decode(treePath(gamePath(sheet.texture, ENGINE_DEVICE_PC)), &img)) return img;
+  const int cols = (int)sheet.columns;
+  const int x = d.cellX + frame % cols, y = d.cellY + frame / cols;
+  return cellOf(img, sheet, x, y, d.cellsWide, d.cellsHigh);
+}
+
+// Hue in degrees of a colour; saturation and value in [0, 1].
+void hsv(const unsigned char* p, double* h, double* s, double* v) {
+  const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+  const double mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b)), c = mx - mn;
+  *v = mx;
+  *s = mx > 0 ? c / mx : 0;
+  if (c <= 0) {
+    *h = 0;
+  } else if (mx == r) {
+    *h = 60 * std::fmod((g - b) / c + 6, 6);
+  } else if (mx == g) {
+    *h = 60 * ((b - r) / c + 2);
+  } else {
+    *h = 60 * ((r - g) / c + 4);
+  }
+}
+
+// The hue a player sees a sprite in: the mean hue of its opaque, coloured
+// texels (glints, outlines and shadows left out); -1 when it has none.
+double spriteHue(const decoded& cell) {
+  double x = 0, y = 0;
+  for (size_t i = 0; i < cell.rgba.size(); i += 4) {
+    const unsigned char* p = &cell.rgba[i];
+    double h, s, v;
+    hsv(p, &h, &s, &v);
+    if (p[3] < 200 || s < 0.3 || v < 0.45) continue;
+    x += std::cos(h * M_PI / 180);
+    y += std::sin(h * M_PI / 180);
+  }
+  if (x == 0 && y == 0) return -1;
+  return std::fmod(std::atan2(y, x) * 180 / M_PI + 360, 360);
+}
+
+double hueDistance(double a, double b) {
+  const double d = std::fabs(a - b);
+  return std::min(d, 360 - d);
+}
+
+// A jewel is the stage's prize, shown in its hero variant's frame; on a board
+// with sweets of the same colour it reads as one more sweet to push. Every
+// frame's colour lies well round the colour wheel from each of the sweets.
+TEST(AssetPictures, JewelsShareNoColourWithTheSweets) {
+  const int sweets[] = {169, 170, 171};
+  double sweetHue[3];
+  for (int i = 0; i < 3; i++) {
+    const decoded cell = spriteCell(sweets[i], 0);
+    ASSERT_FALSE(cell.rgba.empty()) << "sweet " << sweets[i];
+    sweetHue[i] = spriteHue(cell);
+    ASSERT_GE(sweetHue[i], 0.0) << "sweet " << sweets[i] << " has no colour";
+  }
+  const kelvoSpriteSheet& sheet = kelvoSpriteSheets[kelvoSpriteDefs[49].sheet];
+  const int frames = (int)(sheet.columns * sheet.rows);
+  for (int f = 0; f < frames; f++) {
+    const decoded cell = spriteCell(49, f);
+    ASSERT_FALSE(cell.rgba.empty()) << "jewel frame " << f;
+    const double hue = spriteHue(cell);
+    ASSERT_GE(hue, 0.0) << "jewel frame " << f << " has no colour";
+    for (int i = 0; i < 3; i++)
+      EXPECT_GE(hueDistance(hue, sweetHue[i]), 45.0)
+          << "jewel frame " << f << " (hue " << hue << ") looks like sweet " << sweets[i] << " (hue " << sweetHue[i]
+          << ")";
+  }
+}
+
+// The open one-way door lets a mover through from any side, once, and shuts
+// behind it: its picture gives no way (an arrow up read as "only upwards").
+// Turned a quarter, it looks the same.
+TEST(AssetPictures, OpenDoorShowsNoDirection) {
+  const decoded cell = spriteCell(22, 0);
+  ASSERT_FALSE(cell.rgba.empty());
+  ASSERT_EQ(cell.w, cell.h);
+  const int n = cell.w;
+  double diff = 0, ink = 0;
+  for (int y = 0; y < n; y++) {
+    for (int x = 0; x < n; x++) {
+      const unsigned char* p = &cell.rgba[((size_t)y * n + x) * 4];
+      const unsigned char* q = &cell.rgba[((size_t)x * n + (n - 1 - y)) * 4];  // a quarter turn on
+      for (int c = 0; c < 3; c++) diff += std::fabs(p[c] * p[3] - q[c] * q[3]) / 255.0;
+      diff += std::fabs(p[3] - q[3]);
+      ink += p[3];
+    }
+  }
+  ASSERT_GT(ink, 0.2 * 255 * n * n) << "no door drawn";
+  EXPECT_LT(diff / (4 * ink), 0.03) << "the open door changes when turned a quarter";
+}
+
 TEST(AssetPackage, IconHoldsA256PixelPng) {
   std::string ico;
   ASSERT_TRUE(testReadFile(testBinaryPath("game/resources/vedevizaro.ico"), &ico));

@@ -1,6 +1,7 @@
 // The board's floor: the background picture cut into the board's cells (and
 // shown through the border pieces' shapes), the surround frame, the blocks
 // from the pack's tile sheet, and the cracks of blocks that are breaking.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -8,6 +9,9 @@
 #include "puzzle/rules/kelvoSprites.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "render/rl.h"
+
+// How strongly a cracking block that has not been hit yet shows its crack.
+static const float FLOOR_UNHIT_CRACK_ALPHA = 0.5f;
 
 static bool floorIsBorderTile(int tile) {
   return kelvoIsTileCode(tile) && g_tileTypes.hasFlag(tile, KELVOTILEFLAG_WRAP);
@@ -282,7 +286,7 @@ void kelvoGame::renderCracks(int layer, float alpha, const vec3& blockFrames) {
   const vec4 tint(base.x, base.y, base.z, alpha);
   bool any = false;
   for (int y = 0; y < H && !any; ++y)
-    for (int x = 0; x < W && !any; ++x) any = cellAnimKind[y][x] >= 13 && cellAnimKind[y][x] <= 15;
+    for (int x = 0; x < W && !any; ++x) any = cellAnimKind[y][x] >= 12 && cellAnimKind[y][x] <= 15;
   if (!any || !objects) return;
   // 1. The block with the crack's shape cut out of it.
   if (pack) {
@@ -329,7 +333,8 @@ void kelvoGame::renderCracks(int layer, float alpha, const vec3& blockFrames) {
     rlSetTextureShader(1);
     rlSetTexture(1, nullptr);
   }
-  // 3. Crack lines over the block.
+  // 3. Crack lines over the block. A block not hit yet shows the first crack
+  // faintly, or it could not be told from a wall before the first hit.
   if (tiny) return;
   rlContext* ctx = rlStartContext();
   rlSetBlendMode(KELVOBOARD_PASS_ALPHA);
@@ -338,9 +343,10 @@ void kelvoGame::renderCracks(int layer, float alpha, const vec3& blockFrames) {
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
         const int kind = cellAnimKind[y][x];
-        if (kind < 13 || kind > 15) continue;
+        if (kind < 12 || kind > 15) continue;
         const float angle = 90.0f * (static_cast<int>(cellAnimTime[y][x]) & 3);
-        addSpriteQuad(ctx, 58 + (kind - 13), 0, x, y, 1.0f, alpha, true, angle, KELVOBOARD_RECT_CONVEYOR);
+        const float a = kind == 12 ? alpha * FLOOR_UNHIT_CRACK_ALPHA : alpha;
+        addSpriteQuad(ctx, 58 + std::max(0, kind - 13), 0, x, y, 1.0f, a, true, angle, KELVOBOARD_RECT_CONVEYOR);
       }
     }
     rlEndPrimitive(ctx);
