@@ -440,6 +440,118 @@ TEST(AssetPictures, OpenDoorShowsNoDirection) {
   EXPECT_LT(diff / (4 * ink), 0.03) << "the open door changes when turned a quarter";
 }
 
+// The stage paintings lie behind the boards, in grey under the floor and in
+// colour round it. Nothing in them may look like a piece a player goes for
+// or steers round: no patch in the colour of a hero, drop, gold piece, sweet,
+// jewel or spike of about a piece's size (from under half the smallest cell a
+// painting shows, about 14 texels, to three of the largest, about 40).
+// Scenery far larger (a whole range of hills) or far smaller (a star) is not
+// taken for a piece.
+TEST(AssetPictures, StagePaintingsHoldNoPieces) {
+  const unsigned char pieces[][3] = {
+      {0x6f, 0xe3, 0xff},  // drop
+      {0xff, 0xc9, 0x4a},  // gold piece
+      {0xff, 0x8f, 0xc7},  // the three sweets
+      {0x7f, 0xf0, 0xc0},
+      {0xff, 0xf0, 0x7a},
+      {0xff, 0x5d, 0x5d},  // spikes
+      {0xb9, 0x9c, 0xff},  // hero
+      {0x5d, 0x83, 0xf5},  // jewels: the blues, the green and the violets
+      {0x88, 0xf5, 0x5d},
+      {0x9c, 0x5d, 0xf5},
+  };
+  const int minSide = 6, maxSide = 120;
+  for (int id = 493; id <= 507; id += 2) {
+    SCOPED_TRACE("painting " + std::to_string(id));
+    decoded img;
+    ASSERT_TRUE(decode(treePath(gamePath(id, ENGINE_DEVICE_PC)), &img));
+    for (const auto& piece : pieces) {
+      double ph, ps, pv;
+      hsv(piece, &ph, &ps, &pv);
+      std::vector<int> mark((size_t)img.w * img.h, 0);
+      for (size_t i = 0; i < mark.size(); i++) {
+        double h, s, v;
+        hsv(&img.rgba[i * 4], &h, &s, &v);
+        // the piece's hue, about as strong and as light
+        mark[i] = hueDistance(h, ph) < 20 && std::fabs(s - ps) < 0.12 && std::fabs(v - pv) < 0.25 ? 1 : 0;
+      }
+      // connected patches of the colour, by their bounding boxes
+      std::vector<int> stack;
+      for (int start = 0; start < (int)mark.size(); start++) {
+        if (mark[start] != 1) continue;
+        int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
+        stack.assign(1, start);
+        mark[start] = 2;
+        while (!stack.empty()) {
+          const int at = stack.back();
+          stack.pop_back();
+          const int x = at % img.w, y = at / img.w;
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+          for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+              const int nx = x + dx, ny = y + dy;
+              if (nx < 0 || ny < 0 || nx >= img.w || ny >= img.h) continue;
+              const int next = ny * img.w + nx;
+              if (mark[next] != 1) continue;
+              mark[next] = 2;
+              stack.push_back(next);
+            }
+          }
+        }
+        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+        EXPECT_FALSE(w >= minSide && h >= minSide && w <= maxSide && h <= maxSide)
+            << "a " << w << " x " << h << " patch at " << x0 << "," << y0 << " in the colour of a piece ("
+            << (int)piece[0] << "," << (int)piece[1] << "," << (int)piece[2] << ")";
+      }
+    }
+  }
+}
+
+// The grey painting under the floor is the colour one, quiet: the same
+// picture (the two fade into each other when a level ends, and must not make a
+// double image), grey, and of low contrast, so the pieces stand out from it.
+TEST(AssetPictures, FloorPaintingsAreTheColourPaintingQuietAndGrey) {
+  for (int id = 493; id <= 507; id += 2) {
+    SCOPED_TRACE("painting " + std::to_string(id));
+    decoded colour, grey;
+    ASSERT_TRUE(decode(treePath(gamePath(id, ENGINE_DEVICE_PC)), &colour));
+    ASSERT_TRUE(decode(treePath(gamePath(id + 1, ENGINE_DEVICE_PC)), &grey));
+    ASSERT_EQ(colour.w, grey.w);
+    ASSERT_EQ(colour.h, grey.h);
+    std::vector<double> a, b;
+    int tinted = 0;
+    for (size_t i = 0; i < grey.rgba.size(); i += 4 * 3) {
+      const unsigned char* g = &grey.rgba[i];
+      a.push_back(luminance(&colour.rgba[i]));
+      b.push_back(luminance(g));
+      if (std::max({g[0], g[1], g[2]}) - std::min({g[0], g[1], g[2]}) > 10) tinted++;
+    }
+    EXPECT_LT(tinted, (int)b.size() / 100) << "the floor's painting is not grey";
+    // the same picture: the grey follows the colour one's light and dark
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); i++) ma += a[i], mb += b[i];
+    ma /= a.size();
+    mb /= b.size();
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+      sab += (a[i] - ma) * (b[i] - mb);
+      saa += (a[i] - ma) * (a[i] - ma);
+      sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    ASSERT_GT(saa * sbb, 0.0);
+    EXPECT_GT(sab / std::sqrt(saa * sbb), 0.9) << "the grey painting is another picture";
+    // quiet: nine tenths of it within a narrow band of greys
+    std::vector<double> sorted = b;
+    std::sort(sorted.begin(), sorted.end());
+    const double low = sorted[sorted.size() / 20], high = sorted[sorted.size() * 19 / 20];
+    const double contrast = (high + 0.05) / (low + 0.05);
+    EXPECT_LT(contrast, 2.0) << "its greys run from " << low << " to " << high;
+  }
+}
+
 TEST(AssetPackage, IconHoldsA256PixelPng) {
   std::string ico;
   ASSERT_TRUE(testReadFile(testBinaryPath("game/resources/vedevizaro.ico"), &ico));

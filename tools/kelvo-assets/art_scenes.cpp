@@ -85,7 +85,271 @@ static void scLandscape(cairo_t* cr, double w, double h, int stage, bool figures
   }
 }
 
-static void scDesaturate(cairo_t* cr) {
+// ---------------------------------------------------------------------------
+// Stage paintings
+//
+// A stage's painting lies behind its boards: in grey under every floor cell
+// and in colour round the board, the one fading into the other when a level
+// ends. So it is scenery only, at the scale of the whole view (ranges, woods,
+// cliffs, long streaks of cloud, the sky's light) or far below a cell (stars),
+// in dimmed colours of its own: nothing in it has the size, shape or colour of
+// a piece. The grey picture is the colour one with its contrast pressed flat,
+// so the floor stays quiet and the two stay in register.
+
+struct scPaintingLook {
+  uint32_t skyTop, skyBottom, far, mid, near, light, haze;
+};
+
+static const scPaintingLook SC_PAINTINGS[8] = {
+    {0x0f2233, 0x2a6273, 0x23506a, 0x173c50, 0x0e2a3a, 0xe6dcc2, 0x7fa9b5},  // moonlit lake
+    {0x2a1f4d, 0x8a6a92, 0x5e4d80, 0x433566, 0x2b2148, 0xe8d2c0, 0xb88fae},  // violet ranges at dusk
+    {0x10302a, 0x5f8f6c, 0x335f4c, 0x21443a, 0x132b24, 0xe2dcbc, 0x8fb89a},  // pine woods at dawn
+    {0x3a1f2a, 0xc4786a, 0x7e4650, 0x5a303c, 0x3a1f2a, 0xeec8a8, 0xd69a8a},  // mesas at sunset
+    {0x0c1a3a, 0x34569c, 0x3f5f90, 0x2a4272, 0x1a2c55, 0xdde4ee, 0x5fb0a0},  // snow peaks, aurora
+    {0x3a2a14, 0xc89a5c, 0x9a6a40, 0x7a4e30, 0x4e3220, 0xe8d4b0, 0xd8b080},  // canyon
+    {0x14283a, 0x6f9fbf, 0x7f9fba, 0x4a6f8f, 0x2a4a66, 0xdfe6ee, 0x8f7fc0},  // glacier, violet lights
+    {0x2a1430, 0x7a3a66, 0x4e2a58, 0x3a1f45, 0x24122c, 0xe4d6c2, 0xc07aa0},  // towers at night
+};
+
+// A line of jagged peaks from left to right: its points, the valleys between
+// them lower than the peaks, closed down to the bottom of the picture.
+static void scRidgePath(cairo_t* cr, double w, double h, double base, double amp, int peaks, uint32_t seed) {
+  cairo_move_to(cr, 0, h);
+  const int n = peaks * 2;
+  for (int i = 0; i <= n; i++) {
+    const double x = w * (i + (i > 0 && i < n ? (artNoise(seed, i, 1) - 0.5) * 0.6 : 0)) / n;
+    const double rise = i % 2 ? 0.55 + 0.45 * artNoise(seed, i) : 0.1 + 0.3 * artNoise(seed, i);
+    cairo_line_to(cr, x, base - amp * rise);
+  }
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+}
+
+static void scRidge(cairo_t* cr, double w, double h, double base, double amp, int peaks, artColour c, uint32_t seed,
+                    double snow) {
+  scRidgePath(cr, w, h, base, amp, peaks, seed);
+  if (snow <= 0) {
+    artFillShaded(cr, c, base - amp, h, 0);
+    return;
+  }
+  cairo_save(cr);
+  cairo_clip_preserve(cr);
+  artFillShaded(cr, c, base - amp, h, 0);
+  // snow on the heights, ending in a ragged line
+  cairo_move_to(cr, 0, 0);
+  const int n = 48;
+  for (int i = 0; i <= n; i++)
+    cairo_line_to(cr, w * i / n, base - amp * (0.58 + 0.1 * artNoise(seed, i, 7)));
+  cairo_line_to(cr, w, 0);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 0.95, 0.96, 0.98, snow);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// A wood seen from afar: one dark band whose top is the saw edge of the pines.
+static void scForest(cairo_t* cr, double w, double h, double base, double tall, artColour c, uint32_t seed) {
+  const double step = h * 0.026;
+  cairo_move_to(cr, 0, h);
+  cairo_line_to(cr, 0, base);
+  for (double x = 0; x < w + step; x += step) {
+    const int i = (int)(x / step);
+    const double ground = base + h * 0.025 * std::sin(x / w * 5.0 + seed);
+    cairo_line_to(cr, x + step * 0.5, ground - tall * (0.45 + 0.55 * artNoise(seed, i)));
+    cairo_line_to(cr, x + step, ground);
+  }
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - tall, h, 0);
+}
+
+// Flat-topped hills with steep sides.
+static void scMesas(cairo_t* cr, double w, double h, double base, double amp, int count, artColour c, uint32_t seed) {
+  cairo_move_to(cr, 0, h);
+  cairo_line_to(cr, 0, base);
+  for (int i = 0; i < count; i++) {
+    const double x0 = w * (i + 0.15 * artNoise(seed, i)) / count, x1 = w * (i + 0.55 + 0.3 * artNoise(seed, i, 1)) / count;
+    const double top = base - amp * (0.45 + 0.55 * artNoise(seed, i, 2));
+    cairo_line_to(cr, x0, base);
+    cairo_line_to(cr, x0 + (x1 - x0) * 0.12, top);
+    cairo_line_to(cr, x1 - (x1 - x0) * 0.12, top);
+    cairo_line_to(cr, x1, base);
+  }
+  cairo_line_to(cr, w, base);
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - amp, h, 0);
+}
+
+// Long thin streaks of cloud or mist, many times wider than high.
+static void scStreaks(cairo_t* cr, double w, double h, double y0, double y1, int n, artColour c, uint32_t seed) {
+  for (int i = 0; i < n; i++) {
+    const double cx = w * artNoise(seed, i), cy = y0 + (y1 - y0) * artNoise(seed, i, 1);
+    const double rx = w * (0.12 + 0.16 * artNoise(seed, i, 2)), ry = h * (0.006 + 0.008 * artNoise(seed, i, 3));
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    artSet(cr, artAlpha(c, c.a * (0.5 + 0.5 * artNoise(seed, i, 4))));
+    cairo_fill(cr);
+  }
+}
+
+// Curtains of light across the upper sky.
+static void scAurora(cairo_t* cr, double w, double h, artColour c, uint32_t seed) {
+  for (int k = 0; k < 2; k++) {
+    const double top = h * (0.08 + 0.1 * k), depth = h * (0.2 - 0.05 * k);
+    const int n = 40;
+    cairo_move_to(cr, 0, top);
+    for (int i = 0; i <= n; i++)
+      cairo_line_to(cr, w * i / n, top + h * 0.06 * std::sin(i * 0.35 + seed + k * 2.0));
+    for (int i = n; i >= 0; i--)
+      cairo_line_to(cr, w * i / n, top + depth + h * 0.06 * std::sin(i * 0.35 + seed + k * 2.0));
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, top - h * 0.06, 0, top + depth + h * 0.06);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, c.r, c.g, c.b, 0.3 - 0.1 * k);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+  }
+}
+
+// Still water from y0 down, with thin lines of light across it.
+static void scWater(cairo_t* cr, double w, double h, double y0, artColour deep, artColour light, uint32_t seed) {
+  cairo_rectangle(cr, 0, y0, w, h - y0);
+  artFillShaded(cr, deep, y0, h, 0);
+  for (int i = 0; i < 26; i++) {
+    const double y = y0 + (h - y0) * (0.05 + 0.9 * artNoise(seed, i));
+    const double x = w * artNoise(seed, i, 1), len = w * (0.04 + 0.1 * artNoise(seed, i, 2));
+    cairo_move_to(cr, x - len / 2, y);
+    cairo_line_to(cr, x + len / 2, y);
+    cairo_set_line_width(cr, h * 0.003);
+    artSet(cr, artAlpha(light, 0.12 + 0.12 * artNoise(seed, i, 3)));
+    cairo_stroke(cr);
+  }
+}
+
+// The sky's light: a crescent moon or a sun, high in the sky (above the
+// boards, which cover the middle of the picture), larger than a cell and
+// ringed by a wide soft glow.
+static void scSkyLight(cairo_t* cr, double x, double y, double r, artColour c, bool crescent) {
+  artGlow(cr, x, y, r * 4, artAlpha(c, 0.22));
+  cairo_push_group(cr);
+  cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+  artSet(cr, c);
+  cairo_fill(cr);
+  if (crescent) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_arc(cr, x + r * 0.45, y - r * 0.25, r * 0.9, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  cairo_pop_group_to_source(cr);
+  cairo_paint(cr);
+}
+
+// Thin towers with pointed roofs along the horizon.
+static void scTowers(cairo_t* cr, double w, double h, double base, artColour c, uint32_t seed) {
+  for (int i = 0; i < 9; i++) {
+    const double x = w * (0.04 + 0.11 * i + 0.04 * artNoise(seed, i)), tw = h * (0.014 + 0.01 * artNoise(seed, i, 1));
+    const double top = base - h * (0.1 + 0.12 * artNoise(seed, i, 2));
+    cairo_move_to(cr, x - tw, base);
+    cairo_line_to(cr, x - tw, top);
+    cairo_line_to(cr, x, top - h * 0.05);
+    cairo_line_to(cr, x + tw, top);
+    cairo_line_to(cr, x + tw, base);
+    cairo_close_path(cr);
+    artSet(cr, c);
+    cairo_fill(cr);
+  }
+}
+
+static void scFloes(cairo_t* cr, double w, double h, double y0, artColour c, uint32_t seed) {
+  for (int i = 0; i < 10; i++) {
+    const double cx = w * artNoise(seed, i), cy = y0 + (h - y0) * (0.1 + 0.8 * artNoise(seed, i, 1));
+    const double rx = w * (0.05 + 0.07 * artNoise(seed, i, 2)), ry = rx * 0.07;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    artSet(cr, c);
+    cairo_fill(cr);
+  }
+}
+
+static void scStagePainting(cairo_t* cr, double w, double h, int stage) {
+  const int look = stage % 8;
+  const scPaintingLook& L = SC_PAINTINGS[look];
+  const artColour light = artHex(L.light), haze = artHex(L.haze);
+  const uint32_t seed = 500 + look * 17;
+  scSky(cr, w, h, artHex(L.skyTop), artHex(L.skyBottom));
+  scStars(cr, w, h * 0.5, 70, seed);
+  const double lx = w * (0.15 + 0.7 * artNoise(seed, 1)), ly = h * (0.12 + 0.08 * artNoise(seed, 2));
+  switch (look) {
+    case 0:
+      scSkyLight(cr, lx, ly, h * 0.06, light, true);
+      scStreaks(cr, w, h, h * 0.2, h * 0.45, 6, artAlpha(haze, 0.25), seed);
+      scRidge(cr, w, h, h * 0.6, h * 0.16, 7, artHex(L.far), seed + 1, 0);
+      scHills(cr, w, h, h * 0.66, h * 0.06, artHex(L.mid), seed + 2);
+      scWater(cr, w, h, h * 0.7, artHex(L.near), light, seed + 3);
+      break;
+    case 1:
+      scSkyLight(cr, lx, ly, h * 0.06, light, false);
+      scStreaks(cr, w, h, h * 0.12, h * 0.45, 12, artAlpha(haze, 0.35), seed);
+      scRidge(cr, w, h, h * 0.58, h * 0.22, 6, artHex(L.far), seed + 1, 0);
+      scRidge(cr, w, h, h * 0.72, h * 0.2, 5, artHex(L.mid), seed + 2, 0);
+      scHills(cr, w, h, h * 0.86, h * 0.08, artHex(L.near), seed + 3);
+      break;
+    case 2:
+      scSkyLight(cr, lx, ly, h * 0.06, light, false);
+      scStreaks(cr, w, h, h * 0.3, h * 0.5, 8, artAlpha(haze, 0.3), seed);
+      scHills(cr, w, h, h * 0.56, h * 0.12, artHex(L.far), seed + 1);
+      scForest(cr, w, h, h * 0.66, h * 0.12, artHex(L.mid), seed + 2);
+      scForest(cr, w, h, h * 0.8, h * 0.18, artHex(L.near), seed + 3);
+      break;
+    case 3:
+      scSkyLight(cr, lx, ly, h * 0.06, light, false);
+      scStreaks(cr, w, h, h * 0.15, h * 0.5, 10, artAlpha(haze, 0.3), seed);
+      scMesas(cr, w, h, h * 0.62, h * 0.18, 4, artHex(L.far), seed + 1);
+      scMesas(cr, w, h, h * 0.76, h * 0.16, 3, artHex(L.mid), seed + 2);
+      scHills(cr, w, h, h * 0.9, h * 0.05, artHex(L.near), seed + 3);
+      break;
+    case 4:
+      scAurora(cr, w, h, haze, seed);
+      scRidge(cr, w, h, h * 0.62, h * 0.3, 6, artHex(L.far), seed + 1, 0.9);
+      scRidge(cr, w, h, h * 0.76, h * 0.2, 8, artHex(L.mid), seed + 2, 0.85);
+      scHills(cr, w, h, h * 0.88, h * 0.05, artHex(L.near), seed + 3);
+      break;
+    case 5:
+      scSkyLight(cr, lx, ly, h * 0.06, light, false);
+      scStreaks(cr, w, h, h * 0.3, h * 0.55, 8, artAlpha(haze, 0.25), seed);
+      scMesas(cr, w, h, h * 0.56, h * 0.24, 3, artHex(L.far), seed + 1);
+      scMesas(cr, w, h, h * 0.72, h * 0.2, 5, artHex(L.mid), seed + 2);
+      scMesas(cr, w, h, h * 0.88, h * 0.12, 2, artHex(L.near), seed + 3);
+      break;
+    case 6:
+      scAurora(cr, w, h, haze, seed);
+      scRidge(cr, w, h, h * 0.6, h * 0.2, 9, artHex(L.far), seed + 1, 0.9);
+      scMesas(cr, w, h, h * 0.7, h * 0.08, 4, artHex(L.mid), seed + 2);
+      scWater(cr, w, h, h * 0.72, artHex(L.near), light, seed + 3);
+      scFloes(cr, w, h, h * 0.74, artHex(0x5f7f9a), seed + 4);
+      break;
+    default:
+      scSkyLight(cr, lx, ly, h * 0.06, light, true);
+      scStreaks(cr, w, h, h * 0.25, h * 0.5, 7, artAlpha(haze, 0.25), seed);
+      scHills(cr, w, h, h * 0.64, h * 0.1, artHex(L.far), seed + 1);
+      scTowers(cr, w, h, h * 0.7, artHex(L.mid), seed + 2);
+      scHills(cr, w, h, h * 0.8, h * 0.08, artHex(L.near), seed + 3);
+      break;
+  }
+}
+
+// The painting under the floors: grey, its contrast pressed to a third
+// about a middle grey, so the pieces on the floor stand out from it.
+static void scQuietGrey(cairo_t* cr) {
   cairo_surface_t* s = cairo_get_target(cr);
   cairo_surface_flush(s);
   unsigned char* d = cairo_image_surface_get_data(s);
@@ -95,10 +359,9 @@ static void scDesaturate(cairo_t* cr) {
     uint32_t* row = (uint32_t*)(d + (size_t)y * stride);
     for (int x = 0; x < w; x++) {
       uint32_t p = row[x];
-      uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-      uint32_t l = (r * 77 + g * 150 + b * 29) >> 8;
-      l = (l * 3 + 0x30) / 4;  // a touch lighter and flatter, like faded paint
-      row[x] = (p & 0xff000000u) | (l << 16) | (l << 8) | l;
+      int l = (int)((((p >> 16) & 0xff) * 77 + ((p >> 8) & 0xff) * 150 + (p & 0xff) * 29) >> 8);
+      l = 110 + (l - 110) / 3;
+      row[x] = (p & 0xff000000u) | ((uint32_t)l << 16) | ((uint32_t)l << 8) | (uint32_t)l;
     }
   }
   cairo_surface_mark_dirty(s);
@@ -493,8 +756,8 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
     // No number or mark of its own: a stage's painting shows through the
     // board's border pieces and around every pane, where it would sit on the
     // board's cells.
-    scLandscape(cr, w, h, stage, true);
-    if ((id - 493) % 2 == 1) scDesaturate(cr);
+    scStagePainting(cr, w, h, stage);
+    if ((id - 493) % 2 == 1) scQuietGrey(cr);
     return true;
   }
   return false;
