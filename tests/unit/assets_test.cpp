@@ -18,6 +18,9 @@
 #include "file/archive.h"
 #include "puzzle/rules/kelvoPackVisuals.h"
 #include "puzzle/rules/kelvoSprites.h"
+#include "puzzle/view/kelvoBackdrop.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/app/kelvoTextures.h"
 #include "testsupport.h"
 #include "ui/uiAtlas.h"
@@ -549,6 +552,81 @@ TEST(AssetPictures, FloorPaintingsAreTheColourPaintingQuietAndGrey) {
     const double low = sorted[sorted.size() / 20], high = sorted[sorted.size() * 19 / 20];
     const double contrast = (high + 0.05) / (low + 0.05);
     EXPECT_LT(contrast, 2.0) << "its greys run from " << low << " to " << high;
+  }
+}
+
+// The main menu's night landscape is laid from pieces side by side. Put
+// together as the game draws them on the menu (its camera, the 16:9 and 4:3
+// screen shapes), the hills' outline must run on across the screen: a ridge
+// that ends in a vertical cliff (the sky beside hill for many rows between two
+// neighbouring columns) shows a piece's edge.
+TEST(AssetPictures, MenuMountainsRunOnAcrossTheScreen) {
+  // the edition's scenery row: the one whose pieces this edition ships
+  int row = -1;
+  for (int r = 0; r < KELVO_NUM_PACK_VISUALS && row < 0; r++) {
+    bool all = true;
+    for (int i = 0; i < KELVO_BACKDROP_PIECES; i++) {
+      const int id = g_packVisuals[r].textures[KELVO_BACKDROP_SET_A + i];
+      all = all && id >= 0 && requested(g_textureDefs[id].requireMask, EDITION_WANTED);
+    }
+    if (all) row = r;
+  }
+  ASSERT_GE(row, 0);
+  decoded pieces[KELVO_BACKDROP_PIECES];
+  for (int i = 0; i < KELVO_BACKDROP_PIECES; i++)
+    ASSERT_TRUE(decode(treePath(gamePath(g_packVisuals[row].textures[KELVO_BACKDROP_SET_A + i], ENGINE_DEVICE_PC)),
+                       &pieces[i]));
+  const struct {
+    int w, h;
+  } screens[] = {{1280, 720}, {1024, 768}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
+    g_engine.logicalWidth = (float)screen.w;
+    g_engine.logicalHeight = (float)screen.h;
+    g_engine.referenceWidth = KELVO_BACKDROP_REF_W;
+    g_engine.referenceHeight = KELVO_BACKDROP_REF_H;
+    g_kelvoHud.headerCurrent = 0.0f;  // the main menu shows no header
+    g_kelvoCamera.current = g_packVisuals[row].placements[0];
+    g_kelvoCamera.breathingOffset = 0.0f;
+    std::vector<unsigned char> shot((size_t)screen.w * screen.h * 3, 0);
+    for (int i = 0; i < KELVO_BACKDROP_PIECES; i++) {
+      kelvoBackdropPiece piece = {0, vec4(1, 1, 1, 1), KELVO_BACKDROP_PIECE_WIDTH[i], 1.0f, KELVO_BACKDROP_PIECE_X[i],
+                                  0.0f, false, false, nullptr, -1};
+      vec4 rect, uv;
+      if (!kelvoBackdropPieceRect(piece, &rect, &uv)) continue;
+      const decoded& t = pieces[i];
+      for (int y = std::max(0, (int)std::ceil(rect.y - 0.5f)); y < std::min(screen.h, (int)std::ceil(rect.w - 0.5f)); y++) {
+        for (int x = std::max(0, (int)std::ceil(rect.x - 0.5f)); x < std::min(screen.w, (int)std::ceil(rect.z - 0.5f));
+             x++) {
+          const float u = uv.x + (x + 0.5f - rect.x) / (rect.z - rect.x) * (uv.z - uv.x);
+          const float v = uv.y + (y + 0.5f - rect.y) / (rect.w - rect.y) * (uv.w - uv.y);
+          const int tx = std::min(t.w - 1, std::max(0, (int)(u * t.w))), ty = std::min(t.h - 1, std::max(0, (int)(v * t.h)));
+          memcpy(&shot[((size_t)y * screen.w + x) * 3], &t.rgba[((size_t)ty * t.w + tx) * 4], 3);
+        }
+      }
+    }
+    // Sky and hills are blue-green; the stones standing on the ground and the
+    // moon are warm, and have upright edges of their own.
+    auto warmNear = [&](int x, int y) {
+      for (int i = std::max(0, x - 4); i <= std::min(screen.w - 1, x + 5); i++) {
+        const unsigned char* p = &shot[((size_t)y * screen.w + i) * 3];
+        if (p[2] <= p[0] + 12) return true;
+      }
+      return false;
+    };
+    const int cliff = screen.h / 50;
+    int worst = 0, at = -1;
+    for (int x = 0; x + 1 < screen.w; x++) {
+      int run = 0;
+      for (int y = 0; y < screen.h; y++) {
+        const unsigned char* a = &shot[((size_t)y * screen.w + x) * 3];
+        const unsigned char* b = a + 3;
+        const int d = abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]);
+        run = (d > 40 && !warmNear(x, y)) ? run + 1 : 0;
+        if (run > worst) worst = run, at = x;
+      }
+    }
+    EXPECT_LT(worst, cliff) << "a vertical step " << worst << " rows high at x " << at;
   }
 }
 

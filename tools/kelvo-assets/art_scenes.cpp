@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "art.h"
+#include "puzzle/rules/kelvoPackVisuals.h"
+#include "puzzle/view/kelvoBackdrop.h"
 
 static const double KELVO_CHAPTER_ART[4] = {0.021484375, 0.14257813, 0.9814453, 0.90234375};
 
@@ -527,26 +529,81 @@ static void scSelectAtlas(cairo_t* cr, double w, double h, int chapter) {
   }
 }
 
-static void scBackdrop(cairo_t* cr, double w, double h, int piece) {
-  // pieces join side by side into one night landscape
-  scSky(cr, w, h, ART_NIGHT, ART_TEAL);
-  scStars(cr, w, h * 0.6, 80, 200 + piece);
-  scHills(cr, w, h, h * 0.6, h * 0.12, artShade(ART_DEEP, -0.2), 300 + piece);
-  scHills(cr, w, h, h * 0.78, h * 0.08, ART_DEEP, 310 + piece);
-  scBokeh(cr, w, h * 0.8, 10, ART_AQUA, 320 + piece);
-  if (piece == 0) {
-    artGlow(cr, w * 0.75, h * 0.25, h * 0.3, artAlpha(ART_LEMON, 0.5));
-    cairo_arc(cr, w * 0.75, h * 0.25, h * 0.08, 0, 2 * M_PI);
-    artSet(cr, artHex(0xfff6d0));
+// The menu's night landscape comes in pieces that the game lays side by side
+// (its backdrop table gives each piece's place and width, in reference
+// widths). Each piece paints its own stretch of one landscape laid out in
+// world units, so that every ridge, star, glow and stone runs on across the
+// joins: a piece with hills of its own ended them in a cliff at its edge.
+static double scWorldRidge(double x, double base, double amp, uint32_t seed) {
+  return base - amp * (0.55 * std::sin(x * 0.0131 + seed) + 0.3 * std::sin(x * 0.0317 + seed * 2.0) +
+                       0.25 * std::fabs(std::sin(x * 0.0533 + seed * 3.0)));
+}
+
+static void scWorldHills(cairo_t* cr, double x0, double x1, double H, double base, double amp, artColour c,
+                         uint32_t seed) {
+  cairo_move_to(cr, x0, H);
+  for (double x = x0; x < x1 + 8; x += 8) cairo_line_to(cr, x, scWorldRidge(x, base, amp, seed));
+  cairo_line_to(cr, x1 + 8, H);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - amp, H, 0);
+}
+
+static bool scBackdropSlot(int id, int* slot) {
+  for (const kelvoPackVisuals& v : g_packVisuals) {
+    for (int i = 0; i < KELVO_BACKDROP_PIECES; i++) {
+      if (v.textures[KELVO_BACKDROP_SET_A + i] != id) continue;
+      *slot = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+static void scBackdrop(cairo_t* cr, double w, double h, int slot) {
+  const double RW = KELVO_BACKDROP_REF_W, H = KELVO_BACKDROP_REF_H;
+  const double left = KELVO_BACKDROP_PIECE_X[0] * RW;
+  const double right = (KELVO_BACKDROP_PIECE_X[KELVO_BACKDROP_PIECES - 1] +
+                        KELVO_BACKDROP_PIECE_WIDTH[KELVO_BACKDROP_PIECES - 1]) * RW;
+  const double x0 = KELVO_BACKDROP_PIECE_X[slot] * RW, span = KELVO_BACKDROP_PIECE_WIDTH[slot] * RW;
+  cairo_save(cr);
+  cairo_scale(cr, w / span, h / H);
+  cairo_translate(cr, -x0, 0);
+  cairo_rectangle(cr, x0, 0, span, H);
+  cairo_clip(cr);
+  const double world = right - left;
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, H);
+  cairo_pattern_add_color_stop_rgb(sky, 0, ART_NIGHT.r, ART_NIGHT.g, ART_NIGHT.b);
+  cairo_pattern_add_color_stop_rgb(sky, 1, ART_TEAL.r, ART_TEAL.g, ART_TEAL.b);
+  cairo_rectangle(cr, left, 0, world, H);
+  cairo_set_source(cr, sky);
+  cairo_fill(cr);
+  cairo_pattern_destroy(sky);
+  for (int i = 0; i < 320; i++) {
+    const double x = left + artNoise(200, i) * world, y = artNoise(200, i, 1) * H * 0.6;
+    cairo_arc(cr, x, y, 0.4 + artNoise(200, i, 2) * 1.2, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.3 + artNoise(200, i, 3) * 0.6);
     cairo_fill(cr);
   }
-  // a row of sand-stone ruins along the ground
-  for (int i = 0; i < 3; i++) {
-    double x = w * (0.1 + 0.3 * i + 0.1 * artNoise(piece, i)), bh = h * (0.1 + 0.1 * artNoise(piece, i, 1));
-    artBlock(cr, x, h * 0.86 - bh, w * 0.08, bh, w * 0.01, artShade(ART_SAND, -0.45), w * 0.003);
+  // the moon stands over the leftmost piece
+  const double mx = left + 0.75 * RW, my = H * 0.25;
+  artGlow(cr, mx, my, H * 0.3, artAlpha(ART_LEMON, 0.5));
+  cairo_arc(cr, mx, my, H * 0.08, 0, 2 * M_PI);
+  artSet(cr, artHex(0xfff6d0));
+  cairo_fill(cr);
+  scWorldHills(cr, left, right, H, H * 0.6, H * 0.12, artShade(ART_DEEP, -0.2), 300);
+  scWorldHills(cr, left, right, H, H * 0.78, H * 0.08, ART_DEEP, 310);
+  for (int i = 0; i < 40; i++) {
+    const double x = left + artNoise(320, i, 5) * world, y = artNoise(320, i, 6) * H * 0.8;
+    artGlow(cr, x, y, H * (0.02 + artNoise(320, i, 7) * 0.06), artAlpha(ART_AQUA, 0.25 + 0.3 * artNoise(320, i, 8)));
   }
-  cairo_rectangle(cr, 0, h * 0.86, w, h * 0.14);
-  artFillShaded(cr, artShade(ART_TEAL, -0.45), h * 0.86, h, 0);
+  // a row of sand-stone ruins along the ground
+  for (double x = left + 40; x < right; x += 170 + 130 * artNoise(330, (uint32_t)(x - left))) {
+    const double bh = H * (0.1 + 0.1 * artNoise(331, (uint32_t)(x - left)));
+    artBlock(cr, x, H * 0.86 - bh, 29, bh, 3.6, artShade(ART_SAND, -0.45), 1.1);
+  }
+  cairo_rectangle(cr, left, H * 0.86, world, H * 0.14);
+  artFillShaded(cr, artShade(ART_TEAL, -0.45), H * 0.86, H, 0);
+  cairo_restore(cr);
 }
 
 bool artDrawScene(cairo_t* cr, int id, int w, int h) {
@@ -587,8 +644,12 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
       }
       return true;
     }
-    case 95: case 96: case 97: case 98: scBackdrop(cr, w, h, id - 94); return true;
-    case 99: scBackdrop(cr, w, h, 0); return true;
+    case 95: case 96: case 97: case 98: case 99: {
+      int slot = 0;
+      if (!scBackdropSlot(id, &slot)) return false;
+      scBackdrop(cr, w, h, slot);
+      return true;
+    }
     case 100: case 101: scWindow(cr, w, h, id == 100); return true;
     case 216: case 217: return false;
     // The English texts of the table's entries 35, 38 and 680.
