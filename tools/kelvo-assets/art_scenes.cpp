@@ -289,7 +289,7 @@ static void scStagePainting(cairo_t* cr, double w, double h, int stage) {
   const uint32_t seed = 500 + look * 17;
   scSky(cr, w, h, artHex(L.skyTop), artHex(L.skyBottom));
   scStars(cr, w, h * 0.5, 70, seed);
-  const double lx = w * (0.15 + 0.7 * artNoise(seed, 1)), ly = h * (0.12 + 0.08 * artNoise(seed, 2));
+  const double lx = w * (0.15 + 0.7 * artNoise(seed, 1)), ly = h * (0.07 + 0.05 * artNoise(seed, 2));
   switch (look) {
     case 0:
       scSkyLight(cr, lx, ly, h * 0.06, light, true);
