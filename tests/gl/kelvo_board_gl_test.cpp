@@ -140,16 +140,13 @@ class BoardViews : public ::testing::TestWithParam<screenCase> {
     stbi_flip_vertically_on_write(0);
   }
 
-  int width = 0, height = 0;
-  SDL_Window* window = nullptr;
-};
-
-TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
-  kelvoGame* game = &g_playGame;
-  for (const fixture& f : FIXTURES) {
+  // Sets the map up as a level, runs half a second of it, draws it full
+  // screen and writes the picture as <name>_<width>x<height>.
+  ::testing::AssertionResult drawLevel(kelvoGame* game, const char* map, int flags, const std::string& name) {
     const char* reason = nullptr;
-    ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, f.map, f.flags, &reason)) << f.name << ": " << (reason ? reason : "");
-    ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT)) << f.name;
+    if (!kelvoRunLoadRecord(LEVEL, map, flags, &reason))
+      return ::testing::AssertionFailure() << name << ": " << (reason ? reason : "");
+    if (!kelvoRunStartLevel(game, LEVEL, STAGE, DT)) return ::testing::AssertionFailure() << name << " does not start";
     for (int i = 0; i < 30; ++i) kelvoRunFrame(game, DT, true, false, false);
     game->boardAlpha = 1.0f;
     rlBeginFrame();
@@ -158,8 +155,19 @@ TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
                  vec4(0, 0.2f, 1, 0.8f), 0.0f, false, KELVOBOARD_MODE_BOTH);
     rlEndRender();
     glFinish();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    save(std::string(f.name) + "_" + std::to_string(width) + "x" + std::to_string(height));
+    if (glGetError() != GL_NO_ERROR) return ::testing::AssertionFailure() << name << ": a GL error";
+    save(name + "_" + std::to_string(width) + "x" + std::to_string(height));
+    return ::testing::AssertionSuccess();
+  }
+
+  int width = 0, height = 0;
+  SDL_Window* window = nullptr;
+};
+
+TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
+  kelvoGame* game = &g_playGame;
+  for (const fixture& f : FIXTURES) {
+    ASSERT_TRUE(drawLevel(game, f.map, f.flags, f.name));
     const vec2 hero = game->getCellCentre(f.heroX, f.heroY);
     const vec2 floor = game->getCellCentre(f.floorX, f.floorY);
     const rgb h = pixel(static_cast<int>(hero.x), static_cast<int>(hero.y));
@@ -200,18 +208,7 @@ TEST_P(BoardViews, CrackingBlocksAndFrozenHeroesShowWhatTheyAre) {
       map += "\n";
     }
   }
-  const char* reason = nullptr;
-  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, map.c_str(), 0, &reason)) << (reason ? reason : "");
-  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
-  for (int i = 0; i < 30; ++i) kelvoRunFrame(game, DT, true, false, false);
-  game->boardAlpha = 1.0f;
-  rlBeginFrame();
-  rlBeginRender();
-  game->render(494, -1, vec3(1, 2, 3), vec4(0, 0, static_cast<float>(width), static_cast<float>(height)),
-               vec4(0, 0.2f, 1, 0.8f), 0.0f, false, KELVOBOARD_MODE_BOTH);
-  rlEndRender();
-  glFinish();
-  save("pieces_" + std::to_string(width) + "x" + std::to_string(height));
+  ASSERT_TRUE(drawLevel(game, map.c_str(), 0, "pieces"));
   vec4 a, b;
   game->getCellRect(4, 3, &a, KELVOBOARD_RECT_CELL);
   game->getCellRect(9, 3, &b, KELVOBOARD_RECT_CELL);

@@ -595,12 +595,15 @@ TEST(AssetPictures, MenuMountainsRunOnAcrossTheScreen) {
       vec4 rect, uv;
       if (!kelvoBackdropPieceRect(piece, &rect, &uv)) continue;
       const decoded& t = pieces[i];
-      for (int y = std::max(0, (int)std::ceil(rect.y - 0.5f)); y < std::min(screen.h, (int)std::ceil(rect.w - 0.5f)); y++) {
-        for (int x = std::max(0, (int)std::ceil(rect.x - 0.5f)); x < std::min(screen.w, (int)std::ceil(rect.z - 0.5f));
-             x++) {
+      // every pixel whose centre the piece's rectangle covers, sampled nearest
+      const int x0 = std::max(0, (int)std::ceil(rect.x - 0.5f)), x1 = std::min(screen.w, (int)std::ceil(rect.z - 0.5f));
+      const int y0 = std::max(0, (int)std::ceil(rect.y - 0.5f)), y1 = std::min(screen.h, (int)std::ceil(rect.w - 0.5f));
+      for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) {
           const float u = uv.x + (x + 0.5f - rect.x) / (rect.z - rect.x) * (uv.z - uv.x);
           const float v = uv.y + (y + 0.5f - rect.y) / (rect.w - rect.y) * (uv.w - uv.y);
-          const int tx = std::min(t.w - 1, std::max(0, (int)(u * t.w))), ty = std::min(t.h - 1, std::max(0, (int)(v * t.h)));
+          const int tx = std::min(t.w - 1, std::max(0, (int)(u * t.w)));
+          const int ty = std::min(t.h - 1, std::max(0, (int)(v * t.h)));
           memcpy(&shot[((size_t)y * screen.w + x) * 3], &t.rgba[((size_t)ty * t.w + tx) * 4], 3);
         }
       }

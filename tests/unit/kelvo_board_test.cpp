@@ -540,8 +540,10 @@ TEST_F(KelvoBoard, FloorShowsThePaintingInRegisterWithThePaintingRoundTheBoard) 
     int device, scene, mapW, mapH;
     vec4 rect, uv;
   } cases[] = {
-      {"a pane on a tablet", 480, 320, ENGINE_DEVICE_TABLET, 0, 17, 10, vec4(40, 30, 280, 190), vec4(0.1f, 0.2f, 0.5f, 0.6f)},
-      {"a pane on a PC", 1280, 720, ENGINE_DEVICE_PC, 0, 17, 10, vec4(100, 120, 640, 420), vec4(0.05f, 0.1f, 0.45f, 0.5f)},
+      {"a pane on a tablet", 480, 320, ENGINE_DEVICE_TABLET, 0, 17, 10, vec4(40, 30, 280, 190),
+       vec4(0.1f, 0.2f, 0.5f, 0.6f)},
+      {"a pane on a PC", 1280, 720, ENGINE_DEVICE_PC, 0, 17, 10, vec4(100, 120, 640, 420),
+       vec4(0.05f, 0.1f, 0.45f, 0.5f)},
       {"a wide board on a PC", 1280, 720, ENGINE_DEVICE_PC, 0, 19, 12, vec4(100, 120, 640, 420), vec4(0, 0, 1, 1)},
       {"the played level on a PC", 1280, 720, ENGINE_DEVICE_PC, KELVO_SCENE_LEVEL, 17, 10, vec4(-80, 40, 1360, 860),
        vec4(0.2f, 0.18f, 0.9f, 0.82f)},

@@ -2,6 +2,7 @@
 // the stage window, stage paintings, chapter boxes and trays, banners and the
 // other large pieces. Pictures that the game stretches to another aspect are
 // drawn in that aspect's design space and scaled to the power-of-two size.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -98,19 +99,60 @@ static void scLandscape(cairo_t* cr, double w, double h, int stage, bool figures
 // a piece. The grey picture is the colour one with its contrast pressed flat,
 // so the floor stays quiet and the two stay in register.
 
+// What a painting is made of, back to front: the sky's light, then the
+// layers of land, each in the next of the painting's three tones (far, mid,
+// near). base and size are fractions of the picture's height (streaks: from
+// base down to size; ridges, hills, mesas: foot and height; woods: foot and
+// tree height); count is streaks, peaks or mesas; extra is the streaks'
+// strength or a ridge's snow.
+enum scPaintingLayerKind { SC_END, SC_MOON, SC_SUN, SC_AURORA, SC_STREAKS, SC_RIDGE, SC_HILLS, SC_FOREST, SC_MESAS,
+                           SC_WATER, SC_FLOES, SC_TOWERS };
+
+struct scPaintingLayer {
+  int kind;
+  double base, size;
+  int count;
+  double extra;
+};
+
 struct scPaintingLook {
-  uint32_t skyTop, skyBottom, far, mid, near, light, haze;
+  uint32_t skyTop, skyBottom, tones[3], light, haze;
+  scPaintingLayer layers[6];
 };
 
 static const scPaintingLook SC_PAINTINGS[8] = {
-    {0x0f2233, 0x2a6273, 0x23506a, 0x173c50, 0x0e2a3a, 0xe6dcc2, 0x7fa9b5},  // moonlit lake
-    {0x2a1f4d, 0x8a6a92, 0x5e4d80, 0x433566, 0x2b2148, 0xe8d2c0, 0xb88fae},  // violet ranges at dusk
-    {0x10302a, 0x5f8f6c, 0x335f4c, 0x21443a, 0x132b24, 0xe2dcbc, 0x8fb89a},  // pine woods at dawn
-    {0x3a1f2a, 0xc4786a, 0x7e4650, 0x5a303c, 0x3a1f2a, 0xeec8a8, 0xd69a8a},  // mesas at sunset
-    {0x0c1a3a, 0x34569c, 0x3f5f90, 0x2a4272, 0x1a2c55, 0xdde4ee, 0x5fb0a0},  // snow peaks, aurora
-    {0x3a2a14, 0xc89a5c, 0x9a6a40, 0x7a4e30, 0x4e3220, 0xe8d4b0, 0xd8b080},  // canyon
-    {0x14283a, 0x6f9fbf, 0x7f9fba, 0x4a6f8f, 0x2a4a66, 0xdfe6ee, 0x8f7fc0},  // glacier, violet lights
-    {0x2a1430, 0x7a3a66, 0x4e2a58, 0x3a1f45, 0x24122c, 0xe4d6c2, 0xc07aa0},  // towers at night
+    // moonlit lake
+    {0x0f2233, 0x2a6273, {0x23506a, 0x173c50, 0x0e2a3a}, 0xe6dcc2, 0x7fa9b5,
+     {{SC_MOON, 0, 0, 0, 0}, {SC_STREAKS, 0.2, 0.45, 6, 0.25}, {SC_RIDGE, 0.6, 0.16, 7, 0},
+      {SC_HILLS, 0.66, 0.06, 0, 0}, {SC_WATER, 0.7, 0, 0, 0}}},
+    // violet ranges at dusk
+    {0x2a1f4d, 0x8a6a92, {0x5e4d80, 0x433566, 0x2b2148}, 0xe8d2c0, 0xb88fae,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.12, 0.45, 12, 0.35}, {SC_RIDGE, 0.58, 0.22, 6, 0},
+      {SC_RIDGE, 0.72, 0.2, 5, 0}, {SC_HILLS, 0.86, 0.08, 0, 0}}},
+    // pine woods at dawn
+    {0x10302a, 0x5f8f6c, {0x335f4c, 0x21443a, 0x132b24}, 0xe2dcbc, 0x8fb89a,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.3, 0.5, 8, 0.3}, {SC_HILLS, 0.56, 0.12, 0, 0},
+      {SC_FOREST, 0.66, 0.12, 0, 0}, {SC_FOREST, 0.8, 0.18, 0, 0}}},
+    // mesas at sunset
+    {0x3a1f2a, 0xc4786a, {0x7e4650, 0x5a303c, 0x3a1f2a}, 0xeec8a8, 0xd69a8a,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.15, 0.5, 10, 0.3}, {SC_MESAS, 0.62, 0.18, 4, 0},
+      {SC_MESAS, 0.76, 0.16, 3, 0}, {SC_HILLS, 0.9, 0.05, 0, 0}}},
+    // snow peaks under the northern lights
+    {0x0c1a3a, 0x34569c, {0x3f5f90, 0x2a4272, 0x1a2c55}, 0xdde4ee, 0x5fb0a0,
+     {{SC_AURORA, 0, 0, 0, 0}, {SC_RIDGE, 0.62, 0.3, 6, 0.9}, {SC_RIDGE, 0.76, 0.2, 8, 0.85},
+      {SC_HILLS, 0.88, 0.05, 0, 0}}},
+    // canyon
+    {0x3a2a14, 0xc89a5c, {0x9a6a40, 0x7a4e30, 0x4e3220}, 0xe8d4b0, 0xd8b080,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.3, 0.55, 8, 0.25}, {SC_MESAS, 0.56, 0.24, 3, 0},
+      {SC_MESAS, 0.72, 0.2, 5, 0}, {SC_MESAS, 0.88, 0.12, 2, 0}}},
+    // glacier under violet lights
+    {0x14283a, 0x6f9fbf, {0x7f9fba, 0x4a6f8f, 0x2a4a66}, 0xdfe6ee, 0x8f7fc0,
+     {{SC_AURORA, 0, 0, 0, 0}, {SC_RIDGE, 0.6, 0.2, 9, 0.9}, {SC_MESAS, 0.7, 0.08, 4, 0}, {SC_WATER, 0.72, 0, 0, 0},
+      {SC_FLOES, 0.74, 0, 0, 0}}},
+    // towers at night
+    {0x2a1430, 0x7a3a66, {0x4e2a58, 0x3a1f45, 0x24122c}, 0xe4d6c2, 0xc07aa0,
+     {{SC_MOON, 0, 0, 0, 0}, {SC_STREAKS, 0.25, 0.5, 7, 0.25}, {SC_HILLS, 0.64, 0.1, 0, 0},
+      {SC_TOWERS, 0.7, 0, 0, 0}, {SC_HILLS, 0.8, 0.08, 0, 0}}},
 };
 
 // A line of jagged peaks from left to right: its points, the valleys between
@@ -170,7 +212,8 @@ static void scMesas(cairo_t* cr, double w, double h, double base, double amp, in
   cairo_move_to(cr, 0, h);
   cairo_line_to(cr, 0, base);
   for (int i = 0; i < count; i++) {
-    const double x0 = w * (i + 0.15 * artNoise(seed, i)) / count, x1 = w * (i + 0.55 + 0.3 * artNoise(seed, i, 1)) / count;
+    const double x0 = w * (i + 0.15 * artNoise(seed, i)) / count;
+    const double x1 = w * (i + 0.55 + 0.3 * artNoise(seed, i, 1)) / count;
     const double top = base - amp * (0.45 + 0.55 * artNoise(seed, i, 2));
     cairo_line_to(cr, x0, base);
     cairo_line_to(cr, x0 + (x1 - x0) * 0.12, top);
@@ -283,69 +326,34 @@ static void scFloes(cairo_t* cr, double w, double h, double y0, artColour c, uin
 }
 
 static void scStagePainting(cairo_t* cr, double w, double h, int stage) {
-  const int look = stage % 8;
-  const scPaintingLook& L = SC_PAINTINGS[look];
+  const scPaintingLook& L = SC_PAINTINGS[stage % 8];
   const artColour light = artHex(L.light), haze = artHex(L.haze);
-  const uint32_t seed = 500 + look * 17;
+  const uint32_t seed = 500 + (stage % 8) * 17;
   scSky(cr, w, h, artHex(L.skyTop), artHex(L.skyBottom));
   scStars(cr, w, h * 0.5, 70, seed);
   const double lx = w * (0.15 + 0.7 * artNoise(seed, 1)), ly = h * (0.07 + 0.05 * artNoise(seed, 2));
-  switch (look) {
-    case 0:
-      scSkyLight(cr, lx, ly, h * 0.06, light, true);
-      scStreaks(cr, w, h, h * 0.2, h * 0.45, 6, artAlpha(haze, 0.25), seed);
-      scRidge(cr, w, h, h * 0.6, h * 0.16, 7, artHex(L.far), seed + 1, 0);
-      scHills(cr, w, h, h * 0.66, h * 0.06, artHex(L.mid), seed + 2);
-      scWater(cr, w, h, h * 0.7, artHex(L.near), light, seed + 3);
-      break;
-    case 1:
-      scSkyLight(cr, lx, ly, h * 0.06, light, false);
-      scStreaks(cr, w, h, h * 0.12, h * 0.45, 12, artAlpha(haze, 0.35), seed);
-      scRidge(cr, w, h, h * 0.58, h * 0.22, 6, artHex(L.far), seed + 1, 0);
-      scRidge(cr, w, h, h * 0.72, h * 0.2, 5, artHex(L.mid), seed + 2, 0);
-      scHills(cr, w, h, h * 0.86, h * 0.08, artHex(L.near), seed + 3);
-      break;
-    case 2:
-      scSkyLight(cr, lx, ly, h * 0.06, light, false);
-      scStreaks(cr, w, h, h * 0.3, h * 0.5, 8, artAlpha(haze, 0.3), seed);
-      scHills(cr, w, h, h * 0.56, h * 0.12, artHex(L.far), seed + 1);
-      scForest(cr, w, h, h * 0.66, h * 0.12, artHex(L.mid), seed + 2);
-      scForest(cr, w, h, h * 0.8, h * 0.18, artHex(L.near), seed + 3);
-      break;
-    case 3:
-      scSkyLight(cr, lx, ly, h * 0.06, light, false);
-      scStreaks(cr, w, h, h * 0.15, h * 0.5, 10, artAlpha(haze, 0.3), seed);
-      scMesas(cr, w, h, h * 0.62, h * 0.18, 4, artHex(L.far), seed + 1);
-      scMesas(cr, w, h, h * 0.76, h * 0.16, 3, artHex(L.mid), seed + 2);
-      scHills(cr, w, h, h * 0.9, h * 0.05, artHex(L.near), seed + 3);
-      break;
-    case 4:
-      scAurora(cr, w, h, haze, seed);
-      scRidge(cr, w, h, h * 0.62, h * 0.3, 6, artHex(L.far), seed + 1, 0.9);
-      scRidge(cr, w, h, h * 0.76, h * 0.2, 8, artHex(L.mid), seed + 2, 0.85);
-      scHills(cr, w, h, h * 0.88, h * 0.05, artHex(L.near), seed + 3);
-      break;
-    case 5:
-      scSkyLight(cr, lx, ly, h * 0.06, light, false);
-      scStreaks(cr, w, h, h * 0.3, h * 0.55, 8, artAlpha(haze, 0.25), seed);
-      scMesas(cr, w, h, h * 0.56, h * 0.24, 3, artHex(L.far), seed + 1);
-      scMesas(cr, w, h, h * 0.72, h * 0.2, 5, artHex(L.mid), seed + 2);
-      scMesas(cr, w, h, h * 0.88, h * 0.12, 2, artHex(L.near), seed + 3);
-      break;
-    case 6:
-      scAurora(cr, w, h, haze, seed);
-      scRidge(cr, w, h, h * 0.6, h * 0.2, 9, artHex(L.far), seed + 1, 0.9);
-      scMesas(cr, w, h, h * 0.7, h * 0.08, 4, artHex(L.mid), seed + 2);
-      scWater(cr, w, h, h * 0.72, artHex(L.near), light, seed + 3);
-      scFloes(cr, w, h, h * 0.74, artHex(0x5f7f9a), seed + 4);
-      break;
-    default:
-      scSkyLight(cr, lx, ly, h * 0.06, light, true);
-      scStreaks(cr, w, h, h * 0.25, h * 0.5, 7, artAlpha(haze, 0.25), seed);
-      scHills(cr, w, h, h * 0.64, h * 0.1, artHex(L.far), seed + 1);
-      scTowers(cr, w, h, h * 0.7, artHex(L.mid), seed + 2);
-      scHills(cr, w, h, h * 0.8, h * 0.08, artHex(L.near), seed + 3);
-      break;
+  int land = 0;  // layers of land so far: each takes the next tone and seed
+  for (const scPaintingLayer& layer : L.layers) {
+    if (layer.kind == SC_END) break;
+    const bool isLand = layer.kind >= SC_RIDGE;
+    if (isLand) land++;
+    const artColour tone = artHex(L.tones[std::max(0, std::min(land, 3) - 1)]);
+    const uint32_t s = seed + land;
+    const double base = h * layer.base, size = h * layer.size;
+    switch (layer.kind) {
+      case SC_MOON: scSkyLight(cr, lx, ly, h * 0.06, light, true); break;
+      case SC_SUN: scSkyLight(cr, lx, ly, h * 0.06, light, false); break;
+      case SC_AURORA: scAurora(cr, w, h, haze, seed); break;
+      case SC_STREAKS: scStreaks(cr, w, h, base, size, layer.count, artAlpha(haze, layer.extra), seed); break;
+      case SC_RIDGE: scRidge(cr, w, h, base, size, layer.count, tone, s, layer.extra); break;
+      case SC_HILLS: scHills(cr, w, h, base, size, tone, s); break;
+      case SC_FOREST: scForest(cr, w, h, base, size, tone, s); break;
+      case SC_MESAS: scMesas(cr, w, h, base, size, layer.count, tone, s); break;
+      case SC_WATER: scWater(cr, w, h, base, tone, light, s); break;
+      // floes darker than the ice pieces, on the water before them
+      case SC_FLOES: scFloes(cr, w, h, base, artHex(0x5f7f9a), s); break;
+      default: scTowers(cr, w, h, base, tone, s); break;
+    }
   }
 }
 
