@@ -578,7 +578,7 @@ TEST(AssetPictures, MenuMountainsRunOnAcrossTheScreen) {
                        &pieces[i]));
   const struct {
     int w, h;
-  } screens[] = {{1280, 720}, {1024, 768}};
+  } screens[] = {{1280, 720}, {1920, 1080}, {1024, 768}};
   for (const auto& screen : screens) {
     SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
     g_engine.logicalWidth = (float)screen.w;
