@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,16 +140,13 @@ class BoardViews : public ::testing::TestWithParam<screenCase> {
     stbi_flip_vertically_on_write(0);
   }
 
-  int width = 0, height = 0;
-  SDL_Window* window = nullptr;
-};
-
-TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
-  kelvoGame* game = &g_playGame;
-  for (const fixture& f : FIXTURES) {
+  // Sets the map up as a level, runs half a second of it, draws it full
+  // screen and writes the picture as <name>_<width>x<height>.
+  ::testing::AssertionResult drawLevel(kelvoGame* game, const char* map, int flags, const std::string& name) {
     const char* reason = nullptr;
-    ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, f.map, f.flags, &reason)) << f.name << ": " << (reason ? reason : "");
-    ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT)) << f.name;
+    if (!kelvoRunLoadRecord(LEVEL, map, flags, &reason))
+      return ::testing::AssertionFailure() << name << ": " << (reason ? reason : "");
+    if (!kelvoRunStartLevel(game, LEVEL, STAGE, DT)) return ::testing::AssertionFailure() << name << " does not start";
     for (int i = 0; i < 30; ++i) kelvoRunFrame(game, DT, true, false, false);
     game->boardAlpha = 1.0f;
     rlBeginFrame();
@@ -156,8 +155,19 @@ TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
                  vec4(0, 0.2f, 1, 0.8f), 0.0f, false, KELVOBOARD_MODE_BOTH);
     rlEndRender();
     glFinish();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    save(std::string(f.name) + "_" + std::to_string(width) + "x" + std::to_string(height));
+    if (glGetError() != GL_NO_ERROR) return ::testing::AssertionFailure() << name << ": a GL error";
+    save(name + "_" + std::to_string(width) + "x" + std::to_string(height));
+    return ::testing::AssertionSuccess();
+  }
+
+  int width = 0, height = 0;
+  SDL_Window* window = nullptr;
+};
+
+TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
+  kelvoGame* game = &g_playGame;
+  for (const fixture& f : FIXTURES) {
+    ASSERT_TRUE(drawLevel(game, f.map, f.flags, f.name));
     const vec2 hero = game->getCellCentre(f.heroX, f.heroY);
     const vec2 floor = game->getCellCentre(f.floorX, f.floorY);
     const rgb h = pixel(static_cast<int>(hero.x), static_cast<int>(hero.y));
@@ -167,6 +177,78 @@ TEST_P(BoardViews, FixtureLevelsDrawTheirFloorsAndObjects) {
     EXPECT_GT(g.r + g.g + g.b, 30) << f.name;
     SDL_GL_SwapWindow(window);
   }
+}
+
+// Two pieces that must not pass for others: a cracking block that has not
+// been hit yet beside a plain wall (a player looks for the crack before the
+// first hit), and a hero frozen in ice beside plain ice (the hero's face and
+// colour show through).
+TEST_P(BoardViews, CrackingBlocksAndFrozenHeroesShowWhatTheyAre) {
+  kelvoGame* game = &g_playGame;
+  // Each piece sits five cells right of the one it is compared with, which
+  // puts both on the same fraction of a pixel on these screens (cells of 26
+  // and 82.8 pixels). Layer 0: walls round, walls at (4, 3) and (9, 3), ice at
+  // (4, 6) and (9, 6); layer 1: a crack under the wall at (9, 3), a hero in
+  // the ice at (9, 6).
+  std::string map = "5 17 10 2 0\n";
+  for (int layer = 0; layer < 2; ++layer) {
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 17; ++x) {
+        int code = 0;
+        if (layer == 0) {
+          if (x == 0 || y == 0 || x == 16 || y == 9 || (y == 3 && (x == 4 || x == 9))) code = 14;
+          if (y == 6 && (x == 4 || x == 9)) code = 75;
+          if (x == 1 && y == 1) code = 49;
+        } else {
+          if (x == 9 && y == 3) code = 138;
+          if (x == 9 && y == 6) code = 49;
+        }
+        map += std::to_string(code) + " ";
+      }
+      map += "\n";
+    }
+  }
+  ASSERT_TRUE(drawLevel(game, map.c_str(), 0, "pieces"));
+  vec4 a, b;
+  game->getCellRect(4, 3, &a, KELVOBOARD_RECT_CELL);
+  game->getCellRect(9, 3, &b, KELVOBOARD_RECT_CELL);
+  ASSERT_NEAR(b.x - a.x, std::round(b.x - a.x), 0.01f) << "the compared cells lie on different fractions of a pixel";
+  const int shift = static_cast<int>(std::round(b.x - a.x));
+  // The middle of a cell (seven tenths of it: the floor shows at a block's
+  // rounded corners), as pixel positions.
+  auto middle = [&](int cx, int cy, int* x0, int* y0, int* x1, int* y1) {
+    vec4 r;
+    game->getCellRect(cx, cy, &r, KELVOBOARD_RECT_CELL);
+    *x0 = static_cast<int>(r.x + 0.15f * (r.z - r.x));
+    *x1 = static_cast<int>(r.z - 0.15f * (r.z - r.x));
+    *y0 = static_cast<int>(r.y + 0.15f * (r.w - r.y));
+    *y1 = static_cast<int>(r.w - 0.15f * (r.w - r.y));
+  };
+  int x0, y0, x1, y1;
+  // Small boards on small screens draw no crack lines at all (their blocks
+  // only lose pieces as they break).
+  if (!game->hasTinyCells()) {
+    middle(4, 3, &x0, &y0, &x1, &y1);
+    int differ = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) differ += pixel(x, y).diff(pixel(x + shift, y)) > 40;
+    EXPECT_GT(differ * 100, (x1 - x0) * (y1 - y0)) << "a cracking block not hit yet looks like a wall";
+  }
+  // The frozen hero's lavender shows through the ice (plain ice beside it
+  // shows none).
+  int lavender[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    middle(i ? 9 : 4, 6, &x0, &y0, &x1, &y1);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const rgb p = pixel(x, y);
+        lavender[i] += p.b > p.g + 40 && p.r > p.g + 10;  // the hero's colour, not the ice's blue
+      }
+    }
+  }
+  EXPECT_GT(lavender[1] * 10, (x1 - x0) * (y1 - y0)) << "the hero does not show through the ice";
+  EXPECT_EQ(lavender[0], 0) << "plain ice looks lavender";
+  SDL_GL_SwapWindow(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BoardViews,

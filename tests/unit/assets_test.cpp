@@ -18,6 +18,9 @@
 #include "file/archive.h"
 #include "puzzle/rules/kelvoPackVisuals.h"
 #include "puzzle/rules/kelvoSprites.h"
+#include "puzzle/view/kelvoBackdrop.h"
+#include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/app/kelvoTextures.h"
 #include "testsupport.h"
 #include "ui/uiAtlas.h"
@@ -326,6 +329,307 @@ TEST(AssetPictures, ButtonBodiesRunOnUnchangedAcrossTheJoinsOfTheirPieces) {
         }
       }
     }
+  }
+}
+
+// The texels of one atlas cell block, top row first.
+decoded cellOf(const decoded& sheetImg, const kelvoSpriteSheet& sheet, int cellX, int cellY, int wide, int high) {
+  decoded out;
+  const int x0 = (int)std::lround(cellX * sheetImg.w / sheet.columns);
+  const int y0 = (int)std::lround(cellY * sheetImg.h / sheet.rows);
+  out.w = (int)std::lround((cellX + wide) * sheetImg.w / sheet.columns) - x0;
+  out.h = (int)std::lround((cellY + high) * sheetImg.h / sheet.rows) - y0;
+  out.channels = 4;
+  for (int y = 0; y < out.h; y++) {
+    const unsigned char* row = &sheetImg.rgba[((size_t)(y0 + y) * sheetImg.w + x0) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + (size_t)out.w * 4);
+  }
+  return out;
+}
+
+decoded spriteCell(int sprite, int frame) {
+  const kelvoSpriteDef& d = kelvoSpriteDefs[sprite];
+  const kelvoSpriteSheet& sheet = kelvoSpriteSheets[d.sheet];
+  decoded img;
+  if (sheet.texture < 0 || !decode(treePath(gamePath(sheet.texture, ENGINE_DEVICE_PC)), &img)) return img;
+  const int cols = (int)sheet.columns;
+  const int x = d.cellX + frame % cols, y = d.cellY + frame / cols;
+  return cellOf(img, sheet, x, y, d.cellsWide, d.cellsHigh);
+}
+
+// Hue in degrees of a colour; saturation and value in [0, 1].
+void hsv(const unsigned char* p, double* h, double* s, double* v) {
+  const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+  const double mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b)), c = mx - mn;
+  *v = mx;
+  *s = mx > 0 ? c / mx : 0;
+  if (c <= 0) {
+    *h = 0;
+  } else if (mx == r) {
+    *h = 60 * std::fmod((g - b) / c + 6, 6);
+  } else if (mx == g) {
+    *h = 60 * ((b - r) / c + 2);
+  } else {
+    *h = 60 * ((r - g) / c + 4);
+  }
+}
+
+// The hue a player sees a sprite in: the mean hue of its opaque, coloured
+// texels (glints, outlines and shadows left out); -1 when it has none.
+double spriteHue(const decoded& cell) {
+  double x = 0, y = 0;
+  for (size_t i = 0; i < cell.rgba.size(); i += 4) {
+    const unsigned char* p = &cell.rgba[i];
+    double h, s, v;
+    hsv(p, &h, &s, &v);
+    if (p[3] < 200 || s < 0.3 || v < 0.45) continue;
+    x += std::cos(h * M_PI / 180);
+    y += std::sin(h * M_PI / 180);
+  }
+  if (x == 0 && y == 0) return -1;
+  return std::fmod(std::atan2(y, x) * 180 / M_PI + 360, 360);
+}
+
+double hueDistance(double a, double b) {
+  const double d = std::fabs(a - b);
+  return std::min(d, 360 - d);
+}
+
+// A jewel is the stage's prize, shown in its hero variant's frame; on a board
+// with sweets of the same colour it reads as one more sweet to push. Every
+// frame's colour lies well round the colour wheel from each of the sweets.
+TEST(AssetPictures, JewelsShareNoColourWithTheSweets) {
+  const int sweets[] = {169, 170, 171};
+  double sweetHue[3];
+  for (int i = 0; i < 3; i++) {
+    const decoded cell = spriteCell(sweets[i], 0);
+    ASSERT_FALSE(cell.rgba.empty()) << "sweet " << sweets[i];
+    sweetHue[i] = spriteHue(cell);
+    ASSERT_GE(sweetHue[i], 0.0) << "sweet " << sweets[i] << " has no colour";
+  }
+  const kelvoSpriteSheet& sheet = kelvoSpriteSheets[kelvoSpriteDefs[49].sheet];
+  const int frames = (int)(sheet.columns * sheet.rows);
+  for (int f = 0; f < frames; f++) {
+    const decoded cell = spriteCell(49, f);
+    ASSERT_FALSE(cell.rgba.empty()) << "jewel frame " << f;
+    const double hue = spriteHue(cell);
+    ASSERT_GE(hue, 0.0) << "jewel frame " << f << " has no colour";
+    for (int i = 0; i < 3; i++)
+      EXPECT_GE(hueDistance(hue, sweetHue[i]), 45.0)
+          << "jewel frame " << f << " (hue " << hue << ") looks like sweet " << sweets[i] << " (hue " << sweetHue[i]
+          << ")";
+  }
+}
+
+// The open one-way door lets a mover through from any side, once, and shuts
+// behind it: its picture gives no way (an arrow up read as "only upwards").
+// Turned a quarter, it looks the same.
+TEST(AssetPictures, OpenDoorShowsNoDirection) {
+  const decoded cell = spriteCell(22, 0);
+  ASSERT_FALSE(cell.rgba.empty());
+  ASSERT_EQ(cell.w, cell.h);
+  const int n = cell.w;
+  double diff = 0, ink = 0;
+  for (int y = 0; y < n; y++) {
+    for (int x = 0; x < n; x++) {
+      const unsigned char* p = &cell.rgba[((size_t)y * n + x) * 4];
+      const unsigned char* q = &cell.rgba[((size_t)x * n + (n - 1 - y)) * 4];  // a quarter turn on
+      for (int c = 0; c < 3; c++) diff += std::fabs(p[c] * p[3] - q[c] * q[3]) / 255.0;
+      diff += std::fabs(p[3] - q[3]);
+      ink += p[3];
+    }
+  }
+  ASSERT_GT(ink, 0.2 * 255 * n * n) << "no door drawn";
+  EXPECT_LT(diff / (4 * ink), 0.03) << "the open door changes when turned a quarter";
+}
+
+// The stage paintings lie behind the boards, in grey under the floor and in
+// colour round it. Nothing in them may look like a piece a player goes for
+// or steers round: no patch in the colour of a hero, drop, gold piece, sweet,
+// jewel or spike of about a piece's size (from under half the smallest cell a
+// painting shows, about 14 texels, to three of the largest, about 40).
+// Scenery far larger (a whole range of hills) or far smaller (a star) is not
+// taken for a piece.
+TEST(AssetPictures, StagePaintingsHoldNoPieces) {
+  const unsigned char pieces[][3] = {
+      {0x6f, 0xe3, 0xff},  // drop
+      {0xff, 0xc9, 0x4a},  // gold piece
+      {0xff, 0x8f, 0xc7},  // the three sweets
+      {0x7f, 0xf0, 0xc0},
+      {0xff, 0xf0, 0x7a},
+      {0xff, 0x5d, 0x5d},  // spikes
+      {0xb9, 0x9c, 0xff},  // hero
+      {0x5d, 0x83, 0xf5},  // jewels: the blues, the green and the violets
+      {0x88, 0xf5, 0x5d},
+      {0x9c, 0x5d, 0xf5},
+  };
+  const int minSide = 6, maxSide = 120;
+  for (int id = 493; id <= 507; id += 2) {
+    SCOPED_TRACE("painting " + std::to_string(id));
+    decoded img;
+    ASSERT_TRUE(decode(treePath(gamePath(id, ENGINE_DEVICE_PC)), &img));
+    for (const auto& piece : pieces) {
+      double ph, ps, pv;
+      hsv(piece, &ph, &ps, &pv);
+      std::vector<int> mark((size_t)img.w * img.h, 0);
+      for (size_t i = 0; i < mark.size(); i++) {
+        double h, s, v;
+        hsv(&img.rgba[i * 4], &h, &s, &v);
+        // the piece's hue, about as strong and as light
+        mark[i] = hueDistance(h, ph) < 20 && std::fabs(s - ps) < 0.12 && std::fabs(v - pv) < 0.25 ? 1 : 0;
+      }
+      // connected patches of the colour, by their bounding boxes
+      std::vector<int> stack;
+      for (int start = 0; start < (int)mark.size(); start++) {
+        if (mark[start] != 1) continue;
+        int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
+        stack.assign(1, start);
+        mark[start] = 2;
+        while (!stack.empty()) {
+          const int at = stack.back();
+          stack.pop_back();
+          const int x = at % img.w, y = at / img.w;
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+          for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+              const int nx = x + dx, ny = y + dy;
+              if (nx < 0 || ny < 0 || nx >= img.w || ny >= img.h) continue;
+              const int next = ny * img.w + nx;
+              if (mark[next] != 1) continue;
+              mark[next] = 2;
+              stack.push_back(next);
+            }
+          }
+        }
+        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+        EXPECT_FALSE(w >= minSide && h >= minSide && w <= maxSide && h <= maxSide)
+            << "a " << w << " x " << h << " patch at " << x0 << "," << y0 << " in the colour of a piece ("
+            << (int)piece[0] << "," << (int)piece[1] << "," << (int)piece[2] << ")";
+      }
+    }
+  }
+}
+
+// The grey painting under the floor is the colour one, quiet: the same
+// picture (the two fade into each other when a level ends, and must not make a
+// double image), grey, and of low contrast, so the pieces stand out from it.
+TEST(AssetPictures, FloorPaintingsAreTheColourPaintingQuietAndGrey) {
+  for (int id = 493; id <= 507; id += 2) {
+    SCOPED_TRACE("painting " + std::to_string(id));
+    decoded colour, grey;
+    ASSERT_TRUE(decode(treePath(gamePath(id, ENGINE_DEVICE_PC)), &colour));
+    ASSERT_TRUE(decode(treePath(gamePath(id + 1, ENGINE_DEVICE_PC)), &grey));
+    ASSERT_EQ(colour.w, grey.w);
+    ASSERT_EQ(colour.h, grey.h);
+    std::vector<double> a, b;
+    int tinted = 0;
+    for (size_t i = 0; i < grey.rgba.size(); i += 4 * 3) {
+      const unsigned char* g = &grey.rgba[i];
+      a.push_back(luminance(&colour.rgba[i]));
+      b.push_back(luminance(g));
+      if (std::max({g[0], g[1], g[2]}) - std::min({g[0], g[1], g[2]}) > 10) tinted++;
+    }
+    EXPECT_LT(tinted, (int)b.size() / 100) << "the floor's painting is not grey";
+    // the same picture: the grey follows the colour one's light and dark
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); i++) ma += a[i], mb += b[i];
+    ma /= a.size();
+    mb /= b.size();
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+      sab += (a[i] - ma) * (b[i] - mb);
+      saa += (a[i] - ma) * (a[i] - ma);
+      sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    ASSERT_GT(saa * sbb, 0.0);
+    EXPECT_GT(sab / std::sqrt(saa * sbb), 0.9) << "the grey painting is another picture";
+    // quiet: nine tenths of it within a narrow band of greys
+    std::vector<double> sorted = b;
+    std::sort(sorted.begin(), sorted.end());
+    const double low = sorted[sorted.size() / 20], high = sorted[sorted.size() * 19 / 20];
+    const double contrast = (high + 0.05) / (low + 0.05);
+    EXPECT_LT(contrast, 2.0) << "its greys run from " << low << " to " << high;
+  }
+}
+
+// The main menu's night landscape is laid from pieces side by side. Put
+// together as the game draws them on the menu (its camera, the 16:9 and 4:3
+// screen shapes), the hills' outline must run on across the screen: a ridge
+// that ends in a vertical cliff (the sky beside hill for many rows between two
+// neighbouring columns) shows a piece's edge.
+TEST(AssetPictures, MenuMountainsRunOnAcrossTheScreen) {
+  // the edition's scenery row: the one whose pieces this edition ships
+  int row = -1;
+  for (int r = 0; r < KELVO_NUM_PACK_VISUALS && row < 0; r++) {
+    bool all = true;
+    for (int i = 0; i < KELVO_BACKDROP_PIECES; i++) {
+      const int id = g_packVisuals[r].textures[KELVO_BACKDROP_SET_A + i];
+      all = all && id >= 0 && requested(g_textureDefs[id].requireMask, EDITION_WANTED);
+    }
+    if (all) row = r;
+  }
+  ASSERT_GE(row, 0);
+  decoded pieces[KELVO_BACKDROP_PIECES];
+  for (int i = 0; i < KELVO_BACKDROP_PIECES; i++)
+    ASSERT_TRUE(decode(treePath(gamePath(g_packVisuals[row].textures[KELVO_BACKDROP_SET_A + i], ENGINE_DEVICE_PC)),
+                       &pieces[i]));
+  const struct {
+    int w, h;
+  } screens[] = {{1280, 720}, {1920, 1080}, {1024, 768}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
+    g_engine.logicalWidth = (float)screen.w;
+    g_engine.logicalHeight = (float)screen.h;
+    g_engine.referenceWidth = KELVO_BACKDROP_REF_W;
+    g_engine.referenceHeight = KELVO_BACKDROP_REF_H;
+    g_kelvoHud.headerCurrent = 0.0f;  // the main menu shows no header
+    g_kelvoCamera.current = g_packVisuals[row].placements[0];
+    g_kelvoCamera.breathingOffset = 0.0f;
+    std::vector<unsigned char> shot((size_t)screen.w * screen.h * 3, 0);
+    for (int i = 0; i < KELVO_BACKDROP_PIECES; i++) {
+      kelvoBackdropPiece piece = {0, vec4(1, 1, 1, 1), KELVO_BACKDROP_PIECE_WIDTH[i], 1.0f, KELVO_BACKDROP_PIECE_X[i],
+                                  0.0f, false, false, nullptr, -1};
+      vec4 rect, uv;
+      if (!kelvoBackdropPieceRect(piece, &rect, &uv)) continue;
+      const decoded& t = pieces[i];
+      // every pixel whose centre the piece's rectangle covers, sampled nearest
+      const int x0 = std::max(0, (int)std::ceil(rect.x - 0.5f)), x1 = std::min(screen.w, (int)std::ceil(rect.z - 0.5f));
+      const int y0 = std::max(0, (int)std::ceil(rect.y - 0.5f)), y1 = std::min(screen.h, (int)std::ceil(rect.w - 0.5f));
+      for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) {
+          const float u = uv.x + (x + 0.5f - rect.x) / (rect.z - rect.x) * (uv.z - uv.x);
+          const float v = uv.y + (y + 0.5f - rect.y) / (rect.w - rect.y) * (uv.w - uv.y);
+          const int tx = std::min(t.w - 1, std::max(0, (int)(u * t.w)));
+          const int ty = std::min(t.h - 1, std::max(0, (int)(v * t.h)));
+          memcpy(&shot[((size_t)y * screen.w + x) * 3], &t.rgba[((size_t)ty * t.w + tx) * 4], 3);
+        }
+      }
+    }
+    // Sky and hills are blue-green; the stones standing on the ground and the
+    // moon are warm, and have upright edges of their own.
+    auto warmNear = [&](int x, int y) {
+      for (int i = std::max(0, x - 4); i <= std::min(screen.w - 1, x + 5); i++) {
+        const unsigned char* p = &shot[((size_t)y * screen.w + i) * 3];
+        if (p[2] <= p[0] + 12) return true;
+      }
+      return false;
+    };
+    const int cliff = screen.h / 50;
+    int worst = 0, at = -1;
+    for (int x = 0; x + 1 < screen.w; x++) {
+      int run = 0;
+      for (int y = 0; y < screen.h; y++) {
+        const unsigned char* a = &shot[((size_t)y * screen.w + x) * 3];
+        const unsigned char* b = a + 3;
+        const int d = abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]);
+        run = (d > 40 && !warmNear(x, y)) ? run + 1 : 0;
+        if (run > worst) worst = run, at = x;
+      }
+    }
+    EXPECT_LT(worst, cliff) << "a vertical step " << worst << " rows high at x " << at;
   }
 }
 

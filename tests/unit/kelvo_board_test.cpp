@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "puzzle/view/kelvoBoard.h"
+#include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoSprites.h"
@@ -523,6 +524,51 @@ TEST_F(KelvoBoard, FloorModeDrawsOnlyTheFloorPass) {
   ASSERT_EQ(draws().size(), 1u);
   EXPECT_EQ(draws()[0]->boundTextureIds[0], 493);
   EXPECT_EQ(draws()[0]->numVertices, 7 * 5 * 4);  // every cell has a floor
+}
+
+// The stage view draws the stage's painting round a board with one UV window
+// for the screen, and the board's floor shows the same painting in grey,
+// given the window of the rectangle the board is laid out in. Each floor
+// corner must show the point of the picture that lies at its place on screen:
+// otherwise the floor's picture is a magnified, shifted copy of the one round
+// it, and when a level ends and the floor fades out the two make a double
+// image.
+TEST_F(KelvoBoard, FloorShowsThePaintingInRegisterWithThePaintingRoundTheBoard) {
+  const struct {
+    const char* what;
+    float screenW, screenH;
+    int device, scene, mapW, mapH;
+    vec4 rect, uv;
+  } cases[] = {
+      {"a pane on a tablet", 480, 320, ENGINE_DEVICE_TABLET, 0, 17, 10, vec4(40, 30, 280, 190),
+       vec4(0.1f, 0.2f, 0.5f, 0.6f)},
+      {"a pane on a PC", 1280, 720, ENGINE_DEVICE_PC, 0, 17, 10, vec4(100, 120, 640, 420),
+       vec4(0.05f, 0.1f, 0.45f, 0.5f)},
+      {"a wide board on a PC", 1280, 720, ENGINE_DEVICE_PC, 0, 19, 12, vec4(100, 120, 640, 420), vec4(0, 0, 1, 1)},
+      {"the played level on a PC", 1280, 720, ENGINE_DEVICE_PC, KELVO_SCENE_LEVEL, 17, 10, vec4(-80, 40, 1360, 860),
+       vec4(0.2f, 0.18f, 0.9f, 0.82f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen(c.screenW, c.screenH, c.device);
+    kelvoSetSceneState(c.scene);
+    start(mapRecord(c.mapW, c.mapH, {{1, 1, 49}}));
+    game->render(493, -1, vec3(1, 1, 1), c.rect, c.uv, 0.0f, false, KELVOBOARD_MODE_FLOOR);
+    flush();
+    const std::vector<quad> floor = allQuads(493);
+    ASSERT_EQ(floor.size(), (size_t)(c.mapW * c.mapH));
+    float worst = 0.0f;
+    for (const quad& q : floor) {
+      for (int i = 0; i < 4; ++i) {
+        const float u = c.uv.x + (q.x[i] - c.rect.x) / (c.rect.z - c.rect.x) * (c.uv.z - c.uv.x);
+        const float v = c.uv.y + (q.y[i] - c.rect.y) / (c.rect.w - c.rect.y) * (c.uv.w - c.uv.y);
+        worst = std::max(worst, std::max(std::fabs(q.u[i] - u), std::fabs(q.v[i] - v)));
+      }
+    }
+    EXPECT_LT(worst, 1e-4f) << "a floor corner shows the picture " << worst << " of its width away from its place";
+    rlRecordClear();
+  }
+  kelvoSetSceneState(0);
 }
 
 TEST_F(KelvoBoard, SecretLevelUsesItsOwnBlockFrames) {

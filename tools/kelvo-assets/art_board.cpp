@@ -211,51 +211,89 @@ static void boardRotator(cairo_t* cr, bool spike) {
   }
 }
 
-static void boardDoor(cairo_t* cr, bool closed) {
-  artShadow(cr, 0.5, 0.88, 0.36, 0.05);
-  // stone arch
-  cairo_move_to(cr, 0.12, 0.9);
-  cairo_line_to(cr, 0.12, 0.42);
-  cairo_arc(cr, 0.5, 0.42, 0.38, M_PI, 2 * M_PI);
-  cairo_line_to(cr, 0.88, 0.9);
-  cairo_close_path(cr);
-  artFillShaded(cr, ART_STONE, 0.04, 0.9, BOARD_LINE);
-  cairo_move_to(cr, 0.24, 0.9);
-  cairo_line_to(cr, 0.24, 0.44);
-  cairo_arc(cr, 0.5, 0.44, 0.26, M_PI, 2 * M_PI);
-  cairo_line_to(cr, 0.76, 0.9);
-  cairo_close_path(cr);
-  if (closed) {
-    artFillShaded(cr, artHex(0xa0643c), 0.18, 0.9, BOARD_LINE * 0.8);
-    for (int i = 1; i < 3; i++) {
-      cairo_move_to(cr, 0.24 + i * 0.173, 0.2);
-      cairo_line_to(cr, 0.24 + i * 0.173, 0.9);
-    }
-    cairo_set_line_width(cr, 0.02);
-    artSet(cr, artHex(0x5e3a22));
-    cairo_stroke(cr);
-    for (int i = 0; i < 2; i++) {
-      cairo_rectangle(cr, 0.22, 0.4 + i * 0.28, 0.56, 0.06);
-      artSet(cr, artHex(0x3b4250));
-      cairo_fill(cr);
-    }
-    cairo_arc(cr, 0.66, 0.6, 0.035, 0, 2 * M_PI);
-    artSet(cr, ART_GOLD);
-    cairo_fill(cr);
-  } else {
-    artSet(cr, artAlpha(ART_NIGHT, 0.55));
-    cairo_fill(cr);
-    // the lifted gate's teeth at the top
-    for (int i = 0; i < 4; i++) {
-      double x = 0.3 + i * 0.133;
-      cairo_rectangle(cr, x - 0.02, 0.2, 0.04, 0.14);
-      artSet(cr, artHex(0x3b4250));
-      cairo_fill(cr);
-    }
-    artArrowPath(cr, 0.5, 0.66, 0.3, 0.1);
-    artSet(cr, artAlpha(ART_GOLD, 0.8));
+// A hatch in the floor seen from above, as the walls are: a stone frame round
+// a square opening, closed by four wooden flaps hinged on its four sides.
+// Open, the flaps lie folded back over the frame all round: the door lets a
+// mover through from any side, once, and then its flaps shut, so the open
+// door shows no way of its own (it looks the same turned a quarter). Shut,
+// the four flaps meet over the opening, held by a gold boss.
+static void boardDoorFrame(cairo_t* cr, double hole) {
+  artRoundRectPath(cr, 0.07, 0.07, 0.86, 0.86, 0.14);
+  cairo_new_sub_path(cr);
+  cairo_rectangle(cr, 1 - hole, hole, 2 * hole - 1, 1 - 2 * hole);  // reversed: the opening
+  cairo_pattern_t* p = cairo_pattern_create_radial(0.5, 0.5, 0.2, 0.5, 0.5, 0.62);
+  const artColour hi = artShade(ART_STONE, 0.18), lo = artShade(ART_STONE, -0.25);
+  cairo_pattern_add_color_stop_rgb(p, 0, hi.r, hi.g, hi.b);
+  cairo_pattern_add_color_stop_rgb(p, 1, lo.r, lo.g, lo.b);
+  cairo_set_source(cr, p);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(p);
+  cairo_set_line_width(cr, BOARD_LINE);
+  artSet(cr, ART_INK);
+  cairo_stroke(cr);
+  for (int i = 0; i < 4; i++) {
+    const double cx = i % 2 ? 0.83 : 0.17, cy = i / 2 ? 0.83 : 0.17;
+    cairo_arc(cr, cx, cy, 0.03, 0, 2 * M_PI);
+    artSet(cr, artShade(ART_STONE, -0.5));
     cairo_fill(cr);
   }
+}
+
+// One flap, drawn for the top side (the others turned about the middle):
+// from its hinge at y0 to its far edge at y1, inner width w0 at the hinge and
+// w1 at the far edge.
+static void boardDoorFlap(cairo_t* cr, int side, double y0, double y1, double w0, double w1) {
+  const artColour wood = artHex(0xa0643c), grain = artHex(0x5e3a22);
+  cairo_save(cr);
+  cairo_translate(cr, 0.5, 0.5);
+  cairo_rotate(cr, side * M_PI / 2);
+  cairo_translate(cr, -0.5, -0.5);
+  cairo_move_to(cr, 0.5 - w0 / 2, y0);
+  cairo_line_to(cr, 0.5 + w0 / 2, y0);
+  cairo_line_to(cr, 0.5 + w1 / 2, y1);
+  cairo_line_to(cr, 0.5 - w1 / 2, y1);
+  cairo_close_path(cr);
+  artSet(cr, wood);
+  cairo_fill_preserve(cr);
+  cairo_save(cr);
+  cairo_clip_preserve(cr);
+  cairo_new_path(cr);
+  // planks along the hinge
+  for (int i = 1; i < 3; i++) {
+    const double y = y0 + (y1 - y0) * i / 3;
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, 1, y);
+  }
+  cairo_set_line_width(cr, 0.016);
+  artSet(cr, grain);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  cairo_set_line_width(cr, 0.02);
+  artSet(cr, ART_INK);
+  cairo_stroke(cr);
+  // two iron hinges on the hinge line
+  for (int s = -1; s <= 1; s += 2) {
+    cairo_rectangle(cr, 0.5 + s * w0 * 0.28 - 0.035, y0 - 0.02, 0.07, 0.04);
+    artSet(cr, artHex(0x3b4250));
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+static void boardDoor(cairo_t* cr, bool closed) {
+  if (closed) {
+    boardDoorFrame(cr, 0.24);
+    for (int side = 0; side < 4; side++) boardDoorFlap(cr, side, 0.24, 0.5, 0.52, 0.0);
+    cairo_arc(cr, 0.5, 0.5, 0.075, 0, 2 * M_PI);
+    artFillBall(cr, ART_GOLD, 0.5, 0.5, 0.075, BOARD_LINE * 0.7);
+    return;
+  }
+  // the way through: the floor shows, darkened, in the opening
+  cairo_rectangle(cr, 0.3, 0.3, 0.4, 0.4);
+  artSet(cr, artAlpha(ART_NIGHT, 0.55));
+  cairo_fill(cr);
+  boardDoorFrame(cr, 0.3);
+  for (int side = 0; side < 4; side++) boardDoorFlap(cr, side, 0.3, 0.12, 0.4, 0.56);
 }
 
 static void boardPairBlock(cairo_t* cr, bool second, bool glowOnly) {
@@ -384,6 +422,8 @@ static void boardToggleSpike(cairo_t* cr, bool raised) {
   }
 }
 
+// Frosted at the rim and clear in the middle, so a hero frozen inside shows
+// through with its face (the board draws it, a little smaller, under the ice).
 static void boardIce(cairo_t* cr) {
   artRoundRectPath(cr, 0.07, 0.07, 0.86, 0.86, 0.12);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0.07, 0.9, 0.93);
@@ -391,16 +431,24 @@ static void boardIce(cairo_t* cr) {
   cairo_pattern_add_color_stop_rgba(p, 0.5, ART_ICE.r, ART_ICE.g, ART_ICE.b, 0.7);
   cairo_pattern_add_color_stop_rgba(p, 1, 0.6, 0.82, 0.95, 0.75);
   cairo_set_source(cr, p);
-  cairo_fill_preserve(cr);
+  cairo_save(cr);
+  cairo_clip_preserve(cr);
+  cairo_pattern_t* frost = cairo_pattern_create_radial(0.5, 0.5, 0.16, 0.5, 0.5, 0.5);
+  cairo_pattern_add_color_stop_rgba(frost, 0, 0, 0, 0, 0.22);
+  cairo_pattern_add_color_stop_rgba(frost, 0.55, 0, 0, 0, 0.45);
+  cairo_pattern_add_color_stop_rgba(frost, 1, 0, 0, 0, 1);
+  cairo_mask(cr, frost);
+  cairo_pattern_destroy(frost);
+  cairo_restore(cr);
   cairo_pattern_destroy(p);
   cairo_set_line_width(cr, BOARD_LINE);
   cairo_set_source_rgba(cr, 0.35, 0.6, 0.8, 0.9);
   cairo_stroke(cr);
-  // shine streaks and a crack
-  cairo_move_to(cr, 0.2, 0.45);
-  cairo_line_to(cr, 0.45, 0.2);
-  cairo_move_to(cr, 0.26, 0.6);
-  cairo_line_to(cr, 0.6, 0.26);
+  // shine streaks across the upper corner, clear of a frozen face, and a crack
+  cairo_move_to(cr, 0.17, 0.42);
+  cairo_line_to(cr, 0.42, 0.17);
+  cairo_move_to(cr, 0.2, 0.55);
+  cairo_line_to(cr, 0.55, 0.2);
   cairo_set_line_width(cr, 0.05);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
@@ -854,8 +902,14 @@ static void boardWall(cairo_t* cr, int style, int frame) {
   }
 }
 
+// The jewel's hues, one per stage's hero variant: sapphire and violet blues
+// and one leaf green, each 45 degrees or more round the colour wheel from the
+// three sweets (pink 330, mint 155, lemon 53) and clear of the aqua drops
+// (192), so a jewel on a board of sweets never reads as one more sweet.
+static const double BOARD_JEWEL_HUES[8] = {225, 103, 280, 245, 265, 232, 272, 252};
+
 static void boardJewel(cairo_t* cr, int frame) {
-  artColour c = boardHsv(frame * 0.618034, 0.55, 0.98);
+  artColour c = boardHsv(BOARD_JEWEL_HUES[frame % 8] / 360.0, 0.62, 0.96);
   int cut = (frame / 8) % 4;
   artGlow(cr, 0.5, 0.5, 0.46, artAlpha(c, 0.45));
   cairo_save(cr);

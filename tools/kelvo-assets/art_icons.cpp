@@ -705,7 +705,14 @@ bool artDrawIcon(cairo_t* cr, const char* rawName, double size) {
     return true;
   }
   if (name == "camsplash" || name == "camsplash_alpha") {
-    artDropPath(cr, 64, 76, 34);
+    // A bead of rain sitting on the lens: round-topped and heavier below, as
+    // water hangs on glass, never the pointed drop the player collects.
+    cairo_move_to(cr, 64, 34);
+    cairo_curve_to(cr, 90, 34, 100, 62, 98, 82);
+    cairo_curve_to(cr, 96, 100, 82, 106, 64, 106);
+    cairo_curve_to(cr, 46, 106, 32, 100, 30, 82);
+    cairo_curve_to(cr, 28, 62, 38, 34, 64, 34);
+    cairo_close_path(cr);
     cairo_pattern_t* p = cairo_pattern_create_radial(52, 64, 2, 64, 72, 46);
     cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
     cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, name == "camsplash" ? 0.15 : 0.9);

@@ -2,10 +2,13 @@
 // the stage window, stage paintings, chapter boxes and trays, banners and the
 // other large pieces. Pictures that the game stretches to another aspect are
 // drawn in that aspect's design space and scaled to the power-of-two size.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "art.h"
+#include "puzzle/rules/kelvoPackVisuals.h"
+#include "puzzle/view/kelvoBackdrop.h"
 
 static const double KELVO_CHAPTER_ART[4] = {0.021484375, 0.14257813, 0.9814453, 0.90234375};
 
@@ -85,7 +88,278 @@ static void scLandscape(cairo_t* cr, double w, double h, int stage, bool figures
   }
 }
 
-static void scDesaturate(cairo_t* cr) {
+// ---------------------------------------------------------------------------
+// Stage paintings
+//
+// A stage's painting lies behind its boards: in grey under every floor cell
+// and in colour round the board, the one fading into the other when a level
+// ends. So it is scenery only, at the scale of the whole view (ranges, woods,
+// cliffs, long streaks of cloud, the sky's light) or far below a cell (stars),
+// in dimmed colours of its own: nothing in it has the size, shape or colour of
+// a piece. The grey picture is the colour one with its contrast pressed flat,
+// so the floor stays quiet and the two stay in register.
+
+// What a painting is made of, back to front: the sky's light, then the
+// layers of land, each in the next of the painting's three tones (far, mid,
+// near). base and size are fractions of the picture's height (streaks: from
+// base down to size; ridges, hills, mesas: foot and height; woods: foot and
+// tree height); count is streaks, peaks or mesas; extra is the streaks'
+// strength or a ridge's snow.
+enum scPaintingLayerKind { SC_END, SC_MOON, SC_SUN, SC_AURORA, SC_STREAKS, SC_RIDGE, SC_HILLS, SC_FOREST, SC_MESAS,
+                           SC_WATER, SC_FLOES, SC_TOWERS };
+
+struct scPaintingLayer {
+  int kind;
+  double base, size;
+  int count;
+  double extra;
+};
+
+struct scPaintingLook {
+  uint32_t skyTop, skyBottom, tones[3], light, haze;
+  scPaintingLayer layers[6];
+};
+
+static const scPaintingLook SC_PAINTINGS[8] = {
+    // moonlit lake
+    {0x0f2233, 0x2a6273, {0x23506a, 0x173c50, 0x0e2a3a}, 0xe6dcc2, 0x7fa9b5,
+     {{SC_MOON, 0, 0, 0, 0}, {SC_STREAKS, 0.2, 0.45, 6, 0.25}, {SC_RIDGE, 0.6, 0.16, 7, 0},
+      {SC_HILLS, 0.66, 0.06, 0, 0}, {SC_WATER, 0.7, 0, 0, 0}}},
+    // violet ranges at dusk
+    {0x2a1f4d, 0x8a6a92, {0x5e4d80, 0x433566, 0x2b2148}, 0xe8d2c0, 0xb88fae,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.12, 0.45, 12, 0.35}, {SC_RIDGE, 0.58, 0.22, 6, 0},
+      {SC_RIDGE, 0.72, 0.2, 5, 0}, {SC_HILLS, 0.86, 0.08, 0, 0}}},
+    // pine woods at dawn
+    {0x10302a, 0x5f8f6c, {0x335f4c, 0x21443a, 0x132b24}, 0xe2dcbc, 0x8fb89a,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.3, 0.5, 8, 0.3}, {SC_HILLS, 0.56, 0.12, 0, 0},
+      {SC_FOREST, 0.66, 0.12, 0, 0}, {SC_FOREST, 0.8, 0.18, 0, 0}}},
+    // mesas at sunset
+    {0x3a1f2a, 0xc4786a, {0x7e4650, 0x5a303c, 0x3a1f2a}, 0xeec8a8, 0xd69a8a,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.15, 0.5, 10, 0.3}, {SC_MESAS, 0.62, 0.18, 4, 0},
+      {SC_MESAS, 0.76, 0.16, 3, 0}, {SC_HILLS, 0.9, 0.05, 0, 0}}},
+    // snow peaks under the northern lights
+    {0x0c1a3a, 0x34569c, {0x3f5f90, 0x2a4272, 0x1a2c55}, 0xdde4ee, 0x5fb0a0,
+     {{SC_AURORA, 0, 0, 0, 0}, {SC_RIDGE, 0.62, 0.3, 6, 0.9}, {SC_RIDGE, 0.76, 0.2, 8, 0.85},
+      {SC_HILLS, 0.88, 0.05, 0, 0}}},
+    // canyon
+    {0x3a2a14, 0xc89a5c, {0x9a6a40, 0x7a4e30, 0x4e3220}, 0xe8d4b0, 0xd8b080,
+     {{SC_SUN, 0, 0, 0, 0}, {SC_STREAKS, 0.3, 0.55, 8, 0.25}, {SC_MESAS, 0.56, 0.24, 3, 0},
+      {SC_MESAS, 0.72, 0.2, 5, 0}, {SC_MESAS, 0.88, 0.12, 2, 0}}},
+    // glacier under violet lights
+    {0x14283a, 0x6f9fbf, {0x7f9fba, 0x4a6f8f, 0x2a4a66}, 0xdfe6ee, 0x8f7fc0,
+     {{SC_AURORA, 0, 0, 0, 0}, {SC_RIDGE, 0.6, 0.2, 9, 0.9}, {SC_MESAS, 0.7, 0.08, 4, 0}, {SC_WATER, 0.72, 0, 0, 0},
+      {SC_FLOES, 0.74, 0, 0, 0}}},
+    // towers at night
+    {0x2a1430, 0x7a3a66, {0x4e2a58, 0x3a1f45, 0x24122c}, 0xe4d6c2, 0xc07aa0,
+     {{SC_MOON, 0, 0, 0, 0}, {SC_STREAKS, 0.25, 0.5, 7, 0.25}, {SC_HILLS, 0.64, 0.1, 0, 0},
+      {SC_TOWERS, 0.7, 0, 0, 0}, {SC_HILLS, 0.8, 0.08, 0, 0}}},
+};
+
+// A line of jagged peaks from left to right: its points, the valleys between
+// them lower than the peaks, closed down to the bottom of the picture.
+static void scRidgePath(cairo_t* cr, double w, double h, double base, double amp, int peaks, uint32_t seed) {
+  cairo_move_to(cr, 0, h);
+  const int n = peaks * 2;
+  for (int i = 0; i <= n; i++) {
+    const double x = w * (i + (i > 0 && i < n ? (artNoise(seed, i, 1) - 0.5) * 0.6 : 0)) / n;
+    const double rise = i % 2 ? 0.55 + 0.45 * artNoise(seed, i) : 0.1 + 0.3 * artNoise(seed, i);
+    cairo_line_to(cr, x, base - amp * rise);
+  }
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+}
+
+static void scRidge(cairo_t* cr, double w, double h, double base, double amp, int peaks, artColour c, uint32_t seed,
+                    double snow) {
+  scRidgePath(cr, w, h, base, amp, peaks, seed);
+  if (snow <= 0) {
+    artFillShaded(cr, c, base - amp, h, 0);
+    return;
+  }
+  cairo_save(cr);
+  cairo_clip_preserve(cr);
+  artFillShaded(cr, c, base - amp, h, 0);
+  // snow on the heights, ending in a ragged line
+  cairo_move_to(cr, 0, 0);
+  const int n = 48;
+  for (int i = 0; i <= n; i++)
+    cairo_line_to(cr, w * i / n, base - amp * (0.58 + 0.1 * artNoise(seed, i, 7)));
+  cairo_line_to(cr, w, 0);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 0.95, 0.96, 0.98, snow);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// A wood seen from afar: one dark band whose top is the saw edge of the pines.
+static void scForest(cairo_t* cr, double w, double h, double base, double tall, artColour c, uint32_t seed) {
+  const double step = h * 0.026;
+  cairo_move_to(cr, 0, h);
+  cairo_line_to(cr, 0, base);
+  for (double x = 0; x < w + step; x += step) {
+    const int i = (int)(x / step);
+    const double ground = base + h * 0.025 * std::sin(x / w * 5.0 + seed);
+    cairo_line_to(cr, x + step * 0.5, ground - tall * (0.45 + 0.55 * artNoise(seed, i)));
+    cairo_line_to(cr, x + step, ground);
+  }
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - tall, h, 0);
+}
+
+// Flat-topped hills with steep sides.
+static void scMesas(cairo_t* cr, double w, double h, double base, double amp, int count, artColour c, uint32_t seed) {
+  cairo_move_to(cr, 0, h);
+  cairo_line_to(cr, 0, base);
+  for (int i = 0; i < count; i++) {
+    const double x0 = w * (i + 0.15 * artNoise(seed, i)) / count;
+    const double x1 = w * (i + 0.55 + 0.3 * artNoise(seed, i, 1)) / count;
+    const double top = base - amp * (0.45 + 0.55 * artNoise(seed, i, 2));
+    cairo_line_to(cr, x0, base);
+    cairo_line_to(cr, x0 + (x1 - x0) * 0.12, top);
+    cairo_line_to(cr, x1 - (x1 - x0) * 0.12, top);
+    cairo_line_to(cr, x1, base);
+  }
+  cairo_line_to(cr, w, base);
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - amp, h, 0);
+}
+
+// Long thin streaks of cloud or mist, many times wider than high.
+static void scStreaks(cairo_t* cr, double w, double h, double y0, double y1, int n, artColour c, uint32_t seed) {
+  for (int i = 0; i < n; i++) {
+    const double cx = w * artNoise(seed, i), cy = y0 + (y1 - y0) * artNoise(seed, i, 1);
+    const double rx = w * (0.12 + 0.16 * artNoise(seed, i, 2)), ry = h * (0.006 + 0.008 * artNoise(seed, i, 3));
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    artSet(cr, artAlpha(c, c.a * (0.5 + 0.5 * artNoise(seed, i, 4))));
+    cairo_fill(cr);
+  }
+}
+
+// Curtains of light across the upper sky.
+static void scAurora(cairo_t* cr, double w, double h, artColour c, uint32_t seed) {
+  for (int k = 0; k < 2; k++) {
+    const double top = h * (0.08 + 0.1 * k), depth = h * (0.2 - 0.05 * k);
+    const int n = 40;
+    cairo_move_to(cr, 0, top);
+    for (int i = 0; i <= n; i++)
+      cairo_line_to(cr, w * i / n, top + h * 0.06 * std::sin(i * 0.35 + seed + k * 2.0));
+    for (int i = n; i >= 0; i--)
+      cairo_line_to(cr, w * i / n, top + depth + h * 0.06 * std::sin(i * 0.35 + seed + k * 2.0));
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, top - h * 0.06, 0, top + depth + h * 0.06);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, c.r, c.g, c.b, 0.3 - 0.1 * k);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+  }
+}
+
+// Still water from y0 down, with thin lines of light across it.
+static void scWater(cairo_t* cr, double w, double h, double y0, artColour deep, artColour light, uint32_t seed) {
+  cairo_rectangle(cr, 0, y0, w, h - y0);
+  artFillShaded(cr, deep, y0, h, 0);
+  for (int i = 0; i < 26; i++) {
+    const double y = y0 + (h - y0) * (0.05 + 0.9 * artNoise(seed, i));
+    const double x = w * artNoise(seed, i, 1), len = w * (0.04 + 0.1 * artNoise(seed, i, 2));
+    cairo_move_to(cr, x - len / 2, y);
+    cairo_line_to(cr, x + len / 2, y);
+    cairo_set_line_width(cr, h * 0.003);
+    artSet(cr, artAlpha(light, 0.12 + 0.12 * artNoise(seed, i, 3)));
+    cairo_stroke(cr);
+  }
+}
+
+// The sky's light: a crescent moon or a sun, high in the sky (above the
+// boards, which cover the middle of the picture), larger than a cell and
+// ringed by a wide soft glow.
+static void scSkyLight(cairo_t* cr, double x, double y, double r, artColour c, bool crescent) {
+  artGlow(cr, x, y, r * 4, artAlpha(c, 0.22));
+  cairo_push_group(cr);
+  cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+  artSet(cr, c);
+  cairo_fill(cr);
+  if (crescent) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_arc(cr, x + r * 0.45, y - r * 0.25, r * 0.9, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  cairo_pop_group_to_source(cr);
+  cairo_paint(cr);
+}
+
+// Thin towers with pointed roofs along the horizon.
+static void scTowers(cairo_t* cr, double w, double h, double base, artColour c, uint32_t seed) {
+  for (int i = 0; i < 9; i++) {
+    const double x = w * (0.04 + 0.11 * i + 0.04 * artNoise(seed, i)), tw = h * (0.014 + 0.01 * artNoise(seed, i, 1));
+    const double top = base - h * (0.1 + 0.12 * artNoise(seed, i, 2));
+    cairo_move_to(cr, x - tw, base);
+    cairo_line_to(cr, x - tw, top);
+    cairo_line_to(cr, x, top - h * 0.05);
+    cairo_line_to(cr, x + tw, top);
+    cairo_line_to(cr, x + tw, base);
+    cairo_close_path(cr);
+    artSet(cr, c);
+    cairo_fill(cr);
+  }
+}
+
+static void scFloes(cairo_t* cr, double w, double h, double y0, artColour c, uint32_t seed) {
+  for (int i = 0; i < 10; i++) {
+    const double cx = w * artNoise(seed, i), cy = y0 + (h - y0) * (0.1 + 0.8 * artNoise(seed, i, 1));
+    const double rx = w * (0.05 + 0.07 * artNoise(seed, i, 2)), ry = rx * 0.07;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    artSet(cr, c);
+    cairo_fill(cr);
+  }
+}
+
+static void scStagePainting(cairo_t* cr, double w, double h, int stage) {
+  const scPaintingLook& L = SC_PAINTINGS[stage % 8];
+  const artColour light = artHex(L.light), haze = artHex(L.haze);
+  const uint32_t seed = 500 + (stage % 8) * 17;
+  scSky(cr, w, h, artHex(L.skyTop), artHex(L.skyBottom));
+  scStars(cr, w, h * 0.5, 70, seed);
+  const double lx = w * (0.15 + 0.7 * artNoise(seed, 1)), ly = h * (0.07 + 0.05 * artNoise(seed, 2));
+  int land = 0;  // layers of land so far: each takes the next tone and seed
+  for (const scPaintingLayer& layer : L.layers) {
+    if (layer.kind == SC_END) break;
+    const bool isLand = layer.kind >= SC_RIDGE;
+    if (isLand) land++;
+    const artColour tone = artHex(L.tones[std::max(0, std::min(land, 3) - 1)]);
+    const uint32_t s = seed + land;
+    const double base = h * layer.base, size = h * layer.size;
+    switch (layer.kind) {
+      case SC_MOON: scSkyLight(cr, lx, ly, h * 0.06, light, true); break;
+      case SC_SUN: scSkyLight(cr, lx, ly, h * 0.06, light, false); break;
+      case SC_AURORA: scAurora(cr, w, h, haze, seed); break;
+      case SC_STREAKS: scStreaks(cr, w, h, base, size, layer.count, artAlpha(haze, layer.extra), seed); break;
+      case SC_RIDGE: scRidge(cr, w, h, base, size, layer.count, tone, s, layer.extra); break;
+      case SC_HILLS: scHills(cr, w, h, base, size, tone, s); break;
+      case SC_FOREST: scForest(cr, w, h, base, size, tone, s); break;
+      case SC_MESAS: scMesas(cr, w, h, base, size, layer.count, tone, s); break;
+      case SC_WATER: scWater(cr, w, h, base, tone, light, s); break;
+      // floes darker than the ice pieces, on the water before them
+      case SC_FLOES: scFloes(cr, w, h, base, artHex(0x5f7f9a), s); break;
+      default: scTowers(cr, w, h, base, tone, s); break;
+    }
+  }
+}
+
+// The painting under the floors: grey, its contrast pressed to a third
+// about a middle grey, so the pieces on the floor stand out from it.
+static void scQuietGrey(cairo_t* cr) {
   cairo_surface_t* s = cairo_get_target(cr);
   cairo_surface_flush(s);
   unsigned char* d = cairo_image_surface_get_data(s);
@@ -95,10 +369,9 @@ static void scDesaturate(cairo_t* cr) {
     uint32_t* row = (uint32_t*)(d + (size_t)y * stride);
     for (int x = 0; x < w; x++) {
       uint32_t p = row[x];
-      uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-      uint32_t l = (r * 77 + g * 150 + b * 29) >> 8;
-      l = (l * 3 + 0x30) / 4;  // a touch lighter and flatter, like faded paint
-      row[x] = (p & 0xff000000u) | (l << 16) | (l << 8) | l;
+      int l = (int)((((p >> 16) & 0xff) * 77 + ((p >> 8) & 0xff) * 150 + (p & 0xff) * 29) >> 8);
+      l = 110 + (l - 110) / 3;
+      row[x] = (p & 0xff000000u) | ((uint32_t)l << 16) | ((uint32_t)l << 8) | (uint32_t)l;
     }
   }
   cairo_surface_mark_dirty(s);
@@ -264,26 +537,81 @@ static void scSelectAtlas(cairo_t* cr, double w, double h, int chapter) {
   }
 }
 
-static void scBackdrop(cairo_t* cr, double w, double h, int piece) {
-  // pieces join side by side into one night landscape
-  scSky(cr, w, h, ART_NIGHT, ART_TEAL);
-  scStars(cr, w, h * 0.6, 80, 200 + piece);
-  scHills(cr, w, h, h * 0.6, h * 0.12, artShade(ART_DEEP, -0.2), 300 + piece);
-  scHills(cr, w, h, h * 0.78, h * 0.08, ART_DEEP, 310 + piece);
-  scBokeh(cr, w, h * 0.8, 10, ART_AQUA, 320 + piece);
-  if (piece == 0) {
-    artGlow(cr, w * 0.75, h * 0.25, h * 0.3, artAlpha(ART_LEMON, 0.5));
-    cairo_arc(cr, w * 0.75, h * 0.25, h * 0.08, 0, 2 * M_PI);
-    artSet(cr, artHex(0xfff6d0));
+// The menu's night landscape comes in pieces that the game lays side by side
+// (its backdrop table gives each piece's place and width, in reference
+// widths). Each piece paints its own stretch of one landscape laid out in
+// world units, so that every ridge, star, glow and stone runs on across the
+// joins: a piece with hills of its own ended them in a cliff at its edge.
+static double scWorldRidge(double x, double base, double amp, uint32_t seed) {
+  return base - amp * (0.55 * std::sin(x * 0.0131 + seed) + 0.3 * std::sin(x * 0.0317 + seed * 2.0) +
+                       0.25 * std::fabs(std::sin(x * 0.0533 + seed * 3.0)));
+}
+
+static void scWorldHills(cairo_t* cr, double x0, double x1, double H, double base, double amp, artColour c,
+                         uint32_t seed) {
+  cairo_move_to(cr, x0, H);
+  for (double x = x0; x < x1 + 8; x += 8) cairo_line_to(cr, x, scWorldRidge(x, base, amp, seed));
+  cairo_line_to(cr, x1 + 8, H);
+  cairo_close_path(cr);
+  artFillShaded(cr, c, base - amp, H, 0);
+}
+
+static bool scBackdropSlot(int id, int* slot) {
+  for (const kelvoPackVisuals& v : g_packVisuals) {
+    for (int i = 0; i < KELVO_BACKDROP_PIECES; i++) {
+      if (v.textures[KELVO_BACKDROP_SET_A + i] != id) continue;
+      *slot = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+static void scBackdrop(cairo_t* cr, double w, double h, int slot) {
+  const double RW = KELVO_BACKDROP_REF_W, H = KELVO_BACKDROP_REF_H;
+  const double left = KELVO_BACKDROP_PIECE_X[0] * RW;
+  const double right = (KELVO_BACKDROP_PIECE_X[KELVO_BACKDROP_PIECES - 1] +
+                        KELVO_BACKDROP_PIECE_WIDTH[KELVO_BACKDROP_PIECES - 1]) * RW;
+  const double x0 = KELVO_BACKDROP_PIECE_X[slot] * RW, span = KELVO_BACKDROP_PIECE_WIDTH[slot] * RW;
+  cairo_save(cr);
+  cairo_scale(cr, w / span, h / H);
+  cairo_translate(cr, -x0, 0);
+  cairo_rectangle(cr, x0, 0, span, H);
+  cairo_clip(cr);
+  const double world = right - left;
+  cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, H);
+  cairo_pattern_add_color_stop_rgb(sky, 0, ART_NIGHT.r, ART_NIGHT.g, ART_NIGHT.b);
+  cairo_pattern_add_color_stop_rgb(sky, 1, ART_TEAL.r, ART_TEAL.g, ART_TEAL.b);
+  cairo_rectangle(cr, left, 0, world, H);
+  cairo_set_source(cr, sky);
+  cairo_fill(cr);
+  cairo_pattern_destroy(sky);
+  for (int i = 0; i < 320; i++) {
+    const double x = left + artNoise(200, i) * world, y = artNoise(200, i, 1) * H * 0.6;
+    cairo_arc(cr, x, y, 0.4 + artNoise(200, i, 2) * 1.2, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.3 + artNoise(200, i, 3) * 0.6);
     cairo_fill(cr);
   }
-  // a row of sand-stone ruins along the ground
-  for (int i = 0; i < 3; i++) {
-    double x = w * (0.1 + 0.3 * i + 0.1 * artNoise(piece, i)), bh = h * (0.1 + 0.1 * artNoise(piece, i, 1));
-    artBlock(cr, x, h * 0.86 - bh, w * 0.08, bh, w * 0.01, artShade(ART_SAND, -0.45), w * 0.003);
+  // the moon stands over the leftmost piece
+  const double mx = left + 0.75 * RW, my = H * 0.25;
+  artGlow(cr, mx, my, H * 0.3, artAlpha(ART_LEMON, 0.5));
+  cairo_arc(cr, mx, my, H * 0.08, 0, 2 * M_PI);
+  artSet(cr, artHex(0xfff6d0));
+  cairo_fill(cr);
+  scWorldHills(cr, left, right, H, H * 0.6, H * 0.12, artShade(ART_DEEP, -0.2), 300);
+  scWorldHills(cr, left, right, H, H * 0.78, H * 0.08, ART_DEEP, 310);
+  for (int i = 0; i < 40; i++) {
+    const double x = left + artNoise(320, i, 5) * world, y = artNoise(320, i, 6) * H * 0.8;
+    artGlow(cr, x, y, H * (0.02 + artNoise(320, i, 7) * 0.06), artAlpha(ART_AQUA, 0.25 + 0.3 * artNoise(320, i, 8)));
   }
-  cairo_rectangle(cr, 0, h * 0.86, w, h * 0.14);
-  artFillShaded(cr, artShade(ART_TEAL, -0.45), h * 0.86, h, 0);
+  // a row of sand-stone ruins along the ground
+  for (double x = left + 40; x < right; x += 170 + 130 * artNoise(330, (uint32_t)(x - left))) {
+    const double bh = H * (0.1 + 0.1 * artNoise(331, (uint32_t)(x - left)));
+    artBlock(cr, x, H * 0.86 - bh, 29, bh, 3.6, artShade(ART_SAND, -0.45), 1.1);
+  }
+  cairo_rectangle(cr, left, H * 0.86, world, H * 0.14);
+  artFillShaded(cr, artShade(ART_TEAL, -0.45), H * 0.86, H, 0);
+  cairo_restore(cr);
 }
 
 bool artDrawScene(cairo_t* cr, int id, int w, int h) {
@@ -324,8 +652,12 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
       }
       return true;
     }
-    case 95: case 96: case 97: case 98: scBackdrop(cr, w, h, id - 94); return true;
-    case 99: scBackdrop(cr, w, h, 0); return true;
+    case 95: case 96: case 97: case 98: case 99: {
+      int slot = 0;
+      if (!scBackdropSlot(id, &slot)) return false;
+      scBackdrop(cr, w, h, slot);
+      return true;
+    }
     case 100: case 101: scWindow(cr, w, h, id == 100); return true;
     case 216: case 217: return false;
     // The English texts of the table's entries 35, 38 and 680.
@@ -493,8 +825,8 @@ bool artDrawScene(cairo_t* cr, int id, int w, int h) {
     // No number or mark of its own: a stage's painting shows through the
     // board's border pieces and around every pane, where it would sit on the
     // board's cells.
-    scLandscape(cr, w, h, stage, true);
-    if ((id - 493) % 2 == 1) scDesaturate(cr);
+    scStagePainting(cr, w, h, stage);
+    if ((id - 493) % 2 == 1) scQuietGrey(cr);
     return true;
   }
   return false;

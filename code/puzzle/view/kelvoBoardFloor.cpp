@@ -1,6 +1,7 @@
 // The board's floor: the background picture cut into the board's cells (and
 // shown through the border pieces' shapes), the surround frame, the blocks
 // from the pack's tile sheet, and the cracks of blocks that are breaking.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -8,6 +9,9 @@
 #include "puzzle/rules/kelvoSprites.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "render/rl.h"
+
+// How strongly a cracking block that has not been hit yet shows its crack.
+static const float FLOOR_UNHIT_CRACK_ALPHA = 0.5f;
 
 static bool floorIsBorderTile(int tile) {
   return kelvoIsTileCode(tile) && g_tileTypes.hasFlag(tile, KELVOTILEFLAG_WRAP);
@@ -31,13 +35,17 @@ void kelvoGame::renderBackground(int texture, float u0, float v0, float u1, floa
   if (!picture || !rlTextureIsLoaded(picture)) return;
   const int W = currentMap.getWidth(), H = currentMap.getHeight();
   if (W <= 0 || H <= 0) return;
-  const float* L = boardLayout;
-  // 1.
-  const float rw = L[KELVOBOARD_AREA_W] != 0.0f ? L[KELVOBOARD_W] / L[KELVOBOARD_AREA_W] : 1.0f;
-  const float rh = L[KELVOBOARD_AREA_H] != 0.0f ? L[KELVOBOARD_H] / L[KELVOBOARD_AREA_H] : 1.0f;
-  const float gu = (u1 - u0) * (rw - 1.0f), gv = (v1 - v0) * (rh - 1.0f);
-  float startU = u0 - gu * 0.5f, startV = v0 - gv * 0.5f;
-  float du = (u1 - u0 + gu) / W, dv = (v1 - v0 + gv) / H;
+  // 1. The UV window belongs to the rectangle the board was laid out in: each
+  // cell shows the part of the picture that the window puts at the cell's
+  // place on screen. The picture drawn round the board with the same window
+  // then runs on across the floor, and the one fades into the other in
+  // register. (A grid spread over the board's area instead magnified the floor's
+  // picture and shifted it, whenever the area was not the laid-out rectangle:
+  // always on a PC, and in the played level.)
+  const vec4& R = boardRect;
+  const float ru = R.z != R.x ? (u1 - u0) / (R.z - R.x) : 0.0f;
+  const float rv = R.w != R.y ? (v1 - v0) / (R.w - R.y) : 0.0f;
+  float startU = 0.0f, startV = 0.0f, du = 0.0f, dv = 0.0f;
   // 2, 3.
   const float grey = slot == KELVOGAME_PLAY_SLOT ? 0.5f : 1.0f;
   vec4 col(grey, grey, grey, alpha);
@@ -81,9 +89,14 @@ void kelvoGame::renderBackground(int texture, float u0, float v0, float u1, floa
           if (!kelvoBoardReserveQuad(ctx)) break;
           vec4 r;
           getCellRect(x, y, &r, KELVOBOARD_RECT_CELL);
-          const float gx0 = startU + x * du, gx1 = gx0 + du;
-          float gy[4] = {startV + y * dv, startV + y * dv, startV + (y + 1) * dv, startV + (y + 1) * dv};
+          float gx0 = u0 + (r.x - R.x) * ru, gx1 = u0 + (r.z - R.x) * ru;
+          float gy[4] = {v0 + (r.y - R.y) * rv, v0 + (r.y - R.y) * rv, v0 + (r.w - R.y) * rv, v0 + (r.w - R.y) * rv};
           if (overlay) {
+            // the overlay drifts over the board on a grid of its own
+            gx0 = startU + x * du;
+            gx1 = gx0 + du;
+            gy[0] = gy[1] = startV + y * dv;
+            gy[2] = gy[3] = startV + (y + 1) * dv;
             gy[0] += cellJitter[y][x] * 0.45f * dv;
             gy[1] += cellJitter[y][x + 1] * 0.45f * dv;
             gy[2] += cellJitter[y + 1][x] * 0.45f * dv;
@@ -273,7 +286,7 @@ void kelvoGame::renderCracks(int layer, float alpha, const vec3& blockFrames) {
   const vec4 tint(base.x, base.y, base.z, alpha);
   bool any = false;
   for (int y = 0; y < H && !any; ++y)
-    for (int x = 0; x < W && !any; ++x) any = cellAnimKind[y][x] >= 13 && cellAnimKind[y][x] <= 15;
+    for (int x = 0; x < W && !any; ++x) any = cellAnimKind[y][x] >= 12 && cellAnimKind[y][x] <= 15;
   if (!any || !objects) return;
   // 1. The block with the crack's shape cut out of it.
   if (pack) {
@@ -320,7 +333,8 @@ void kelvoGame::renderCracks(int layer, float alpha, const vec3& blockFrames) {
     rlSetTextureShader(1);
     rlSetTexture(1, nullptr);
   }
-  // 3. Crack lines over the block.
+  // 3. Crack lines over the block. A block not hit yet shows the first crack
+  // faintly, or it could not be told from a wall before the first hit.
   if (tiny) return;
   rlContext* ctx = rlStartContext();
   rlSetBlendMode(KELVOBOARD_PASS_ALPHA);
@@ -329,9 +343,10 @@ void kelvoGame::renderCracks(int layer, float alpha, const vec3& blockFrames) {
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
         const int kind = cellAnimKind[y][x];
-        if (kind < 13 || kind > 15) continue;
+        if (kind < 12 || kind > 15) continue;
         const float angle = 90.0f * (static_cast<int>(cellAnimTime[y][x]) & 3);
-        addSpriteQuad(ctx, 58 + (kind - 13), 0, x, y, 1.0f, alpha, true, angle, KELVOBOARD_RECT_CONVEYOR);
+        const float a = kind == 12 ? alpha * FLOOR_UNHIT_CRACK_ALPHA : alpha;
+        addSpriteQuad(ctx, 58 + std::max(0, kind - 13), 0, x, y, 1.0f, a, true, angle, KELVOBOARD_RECT_CONVEYOR);
       }
     }
     rlEndPrimitive(ctx);
