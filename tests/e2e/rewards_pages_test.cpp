@@ -469,6 +469,17 @@ class LeaderboardPages : public RewardsPages {
     d.inFrame([&answer] { onlineTestServeResults(answer, ONLINE_LEADERBOARD_READY); });
     d.step(2);
   }
+  // The board's live view page, opened as the summary's sign-in button opens
+  // it; its id.
+  int openViewPage() {
+    d.inFrame([] {
+      g_kelvoState.contentFlags |= 1;
+      g_leaderboardCache.openBoard(BOARD, nullptr);
+    });
+    const int viewPage = g_leaderboardCache.getModePage();
+    EXPECT_TRUE(d.waitPage(viewPage, 5));
+    return viewPage;
+  }
   std::vector<std::string> ranks(leaderboardResults* table, int rows) {
     std::vector<std::string> out;
     for (int i = 0; i < rows; ++i) {
@@ -481,12 +492,8 @@ class LeaderboardPages : public RewardsPages {
 
 TEST_F(LeaderboardPages, ViewPagesPageThroughTheLiveTable) {
   start();
-  d.inFrame([] {
-    g_kelvoState.contentFlags |= 1;
-    g_leaderboardCache.openBoard(BOARD, nullptr);
-  });
-  const int viewPage = g_leaderboardCache.getModePage();
-  ASSERT_TRUE(d.waitPage(viewPage, 5));
+  openViewPage();
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(tabTargets(), (std::vector<int>{KELVO_PAGE_LEADERBOARD3, KELVO_PAGE_LEADERBOARD1}));
   const leaderboardResults first = page(1, 30, 4, false, true);
   serve(first);
@@ -618,12 +625,8 @@ TEST_F(LeaderboardPages, SummaryPopupRowsStayInsideTheCardAboveItsButtons) {
 // tick after.
 TEST_F(LeaderboardPages, AFailedPageIsAskedAgainInTheNextTick) {
   start();
-  d.inFrame([] {
-    g_kelvoState.contentFlags |= 1;
-    g_leaderboardCache.openBoard(BOARD, nullptr);
-  });
-  const int viewPage = g_leaderboardCache.getModePage();
-  ASSERT_TRUE(d.waitPage(viewPage, 5));
+  const int viewPage = openViewPage();
+  ASSERT_FALSE(HasFailure());
   // The simulated service answers (and is asked again) until a page is in.
   ASSERT_TRUE(d.waitUntil(
       [] { return onlineGetLeaderboardState() == ONLINE_LEADERBOARD_IDLE && !g_leaderboardCache.hasRequestFailed(); },

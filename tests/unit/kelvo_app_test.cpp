@@ -36,6 +36,7 @@
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "kelvoreset.h"
+#include "recordrender.h"
 #include "render/rlrecord.h"
 #include "testsupport.h"
 #include "ui/uidraw.h"
@@ -403,28 +404,13 @@ class LoadingScreen : public Sounds {
     g_engine.referenceWidth = 480.0f;
     g_engine.referenceHeight = 320.0f;
     g_engine.platformDeviceType = g_engine.targetDeviceType = ENGINE_DEVICE_PC;
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(1280, 720);
+    ASSERT_TRUE(testRecordRenderStart(1280, 720));
     for (int id : {KELVO_TEXTURE_SPLASH, kelvoGetEditionInfo()->logoTextTexture, kelvoGetEditionInfo()->logoTexture,
-                   KELVO_TEXTURE_SECOND_LOGO}) {
-      rlRegisterInstanceOfTextureID(id, &g_textureDefs[id]);
-      rlTexture* slot = rlGetTexture(id);
-      slot->internalFlags |= RL_TFINT_LOADED | RL_TFINT_GL_TEXTURE;
-      slot->width = slot->height = 256;
-    }
-    rlBeginFrame();
-    rlBeginRender();
-    rlRecordClear();
+                   KELVO_TEXTURE_SECOND_LOGO})
+      testFakeLoadedTexture(id, &g_textureDefs[id], 256, 256);
   }
   void TearDown() override {
-    rlUnSetup();
-    rlUseBackend(nullptr);
+    testRecordRenderStop();
     g_engine.platformDeviceType = g_engine.targetDeviceType = ENGINE_DEVICE_TABLET;
     Sounds::TearDown();
   }
