@@ -4,7 +4,7 @@
 #include "render/rlrecord.h"
 #include "render/rltexture.h"
 
-bool testRecordRenderStart(int width, int height) {
+bool testRecordRenderSetup(int width, int height) {
   rlRecordSetContextResult(true, true);
   rlRecordSetInitResult(true);
   rlRecordSetCapture(true);
@@ -12,7 +12,12 @@ bool testRecordRenderStart(int width, int height) {
   rlUseBackend(rlGetRecordBackend());
   rlInit();
   if (!rlSetup()) return false;
-  rlGetDefaultRenderTarget()->setPixelSize(width, height);
+  if (width > 0 && height > 0) rlGetDefaultRenderTarget()->setPixelSize(width, height);
+  return true;
+}
+
+bool testRecordRenderStart(int width, int height) {
+  if (!testRecordRenderSetup(width, height)) return false;
   rlBeginFrame();
   rlBeginRender();
   rlRecordClear();

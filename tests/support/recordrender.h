@@ -7,7 +7,10 @@
 struct rlTextureDef;
 
 // False when the render layer does not set up. Texture slots are made
-// afterwards: the set-up clears them.
+// afterwards: the set-up clears them. The set-up alone leaves the frame to
+// the caller, and the window at its default size unless one is given.
+bool testRecordRenderSetup(int width, int height);
+// The set-up, then a frame and a render begun with nothing recorded yet.
 bool testRecordRenderStart(int width, int height);
 void testRecordRenderStop();
 void testFakeLoadedTexture(int id, const rlTextureDef* def, int width, int height);
