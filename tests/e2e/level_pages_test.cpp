@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
+#include "render/rlrecord.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
@@ -213,6 +215,57 @@ TEST_F(LevelPages, JewelSparkleComesAsTheTimerPassesTwoSeconds) {
     before = now;
   }
   EXPECT_EQ(fired, 1);
+}
+
+// Quads drawn in the last frame with the texture and UV rectangle, of the
+// given width.
+int quadsDrawn(int texture, const vec4& uv, float width) {
+  int n = 0;
+  for (const rlRecordedCall& c : rlRecordGetCalls()) {
+    if (c.kind != RL_REC_DRAW || c.boundTextureIds[0] != texture || c.vertices.empty()) continue;
+    const size_t floats = (size_t)c.a[0] / sizeof(float);
+    for (size_t q = 0; q + 3 < (size_t)c.numVertices; q += 4) {
+      const float* a = &c.vertices[q * floats];
+      const float* d = &c.vertices[(q + 3) * floats];
+      const bool sameUV = std::fabs(a[2] - uv.x) < 1e-4f && std::fabs(a[3] - uv.y) < 1e-4f &&
+                          std::fabs(d[2] - uv.z) < 1e-4f && std::fabs(d[3] - uv.w) < 1e-4f;
+      if (sameUV && std::fabs((d[0] - a[0]) - width) < 0.5f) ++n;
+    }
+  }
+  return n;
+}
+
+// Back on the stage, a pane shows the jewel of its level as soon as it is
+// collected, also while the level is not finished.
+TEST_F(LevelPages, AStagePaneShowsItsJewelOnceCollectedBeforeTheLevelIsFinished) {
+  openStage();
+  const int level = stageLevel(0);
+  ASSERT_TRUE(kelvoLevelHasJewel(level, FIRST_STAGE));
+  d.inFrame([] { kelvoLeaveLevelPage(); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STAGE, 10));
+  ASSERT_TRUE(d.waitUntil(
+      [] {
+        const uiPage* page = uiGetPageSlot(UI_SLOT_MAIN);
+        return page->transitionTime - page->transitionEnd >= 1.0f;
+      },
+      10, "the marks to fade in"));
+  vec4 uv;
+  const int atlas = kelvoGetGame(0)->getSpriteUVRect(49, kelvoGetHeroVariant(level, FIRST_STAGE), &uv, false);
+  ASSERT_GE(atlas, 0);
+  const float icon = 20.0f * uiGetScale();
+  // The board of the pane may show the jewel too, at the size of its cells:
+  // what counts is the one more icon of the mark's size.
+  int drawn[2] = {};
+  for (int collected : {0, 1}) {
+    d.inFrame([level, collected] {
+      g_currentProfile->levelsCompleted[level] = 0;
+      g_currentProfile->jewelCollected[level] = collected;
+    });
+    d.inFrame([] { rlRecordClear(); });
+    drawn[collected] = quadsDrawn(atlas, uv, icon);
+  }
+  EXPECT_EQ(drawn[1] - drawn[0], 1) << "the pane's jewel mark";
+  EXPECT_EQ(d.stop(), 0);
 }
 
 // ---- page 3 -------------------------------------------------------------------------

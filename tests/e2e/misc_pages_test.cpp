@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "e2edriver.h"
@@ -315,6 +316,68 @@ TEST_F(MiscPages, TheMenuNeonFlickersAndBuzzesOnlyWhileTheStoryPlays) {
     } else {
       EXPECT_EQ(d.soundCount(BUZZ), 0);
       EXPECT_EQ(flickers, 0);
+    }
+  }
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// The third title's logo is a neon sign while the story plays: the alternate
+// picture at full brightness while the tube is lit and half while it is dark,
+// with an additive glow over it that pulses while lit and stays faint while
+// dark. Without the story it is the plain logo.
+TEST_F(MiscPages, TheThirdTitlesLogoIsANeonSignWhileTheStoryPlays) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const int PLAIN = 9, NEON = 10;
+  int tier = -1;
+  for (int pack = 0; pack < KELVO_NUM_CONTENT_PACKS; ++pack)
+    if (kelvoGetContentPackInfo(pack)->visualsIndex == 2) tier = kelvoGetContentPackInfo(pack)->firstTier;
+  ASSERT_GE(tier, 0) << "no pack has the third title's visuals";
+  struct drawn {
+    int texture, blend;
+    float rgb, alpha;
+  };
+  for (bool story : {true, false}) {
+    SCOPED_TRACE(story ? "story playing" : "no story");
+    d.inFrame([story, tier] {
+      g_currentProfile->currentTier = tier;
+      if (story)
+        g_currentProfile->profileFlags |= KELVO_PROFILE_MIDPOINT_SEEN;
+      else
+        g_currentProfile->profileFlags &= ~KELVO_PROFILE_MIDPOINT_SEEN;
+      uiEnterWithoutTransition(KELVO_PAGE_MAINMENU, false);
+    });
+    ASSERT_EQ(kelvoGetCurrentPackVisualsIndex(), 2);
+    ASSERT_EQ(kelvoStoryIsPlaying(), story);
+    d.stepSeconds(2.0f);
+    d.inFrame([] { rlRecordClear(); });
+    std::vector<drawn> logos;
+    for (const rlRecordedCall& c : rlRecordGetCalls()) {
+      if (c.kind != RL_REC_DRAW || c.vertices.empty()) continue;
+      if (c.boundTextureIds[0] != PLAIN && c.boundTextureIds[0] != NEON) continue;
+      const size_t floats = (size_t)c.a[0] / sizeof(float);
+      const float* colour = &c.vertices[floats - 4];
+      logos.push_back({c.boundTextureIds[0], c.blendMode, colour[0], colour[3]});
+    }
+    if (!story) {
+      ASSERT_EQ(logos.size(), 1u);
+      EXPECT_EQ(logos[0].texture, PLAIN);
+      continue;
+    }
+    ASSERT_EQ(logos.size(), 2u) << "the sign and its glow";
+    const drawn& sign = logos[0];
+    const drawn& glow = logos[1];
+    EXPECT_EQ(sign.texture, NEON);
+    EXPECT_EQ(glow.texture, NEON);
+    EXPECT_EQ(sign.blend, KELVO_BLEND_ALPHA);
+    EXPECT_EQ(glow.blend, KELVO_BLEND_ADD);
+    ASSERT_GT(sign.alpha, 0.0f);
+    const bool lit = sign.rgb > 0.75f;
+    EXPECT_NEAR(sign.rgb, lit ? 1.0f : 0.5f, 1e-3f);
+    if (lit) {
+      EXPECT_GE(glow.alpha, 0.5f * sign.alpha - 1e-3f);
+      EXPECT_LE(glow.alpha, sign.alpha + 1e-3f);
+    } else {
+      EXPECT_NEAR(glow.alpha, 0.2f * sign.alpha, 1e-3f);
     }
   }
   EXPECT_EQ(d.stop(), 0);

@@ -420,6 +420,28 @@ TEST_F(RewardsPages, ShortOfCoinsTheUnlockGoesThroughTheCoinStore) {
   EXPECT_EQ(d.stop(), 0);
 }
 
+// With adverts on, the banner starts with the game, across the header between
+// its button groups.
+TEST_F(RewardsPages, AdvertsStartTheirBannerAcrossTheHeader) {
+  for (bool adverts : {false, true}) {
+    SCOPED_TRACE(adverts ? "adverts" : "no adverts");
+    startWithStore(adverts);
+    bool shown = false;
+    vec4 banner;
+    ASSERT_EQ(onlineTestGetAdvertBanner(&shown, &banner), adverts);
+    if (adverts) {
+      const float inset = kelvoHudButtonSize() + 25.0f * uiGetScale();
+      EXPECT_EQ(shown, engineGetPlatformDeviceType() != ENGINE_DEVICE_PHONE);
+      EXPECT_NEAR(banner.x, inset, 0.01f);
+      EXPECT_NEAR(banner.y, 0.0f, 0.01f);
+      EXPECT_NEAR(banner.z, uiGetScreenWidth() - inset, 0.01f);
+      EXPECT_NEAR(banner.w, kelvoHudHeaderHeight(), 0.01f);
+      EXPECT_GT(banner.z, banner.x);
+    }
+    ASSERT_EQ(d.stop(), 0);
+  }
+}
+
 // ---- a signed-in service ---------------------------------------------------------------
 
 class LeaderboardPages : public RewardsPages {
@@ -447,6 +469,17 @@ class LeaderboardPages : public RewardsPages {
     d.inFrame([&answer] { onlineTestServeResults(answer, ONLINE_LEADERBOARD_READY); });
     d.step(2);
   }
+  // The board's live view page, opened as the summary's sign-in button opens
+  // it; its id.
+  int openViewPage() {
+    d.inFrame([] {
+      g_kelvoState.contentFlags |= 1;
+      g_leaderboardCache.openBoard(BOARD, nullptr);
+    });
+    const int viewPage = g_leaderboardCache.getModePage();
+    EXPECT_TRUE(d.waitPage(viewPage, 5));
+    return viewPage;
+  }
   std::vector<std::string> ranks(leaderboardResults* table, int rows) {
     std::vector<std::string> out;
     for (int i = 0; i < rows; ++i) {
@@ -459,12 +492,8 @@ class LeaderboardPages : public RewardsPages {
 
 TEST_F(LeaderboardPages, ViewPagesPageThroughTheLiveTable) {
   start();
-  d.inFrame([] {
-    g_kelvoState.contentFlags |= 1;
-    g_leaderboardCache.openBoard(BOARD, nullptr);
-  });
-  const int viewPage = g_leaderboardCache.getModePage();
-  ASSERT_TRUE(d.waitPage(viewPage, 5));
+  openViewPage();
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(tabTargets(), (std::vector<int>{KELVO_PAGE_LEADERBOARD3, KELVO_PAGE_LEADERBOARD1}));
   const leaderboardResults first = page(1, 30, 4, false, true);
   serve(first);
@@ -589,6 +618,41 @@ TEST_F(LeaderboardPages, SummaryPopupRowsStayInsideTheCardAboveItsButtons) {
     ASSERT_TRUE(d.click(KELVO_BOARD_BUTTON_OK));
     ASSERT_TRUE(d.waitUntil([] { return !uiPopupIsOpen(); }, 3, "the popup to close"));
   }
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// A failed page shows the offline row first, and is asked for again in the
+// tick after.
+TEST_F(LeaderboardPages, AFailedPageIsAskedAgainInTheNextTick) {
+  start();
+  const int viewPage = openViewPage();
+  ASSERT_FALSE(HasFailure());
+  // The simulated service answers (and is asked again) until a page is in.
+  ASSERT_TRUE(d.waitUntil(
+      [] { return onlineGetLeaderboardState() == ONLINE_LEADERBOARD_IDLE && !g_leaderboardCache.hasRequestFailed(); },
+      60, "a page of the table"));
+  ASSERT_NE(uiFindButtonOnPage(KELVO_LEADERBOARD_FIRST_ROW + 1, viewPage), nullptr) << "the table's rows";
+  d.inFrame([] { onlineTestServeResults(leaderboardResults(), ONLINE_LEADERBOARD_FAILED); });
+  d.step(1);
+  EXPECT_TRUE(g_leaderboardCache.hasRequestFailed());
+  EXPECT_NE(uiFindButtonOnPage(KELVO_LEADERBOARD_FIRST_ROW, viewPage), nullptr) << "the offline row";
+  EXPECT_EQ(uiFindButtonOnPage(KELVO_LEADERBOARD_FIRST_ROW + 1, viewPage), nullptr);
+  EXPECT_EQ(onlineGetLeaderboardState(), ONLINE_LEADERBOARD_IDLE) << "asked again in the tick that took the failure";
+  d.step(1);
+  EXPECT_EQ(onlineGetLeaderboardState(), ONLINE_LEADERBOARD_RETRIEVING) << "not asked again in the next tick";
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// Names from the service are shown with the interface font: a character the
+// font cannot draw shows as '*'.
+TEST_F(RewardsPages, LeaderboardNamesKeepToWhatTheFontCanDraw) {
+  start();
+  leaderboardResults page;
+  page.allocate(2, true);
+  page.addEntry(1, "Ada", 900);
+  page.addEntry(2, "Sn\xE2\x98\x83w", 800);  // a snowman between the letters
+  EXPECT_STREQ(page.getRankName(1), "Ada");
+  EXPECT_STREQ(page.getRankName(2), "Sn*w");
   EXPECT_EQ(d.stop(), 0);
 }
 

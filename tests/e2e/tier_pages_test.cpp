@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2edriver.h"
+#include "online/social.h"
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
@@ -29,6 +30,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
+#include "ui/uibutton.h"
 
 namespace {
 
@@ -343,6 +345,37 @@ TEST(TierPages, TheCardKeepsThePlayersPositionThroughSavesBackAndTearDown) {
   EXPECT_TRUE(profilePosition() == kept) << describe(profilePosition()) << " instead of " << describe(kept);
   EXPECT_EQ(kelvoGetTierSolvedState(FIRST_TIER), 2);
   EXPECT_EQ(second.stop(), 0);
+}
+
+// With a sharing service the card offers its two share buttons; they wait
+// while a share is under way, and a login that was only asked for holds
+// nothing up.
+TEST(TierPages, ShareButtonsWaitWhileAShareIsUnderWay) {
+  e2eDriver d;
+  ASSERT_TRUE(d.start());
+  ASSERT_TRUE(d.waitLoaded());
+  d.inFrame([] { socialGetManager()->available = true; });
+  openCardFromTray(d);
+  if (HasFatalFailure()) return;
+  auto enabled = [](int id) {
+    const uiButton* b = uiFindButtonOnPage(id, KELVO_PAGE_LEADERBOARDSHARE);
+    EXPECT_NE(b, nullptr) << "share button " << id;
+    return b && uiButtonIsVisible(b) && uiButtonIsEnabled(b);
+  };
+  const int shares[] = {KELVO_TIER_BUTTON_FACEBOOK, KELVO_TIER_BUTTON_TWITTER};
+  for (int id : shares) EXPECT_TRUE(enabled(id)) << id;
+
+  d.inFrame([] { socialGetManager()->secondAvailable = true; });
+  d.step(2);
+  for (int id : shares) EXPECT_FALSE(enabled(id)) << id << " while a share is pending";
+
+  d.inFrame([] {
+    socialGetManager()->secondAvailable = false;
+    socialGetManager()->loginRequested = true;
+  });
+  d.step(2);
+  for (int id : shares) EXPECT_TRUE(enabled(id)) << id << " once nothing is pending";
+  EXPECT_EQ(d.stop(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "testsupport.h"
@@ -44,14 +45,7 @@ class DebugTextTest : public ::testing::Test {
   void SetUp() override {
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.platformDeviceType = ENGINE_DEVICE_PC;
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(800, 600);
+    ASSERT_TRUE(testRecordRenderSetup(800, 600));
     CFontLoaderTextFormat loader(&font, "font", "dbg.fnt");
     loader.LoadFromMemory(FONT, (int)strlen(FONT));
     font.SetLineSpacing(10);

@@ -19,6 +19,7 @@
 
 #include "engine/engine.h"
 #include "file/file.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "ui/font.h"
@@ -144,14 +145,7 @@ class FontTest : public ::testing::Test {
     fileSetup();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(800, 600);
+    ASSERT_TRUE(testRecordRenderSetup(800, 600));
     rlRegisterInstanceOfTextureID(ICON_TEXTURE, &g_iconDef);
     rlBeginFrame();
     rlBeginRender();

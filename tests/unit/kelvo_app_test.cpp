@@ -32,8 +32,12 @@
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/app/kelvoTextures.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
+#include "kelvoreset.h"
+#include "recordrender.h"
+#include "render/rlrecord.h"
 #include "testsupport.h"
 #include "ui/uidraw.h"
 #include "util/str_util.h"
@@ -88,15 +92,19 @@ TEST_F(StoreSettings, AttributeCases) {
     bool languageSelect;
     bool secondTitleLink;
   };
+  // A store element without the two language switches leaves both off, and
+  // with them the choice of language.
   const row rows[] = {
-      {"<store defaultLanguage=\"german\"/>", true, 2, true, false},
-      {"<store defaultLanguage=\"klingon\"/>", true, 0, true, false},
+      {"<store defaultLanguage=\"german\"/>", true, 2, false, false},
+      {"<store defaultLanguage=\"klingon\"/>", true, 0, false, false},
       {"<store allowLanguageSelectEuropean=\"false\" allowLanguageSelectAsian=\"no\"/>", true, 0, false, false},
+      {"<store allowLanguageSelectAsian=\"true\"/>", true, 0, true, false},
+      {"<store allowLanguageSelectEuropean=\"true\" allowLanguageSelectAsian=\"false\"/>", true, 0, true, false},
       {"<store storeLinks=\"TRUE\" kelvo2_released=\"true\" url=\"https://s.example/%s\" kelvo2=\"two\"/>", true, 0,
-       true, true},
+       false, true},
       // Only web addresses make a link.
       {"<store storeLinks=\"true\" kelvo2_released=\"true\" url=\"file:///bin/sh %s\" kelvo2=\"two\"/>", true, 0,
-       true, false},
+       false, false},
       {"<other/>", true, 0, true, false},
       // A broken file is not applied at all.
       {"<store defaultLanguage=\"german\" storeLinks=\"true\"", false, 0, true, false},
@@ -208,6 +216,29 @@ TEST(Fonts, MainFontBySize) {
   ASSERT_NE(kelvoGetLanguageFont(8), nullptr);
   EXPECT_STREQ(kelvoGetLanguageFont(8)->file, "korean_36.fnt");
   EXPECT_EQ(kelvoGetLanguageFont(0), nullptr);
+}
+
+TEST(Fonts, InterfaceScaleFollowsTheHeaderButIsFixedOnNearlySquareScreens) {
+  struct row {
+    float w, h;
+    int device;
+    bool square;
+  };
+  const row rows[] = {{1280, 720, ENGINE_DEVICE_PC, false},    {1000, 1000, ENGINE_DEVICE_PC, true},
+                      {1050, 1000, ENGINE_DEVICE_TABLET, true}, {600, 640, ENGINE_DEVICE_PHONE, true},
+                      {1200, 1000, ENGINE_DEVICE_PC, false},   {640, 480, ENGINE_DEVICE_TABLET, false}};
+  const float savedW = g_engine.logicalWidth, savedH = g_engine.logicalHeight;
+  for (const row& r : rows) {
+    g_engine.logicalWidth = r.w;
+    g_engine.logicalHeight = r.h;
+    g_engine.platformDeviceType = g_engine.targetDeviceType = r.device;
+    ASSERT_EQ(engineIsSquareScreen(), r.square) << r.w << "x" << r.h;
+    kelvoSetupTextIcons();
+    EXPECT_FLOAT_EQ(uiGetScale(), r.square ? 1.7f : kelvoHudScale()) << r.w << "x" << r.h;
+  }
+  g_engine.logicalWidth = savedW;
+  g_engine.logicalHeight = savedH;
+  g_engine.platformDeviceType = g_engine.targetDeviceType = ENGINE_DEVICE_TABLET;
 }
 
 // ---- news feed ------------------------------------------------------------------
@@ -357,6 +388,92 @@ TEST_F(Sounds, OneVoiceOverLineAtATime) {
   kelvoPlayVoiceOver(80);                                // outside the table: nothing
   kelvoPlayVoiceOver(-1);
   EXPECT_TRUE(audioIsSoundLoaded(27));
+}
+
+// ---- the loading screen ---------------------------------------------------------------
+
+// The splash and the logos while loading, sized and cut as the menus size and
+// cut theirs, and the title music the pack's own.
+class LoadingScreen : public Sounds {
+ protected:
+  void SetUp() override {
+    Sounds::SetUp();
+    kelvoTestResetRules();
+    g_engine.logicalWidth = 1280.0f;
+    g_engine.logicalHeight = 720.0f;
+    g_engine.referenceWidth = 480.0f;
+    g_engine.referenceHeight = 320.0f;
+    g_engine.platformDeviceType = g_engine.targetDeviceType = ENGINE_DEVICE_PC;
+    ASSERT_TRUE(testRecordRenderStart(1280, 720));
+    for (int id : {KELVO_TEXTURE_SPLASH, kelvoGetEditionInfo()->logoTextTexture, kelvoGetEditionInfo()->logoTexture,
+                   KELVO_TEXTURE_SECOND_LOGO})
+      testFakeLoadedTexture(id, &g_textureDefs[id], 256, 256);
+  }
+  void TearDown() override {
+    testRecordRenderStop();
+    g_engine.platformDeviceType = g_engine.targetDeviceType = ENGINE_DEVICE_TABLET;
+    Sounds::TearDown();
+  }
+  // x0, y0, x1, y1 and u0, v0, u1, v1 of the one quad drawn with the texture.
+  static bool quadOf(int texture, vec4* rect, vec4* uv) {
+    rlFlushBatch();
+    for (const rlRecordedCall& c : rlRecordGetCalls()) {
+      if (c.kind != RL_REC_DRAW || c.boundTextureIds[0] != texture || c.numVertices < 4) continue;
+      const int stride = (int)c.vertices.size() / c.numVertices;
+      const float* a = &c.vertices[0];
+      const float* d = &c.vertices[(size_t)stride * 3];
+      *rect = vec4(a[0], a[1], d[0], d[1]);
+      *uv = vec4(a[2], a[3], d[2], d[3]);
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(LoadingScreen, LogoAndSplashAreSizedAndCutAsTheMenusAre) {
+  const kelvoEditionInfo* edition = kelvoGetEditionInfo();
+  const float m = kelvoGetMenuScale();
+  ASSERT_GT(m, 0.0f);
+  // The first logo, at the menus' scale.
+  g_kelvoState.loadingSubState = 1;
+  g_kelvoState.loadingFade = 1.0f;
+  kelvoDrawLoadingScreen(false, 1.0f);
+  vec4 rect, uv;
+  ASSERT_TRUE(quadOf(edition->logoTextTexture, &rect, &uv));
+  EXPECT_NEAR(rect.z - rect.x, edition->logoWidth * m, 0.5f);
+  EXPECT_NEAR(rect.w - rect.y, edition->logoWidth * m * edition->logoScale, 0.5f);
+  EXPECT_NEAR((rect.x + rect.z) * 0.5f, 640.0f, 0.5f);
+  // The second logo likewise.
+  rlRecordClear();
+  g_kelvoState.loadingSubState = 2;
+  kelvoDrawLoadingScreen(false, 1.0f);
+  ASSERT_TRUE(quadOf(KELVO_TEXTURE_SECOND_LOGO, &rect, &uv));
+  EXPECT_NEAR(rect.z - rect.x, 185.0f * 1.25f * m, 0.5f);
+  // The splash fills the screen, cut as every full-screen picture is.
+  rlRecordClear();
+  kelvoDrawSplash();
+  ASSERT_TRUE(quadOf(KELVO_TEXTURE_SPLASH, &rect, &uv));
+  EXPECT_NEAR(rect.x, 0.0f, 0.01f);
+  EXPECT_NEAR(rect.z, 1280.0f, 0.01f);
+  vec4 cover;
+  kelvoCoverFitUV(0.5f, &cover, 1.0f);
+  EXPECT_NEAR(uv.x, cover.x, 1e-4f);
+  EXPECT_NEAR(uv.y, cover.y, 1e-4f);
+  EXPECT_NEAR(uv.z, cover.z, 1e-4f);
+  EXPECT_NEAR(uv.w, cover.w, 1e-4f);
+}
+
+TEST_F(LoadingScreen, TitleMusicIsTheCurrentPacksOwn) {
+  logCapture log;
+  for (int pack : {5, 1}) {
+    SCOPED_TRACE("pack " + std::to_string(pack));
+    const int track = kelvoGetContentPackInfo(pack)->narrativeVoice;
+    ASSERT_GE(track, 0);
+    g_currentProfile->currentTier = kelvoGetContentPackInfo(pack)->firstTier;
+    ASSERT_EQ(kelvoGetCurrentContentPack(), pack);
+    kelvoApplyAudioSettings();
+    EXPECT_TRUE(audioIsMusicPlayingOrQueued(track));
+  }
 }
 
 // ---- the services the rules call, as the game answers them -------------------------

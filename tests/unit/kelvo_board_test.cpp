@@ -22,6 +22,7 @@
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoSprites.h"
 #include "puzzle/rules/kelvoState.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "testsupport.h"
@@ -135,14 +136,7 @@ class KelvoBoard : public ::testing::Test {
     particleClearAll();
     screen(480, 320, ENGINE_DEVICE_TABLET);
     g_engine.flags = ENGINE_FLAGS_INITIAL;
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(480, 320);
+    ASSERT_TRUE(testRecordRenderSetup(480, 320));
     for (const texSize& t : TEXTURES) {
       rlRegisterInstanceOfTextureID(t.id, &g_def);
       rlTexture* slot = rlGetTexture(t.id);

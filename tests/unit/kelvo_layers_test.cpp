@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -574,6 +575,51 @@ TEST(KelvoLayers, GameLibraryCallsUpOnlyThroughServicesHeaders) {
   }
   const auto faults = checkLinks(symbols, declared, parseLinkExceptions(readme));
   EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// The members of the rules' game record that the board view defines, by name,
+// as the library's view objects define them.
+std::set<std::string> viewMembersOfTheGameRecord(const std::vector<linkSymbol>& symbols) {
+  std::set<std::string> members;
+  for (const linkSymbol& s : symbols) {
+    if (s.defines && s.layer == 1 && s.name.compare(0, 11, "kelvoGame::") == 0) members.insert(symbolBaseName(s.name));
+  }
+  return members;
+}
+
+// The numbers the README writes in digits just before `words`, in order. The
+// README wraps its lines: its text is read with line breaks as spaces.
+std::vector<int> readmeNumbersBefore(const std::string& readme, const std::string& words) {
+  std::string text = readme;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::vector<int> numbers;
+  for (size_t at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) {
+    size_t end = at;
+    while (end > 0 && text[end - 1] == ' ') --end;
+    size_t begin = end;
+    while (begin > 0 && isdigit((unsigned char)text[begin - 1])) --begin;
+    if (begin < end) numbers.push_back(std::stoi(text.substr(begin, end - begin)));
+  }
+  return numbers;
+}
+
+// The README says how many members of the game record the board view defines:
+// the number must be the one the library has.
+TEST(KelvoLayers, ReadmeCountsTheGameRecordMembersTheViewDefines) {
+  const fs::path root = testSourcePath("code/puzzle");
+  std::string readme;
+  ASSERT_TRUE(testReadFile((root / "README.md").string(), &readme));
+  std::vector<linkSymbol> symbols;
+  std::string error;
+  ASSERT_TRUE(readArchiveSymbols(KELVO_GAME_LIBRARY, objectLayers(root), &symbols, &error)) << error;
+  const std::set<std::string> members = viewMembersOfTheGameRecord(symbols);
+  ASSERT_GT(members.size(), 4u);
+  const std::vector<int> said = readmeNumbersBefore(readme, "of its members are defined by the board view");
+  const std::vector<int> saidToo = readmeNumbersBefore(readme, "members of the rules' game record");
+  ASSERT_EQ(said.size(), 1u) << "the exceptions give the number of members the board view defines";
+  ASSERT_EQ(saidToo.size(), 1u) << "the view's paragraph gives the number of members it defines";
+  EXPECT_EQ(said[0], (int)members.size());
+  EXPECT_EQ(saidToo[0], (int)members.size());
 }
 
 // A small library: app defines one function and pages another; rules and view

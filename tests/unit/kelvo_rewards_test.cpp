@@ -20,6 +20,9 @@
 #include "puzzle/app/kelvoLeaderboards.h"
 #include "puzzle/app/kelvoStore.h"
 #include "puzzle/pages/kelvoPagesStore.h"
+#include "puzzle/rules/kelvoAwardIds_gen.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
@@ -238,6 +241,156 @@ TEST_F(RewardsTest, ReportsAreStaggeredAfterSignIn) {
   EXPECT_FLOAT_EQ(state(61).submitTimer, 18.5f);
   awardUnlock(62);
   EXPECT_FLOAT_EQ(state(62).submitTimer, 3.0f);
+}
+
+// Awards carry no service ids in this edition; these give some of them one
+// for the service kind the tests sign in to, and take it back.
+class awardIds {
+ public:
+  explicit awardIds(std::initializer_list<int> awards) : m_awards(awards) {
+    m_names.reserve(m_awards.size());  // the table keeps pointers into the names
+    for (int award : m_awards) {
+      m_names.push_back("AW" + std::to_string(award));
+      const_cast<kelvoAwardDef&>(g_awardDefs[award]).platformIds.ids[0] = m_names.back().c_str();
+    }
+  }
+  ~awardIds() {
+    for (int award : m_awards) const_cast<kelvoAwardDef&>(g_awardDefs[award]).platformIds.ids[0] = nullptr;
+  }
+
+ private:
+  std::vector<int> m_awards;
+  std::vector<std::string> m_names;
+};
+
+std::vector<std::string> reports() {
+  std::vector<std::string> out;
+  for (int i = 0; i < onlineTestGetReportCount(); ++i) out.push_back(onlineTestGetReport(i));
+  return out;
+}
+
+// Completed awards wait for a sign-in; the sign-in schedules them, and each
+// reaches the service with its id as its timer runs out. An award earned
+// afterwards follows three seconds later; one without an id is never sent.
+TEST_F(RewardsTest, ASignInSendsTheCompletedAwardsToTheServiceInTurn) {
+  awardIds ids({54, 55, 62});
+  for (int award : {54, 55, 56}) state(award).complete = true;  // 56 has no id
+  awardOnResume();
+  onlineTestClearReports();
+  for (int f = 0; f < 4; ++f) awardTick();
+  EXPECT_TRUE(reports().empty()) << "sent while signed out";
+  onlineTestSetService(ONLINE_PLATFORM_GAMECENTER, true);
+  // Seconds after the sign-in at which each report arrived.
+  std::vector<float> at;
+  float t = 0.0f;
+  auto run = [&](float seconds) {
+    for (float end = t + seconds; t < end - 1e-4f;) {
+      awardTick();
+      t += FRAME;
+      while (at.size() < reports().size()) at.push_back(t);
+    }
+  };
+  run(15.0f);
+  EXPECT_EQ(reports(), (std::vector<std::string>{"AW54", "AW55"}));
+  EXPECT_EQ(at, (std::vector<float>{1.0f, 13.5f}));
+  awardUnlock(62);
+  const float earned = t;
+  run(10.0f);
+  EXPECT_EQ(reports(), (std::vector<std::string>{"AW54", "AW55", "AW62"}));
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_FLOAT_EQ(at[2] - earned, 3.0f);
+  // Signed in all along: nothing is scheduled twice.
+  run(20.0f);
+  EXPECT_EQ(reports().size(), 3u);
+}
+
+// Nothing is earned or counted while a tutorial stage is played on the
+// level page; elsewhere, and on other stages, awards go on.
+TEST_F(RewardsTest, ATutorialStageOnTheLevelPageEarnsAndCountsNothing) {
+  int tutorial = -1, ordinary = -1;
+  for (int stage = 0; stage < KELVO_NUM_STAGES; ++stage) {
+    if (kelvoIsStageTutorial(stage) && tutorial < 0) tutorial = stage;
+    if (!kelvoIsStageTutorial(stage) && ordinary < 0) ordinary = stage;
+  }
+  ASSERT_GE(tutorial, 0);
+  const struct {
+    int page, stage;
+    bool enabled;
+  } cases[] = {{KELVO_PAGE_GAME, tutorial, false}, {KELVO_PAGE_GAME, ordinary, true}, {7, tutorial, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " stage " + std::to_string(c.stage));
+    uiEnterPage(c.page, false);
+    g_currentProfile->currentStage = c.stage;
+    EXPECT_EQ(awardsEnabled(), c.enabled);
+    state(54) = awardState();
+    state(57) = awardState();
+    const int before = tokens();
+    awardUnlock(54);
+    awardIncrement(57);
+    EXPECT_EQ(state(54).complete, c.enabled);
+    EXPECT_EQ(tokens(), before + (c.enabled ? g_awardDefs[54].reward : 0));
+    EXPECT_EQ(state(57).counterSet, c.enabled);
+  }
+}
+
+// A jewel collected in play counts toward the pack's jewel awards: the first
+// one, the count, and all of them.
+TEST_F(RewardsTest, CollectedJewelsEarnTheJewelAwards) {
+  playPack(4);
+  int total = 0;
+  ASSERT_EQ(kelvoCountCurrentPackJewels(&total, false), 0);
+  ASSERT_GT(total, 1);
+  std::vector<int> jewelLevels;
+  const kelvoContentPack* pack = kelvoGetCurrentContentPackInfo();
+  for (int tier = pack->firstTier; tier <= pack->lastTier; ++tier)
+    for (int i = 0; i < kelvoGetTierNumStages(tier); ++i)
+      for (int slot = 0; slot < 4; ++slot) {
+        const int stage = kelvoGetTierStage(tier, i);
+        const int level = kelvoGetStageLevel(stage, slot);
+        if (kelvoLevelHasJewel(level, stage)) jewelLevels.push_back(level);
+      }
+  ASSERT_GE((int)jewelLevels.size(), 2);
+  kelvoGame* game = kelvoGetGame(KELVOGAME_PLAY_SLOT);
+  kelvoSetCurrentGame(game);
+  auto collect = [game](int level) {
+    game->levelId = level;
+    kelvoJewelCollected();
+  };
+  collect(jewelLevels[0]);
+  EXPECT_TRUE(state(KELVOAWARD_KT_JACKDAW).complete);
+  EXPECT_EQ(state(KELVOAWARD_KT_JEWELLER).counterInt, 1);
+  EXPECT_FALSE(state(KELVOAWARD_KT_ROYAL).complete);
+  collect(jewelLevels[1]);
+  EXPECT_EQ(state(KELVOAWARD_KT_JEWELLER).counterInt, 2);
+  EXPECT_FALSE(state(KELVOAWARD_KT_ROYAL).complete);
+  // The last of them (the pack counts jewels beyond its stages' too).
+  for (int level = 0; level < KELVO_NUM_LEVELS; ++level) g_currentProfile->jewelCollected[level] = 1;
+  g_currentProfile->jewelCollected[jewelLevels.back()] = 0;
+  collect(jewelLevels.back());
+  EXPECT_EQ(state(KELVOAWARD_KT_JEWELLER).counterInt, total);
+  EXPECT_TRUE(state(KELVOAWARD_KT_ROYAL).complete);
+  EXPECT_FALSE(state(KELVOAWARD_K2_HEIST).complete) << "another pack's award";
+}
+
+// The play-time awards follow the profile's total play time, frame by frame.
+TEST_F(RewardsTest, PlayTimeEarnsItsAwardsAsItPasses) {
+  playPack(0);
+  const struct {
+    float seconds;
+    bool keepGoing, timeFlies, highStamina;
+  } cases[] = {{599.0f, false, false, false},
+               {600.0f, true, false, false},
+               {1800.0f, true, true, false},
+               {3599.0f, true, true, false},
+               {3600.0f, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    g_currentProfile->playTime = c.seconds;
+    awardTick();
+    EXPECT_EQ(state(KELVOAWARD_K1_KEEP_GOING).complete, c.keepGoing);
+    EXPECT_EQ(state(KELVOAWARD_K1_TIME_FLIES).complete, c.timeFlies);
+    EXPECT_EQ(state(KELVOAWARD_K1_HIGH_STAMINA).complete, c.highStamina);
+  }
 }
 
 TEST_F(RewardsTest, OldSaveReadsOnlyItsAwardsAndMergesKeepTheBest) {

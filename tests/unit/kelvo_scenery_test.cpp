@@ -17,6 +17,7 @@
 #include "puzzle/view/kelvoShatter.h"
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoState.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "render/rltexture.h"
@@ -42,14 +43,7 @@ class Scenery : public ::testing::Test {
     g_kelvoBackdrop.storyPlaying = false;
     g_storyClock = 0.0f;
     kelvoMenuDrawInit();
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(480, 320);
+    ASSERT_TRUE(testRecordRenderSetup(480, 320));
     for (int id : {KELVO_TEX_CAMSPLASH, KELVO_TEX_CAMSPLASH_ALPHA, PICTURE, KELVO_TEX_GLASSSHARD_OVERLAY,
                    KELVO_TEX_GLASSSHARD_SIDE_OVERLAY}) {
       rlRegisterInstanceOfTextureID(id, &g_def);

@@ -2,6 +2,7 @@
 // headless: layout numbers, camera easing and effect rings, the message
 // timing, the hint offer and the profile writes of the unlock dialogs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
+#include "audio/audiodevice.h"
 #include "engine/engine.h"
+#include "file/file.h"
+#include "fx/particle.h"
 #include "input/input.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
@@ -18,7 +23,9 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoUnlock.h"
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
@@ -26,6 +33,7 @@
 #include "kelvoreset.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
+#include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
 
@@ -542,6 +550,90 @@ TEST_F(KelvoStageDraw, AWindowOffScreenDrawsNothing) {
   rlFlushBatch();
   EXPECT_EQ(rlRecordCountKind(RL_REC_DRAW), 0);
   EXPECT_EQ(rlRecordCountKind(RL_REC_SCISSOR), 0);
+}
+
+// The header's two jewel slots as it draws them each frame: the level's own
+// (animated) and its secret level's, with sounds on the recording device.
+class KelvoJewelSlots : public KelvoStageDraw {
+ protected:
+  void SetUp() override {
+    KelvoStageDraw::SetUp();
+    memInit();
+    ASSERT_TRUE(fileInit(nullptr));
+    fileSetup();
+    mkdir("assets", 0755);
+    mkdir("assets/audio", 0755);
+    ASSERT_TRUE(testWriteFile("assets/audio/jewel_test.ogg", "OggS fake"));
+    audioDeviceUseBackend(audioGetFakeBackend());
+    audioFakeReset();
+    audioInit();
+    ASSERT_TRUE(audioSetup());
+    const audioSoundDef jewel = {"", "jewel_test", 1.0f, 1};
+    ASSERT_TRUE(audioLoadSound(&jewel, KELVOSND_JEWEL_COLLECTED));
+    particleClearAll();
+    game = kelvoGetGame(KELVOGAME_PLAY_SLOT);
+    game->demo = false;
+    kelvoSetCurrentGame(game);
+  }
+  void TearDown() override {
+    audioUnSetup();
+    audioDeviceUseBackend(nullptr);
+    fileUnSetup();
+    KelvoStageDraw::TearDown();
+  }
+  // One frame of the header's slots with the jewel timer at t.
+  void drawSlots(float t) {
+    game->jewelTimer = t;
+    kelvoHudDrawJewelSlot(LEVEL, SLOT_X[0], SLOT_Y, 26.0f, 1.0f, true);
+    kelvoHudDrawJewelSlot(SECRET, SLOT_X[1], SLOT_Y, 26.0f, 1.0f, false);
+  }
+  static int sparkles() {
+    int n = 0;
+    for (const particleBurst& b : g_particleBursts)
+      if (b.kind == PARTICLE_KIND_SPRITE_ROTATING && b.texture == KELVOTEX_GLOW &&
+          (b.flags & PARTICLE_FLAG_SCREEN_LAYER))
+        ++n;
+    return n;
+  }
+  static int jewelSounds() {
+    int n = 0;
+    for (const audioFakeRecord& r : audioFakeGetState()->records) n += r.slot == KELVOSND_JEWEL_COLLECTED;
+    return n;
+  }
+  static constexpr int LEVEL = 8, SECRET = 9;
+  static constexpr float SLOT_X[2] = {300.0f, 200.0f};
+  static constexpr float SLOT_Y = 20.0f;
+  kelvoGame* game = nullptr;
+};
+
+TEST_F(KelvoJewelSlots, EachCollectedSlotSparklesAndSoundsAsTheTimerPassesTwoSeconds) {
+  g_currentProfile->jewelCollected[LEVEL] = 1;
+  g_currentProfile->jewelCollected[SECRET] = 1;
+  for (float t = 2.3f; t > 2.0f; t -= 0.1f) drawSlots(t);
+  EXPECT_EQ(sparkles(), 0);
+  EXPECT_EQ(jewelSounds(), 0);
+  drawSlots(1.95f);
+  EXPECT_EQ(sparkles(), 2) << "one sparkle for each slot";
+  EXPECT_EQ(jewelSounds(), 2) << "one sound for each slot";
+  // Each at its own slot.
+  std::vector<float> xs;
+  for (const particleBurst& b : g_particleBursts)
+    if (b.kind == PARTICLE_KIND_SPRITE_ROTATING && b.texture == KELVOTEX_GLOW) xs.push_back(b.particles[0].position.x);
+  std::sort(xs.begin(), xs.end());
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[0], SLOT_X[1] + 0.2f * 26.0f, 0.01f);
+  EXPECT_NEAR(xs[1], SLOT_X[0] + 0.2f * 26.0f, 0.01f);
+  // Once only.
+  for (float t = 1.9f; t > 0.0f; t -= 0.1f) drawSlots(t);
+  EXPECT_EQ(sparkles(), 2);
+  EXPECT_EQ(jewelSounds(), 2);
+}
+
+TEST_F(KelvoJewelSlots, ASlotWithoutItsJewelStaysQuiet) {
+  g_currentProfile->jewelCollected[LEVEL] = 1;
+  for (float t = 2.3f; t > 1.0f; t -= 0.1f) drawSlots(t);
+  EXPECT_EQ(sparkles(), 1);
+  EXPECT_EQ(jewelSounds(), 1);
 }
 
 }  // namespace

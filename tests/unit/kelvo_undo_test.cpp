@@ -2,12 +2,15 @@
 // board, the objects, the drops, the jewel and the move count together.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "fx/particle.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "puzzle/rules/kelvoUndo.h"
 
@@ -147,6 +150,39 @@ TEST_F(KelvoUndo, ABlockedMoveLeavesNothingToUndo) {
   kelvoRunMove(game, 0, KELVO_MOVE_LEFT, DT);
   EXPECT_EQ(g_undoStack.getCount(), 0);
   EXPECT_FALSE(g_undoStack.canUndo());
+}
+
+TEST_F(KelvoUndo, UndoIsOfferedWithoutTheRewindItem) {
+  // This edition sells no rewind: undo is on for everyone.
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, UNDO_LEVEL, 0));
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  EXPECT_TRUE(g_undoStack.isFeatureOn());
+  EXPECT_FALSE(g_undoStack.canUndo());
+  kelvoRunMove(game, 0, KELVO_MOVE_RIGHT, DT);
+  EXPECT_TRUE(g_undoStack.canUndo());
+}
+
+// The board twinkles after an undo: every sparkle brightens to a moment of
+// its own between 0.1 and 0.4 s, not at a third of its lifetime as one.
+TEST_F(KelvoUndo, UndoSparklesPeakAtMomentsOfTheirOwn) {
+  ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, UNDO_LEVEL, 0));
+  ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+  kelvoRunMove(game, 0, KELVO_MOVE_RIGHT, DT);
+  particleClearAll();
+  ASSERT_TRUE(g_undoStack.canUndo());
+  g_undoStack.undo();
+  int sparkles = 0, untied = 0;
+  for (const particleBurst& b : g_particleBursts) {
+    if (b.kind != PARTICLE_KIND_SPRITE_ROTATING || b.texture != KELVOTEX_GLOW) continue;
+    ++sparkles;
+    EXPECT_GE(b.duration, 0.5f);
+    EXPECT_LE(b.duration, 1.0f);
+    EXPECT_GE(b.fadePoint, 0.1f);
+    EXPECT_LE(b.fadePoint, 0.4f);
+    if (std::fabs(b.fadePoint - b.duration * 0.33f) > 1e-3f) ++untied;
+  }
+  ASSERT_GE(sparkles, 10) << "about two cells in three sparkle";
+  EXPECT_GT(untied, sparkles / 2) << "the sparkles peak at a third of their lifetimes";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "input/touch.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rlrecord.h"
 #include "testsupport.h"
@@ -50,14 +51,7 @@ class ParticleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_engine.flags = ENGINE_FLAGS_INITIAL;
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(800, 600);
+    ASSERT_TRUE(testRecordRenderSetup(800, 600));
     rlRegisterInstanceOfTextureID(1, &g_def);
     rlBeginFrame();
     rlBeginRender();

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,21 @@ TEST_F(Platform, FrameTimeSurvivesTheClockWrapping) {
   platformHeadlessAdvanceMs(0x20);  // wraps past zero
   enginePlatformAdvanceTime();
   EXPECT_FLOAT_EQ(g_engine.frameDelta, 0.032f);
+}
+
+// Both back ends count time stamps in seconds, so that days since a stamp
+// mean the same on each.
+TEST_F(Platform, TimeStampsCountDaysAlikeOnBothBackEnds) {
+  engineTimeStamp stamp;
+  engineGetCurrentTimeStamp(&stamp);
+  platformHeadlessAdvanceMs(12u * 3600u * 1000u);
+  EXPECT_NEAR(engineGetDaysSinceTimeStamp(&stamp), 0.5f, 1e-4f);
+  const uint32_t before = platformGetHeadlessBackend()->getTickCount();
+  platformHeadlessAdvanceMs(5000);
+  EXPECT_EQ(platformGetHeadlessBackend()->getTickCount() - before, 5u);
+  // The SDL back end's count is the wall clock's seconds.
+  const double now = (double)time(nullptr);
+  EXPECT_NEAR((double)platformGetSdlBackend()->getTickCount(), now, 2.0);
 }
 
 TEST_F(Platform, DirectoriesAndAssetPaths) {

@@ -22,6 +22,7 @@
 #include <stb_image_write.h>
 
 #include "engine/engine.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rldecode.h"
 #include "render/rlrecord.h"
@@ -220,13 +221,7 @@ class DecodeAheadSlots : public DecodeAhead {
     DecodeAhead::SetUp();
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     engineSetTargetDeviceType(ENGINE_DEVICE_PC);
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
+    ASSERT_TRUE(testRecordRenderSetup(0, 0));
     rlRecordClear();
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "recordrender.h"
 #include "render/rl.h"
 #include "render/rlgl.h"
 #include "render/rlrecord.h"
@@ -36,14 +37,7 @@ class RenderLayer : public ::testing::Test {
     g_engine.flags = ENGINE_FLAGS_INITIAL;
     g_engine.renderRotationType = 0;
     rlForceFixedFunctionPath(fixedPath);
-    rlRecordSetContextResult(true, true);
-    rlRecordSetInitResult(true);
-    rlRecordSetCapture(true);
-    rlRecordSetDrawsOnly(false);
-    rlUseBackend(rlGetRecordBackend());
-    rlInit();
-    ASSERT_TRUE(rlSetup());
-    rlGetDefaultRenderTarget()->setPixelSize(800, 600);
+    ASSERT_TRUE(testRecordRenderSetup(800, 600));
     for (int i = 0; i < 6; i++) {
       rlRegisterInstanceOfTextureID(i, &g_defs[i]);
       rlTexture* t = rlGetTexture(i);

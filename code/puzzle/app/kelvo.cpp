@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -184,6 +185,27 @@ void registerInterfaceSprites() {
   }
 }
 
+// Leaderboard names come from the service and may hold characters that the
+// interface font cannot draw: each of those shows as '*'.
+void filterLeaderboardName(const char* name, char* out, int outSize) {
+  if (outSize <= 0) return;
+  const CFont* font = uiGetFont(KELVO_FONT_STYLE_MAIN);
+  if (font) {
+    font->ReplaceMissingChars(name ? name : "", '*', out, outSize - 1);
+  } else {
+    snprintf(out, (size_t)outSize, "%s", name ? name : "");
+  }
+}
+
+// The banner takes the header between its button groups, and stays hidden
+// on phones. The advertising key, like the service credentials, belongs to
+// an edition's configuration: none is built in.
+void startAdverts() {
+  const float inset = kelvoHudButtonSize() + 25.0f * uiGetScale();
+  const vec4 banner(inset, 0.0f, g_engine.logicalWidth - inset, kelvoHudHeaderHeight());
+  onlineStartAdverts("", engineGetPlatformDeviceType() != ENGINE_DEVICE_PHONE, banner);
+}
+
 void clearRunFields() {
   kelvoState& s = g_kelvoState;
   s.altViewFade = 0.0f;
@@ -354,6 +376,7 @@ bool kelvoGameInit(bool loadState) {
   g_store.init();
   setupLanguages();
   kelvoSetupFonts();
+  onlineSetUserNameFilter(filterLeaderboardName);
   setupGlyphTextures();
 
   kelvoPagesRegister();
@@ -410,6 +433,7 @@ bool kelvoGameInit(bool loadState) {
   if (g_currentProfile && (g_currentProfile->profileFlags & 0x100)) s.mainMenuTimer = 0.0f;
   kelvoSetupCameraPresets();
   kelvoSetupTextIcons();
+  if (s.adverts) startAdverts();
   uiSetButtonStyleEffect(0, true, &BUTTON_TEXT_EFFECT);
   registerInterfaceSprites();
   g_store.start();
@@ -556,10 +580,10 @@ bool kelvoHandleEvent(void* user) {
       kelvoShowNoticeBanner(STRING_DISPLAY_CHANGED, 2, false);
       return true;
     case KELVO_EVENT_DEBUG_PROGRESS:
-      // A developer tool: the release build has no way to fill progress.
-#ifdef KELVO_DEVELOPER_TOOLS
-      kelvoDebugRandomProgress();
-#endif
+      // A host's developer fill of progress. No host sends events on Linux and
+      // a player's progress must never be filled at random, so the event is
+      // taken and does nothing in every build: only tests fill progress, by
+      // calling kelvoDebugRandomProgress themselves.
       return true;
     case KELVO_EVENT_HOST_COMMAND: {
       const int* command = reinterpret_cast<const int*>(event->value);

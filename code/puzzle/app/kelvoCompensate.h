@@ -10,6 +10,6 @@ void kelvoCompensateAwards();
 // the state as compensated either way.
 void kelvoCompensateAwardsOnce(bool stateRead);
 // Finished levels, scores, jewels and replays for every profile over the
-// current profile's content pack. Reached only from developer builds
-// (KELVO_DEVELOPER_TOOLS) and tests; no release input leads here.
+// current profile's content pack. Reached only from tests: the host event that
+// would ask for it does nothing in every build.
 void kelvoDebugRandomProgress();

@@ -82,8 +82,9 @@ void kelvoSetupFonts() {
 
 void kelvoSetupTextIcons() {
   // The interface follows the header: both scale by the device class's header
-  // height, not by the bare screen height.
-  uiSetScale(kelvoHudScale());
+  // height, not by the bare screen height. A nearly square screen has room
+  // for a larger interface than its short header gives, at a fixed 1.7.
+  uiSetScale(engineIsSquareScreen() ? KELVO_SQUARE_SCREEN_UI_SCALE : kelvoHudScale());
   const kelvoGame* game = kelvoGetCurrentGame();
   if (!game) return;
   const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);

@@ -24,10 +24,7 @@ namespace {
 
 const int BLEND_ALPHA = 2;
 const int LANGUAGE_KOREAN = 8;
-// The title music of this edition's pack.
-const int TITLE_MUSIC_TRACK = 0;
 const float TITLE_MUSIC_FADE_SECS = 5.0f;
-const float REFERENCE_WIDTH = 480.0f;
 const float REFERENCE_HEIGHT = 320.0f;
 const float LOGO_Y_REFERENCE = 128.0f;
 const float SECOND_LOGO_WIDTH = 185.0f;
@@ -48,27 +45,6 @@ int groupOfStage(int stage) { return stage; }
 float s_decodeLateSecs = 0.0f;
 
 vec4 screenRect() { return vec4(0.0f, 0.0f, g_engine.logicalWidth, g_engine.logicalHeight); }
-
-// Scales the reference layout to the screen without distorting it.
-float menuScale() {
-  float w = g_engine.logicalWidth > 0.0f ? g_engine.logicalWidth : REFERENCE_WIDTH;
-  float h = g_engine.logicalHeight > 0.0f ? g_engine.logicalHeight : REFERENCE_HEIGHT;
-  return std::min(w / REFERENCE_WIDTH, h / REFERENCE_HEIGHT);
-}
-
-// The part of a picture of this aspect (height / width) that covers the
-// screen, cut equally from both sides.
-vec4 coverFitUV(float pictureAspect, float zoom) {
-  float w = g_engine.logicalWidth > 0.0f ? g_engine.logicalWidth : REFERENCE_WIDTH;
-  float h = g_engine.logicalHeight > 0.0f ? g_engine.logicalHeight : REFERENCE_HEIGHT;
-  float screenAspect = h / w;
-  float du = 1.0f, dv = 1.0f;
-  if (screenAspect > pictureAspect) du = pictureAspect / screenAspect;
-  else dv = screenAspect / pictureAspect;
-  du /= zoom;
-  dv /= zoom;
-  return vec4(0.5f - du * 0.5f, 0.5f - dv * 0.5f, 0.5f + du * 0.5f, 0.5f + dv * 0.5f);
-}
 
 bool isPaintingSlot(int id) {
   return id >= KELVO_FIRST_PAINTING_TEXTURE && id <= KELVO_LAST_PAINTING_TEXTURE &&
@@ -222,7 +198,9 @@ void kelvoDrawSplash() {
   rlSetBlendMode(BLEND_ALPHA);
   rlTexture* splash = rlGetTexture(KELVO_TEXTURE_SPLASH);
   if (!splash || !rlTextureIsLoaded(splash)) return;
-  rlRenderRect(splash, screenRect(), coverFitUV(SPLASH_ASPECT, 1.0f), vec4(1.0f, 1.0f, 1.0f, 1.0f));
+  vec4 uv;
+  kelvoCoverFitUV(SPLASH_ASPECT, &uv, 1.0f);
+  rlRenderRect(splash, screenRect(), uv, vec4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void kelvoDrawLoadingScreen(bool tintByAlpha, float fade) {
@@ -235,7 +213,7 @@ void kelvoDrawLoadingScreen(bool tintByAlpha, float fade) {
     vec4 colour = tintByAlpha ? vec4(1.0f, 1.0f, 1.0f, fade) : vec4(fade, fade, fade, 1.0f);
     rlRenderRect(back, screenRect(), vec4(0.0f, 0.0f, 1.0f, 1.0f), colour);
   }
-  float scale = menuScale();
+  const float scale = kelvoGetMenuScale();
   vec2 centre(g_engine.logicalWidth * 0.5f, g_engine.logicalHeight / REFERENCE_HEIGHT * LOGO_Y_REFERENCE);
   vec2 size;
   int texture = -1;
@@ -258,9 +236,11 @@ void kelvoApplyAudioSettings() {
   audioSetSoundVolume(s.soundOn ? s.soundVolume : 0.0f, AUDIO_CHANNEL_EFFECTS);
   audioSetSoundVolume(s.voiceOn ? s.voiceVolume : 0.0f, AUDIO_CHANNEL_VOICE);
   audioSetMusicVolume(s.musicOn ? s.musicVolume : 0.0f);
-  if (TITLE_MUSIC_TRACK != -1) {
-    kelvoLoadMusicTrack(TITLE_MUSIC_TRACK);
-    audioPlayMusic(TITLE_MUSIC_TRACK, true, AUDIO_FADE_IN, TITLE_MUSIC_FADE_SECS, false, true);
+  // The pack's title music: the content pack row's music track.
+  const int title = kelvoGetCurrentContentPackInfo()->narrativeVoice;
+  if (title != -1) {
+    kelvoLoadMusicTrack(title);
+    audioPlayMusic(title, true, AUDIO_FADE_IN, TITLE_MUSIC_FADE_SECS, false, true);
   }
   // The page table joins later; until then the loading screen stays up.
   if (uiGetPageDef(KELVO_PAGE_FADE)) uiEnterWithoutTransition(KELVO_PAGE_FADE, false);

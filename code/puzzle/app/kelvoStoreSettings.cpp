@@ -92,9 +92,12 @@ static void readStoreElement(const TiXmlElement* e) {
     int index = langGetFromName(language);
     if (index >= 0) s.defaultLanguage = index;
   }
-  bool european = readBool(e, "allowLanguageSelectEuropean", &s.allowLanguageSelectEuropean);
-  bool asian = readBool(e, "allowLanguageSelectAsian", &s.allowLanguageSelectAsian);
-  if (european || asian) s.allowLanguageSelect = s.allowLanguageSelectEuropean || s.allowLanguageSelectAsian;
+  readBool(e, "allowLanguageSelectEuropean", &s.allowLanguageSelectEuropean);
+  readBool(e, "allowLanguageSelectAsian", &s.allowLanguageSelectAsian);
+  // A store element decides the choice of language by its two switches, also
+  // when it names neither: then the switches stay off and so does the choice.
+  // Only a missing or unreadable file leaves the choice open.
+  s.allowLanguageSelect = s.allowLanguageSelectEuropean || s.allowLanguageSelectAsian;
   if (const char* service = e->Attribute("onlineService")) copyText(s.onlineService, service);
   if (const char* purchasing = e->Attribute("purchasingService")) {
     if (g_storeManager) g_storeManager->setPurchasingService(purchasing);

@@ -57,11 +57,13 @@ const int STRING_STORE_NOTICE = 17;
 const int TEX_QUIT = KELVOTEX_QUIT;
 const int TEX_FOCUS_OUTLINE = KELVOTEX_STANDARD_SELECTION_HIGHLIGHT;
 const int TEX_SCREENSHOT_K1 = KELVOTEX_SCREENSHOT_K1;
+const int TEX_NEON_LOGO = KELVOTEX_LOGO_GAME_KELVO3_ALT;
 const uint32_t QUIT_BUTTON_FLAGS = 0x411000;
 const uint32_t SCENERY_BUTTON_FLAGS = 0x1000;
 const int SOUND_NEON_BUZZ = KELVOSND_NEONLOGO_BUZZ;
 const int SOUND_NEON_FLICKER = KELVOSND_NEONLOGO_FLICKER;  // and 57
 const float NEON_BUZZ_VOLUME = 0.6f;
+const float MAIN_PI = 3.14159265358979f;
 
 struct mainMenuButton {
   int id;
@@ -210,6 +212,18 @@ void tickStoryNeon(bool live) {
   }
 }
 
+// While the story plays the logo is a neon sign: dimmed while its flicker is
+// off, and always with a glow on top that pulses while it is lit.
+void drawNeonLogo(float a, float x, float y, float w, float h) {
+  const bool lit = s_menuFlickerOn;
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+  kelvoDrawSpriteCentred(TEX_NEON_LOGO, a, x, y, w, h, lit ? 1.0f : 0.5f);
+  const float pulse = 0.5f + 0.5f * sinf(MAIN_PI * g_kelvoState.appClock);
+  rlSetBlendMode(KELVO_BLEND_ADD);
+  kelvoDrawSpriteCentred(TEX_NEON_LOGO, lit ? a * (0.5f + 0.5f * pulse) : a * 0.2f, x, y, w, h, 1.0f);
+  rlSetBlendMode(KELVO_BLEND_ALPHA);
+}
+
 void drawLogo(float a, bool avail) {
   const float m = kelvoGetMenuScale();
   const float W = uiGetScreenWidth(), H = uiGetScreenHeight();
@@ -227,7 +241,10 @@ void drawLogo(float a, bool avail) {
       kelvoDrawSpriteCentred(8, a, xl, 0.3f * H, 260.0f * m, 260.0f * m, 1.0f);
       break;
     case 2:
-      kelvoDrawSpriteCentred(9, a, W * 0.5f, 0.3f * H, 312.0f * m, 156.0f * m, 1.0f);
+      if (kelvoStoryIsPlaying())
+        drawNeonLogo(a, W * 0.5f, 0.3f * H, 312.0f * m, 156.0f * m);
+      else
+        kelvoDrawSpriteCentred(9, a, W * 0.5f, 0.3f * H, 312.0f * m, 156.0f * m, 1.0f);
       break;
     default:
       kelvoDrawSpriteCentred(11, a, W * 0.5f, 0.3f * H, 312.0f * m, 156.0f * m, 1.0f);

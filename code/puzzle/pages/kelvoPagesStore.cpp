@@ -336,8 +336,12 @@ void kelvo_leaderboardTick(bool live) {
   if (!live) return;
   kelvoHudTick(0, g_kelvoState.submenuFromGame, 3.0f, false);
   if (g_leaderboardCache.onRequestDone()) {
+    // A failed request is asked again in the next tick, after the page has
+    // shown its offline row.
     rebuildAfterRequest();
-  } else if (uiTakesInput()) {
+    return;
+  }
+  if (uiTakesInput()) {
     const int pressed = uiGetPressedID();
     const leaderboardResults& table = g_leaderboardCache.live;
     if (pressed == KELVO_BACK_BUTTON || uiBackPressed()) {

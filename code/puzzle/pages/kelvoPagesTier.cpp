@@ -442,7 +442,7 @@ void kelvo_tierCardTick(bool live) {
   }
 
   const socialManager* social = socialGetManager();
-  const bool pending = social && social->loginRequested;
+  const bool pending = social && social->isPending();
   if (uiButton* b = uiFindButton(KELVO_TIER_BUTTON_TWITTER)) uiButtonSetEnabled(b, !pending);
   if (uiButton* b = uiFindButton(KELVO_TIER_BUTTON_FACEBOOK)) uiButtonSetEnabled(b, !pending);
 

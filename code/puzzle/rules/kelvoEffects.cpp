@@ -139,8 +139,8 @@ void kelvoGame::spawnShatter(int code, int x, int y, int biasX, int biasY, int c
   particleSetSecondTexture(id, getAtlasTexture(kelvoSpriteDefs[sprite].sheet, false), 6, &uv);
 }
 
-void kelvoGame::spawnSparkle(float x, float y, float radius, bool onEdge, float lifetime, const vec4& colour,
-                             float size) {
+int kelvoGame::spawnSparkle(float x, float y, float radius, bool onEdge, float lifetime, const vec4& colour,
+                            float size) {
   const float w = getBaseCellWidth(), h = getBaseCellHeight();
   float ox = 0.0f, oy = 0.0f;
   if (!onEdge) {
@@ -161,6 +161,7 @@ void kelvoGame::spawnSparkle(float x, float y, float radius, bool onEdge, float 
   int id = particleNewSpriteRotating(KELVOTEX_GLOW, &position, lifetime, w * 1.5f * size, h * 1.5f * size, &c,
                                      effectsFlags(this), 0.0f, 0.0f);
   particleSetFade(id, lifetime * 0.33f);
+  return id;
 }
 
 // One target's flash, and with shatter its fragments.

@@ -402,7 +402,8 @@ class kelvoGame {
   void updateLight();
   void spawnDarkEdge(int x, int y, int dx, int dy, float strength);
   void spawnShatter(int code, int x, int y, int biasX, int biasY, int count, float gravity);
-  void spawnSparkle(float x, float y, float radius, bool onEdge, float lifetime, const vec4& colour, float size);
+  // The glow's burst id, so that a caller may time its fade otherwise; -1 when none started.
+  int spawnSparkle(float x, float y, float radius, bool onEdge, float lifetime, const vec4& colour, float size);
   void flashBeamTargets(bool shatter);
   void breakBlock(kelvoMovableObj* mover, int x, int y);
   kelvoConveyorCell* getConveyorCell(int x, int y);

@@ -178,6 +178,11 @@ struct kelvoState {
   int timesZelvioAdvertDisplayed;
   int languageAtInit;
   // Results of the newest level completion, for the pages that show them.
+  // The progression writes them and the completion pages read them: they are
+  // one record of the game state under the progression's names, not page
+  // globals of their own (g_levelPearlsBefore, g_levelPreviousScore,
+  // g_levelTokensEarned, g_stageJustSolved, g_tierStateChanged and
+  // g_packJustFinished are these fields).
   int resultPearlsBefore;
   bool resultNextStageWasLocked;
   int resultPreviousScore;

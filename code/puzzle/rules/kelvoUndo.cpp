@@ -1,5 +1,6 @@
 #include "puzzle/rules/kelvoUndo.h"
 
+#include "fx/particle.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
@@ -36,7 +37,9 @@ void kelvoUndoStack::undo() {
   game->playUndoEffects(pending);
 }
 
-bool kelvoUndoStack::canUndo() const { return count >= 1 && !kelvoGetCurrentGame()->isExitTransitionRunning(); }
+bool kelvoUndoStack::canUndo() const {
+  return isFeatureOn() && count >= 1 && !kelvoGetCurrentGame()->isExitTransitionRunning();
+}
 
 // ===========================================================================
 // Undo effects
@@ -51,8 +54,11 @@ void kelvoGame::playUndoEffects(const kelvoGame& before) {
       if (engineRandom() % 3 == 0) continue;
       int t = getTileAt(x, y);
       if (t == 0 || t == KELVOOBJ_BACKGROUND || g_tileTypes.hasFlag(t, KELVOTILEFLAG_WRAP)) continue;
-      spawnSparkle(x + 0.5f, y + 0.5f, 0.5f, true, 0.5f + random01() * 0.5f, vec4(1.0f, 1.0f, 1.0f, random01()),
-                   0.5f);
+      const int id = spawnSparkle(x + 0.5f, y + 0.5f, 0.5f, true, 0.5f + random01() * 0.5f,
+                                  vec4(1.0f, 1.0f, 1.0f, random01()), 0.5f);
+      // Each glow peaks at a moment of its own, whatever its lifetime, so the
+      // board twinkles instead of swelling and fading as one.
+      particleSetFade(id, 0.1f + random01() * 0.3f);
     }
   }
   const int layerBits = 1 << displayMode;

@@ -16,6 +16,12 @@ class kelvoUndoStack {
   void savePending();
   void push();
   void undo();
+  // Other editions sell undo as their stores' rewind item, and would ask here
+  // whether it is owned. The ring offers undo to every player as soon as a
+  // move counted, and this edition sells nothing: the feature is always on.
+  // canUndo still asks, and the header keeps the rewind button's room beside
+  // the message for as long as it is on.
+  bool isFeatureOn() const { return true; }
   bool canUndo() const;
   int getCount() const { return count; }
 

@@ -97,6 +97,7 @@ void kelvoHudReset() {
   h.pearlPulse = h.tokenPulse = 0;
   h.idleTime = h.messageActiveTime = 0;
   h.headerTarget = h.headerStart = h.headerCurrent = 0;
+  h.jewelSlotTimer[0] = h.jewelSlotTimer[1] = 0;
 }
 
 void kelvoHudEndMessage() { g_kelvoHud.messageDuration = 0; }
@@ -342,8 +343,8 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, k
   const bool pc = hudIsPcOrTv();
   float wrap = W - 200.0f * s;
   if (pc) wrap -= 40.0f * s;
-  // Undo is always on in this edition: the rewind button may share the bar.
-  wrap -= 30.0f * s;
+  // The rewind button may share the bar while undo is on.
+  if (g_undoStack.isFeatureOn()) wrap -= 30.0f * s;
   const float icon = 45.0f * s;
   float iconX = 0.0f;
   if (awardIcon) {
@@ -866,11 +867,12 @@ void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alph
     rlSetBlendMode(KELVO_BLEND_ALPHA);
   }
   // The sparkle comes on the first frame drawn after the timer passed 2 s,
-  // whatever step the rules ticked it by.
-  static float s_lastTimer = 0.0f;
-  const float last = s_lastTimer;
-  if (animate) s_lastTimer = t;
-  if (animate && last > 2.0f && t > 0.0f && t <= 2.0f) {
+  // whatever step the rules ticked it by; each slot keeps its own last look,
+  // so a secret level's collected jewel sparkles beside the level's own.
+  float& lastTimer = g_kelvoHud.jewelSlotTimer[animate ? 0 : 1];
+  const float last = lastTimer;
+  lastTimer = t;
+  if (last > 2.0f && t > 0.0f && t <= 2.0f) {
     const vec2 at(x + 0.2f * size, y - 0.2f * size);
     const vec4 colour(1, 0.93f, 0.6f, 1);
     const int id = particleNewSpriteRotating(KELVOTEX_GLOW, &at, 1.8f, 2 * size, 2 * size, &colour, 2, 0, 0);

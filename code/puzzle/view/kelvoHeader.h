@@ -42,6 +42,9 @@ struct kelvoHudState {
   float pearlPulse, tokenPulse;
   int levelRestarts;
   float hintOfferTime;
+  // The jewel timer as each jewel slot last drew it (the level's own slot,
+  // then its secret level's), so that each slot sparkles as it passes 2 s.
+  float jewelSlotTimer[2];
 };
 
 // The header picture ends in a gold edge along its lower side: what the

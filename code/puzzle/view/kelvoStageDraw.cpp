@@ -205,19 +205,23 @@ static void drawPaneMarks(const drawFrame& f, int pane, const vec4& r, float alp
   const kelvoPackVisuals* visuals = kelvoGetCurrentPackVisuals();
   const int completed = g_currentProfile->levelsCompleted[level];
   (void)f;
-  if (completed || !unlocked) {
+  const bool mark = completed || !unlocked;
+  if (mark) {
     int texture = 207;
     if (unlocked) texture = visuals ? visuals->textures[completed == 2 ? 14 : 13] : -1;
     drawMark(texture, x, y, icon, alpha);
-    if (g_currentProfile->jewelCollected[level] && kelvoLevelHasJewel(level, stage)) {
-      vec4 uv;
-      const kelvoGame* game = kelvoGetCurrentGame();
-      const int tex = game ? game->getSpriteUVRect(49, kelvoGetHeroVariant(level, stage), &uv, false) : -1;
-      const float jy = y + (top ? 1.0f : -1.0f) * (icon + 3.0f * s);
-      if (tex >= 0) rlRenderRect(rlGetTexture(tex), vec4(x, jy, x + icon, jy + icon), uv, vec4(1, 1, 1, alpha));
-    }
-    x += inward * (2.5f * s + icon);
   }
+  // The jewel shows as soon as it is collected, whether the level is
+  // finished or not, below (or above) where the level's mark goes.
+  const bool jewel = g_currentProfile->jewelCollected[level] && kelvoLevelHasJewel(level, stage);
+  if (jewel) {
+    vec4 uv;
+    const kelvoGame* game = kelvoGetCurrentGame();
+    const int tex = game ? game->getSpriteUVRect(49, kelvoGetHeroVariant(level, stage), &uv, false) : -1;
+    const float jy = y + (top ? 1.0f : -1.0f) * (icon + 3.0f * s);
+    if (tex >= 0) rlRenderRect(rlGetTexture(tex), vec4(x, jy, x + icon, jy + icon), uv, vec4(1, 1, 1, alpha));
+  }
+  if (mark || jewel) x += inward * (2.5f * s + icon);
   if (linked && unlocked) {
     const int secret = map->getLinkedLevel();
     const int state = (secret >= 0 && secret < KELVO_NUM_LEVELS) ? g_currentProfile->levelsCompleted[secret] : 0;

@@ -71,7 +71,10 @@ struct engineEvent {
   intptr_t value;
 };
 
-// A time stamp: the platform's millisecond tick count, and a double kept at 0.
+// A time stamp: the platform's tick count, and a double kept at 0. The count
+// is in seconds of the wall clock (the fake clock's, headless), not
+// milliseconds since the machine started: a save keeps its stamp across
+// restarts of the machine, where such a count would start again from 0.
 struct engineTimeStamp {
   uint32_t ticks;
   double unused;

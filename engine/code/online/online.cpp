@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/analytics.h"
 #include "engine/engine.h"
@@ -18,6 +19,11 @@ struct onlineState {
   leaderboardResults results;  // the page the platform fills
   int leaderboardState;
   onlineNameFilterFn nameFilter;
+  // What the game asked of services that do nothing here, kept for the test seam.
+  bool advertsStarted;
+  bool advertShown;
+  vec4 advertBanner;
+  std::vector<std::string> reports;
 };
 
 // The platform's leaderboard: a fixed table, a delay and the player's row.
@@ -235,6 +241,10 @@ void onlineInit() {
   s_online.lastRequestMode = 0;
   s_online.results.clear();
   s_online.leaderboardState = ONLINE_LEADERBOARD_IDLE;
+  s_online.advertsStarted = false;
+  s_online.advertShown = false;
+  s_online.advertBanner = vec4(0.0f, 0.0f, 0.0f, 0.0f);
+  s_online.reports.clear();
 }
 
 bool onlineSetup() {
@@ -297,7 +307,12 @@ void onlineStartService(int, const char*, const char*, const char*, bool idVaria
 
 void onlineSetDisplayText(const char*, const char*, const char*) {}
 
-bool onlineStartAdverts(const char*, bool, const vec4&) { return s_online.servicesReady; }
+bool onlineStartAdverts(const char*, bool show, const vec4& bannerRect) {
+  s_online.advertsStarted = true;
+  s_online.advertShown = show;
+  s_online.advertBanner = bannerRect;
+  return s_online.servicesReady;
+}
 
 void onlineSignIn(bool) {}
 
@@ -320,7 +335,9 @@ void onlineShowLeaderboard(const onlineIds* leaderboard) {
   analyticsLogEventParam("GAMECENTER_LAUNCH_LEADERBOARD", "leaderboard", id);
 }
 
-void onlineReportAchievement(const char*) {}
+void onlineReportAchievement(const char* id) {
+  if (id) s_online.reports.push_back(id);
+}
 
 void onlineSubmitScore(const onlineIds*, int) {}
 
@@ -390,6 +407,20 @@ void onlineTestServeResults(const leaderboardResults& page, int state) {
   s_online.results.copyFrom(page);
   s_online.leaderboardState = state;
 }
+
+bool onlineTestGetAdvertBanner(bool* show, vec4* bannerRect) {
+  if (show) *show = s_online.advertShown;
+  if (bannerRect) *bannerRect = s_online.advertBanner;
+  return s_online.advertsStarted;
+}
+
+int onlineTestGetReportCount() { return (int)s_online.reports.size(); }
+
+const char* onlineTestGetReport(int index) {
+  return index >= 0 && index < (int)s_online.reports.size() ? s_online.reports[(size_t)index].c_str() : nullptr;
+}
+
+void onlineTestClearReports() { s_online.reports.clear(); }
 
 // =============================================================================
 // Byte utilities

@@ -174,6 +174,13 @@ const leaderboardEntry* onlinePlatformGetRow(int row);
 // kind is 0 and the player is never signed in.
 void onlineTestSetService(int kind, bool signedIn);
 void onlineTestServeResults(const leaderboardResults& page, int state);
+// What reached the services that do nothing here: the advert banner last
+// started (false while none was since onlineInit) and the achievement ids
+// reported, oldest first.
+bool onlineTestGetAdvertBanner(bool* show, vec4* bannerRect);
+int onlineTestGetReportCount();
+const char* onlineTestGetReport(int index);  // null outside the list
+void onlineTestClearReports();
 
 // ---- byte utilities -------------------------------------------------------------
 // 0 minus the sum of the bytes, modulo 256: the bytes and the checksum sum to 0.

@@ -27,6 +27,11 @@ class socialManager {
   // Starts a login requested earlier, once.
   void tick();
   bool isAvailable() const { return available; }
+  // Whether a share is under way, so that the share buttons wait. It is the
+  // record's fourth flag, which also goes by the name of a second
+  // availability; the one page that reads it, the tier card, reads it as
+  // pending. Cleared by setup and never set here.
+  bool isPending() const { return secondAvailable; }
 
   bool available;        // sharing is offered
   bool loggedIn;

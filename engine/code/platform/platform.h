@@ -37,7 +37,7 @@ struct platformBackend {
   bool (*init)();                       // bring up the system library; false: unusable
   void (*shutdown)();
   uint32_t (*getTimeMs)();              // monotonic milliseconds, wraps at 2^32
-  uint32_t (*getTickCount)();           // for time stamps
+  uint32_t (*getTickCount)();           // time stamps: seconds, the same unit on every back end
   // The frame pacing's clock and waits (monotonic microseconds). A sleep may end
   // late but never early; a spin gives nothing up and ends on time; a message wait
   // ends at the time or as soon as a message waits in the queue (true), which it

@@ -87,7 +87,8 @@ static void headlessShutdown() {
 
 // Milliseconds wrap at 2^32 as the system's counter does.
 static uint32_t headlessGetTimeMs() { return (uint32_t)(s_headless.timeUs / 1000u); }
-static uint32_t headlessGetTickCount() { return headlessGetTimeMs(); }
+// Time stamps are seconds on every back end; here they are the fake clock's.
+static uint32_t headlessGetTickCount() { return (uint32_t)(s_headless.timeUs / 1000000u); }
 static uint64_t headlessGetTimeUs() { return s_headless.timeUs; }
 
 static void headlessSleepUntilUs(uint64_t timeUs) {
