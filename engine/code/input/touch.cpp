@@ -194,6 +194,11 @@ void touchBeginSwipe() {
 void touchAnchorDrag() {
   g_touch.dragStart = g_touch.position;
   g_touch.swipeOrigin = g_touch.position;
+  // Measured from here the drag and the swipe are empty until the pointer
+  // moves again: a pointer held still must not keep the length it had.
+  g_touch.dragLength = 0;
+  g_touch.swipeLength = 0;
+  g_touch.swipeDirection = vec2();
 }
 
 void touchResetVelocity() {
@@ -205,9 +210,14 @@ void touchResetVelocity() {
 void touchMoveTo(const vec2* target) {
   vec2 d = *target - g_touch.position;
   if (d.x * d.x + d.y * d.y <= TOUCH_MOVE_TO_MIN_SQ) return;
+  // The whole gesture moves with the cursor, so its shape, its speed and what
+  // the next frames measure are the player's own motion only: the motion
+  // event of the cursor move finds the pointer already there, and the next
+  // move is not asked for again before that event has come.
+  g_touch.position += d;
+  g_touch.previousPosition += d;
   g_touch.dragStart += d;
   g_touch.swipeOrigin += d;
-  // The position itself follows with the motion event the cursor move produces.
   float sx = g_engine.logicalScaleX > 0 ? g_engine.logicalScaleX : 1.0f;
   float sy = g_engine.logicalScaleY > 0 ? g_engine.logicalScaleY : 1.0f;
   engineSetCursorPosition((int)(target->x / sx), (int)(target->y / sy));
