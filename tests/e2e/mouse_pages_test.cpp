@@ -108,6 +108,7 @@ struct audioLayout {
   float settingsX = 0, settingsY = 0;  // main menu
   float audioX = 0, audioY = 0;        // settings page
   vec4 slider;                         // the music slider's hit rect
+  vec4 track;                          // and where it is drawn
   float soundX = 0, soundY = 0;        // the "Sound effects" toggle
   float backX = 0, backY = 0;
 };
@@ -128,6 +129,7 @@ audioLayout readAudioLayout() {
   const uiButton* slider = uiFindButton(KELVO_AUDIOOPT_MUSIC_VOLUME);
   if (!slider) return out;
   out.slider = slider->drawHitRect;
+  out.track = slider->drawRect;
   out.ok = d.buttonCentre(KELVO_AUDIOOPT_SOUND, &out.soundX, &out.soundY) &&
            d.buttonCentre(KELVO_BACK_BUTTON, &out.backX, &out.backY);
   d.stop();
@@ -153,7 +155,8 @@ TEST_P(MousePages, TheAudioSliderFollowsOnlyItsOwnPress) {
   // for four fifths. A page still coming in takes no input, so the drag is
   // made again until the knob has moved.
   const float y = (r.y + r.w) * 0.5f, from = r.x + (r.z - r.x) * 0.25f, to = r.x + (r.z - r.x) * 0.8f;
-  const float middle = (r.x + r.z) * 0.5f;
+  const vec4 t = layout.track;
+  const float middle = (t.x + t.z) * 0.5f, knob = t.x + (t.z - t.x) * (to - r.x) / (r.z - r.x);
   bool moved = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!moved && std::chrono::steady_clock::now() < end) {
@@ -172,7 +175,7 @@ TEST_P(MousePages, TheAudioSliderFollowsOnlyItsOwnPress) {
       screenPicture after;
       after.read();
       moved = after.differsFrom(before, mouse.window.x + middle, mouse.window.y + y) &&
-              after.differsFrom(before, mouse.window.x + to, mouse.window.y + y);
+              after.differsFrom(before, mouse.window.x + knob, mouse.window.y + y);
     }
   }
   if (!moved) xsessionSaveScreenshot(run.dir() + "/slider.png");
