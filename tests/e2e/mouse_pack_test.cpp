@@ -5,8 +5,9 @@
 // heroes the swipe itself picks the hero it starts on). After each swipe the
 // board rests at one move more, and every level ends at its par.
 //
-// The pack is played in four parts of two stages each, each part from a
-// profile standing at its first stage with the stages before it solved.
+// The pack is played in eight parts of one stage each (each a share of its
+// own), each part from a profile standing at its stage with the stages before
+// it solved.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +26,7 @@ namespace {
 const int SCREEN_W = 1920, SCREEN_H = 1080;
 const int WIN_W = 1280, WIN_H = 720;
 const int FIRST_STAGE = 88;
-const int STAGES_PER_PART = 2, LEVELS_PER_STAGE = 4;
+const int STAGES_PER_PART = 1, LEVELS_PER_STAGE = 4, PARTS = 8;
 
 class MousePack : public ::testing::TestWithParam<int> {
  protected:
@@ -41,8 +42,7 @@ class MousePack : public ::testing::TestWithParam<int> {
 };
 
 std::string partName(const ::testing::TestParamInfo<int>& info) {
-  return "Stages" + std::to_string(FIRST_STAGE + info.param * STAGES_PER_PART) + "To" +
-         std::to_string(FIRST_STAGE + info.param * STAGES_PER_PART + STAGES_PER_PART - 1);
+  return "Stage" + std::to_string(FIRST_STAGE + info.param * STAGES_PER_PART);
 }
 
 TEST_P(MousePack, EveryLevelBySwipesEndsAtItsPar) {
@@ -77,6 +77,6 @@ TEST_P(MousePack, EveryLevelBySwipesEndsAtItsPar) {
   EXPECT_EQ(scores, pars) << "(level, moves) saved and (level, par)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, MousePack, ::testing::Values(0, 1, 2, 3), partName);
+INSTANTIATE_TEST_SUITE_P(Parts, MousePack, ::testing::Range(0, PARTS), partName);
 
 }  // namespace

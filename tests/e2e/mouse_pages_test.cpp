@@ -99,7 +99,8 @@ struct screenPicture {
   }
 };
 
-std::string frameName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "UnevenFrames" : "60Fps"; }
+std::string frameName(bool uneven) { return uneven ? "UnevenFrames" : "60Fps"; }
+std::string caseName(const ::testing::TestParamInfo<bool>& info) { return frameName(info.param); }
 
 // ---- the audio page ----------------------------------------------------------------------
 
@@ -142,7 +143,7 @@ TEST_P(MousePages, TheAudioSliderFollowsOnlyItsOwnPress) {
   const vec4 r = layout.slider;
   ASSERT_GT(r.z - r.x, 50.0f);
   ASSERT_LT(layout.soundX, r.x) << "the toggle lies left of its slider";
-  ASSERT_TRUE(run.prepare("audio", windowSettings()));
+  ASSERT_TRUE(run.prepare(std::string("audio_") + frameName(GetParam()), windowSettings()));
   mousePlayer mouse(run);
   startGame(&mouse);
   ASSERT_TRUE(mouse.clickUntilNextPage(layout.settingsX, layout.settingsY, 60));
@@ -188,6 +189,8 @@ TEST_P(MousePages, TheAudioSliderFollowsOnlyItsOwnPress) {
   stutter.reset();
   xsessionSaveScreenshot(run.dir() + "/after_back.png");
   EXPECT_EQ(run.stop(), 0);
+  // Kept for review: reading the saves back starts the game on the folder again.
+  testWriteFile(run.dir() + "/played.log", run.log());
 
   const int music = e2eReadSaved(run.dir(), [] { return (int)std::lround(g_kelvoState.musicVolume * 100.0f); });
   const int sound = e2eReadSaved(run.dir(), [] { return g_kelvoState.soundOn ? 1 : 0; });
@@ -253,7 +256,7 @@ TEST_P(MousePages, RubbingTheClueWithTheMouseUncoversIt) {
   ASSERT_GE(layout.level, 0);
   const vec4 box = layout.box;
   ASSERT_GT(box.z - box.x, 100.0f);
-  ASSERT_TRUE(run.prepare("clue", windowSettings()));
+  ASSERT_TRUE(run.prepare(std::string("clue_") + frameName(GetParam()), windowSettings()));
   mouseRoad road;
   ASSERT_TRUE(mouseLearnRoad(run.dir(), WIN_W, WIN_H, 1, &road));
   road.steps.pop_back();  // up to the level's start only
@@ -305,11 +308,12 @@ TEST_P(MousePages, RubbingTheClueWithTheMouseUncoversIt) {
   xgameRun::key(XK_Escape);
   EXPECT_TRUE(mouse.waitPage(KELVO_PAGE_GAME, 30));
   EXPECT_EQ(run.stop(), 0);
+  testWriteFile(run.dir() + "/played.log", run.log());
   const int level = layout.level;
   EXPECT_EQ(e2eReadSaved(run.dir(), [level] { return g_currentProfile ? g_currentProfile->clueRevealed[level] : -1; }),
             1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, MousePages, ::testing::Bool(), frameName);
+INSTANTIATE_TEST_SUITE_P(Frames, MousePages, ::testing::Bool(), caseName);
 
 }  // namespace

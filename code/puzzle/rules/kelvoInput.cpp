@@ -171,7 +171,11 @@ static void inputReadHeroSwitch(kelvoGame* game, bool tap) {
   } else {
     return;
   }
-  if (found) game->setSelectedHero(slot);
+  if (found) {
+    game->setSelectedHero(slot);
+    // Read back from a player's log like the move count at rest.
+    engineLog("Level %d: hero %d chosen\n", game->getLevelId(), slot);
+  }
   ++g_kelvoState.timesHeroSwitchedViaKeys;
   game->selectHero();
 }
