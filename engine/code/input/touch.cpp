@@ -100,6 +100,7 @@ void touchProcessEvents() {
           g_touch.active = true;
           g_touch.dragging = false;
           g_touch.releasedThisFrame = true;
+          g_touch.releasePosition = g_touch.position;
           g_touch.controlCaptured = false;
         }
         break;
@@ -159,6 +160,7 @@ bool touchIsSwipeStarted() { return g_touch.active && g_touch.swipeStarted; }
 bool touchIsSynthetic() { return g_touch.active && g_touch.synthetic; }
 bool touchIsCursor() { return touchIsSynthetic() || inputGetLastDevice() == INPUT_DEVICE_MOUSE; }
 const vec2* touchGetPosition() { return &g_touch.position; }
+const vec2* touchGetPickPosition() { return touchIsReleased() ? &g_touch.releasePosition : &g_touch.position; }
 const vec2* touchGetDragStart() { return &g_touch.dragStart; }
 vec2 touchGetDragMin() { return g_touch.dragMin; }
 vec2 touchGetDragMax() { return g_touch.dragMax; }

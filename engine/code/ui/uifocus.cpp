@@ -147,7 +147,9 @@ int uiFindPointerButton(bool hover) {
   if (!touchIsDown()) return -1;
   if (!touchIsReleased() && !touchIsDragging() && !hover) return -1;
   uiPage* page = uiGetPage();
-  const vec2 pointer = *touchGetPosition();
+  // A click, and a slider's drag, end where the button went up, even when the
+  // pointer moved on in the same frame.
+  const vec2 pointer = *touchGetPickPosition();
   const float tolerance = uiGetDragTolerance();
 
   // A slider follows the pointer only while the press that began on it is
