@@ -69,6 +69,14 @@ void touchUpdate() {
 void touchProcessEvents() {
   for (int i = 0; i < g_touch.eventCount; i++) {
     const touchEvent& event = g_touch.events[i];
+    // One click a frame: a press after this frame's release waits for the
+    // next frame, so two clicks that reach a slow frame together are two
+    // clicks, not one at the second place.
+    if (event.kind == TOUCH_EVENT_DOWN && g_touch.releasedThisFrame) {
+      for (int k = i; k < g_touch.eventCount; k++) g_touch.events[k - i] = g_touch.events[k];
+      g_touch.eventCount -= i;
+      return;
+    }
     float x = event.x, y = event.y;
     if (event.kind != TOUCH_EVENT_ALT_CLICK && !(event.flags & TOUCH_FLAG_LOGICAL)) touchToScreen(event.x, event.y, &x, &y);
     switch (event.kind) {
