@@ -11,12 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "e2edriver.h"
 #include "mouseplayer.h"
-#include "puzzle/rules/kelvoState.h"
 #include "testsupport.h"
 #include "xgame.h"
 #include "xsession.h"
@@ -63,18 +59,9 @@ TEST_P(MousePack, EveryLevelBySwipesEndsAtItsPar) {
   ASSERT_TRUE(mouse.begin());
   EXPECT_TRUE(mouse.playRoad(road));
   EXPECT_EQ(run.stop(), 0);
+  // Kept for review: reading the saves back starts the game on the folder again.
   testWriteFile(run.dir() + "/played.log", run.log());
-  // What the game saved for each level played: its move count.
-  std::vector<std::pair<int, int>> scores;
-  e2eReadSaved(run.dir(), [&] {
-    for (const mouseRoadStep& step : road.steps)
-      if (step.level >= 0) scores.push_back({step.level, g_currentProfile ? g_currentProfile->levelScore[step.level] : -1});
-    return 0;
-  });
-  std::vector<std::pair<int, int>> pars;
-  for (const mouseRoadStep& step : road.steps)
-    if (step.level >= 0) pars.push_back({step.level, (int)step.swipes.size()});
-  EXPECT_EQ(scores, pars) << "(level, moves) saved and (level, par)";
+  EXPECT_TRUE(mouseSavedAtPar(run.dir(), road));
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, MousePack, ::testing::Range(0, PARTS), partName);

@@ -102,6 +102,15 @@ struct screenPicture {
 std::string frameName(bool uneven) { return uneven ? "UnevenFrames" : "60Fps"; }
 std::string caseName(const ::testing::TestParamInfo<bool>& info) { return frameName(info.param); }
 
+// The same game headless in this process, at the window's size, on its main
+// menu: where things are drawn.
+bool startHeadless(e2eDriver* d) {
+  e2eOptions options;
+  options.width = WIN_W;
+  options.height = WIN_H;
+  return d->start(options) && d->waitLoaded() && d->waitPage(KELVO_PAGE_MAINMENU, 10);
+}
+
 // ---- the audio page ----------------------------------------------------------------------
 
 struct audioLayout {
@@ -117,10 +126,7 @@ struct audioLayout {
 audioLayout readAudioLayout() {
   audioLayout out;
   e2eDriver d;
-  e2eOptions options;
-  options.width = WIN_W;
-  options.height = WIN_H;
-  if (!d.start(options) || !d.waitLoaded() || !d.waitPage(KELVO_PAGE_MAINMENU, 10)) return out;
+  if (!startHeadless(&d)) return out;
   if (!d.buttonCentre(KELVO_MAINMENU_SETTINGS, &out.settingsX, &out.settingsY) || !d.click(KELVO_MAINMENU_SETTINGS) ||
       !d.waitPage(KELVO_PAGE_SETTINGMENU, 10))
     return out;
@@ -208,10 +214,7 @@ struct clueLayout {
 clueLayout readClueLayout() {
   clueLayout out;
   e2eDriver d;
-  e2eOptions options;
-  options.width = WIN_W;
-  options.height = WIN_H;
-  if (!d.start(options) || !d.waitLoaded() || !d.waitPage(KELVO_PAGE_MAINMENU, 10)) return out;
+  if (!startHeadless(&d)) return out;
   d.inFrame([] {
     g_currentProfile->currentTier = 29;
     kelvoGoToStage(FIRST_STAGE, 1.3f);

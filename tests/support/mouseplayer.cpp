@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "e2edriver.h"
 #include "puzzle/pages/kelvoPages.h"
@@ -413,4 +415,21 @@ void mousePlayer::swipe(const mouseSwipe& s, mouseSwipeStyle style) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult mouseSavedAtPar(const std::string& folder, const mouseRoad& road) {
+  std::vector<std::pair<int, int>> scores, pars;
+  e2eReadSaved(folder, [&] {
+    for (const mouseRoadStep& step : road.steps)
+      if (step.level >= 0) scores.push_back({step.level, g_currentProfile ? g_currentProfile->levelScore[step.level] : -1});
+    return 0;
+  });
+  for (const mouseRoadStep& step : road.steps)
+    if (step.level >= 0) pars.push_back({step.level, (int)step.swipes.size()});
+  if (scores == pars) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult out = ::testing::AssertionFailure();
+  out << "(level, moves saved) against (level, par):";
+  for (size_t i = 0; i < pars.size(); ++i)
+    out << " (" << pars[i].first << ", " << (i < scores.size() ? scores[i].second : -1) << "/" << pars[i].second << ")";
+  return out;
 }

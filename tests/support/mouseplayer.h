@@ -67,6 +67,10 @@ struct mouseRoad {
 // headless on the folder; its saves are written back there.
 ::testing::AssertionResult mouseSeedProgress(const std::string& folder, int width, int height, int stage);
 
+// What the game saved in the run folder for each level of the road (its move
+// count) is the level's par (its stored solution's length).
+::testing::AssertionResult mouseSavedAtPar(const std::string& folder, const mouseRoad& road);
+
 // Stops and resumes a process at random moments while alive.
 class mouseStutter {
  public:
