@@ -232,26 +232,24 @@ clueLayout readClueLayout() {
 }
 
 // The clue box as a player sees it. Covered, it is a light grey plate that
-// says in white how to uncover it; uncovered it is dark and its clue is
-// written in gold. Rubbed-clean spots are dark too, so both must hold: a dark
-// plate and no white writing left.
+// says in white how to uncover it (rubbed spots show the dark plate below,
+// still without the clue); uncovered, its clue is written on it in gold. So:
+// gold writing, and no white writing left.
 bool clueBoxUncovered(const xsessionWindow& window, const vec4& box) {
   std::vector<unsigned char> rgb;
   int width = 0, height = 0;
   if (!xsessionReadScreen(&rgb, &width, &height)) return false;
   const int x0 = std::max(0, window.x + (int)box.x), x1 = std::min(width, window.x + (int)box.z);
   const int y0 = std::max(0, window.y + (int)box.y), y1 = std::min(height, window.y + (int)box.w);
-  double sum = 0;
-  int n = 0, white = 0;
-  for (int y = y0 + (y1 - y0) / 4; y < y1 - (y1 - y0) / 4; ++y) {
+  int gold = 0, white = 0;
+  for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const unsigned char* p = &rgb[((size_t)y * width + x) * 3];
       white += p[0] > 225 && p[1] > 225 && p[2] > 225;
-      sum += (p[0] + p[1] + p[2]) / (3.0 * 255.0);
-      ++n;
+      gold += p[0] > 200 && p[1] > 160 && p[1] < 225 && p[2] > 70 && p[2] < 160 && p[0] - p[2] > 80;
     }
   }
-  return n > 0 && sum / n < 0.45 && white < 20;
+  return gold > 150 && white < 20;
 }
 
 TEST_P(MousePages, RubbingTheClueWithTheMouseUncoversIt) {
