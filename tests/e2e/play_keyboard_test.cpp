@@ -48,7 +48,6 @@ class PlayKeyboard : public ::testing::Test {
   std::string log() { return run.log(); }
   bool waitLog(const std::string& line, size_t* from, double seconds) { return run.waitLog(line, from, seconds); }
   void key(unsigned long sym) { xgameRun::key(sym); }
-  static void pause(double seconds) { xgameRun::pause(seconds); }
 
   xgameRun run;
 };
@@ -101,22 +100,30 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   key(XK_Return);
   ASSERT_TRUE(waitLog("Page 1\n", &at, INPUT_WAIT)) << run.logNear(at);
   ASSERT_TRUE(run.waitInput(1, &at, INPUT_WAIT)) << run.logNear(at);
-  // The stage's intro ends before the level takes moves (5.5 s of the game's
-  // clock from the page's start, which never runs ahead of the wall clock).
-  pause(6.0);
-  int hero = 0;
+  // The level takes moves once its board is at rest with none made (the
+  // stage's intro has ended); each move is made once the one before has
+  // come to rest, as the log says.
+  const std::string prefix = "Level " + std::to_string(first.level) + ": ";
+  ASSERT_TRUE(waitLog(prefix + "0 moves, the board at rest\n", &at, INPUT_WAIT)) << run.logNear(at);
+  int hero = 0, made = 0;
   for (const auto& move : first.moves) {
-    // Another hero: the next-hero key until it is shown (they take turns in order).
-    while (hero != move.first) {
+    // Another hero: the next-hero key until the log shows it chosen.
+    for (int tries = 0; hero != move.first; ++tries) {
+      ASSERT_LT(tries, 4) << "hero " << move.first << " was never chosen\n" << run.logNear(at);
       key(XK_space);
-      pause(0.4);
-      hero = (hero + 1) % 4;
+      ASSERT_TRUE(waitLog(prefix + "hero ", &at, INPUT_WAIT)) << run.logNear(at);
+      const size_t number = at;
+      ASSERT_TRUE(waitLog(" chosen\n", &at, INPUT_WAIT)) << run.logNear(at);
+      hero = atoi(log().c_str() + number);
     }
     key(keyOfMove(move.second));
-    pause(1.5);
+    ++made;
+    if (made == (int)first.moves.size()) break;  // the last move ends the level
+    ASSERT_TRUE(waitLog(prefix + std::to_string(made) + " moves, the board at rest\n", &at, INPUT_WAIT))
+        << run.logNear(at);
   }
-  EXPECT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << log().substr(at > 3000 ? at - 3000 : 0);
-  pause(4.5);  // the result is saved 4 s into the page
+  EXPECT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << run.logNear(at);
+  // The result is saved a moment into the page; the game's own quit saves it too.
   EXPECT_EQ(stopGame(), 0);
 
   // A second start reads the progress back.

@@ -26,6 +26,7 @@ class xgameRun {
   // Waits for the game to end by itself; its exit code, -1 on time-out.
   int waitExit(double seconds);
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   const std::string& dir() const { return dir_; }
 
   std::string log() const;

@@ -50,9 +50,12 @@ struct xlibApi {
   decltype(&XSync) sync = nullptr;
   decltype(&XGetImage) getImage = nullptr;
   decltype(&XWarpPointer) warpPointer = nullptr;
+  decltype(&XQueryPointer) queryPointer = nullptr;
+  decltype(&XChangePointerControl) changePointerControl = nullptr;
   int (*fakeKey)(Display*, unsigned int, int, unsigned long) = nullptr;
   int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
   int (*fakeButton)(Display*, unsigned int, int, unsigned long) = nullptr;
+  int (*fakeRelativeMotion)(Display*, int, int, unsigned long) = nullptr;
 };
 
 struct xsessionState {
@@ -93,12 +96,16 @@ bool loadLibraries() {
   bind(x.x11, "XSync", &x.sync);
   bind(x.x11, "XGetImage", &x.getImage);
   bind(x.x11, "XWarpPointer", &x.warpPointer);
+  bind(x.x11, "XQueryPointer", &x.queryPointer);
+  bind(x.x11, "XChangePointerControl", &x.changePointerControl);
   bind(x.xtst, "XTestFakeKeyEvent", &x.fakeKey);
   bind(x.xtst, "XTestFakeMotionEvent", &x.fakeMotion);
   bind(x.xtst, "XTestFakeButtonEvent", &x.fakeButton);
+  bind(x.xtst, "XTestFakeRelativeMotionEvent", &x.fakeRelativeMotion);
   s_xs.loaded = x.openDisplay && x.closeDisplay && x.setErrorHandler && x.setIOErrorHandler && x.queryTree &&
                 x.fetchName && x.internAtom && x.getProperty && x.free && x.getAttributes && x.keysymToKeycode && x.setInputFocus && x.sync &&
-                x.getImage && x.warpPointer && x.fakeKey && x.fakeMotion && x.fakeButton;
+                x.getImage && x.warpPointer && x.queryPointer && x.changePointerControl && x.fakeKey && x.fakeMotion && x.fakeButton &&
+                x.fakeRelativeMotion;
   s_xs.loadFailed = !s_xs.loaded;
   return s_xs.loaded;
 }
@@ -262,6 +269,23 @@ void xsessionFakeKey(unsigned int keycode, bool down) {
 
 void xsessionFakeMotion(int x, int y) {
   if (s_xs.connection) s_xs.x.fakeMotion(s_xs.connection, -1, x, y, 0);
+}
+
+void xsessionFakeRelativeMotion(int dx, int dy) {
+  if (s_xs.connection) s_xs.x.fakeRelativeMotion(s_xs.connection, dx, dy, 0);
+}
+
+bool xsessionPointerPosition(int* x, int* y) {
+  Display* dpy = s_xs.connection;
+  if (!dpy) return false;
+  Window root = 0, child = 0;
+  int winX = 0, winY = 0;
+  unsigned int mask = 0;
+  return s_xs.x.queryPointer(dpy, DefaultRootWindow(dpy), &root, &child, x, y, &winX, &winY, &mask) != 0;
+}
+
+void xsessionSetPointerAcceleration(int numerator, int denominator, int threshold) {
+  if (s_xs.connection) s_xs.x.changePointerControl(s_xs.connection, True, True, numerator, denominator, threshold);
 }
 
 void xsessionFakeButton(int button, bool down) {

@@ -49,6 +49,15 @@ void xsessionFocus(const xsessionWindow& window);
 unsigned int xsessionKeycode(unsigned long keysym);
 void xsessionFakeKey(unsigned int keycode, bool down);
 void xsessionFakeMotion(int x, int y);
+// The pointer moved by (dx, dy) from wherever it is, as a mouse moves it: the
+// server adds the step to the pointer's position, which the game may have
+// moved itself meanwhile.
+void xsessionFakeRelativeMotion(int dx, int dy);
+// The server's pointer acceleration: relative motion beyond `threshold`
+// pixels is multiplied by numerator / denominator (1, 1, 0: none).
+void xsessionSetPointerAcceleration(int numerator, int denominator, int threshold);
+// Where the pointer is on the screen now.
+bool xsessionPointerPosition(int* x, int* y);
 // A pointer button (1 the left one) pressed or released through XTest.
 void xsessionFakeButton(int button, bool down);
 // The pointer moved by the server itself (XWarpPointer), as tools and remote

@@ -207,6 +207,46 @@ TEST_F(TouchTest, OnlyTheFirstFourEventsOfAFrameCount) {
   EXPECT_EQ(touchGetPosition()->x, 90);
 }
 
+// A slow frame can gather two clicks (a player clicks a toggle, then Back,
+// while the machine stalls): each is a click of its own, at its own place,
+// one frame after the other.
+TEST_F(TouchTest, TwoClicksInOneFrameAreTwoClicks) {
+  touchMoved(100, 100, 0);
+  frame();
+  touchBegan(100, 100, 0);
+  touchEnded(100, 100, 0);
+  touchMoved(300, 200, 0);
+  touchBegan(300, 200, 0);
+  touchEnded(300, 200, 0);
+  frame();
+  EXPECT_TRUE(touchWasPressed());
+  EXPECT_TRUE(touchIsReleased());
+  EXPECT_EQ(touchGetPickPosition()->x, 100);
+  frame();
+  EXPECT_TRUE(touchWasPressed());
+  EXPECT_TRUE(touchIsReleased());
+  EXPECT_EQ(touchGetPickPosition()->x, 300);
+  EXPECT_EQ(touchGetPosition()->y, 200);
+}
+
+// Motion after a release in the same frame moves the pointer on, but the
+// click ends where the button went up.
+TEST_F(TouchTest, AClickEndsWhereTheButtonWentUp) {
+  touchMoved(100, 100, 0);
+  frame();
+  touchBegan(100, 100, 0);
+  frame();
+  touchMoved(150, 100, 0);
+  touchEnded(150, 100, 0);
+  touchMoved(20, 100, 0);
+  frame();
+  EXPECT_TRUE(touchIsReleased());
+  EXPECT_EQ(touchGetPickPosition()->x, 150);
+  EXPECT_EQ(touchGetPosition()->x, 20);
+  frame();
+  EXPECT_EQ(touchGetPickPosition()->x, 20) << "with no release it is where the pointer is";
+}
+
 // A slow frame can gather more mouse moves than the queue holds; the press or
 // release that follows them must still arrive, in order and at its own place.
 TEST_F(TouchTest, APressOrReleaseAfterAFullQueueOfMovesIsKept) {
@@ -216,11 +256,13 @@ TEST_F(TouchTest, APressOrReleaseAfterAFullQueueOfMovesIsKept) {
     int events[7];     // kinds queued in one frame after the moves, 0 = none
     bool pressed, released, dragging;
     float x;
+    bool draggingNext;  // the next frame
   } cases[] = {
-      {"press", false, {TOUCH_EVENT_DOWN}, true, false, true, 700},
-      {"release", true, {TOUCH_EVENT_UP}, false, true, false, 700},
-      {"click", false, {TOUCH_EVENT_DOWN, TOUCH_EVENT_UP}, true, true, false, 700},
-      {"click then press", false, {TOUCH_EVENT_DOWN, TOUCH_EVENT_UP, TOUCH_EVENT_DOWN}, true, false, true, 700},
+      {"press", false, {TOUCH_EVENT_DOWN}, true, false, true, 700, true},
+      {"release", true, {TOUCH_EVENT_UP}, false, true, false, 700, false},
+      {"click", false, {TOUCH_EVENT_DOWN, TOUCH_EVENT_UP}, true, true, false, 700, false},
+      // The second press is the next frame's.
+      {"click then press", false, {TOUCH_EVENT_DOWN, TOUCH_EVENT_UP, TOUCH_EVENT_DOWN}, true, true, false, 700, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,7 +281,7 @@ TEST_F(TouchTest, APressOrReleaseAfterAFullQueueOfMovesIsKept) {
     EXPECT_EQ(touchIsDragging(), c.dragging);
     EXPECT_EQ(touchGetPosition()->x, c.x);
     frame();
-    EXPECT_EQ(touchIsDragging(), c.dragging) << "the next frame still sees the button as the last event left it";
+    EXPECT_EQ(touchIsDragging(), c.draggingNext) << "the next frame sees the button as the last event left it";
   }
 }
 
@@ -265,7 +307,10 @@ TEST_F(TouchTest, MoveToShiftsTheDragOnlyBeyondThreeUnits) {
   EXPECT_EQ(touchGetDragStart()->x, 150);
   EXPECT_EQ(touchGetDragStart()->y, 120);
   EXPECT_EQ(g_touch.swipeOrigin.x, 150);
-  EXPECT_EQ(touchGetPosition()->x, 100);  // follows with the cursor's own motion
+  // The pointer moves with the cursor at once: the motion event of the cursor
+  // move finds it already there, so the pull is never the player's motion.
+  EXPECT_EQ(touchGetPosition()->x, 150);
+  EXPECT_EQ(touchGetPosition()->y, 120);
 }
 
 TEST_F(TouchTest, WindowPixelsBecomeLogicalUnits) {

@@ -206,6 +206,7 @@ void kelvoGame::setupLevel(bool restart, int level, int stageIndex, int slotInde
   numMovableObjs = 0;
   viewZoom = 0.0f;
   numMoves = 0;
+  movesLoggedAtRest = -1;
   featureBits = 0;
   goalsMet = 0;
   featureDetail = 0;

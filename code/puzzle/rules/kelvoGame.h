@@ -310,6 +310,7 @@ class kelvoGame {
   int takeTimeSteps(float dt);
   // The frame's forced direction and player input (kept in frameInput).
   void takeFrameInput(bool inputAllowed);
+  void logMovesAtRest(bool inputAllowed);
   // One step of the play update at the current time step; true when the level
   // was left for another (the rest of the frame's steps are not run).
   bool updateStep(bool inputAllowed);
@@ -551,6 +552,8 @@ class kelvoGame {
   kelvoMoveList playedMoves;
   kelvoMoveList replayMoves;
   float firstMoveTime{};
+  // The move count last written to the log with the board at rest (-1 none).
+  int movesLoggedAtRest = -1;
   bool replay{};
   float replayClock{};
   int replayStep{};

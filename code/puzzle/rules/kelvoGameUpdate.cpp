@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "input/touch.h"
 #include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoServices.h"
@@ -75,6 +76,17 @@ void kelvoGame::update(bool inputAllowed) {
     enginePopDeltaSecs();
     if (levelLeft) break;
   }
+  logMovesAtRest(inputAllowed);
+}
+
+// Each time the board comes to rest and takes the player's next move, the log
+// says how many moves the level has counted: a control that moves once too
+// often (or not at all) can then be read back from a player's log.
+void kelvoGame::logMovesAtRest(bool inputAllowed) {
+  if (!inputAllowed || !canRecordMoves() || state != KELVOGAME_STATE_PLAYING || numMoves == movesLoggedAtRest) return;
+  if (!kelvoRunIsSettled(this)) return;
+  movesLoggedAtRest = numMoves;
+  engineLog("Level %d: %d moves, the board at rest\n", levelId, numMoves);
 }
 
 int kelvoGame::takeTimeSteps(float dt) {

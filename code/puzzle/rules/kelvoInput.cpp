@@ -171,7 +171,11 @@ static void inputReadHeroSwitch(kelvoGame* game, bool tap) {
   } else {
     return;
   }
-  if (found) game->setSelectedHero(slot);
+  if (found) {
+    game->setSelectedHero(slot);
+    // Read back from a player's log like the move count at rest.
+    engineLog("Level %d: hero %d chosen\n", game->getLevelId(), slot);
+  }
   ++g_kelvoState.timesHeroSwitchedViaKeys;
   game->selectHero();
 }
@@ -204,6 +208,9 @@ void kelvoGame::readInput(bool inputAllowed, bool up, bool down, bool left, bool
   *outDown = down;
   *outLeft = left;
   *outRight = right;
+  // A press begins a new gesture: a mouse drag left from the press before
+  // (released in this same frame) must not pull the new one to its hero.
+  if (touchWasPressed()) g_kelvoState.mouseDrag.end();
   if (s_input.moveHold) {
     bool renewed = touchWasPressed();
     for (int action = KELVO_ACTION_UP; action <= KELVO_ACTION_RIGHT; ++action) {

@@ -42,8 +42,10 @@ void kelvoMouseDrag::followHero(int slot, const vec2& position) {
 }
 
 void kelvoMouseDrag::tick() {
-  if (active && inputGetLastDevice() == INPUT_DEVICE_MOUSE) touchMoveTo(&anchor);
+  // Once the button is up the cursor is the player's again: a drag that ends
+  // in this frame does not pull it any more.
   if (inputDoesSourceExist(INPUT_SOURCE_MOUSE) && !touchIsDragging()) end();
+  if (active && inputGetLastDevice() == INPUT_DEVICE_MOUSE) touchMoveTo(&anchor);
 }
 
 // ===========================================================================

@@ -69,6 +69,14 @@ void touchUpdate() {
 void touchProcessEvents() {
   for (int i = 0; i < g_touch.eventCount; i++) {
     const touchEvent& event = g_touch.events[i];
+    // One click a frame: a press after this frame's release waits for the
+    // next frame, so two clicks that reach a slow frame together are two
+    // clicks, not one at the second place.
+    if (event.kind == TOUCH_EVENT_DOWN && g_touch.releasedThisFrame) {
+      for (int k = i; k < g_touch.eventCount; k++) g_touch.events[k - i] = g_touch.events[k];
+      g_touch.eventCount -= i;
+      return;
+    }
     float x = event.x, y = event.y;
     if (event.kind != TOUCH_EVENT_ALT_CLICK && !(event.flags & TOUCH_FLAG_LOGICAL)) touchToScreen(event.x, event.y, &x, &y);
     switch (event.kind) {
@@ -100,6 +108,7 @@ void touchProcessEvents() {
           g_touch.active = true;
           g_touch.dragging = false;
           g_touch.releasedThisFrame = true;
+          g_touch.releasePosition = g_touch.position;
           g_touch.controlCaptured = false;
         }
         break;
@@ -159,6 +168,7 @@ bool touchIsSwipeStarted() { return g_touch.active && g_touch.swipeStarted; }
 bool touchIsSynthetic() { return g_touch.active && g_touch.synthetic; }
 bool touchIsCursor() { return touchIsSynthetic() || inputGetLastDevice() == INPUT_DEVICE_MOUSE; }
 const vec2* touchGetPosition() { return &g_touch.position; }
+const vec2* touchGetPickPosition() { return touchIsReleased() ? &g_touch.releasePosition : &g_touch.position; }
 const vec2* touchGetDragStart() { return &g_touch.dragStart; }
 vec2 touchGetDragMin() { return g_touch.dragMin; }
 vec2 touchGetDragMax() { return g_touch.dragMax; }
@@ -194,6 +204,11 @@ void touchBeginSwipe() {
 void touchAnchorDrag() {
   g_touch.dragStart = g_touch.position;
   g_touch.swipeOrigin = g_touch.position;
+  // Measured from here the drag and the swipe are empty until the pointer
+  // moves again: a pointer held still must not keep the length it had.
+  g_touch.dragLength = 0;
+  g_touch.swipeLength = 0;
+  g_touch.swipeDirection = vec2();
 }
 
 void touchResetVelocity() {
@@ -205,9 +220,14 @@ void touchResetVelocity() {
 void touchMoveTo(const vec2* target) {
   vec2 d = *target - g_touch.position;
   if (d.x * d.x + d.y * d.y <= TOUCH_MOVE_TO_MIN_SQ) return;
+  // The whole gesture moves with the cursor, so its shape, its speed and what
+  // the next frames measure are the player's own motion only: the motion
+  // event of the cursor move finds the pointer already there, and the next
+  // move is not asked for again before that event has come.
+  g_touch.position += d;
+  g_touch.previousPosition += d;
   g_touch.dragStart += d;
   g_touch.swipeOrigin += d;
-  // The position itself follows with the motion event the cursor move produces.
   float sx = g_engine.logicalScaleX > 0 ? g_engine.logicalScaleX : 1.0f;
   float sy = g_engine.logicalScaleY > 0 ? g_engine.logicalScaleY : 1.0f;
   engineSetCursorPosition((int)(target->x / sx), (int)(target->y / sy));

@@ -53,6 +53,9 @@ struct touchState {
   int32_t capturedButtonId, capturedPageId;  // the interface toolkit's
   vec2 position;
   vec2 previousPosition;
+  // Where the button went up this frame: motion after the release in the same
+  // frame moves `position` on, but a click or a slider's drag ends here.
+  vec2 releasePosition;
   float moveLength;
   vec2 smoothedVelocity;
   vec2 smoothedDirection;
@@ -102,6 +105,9 @@ bool touchIsSwipeStarted();
 bool touchIsSynthetic();
 bool touchIsCursor();
 const vec2* touchGetPosition();
+// The release's place in a frame where the pointer was released, else where
+// the pointer is.
+const vec2* touchGetPickPosition();
 const vec2* touchGetDragStart();
 vec2 touchGetDragMin();
 vec2 touchGetDragMax();

@@ -249,5 +249,7 @@ void platformHeadlessReset();
 union SDL_Event;
 void platformSdlInputHandleEvent(const SDL_Event* event);
 void platformSdlInputPoll();
+// The SDL back end moved the cursor to (x, y) in window pixels.
+void platformSdlInputNoteWarp(int x, int y);
 // The headless back end's per-frame input step (scripted keys, pointer and pads).
 void platformHeadlessInputPoll();

@@ -355,8 +355,15 @@ static void sdlClipCursor(bool clip) {
   }
 }
 
+// SDL's warp within a window does nothing on X11 while the cursor is confined
+// to the window (its pointer barriers are up), which is exactly when the game
+// pulls the cursor along; a warp on the whole screen moves it all the same.
 static void sdlWarpCursor(int x, int y) {
-  if (s_sdl.window) SDL_WarpMouseInWindow(s_sdl.window, x, y);
+  if (!s_sdl.window) return;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(s_sdl.window, &wx, &wy);
+  if (SDL_WarpMouseGlobal(wx + x, wy + y) != 0) SDL_WarpMouseInWindow(s_sdl.window, x, y);
+  platformSdlInputNoteWarp(x, y);
 }
 
 static bool sdlOpenUrl(const char* url) { return SDL_OpenURL(url) == 0; }

@@ -25,6 +25,17 @@ struct platformSdlInput {
   // test driver) leaves it at the press point while the motion events go on.
   bool motionSincePoll;
   int lastGlobalX, lastGlobalY;
+  // The motion of one pass over the event queue is one pointer move, to the
+  // cursor's latest place: X reports every step of the mouse, and the pointer
+  // module keeps only the first few moves of a frame.
+  bool motionPending;
+  int motionX, motionY;
+  // A warp of the cursor by the game: motion events made before it may still
+  // be in the queue, at places the cursor has since left. They are dropped up
+  // to the warp's own event (the first at its target); any left after that
+  // pass are gone with it.
+  bool warpPending;
+  int warpX, warpY;
 };
 
 static platformSdlInput s_sdlInput;
@@ -371,25 +382,60 @@ const platformInputDevice* platformGetSdlInputDevice() { return &s_sdlInputDevic
 // Hooks of the SDL back end
 // =============================================================================
 
+// The pass's motion goes to the pointer before anything that must follow it.
+static void platformSdlFlushMotion() {
+  if (!s_sdlInput.motionPending) return;
+  s_sdlInput.motionPending = false;
+  touchMoved((float)s_sdlInput.motionX, (float)s_sdlInput.motionY, 0);
+}
+
+// Where a button event happened. SDL gives the place of the last motion it
+// read; while a warp's own motion has not come that is where the cursor was
+// before the warp, and the cursor is now at the warp's target.
+static void platformSdlButtonPlace(const SDL_Event* event, float* x, float* y) {
+  *x = (float)(s_sdlInput.warpPending ? s_sdlInput.warpX : event->button.x);
+  *y = (float)(s_sdlInput.warpPending ? s_sdlInput.warpY : event->button.y);
+}
+
+void platformSdlInputNoteWarp(int x, int y) {
+  s_sdlInput.warpPending = true;
+  s_sdlInput.warpX = x;
+  s_sdlInput.warpY = y;
+  // Motion read before the warp is older than the warp.
+  s_sdlInput.motionPending = false;
+}
+
 void platformSdlInputHandleEvent(const SDL_Event* event) {
   switch (event->type) {
     case SDL_KEYDOWN: {
       int key = platformSdlScancodeToKey(event->key.keysym.scancode);
       if (key && !event->key.repeat) s_sdlInput.pressedSincePoll[key] = true;
-      // A key press refreshes the pointer as a mouse move would.
+      // A key press refreshes the pointer as a mouse move would (SDL's idea of
+      // the cursor is out of date while a warp's motion has not come).
       SDL_Window* window = SDL_GetWindowFromID(event->key.windowID);
-      if (window && SDL_GetMouseFocus() == window) {
+      if (window && SDL_GetMouseFocus() == window && !s_sdlInput.warpPending) {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        touchMoved((float)x, (float)y, 0);
+        s_sdlInput.motionPending = true;
+        s_sdlInput.motionX = x;
+        s_sdlInput.motionY = y;
       }
       break;
     }
     case SDL_MOUSEMOTION:
-      touchMoved((float)event->motion.x, (float)event->motion.y, 0);
       s_sdlInput.motionSincePoll = true;
+      if (s_sdlInput.warpPending) {
+        if (event->motion.x != s_sdlInput.warpX || event->motion.y != s_sdlInput.warpY) break;
+        s_sdlInput.warpPending = false;
+      }
+      s_sdlInput.motionPending = true;
+      s_sdlInput.motionX = event->motion.x;
+      s_sdlInput.motionY = event->motion.y;
       break;
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
+      platformSdlFlushMotion();
+      float x = 0, y = 0;
+      platformSdlButtonPlace(event, &x, &y);
       if (event->button.button == SDL_BUTTON_LEFT) {
         // The capture keeps the release (and the drag) coming when the
         // pointer leaves the window.
@@ -398,17 +444,22 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
         s_sdlInput.captureWindowId = event->button.windowID;
         SDL_GetGlobalMouseState(&s_sdlInput.lastGlobalX, &s_sdlInput.lastGlobalY);
         s_sdlInput.motionSincePoll = true;
-        touchBegan((float)event->button.x, (float)event->button.y, 0);
+        touchBegan(x, y, 0);
       } else if (event->button.button == SDL_BUTTON_RIGHT) {
-        touchAltClick((float)event->button.x, (float)event->button.y);
+        touchAltClick(x, y);
       }
       break;
-    case SDL_MOUSEBUTTONUP:
+    }
+    case SDL_MOUSEBUTTONUP: {
+      platformSdlFlushMotion();
+      float x = 0, y = 0;
+      platformSdlButtonPlace(event, &x, &y);
       if (event->button.button == SDL_BUTTON_LEFT) {
-        if (s_sdlInput.captured) touchEnded((float)event->button.x, (float)event->button.y, 0);
+        if (s_sdlInput.captured) touchEnded(x, y, 0);
         platformSdlReleaseMouseCapture();
       }
       break;
+    }
     case SDL_CONTROLLERDEVICEADDED:
       if (s_sdlInput.opened) platformSdlAddController(event->cdevice.which);
       break;
@@ -421,6 +472,10 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
 }
 
 void platformSdlInputPoll() {
+  platformSdlFlushMotion();
+  // The warp's own motion comes in the first pass after it, or not at all
+  // (SDL drops a motion that does not move its cursor).
+  s_sdlInput.warpPending = false;
   if (s_sdlInput.opened && SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
   enginePlatformPollInput();
 }

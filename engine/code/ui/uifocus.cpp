@@ -155,9 +155,16 @@ int uiFindPointerButton(bool hover) {
   if (!touchIsDown()) return -1;
   if (!touchIsReleased() && !touchIsDragging() && !hover) return -1;
   uiPage* page = uiGetPage();
-  const vec2 pointer = *touchGetPosition();
+  // A click, and a slider's drag, end where the button went up, even when the
+  // pointer moved on in the same frame.
+  const vec2 pointer = *touchGetPickPosition();
   const float tolerance = uiGetDragTolerance();
 
+  // A slider follows the pointer only while the press that began on it is
+  // held: its release sets the last value and ends the drag, and a later
+  // press is a press of its own.
+  if (g_touch.sliderDragActive && (touchWasPressed() || (!touchIsDragging() && !touchIsReleased())))
+    g_touch.sliderDragActive = false;
   if (g_touch.sliderDragActive && g_touch.sliderDragPage == uiGetSlotPageID()) {
     for (int i = 0; i < page->numButtons; i++) {
       uiButton* b = page->buttons[i];
@@ -167,7 +174,11 @@ int uiFindPointerButton(bool hover) {
       const float width = b->drawHitRect.z - b->drawHitRect.x;
       // A slider squeezed to no width cannot be dragged along it.
       uiButtonSetSliderValue(b, width > 0 ? (pointer.x - b->drawHitRect.x) / width : 0.0f);
-      if (touchIsDragging()) uiButtonPress(b);
+      if (touchIsDragging()) {
+        uiButtonPress(b);
+      } else {
+        g_touch.sliderDragActive = false;
+      }
       return b->id;
     }
     g_touch.sliderDragActive = false;

@@ -1,0 +1,435 @@
+#include "mouseplayer.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "e2edriver.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesStage.h"
+#include "puzzle/pages/kelvoPagesTray.h"
+#include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoProgress.h"
+#include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoViewServices.h"
+#include "testsupport.h"
+#include "ui/ui.h"
+#include "ui/uipopup.h"
+#include "xsession.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const int PLAY_BUTTON = 0;  // main menu
+// A swipe: 100 pixels in four quick steps.
+const float SWIPE_LENGTH = 100.0f;
+const int SWIPE_STEPS = 4;
+const int SWIPE_GAP_MS = 25;
+// A hand lets go a moment after the drag, not in the same instant.
+const int SWIPE_RELEASE_MS = 120;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+e2eOptions driverOptions(const std::string& folder, int width, int height) {
+  e2eOptions options;
+  options.folder = folder;
+  options.keepFolder = true;
+  options.width = width;
+  options.height = height;
+  options.fullscreen = false;
+  return options;
+}
+
+// The next chapter position the game plays: the first stage of the tier not yet complete.
+int nextTrayPosition(int tier) {
+  for (int i = 0; i < kelvoGetTierNumStages(tier); ++i)
+    if (!kelvoIsStageComplete(kelvoGetTierStage(tier, i))) return i;
+  return 0;
+}
+
+bool boardTakesMoves() {
+  kelvoGame* game = e2eCurrentGame();
+  return game && game->getState() == KELVOGAME_STATE_PLAYING && kelvoRunIsSettled(game) &&
+         uiGetCurrentPage() == KELVO_PAGE_GAME && !uiPopupIsOpen() && uiGetOutgoingPage() == 0;
+}
+
+// The level on the game page, played by its stored moves (given to the game
+// directly), with where each move's hero stood on the screen.
+::testing::AssertionResult learnLevel(e2eDriver& d, mouseRoadStep* step) {
+  kelvoGame* game = e2eCurrentGame();
+  if (!game) return ::testing::AssertionFailure() << "no game on the game page";
+  step->level = game->getLevelId();
+  const std::vector<std::pair<int, int>> moves = e2eSolutionOf(step->level);
+  if (moves.empty()) return ::testing::AssertionFailure() << "level " << step->level << " has no stored solution";
+  for (size_t i = 0; i < moves.size(); ++i) {
+    ::testing::AssertionResult ready = d.waitUntil(boardTakesMoves, 60.0f, "a board at rest");
+    if (!ready) return ready << " before move " << i << " of level " << step->level;
+    game = e2eCurrentGame();
+    const kelvoMovableObj* hero = game->getHeroObj(moves[i].first);
+    if (!hero) return ::testing::AssertionFailure() << "level " << step->level << " move " << i << ": no hero";
+    mouseSwipe swipe;
+    swipe.hero = moves[i].first;
+    swipe.direction = moves[i].second;
+    const vec2 centre = game->getCellCentre(hero->x, hero->y);
+    swipe.x = centre.x;
+    swipe.y = centre.y;
+    swipe.cell = kelvoGame::getBaseCellWidth();
+    step->swipes.push_back(swipe);
+    const int before = game->getNumMoves();
+    d.inFrame([&] { game->forceMove(swipe.hero, swipe.direction); });
+    ::testing::AssertionResult moved = d.waitUntil(
+        [&] {
+          kelvoGame* g = e2eCurrentGame();
+          return uiGetCurrentPage() != KELVO_PAGE_GAME || (g && g->getNumMoves() > before);
+        },
+        10.0f, "the move to count");
+    if (!moved) return moved << " (level " << step->level << " move " << i << ")";
+  }
+  return d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 60.0f);
+}
+
+::testing::AssertionResult learnClick(e2eDriver& d, int button, mouseRoad* road) {
+  mouseRoadStep step;
+  step.page = d.topPage();
+  ::testing::AssertionResult found = d.buttonCentre(button, &step.x, &step.y);
+  if (!found) return found << " (page " << step.page << ")";
+  road->steps.push_back(step);
+  return d.click(button);
+}
+
+}  // namespace
+
+int mouseRoad::levels() const {
+  int n = 0;
+  for (const mouseRoadStep& s : steps) n += s.level >= 0 ? 1 : 0;
+  return n;
+}
+
+void mouseMoveVector(int direction, float* dx, float* dy) {
+  static const float DX[] = {0, 1, 0, -1}, DY[] = {-1, 0, 1, 0};
+  *dx = DX[direction & 3];
+  *dy = DY[direction & 3];
+}
+
+// ---- learning the road headless ----------------------------------------------------------
+
+::testing::AssertionResult mouseSeedProgress(const std::string& folder, int width, int height, int stage) {
+  // The headless run writes a config and a log of its own into the folder:
+  // the real game's are put back afterwards.
+  std::string config;
+  testReadFile(folder + "/config.txt", &config);
+  struct restore {
+    std::string folder, config;
+    ~restore() {
+      testWriteFile(folder + "/config.txt", config);
+      std::error_code error;
+      std::filesystem::remove(folder + "/vedevIzaro.log", error);
+    }
+  } putBack{folder, config};
+  e2eDriver d;
+  ::testing::AssertionResult started = d.start(driverOptions(folder, width, height));
+  if (!started) return started;
+  if (!d.waitLoaded() || !d.waitPage(KELVO_PAGE_MAINMENU)) return ::testing::AssertionFailure() << "no main menu";
+  const int tier = kelvoGetStageTier(stage);
+  d.inFrame([&] {
+    kelvoProfile* p = g_currentProfile;
+    for (int t = 0; t <= tier; ++t) {
+      for (int i = 0; i < kelvoGetTierNumStages(t); ++i) {
+        const int s = kelvoGetTierStage(t, i);
+        if (t < tier || (t == tier && s < stage)) {
+          p->stageUnlocked[s] = 1;
+          for (int slot = 0; slot < 4; ++slot) {
+            const int level = kelvoGetStageLevel(s, slot);
+            p->levelUnlocked[level] = 1;
+            p->levelsCompleted[level] = 2;
+            p->levelScore[level] = g_mapLibrary.getPar(level);
+            if (const kelvoMoveList* solution = g_levelMaps[level].getSolution()) p->replays[level].copyFrom(*solution);
+          }
+        }
+      }
+    }
+    p->tierUnlocked[tier] = 1;
+    // The chapter's box was uncovered when the player first came to it.
+    p->tierRubbed[tier] = 1;
+    p->stageUnlocked[stage] = 1;
+    kelvoSetCurrentStage(stage);
+    p->currentPane = 0;
+    p->currentLevel = kelvoGetStageLevel(stage, 0);
+  });
+  d.stop();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult mouseLearnRoad(const std::string& folder, int width, int height, int levels,
+                                          mouseRoad* road) {
+  road->steps.clear();
+  // A fresh folder of its own with the same saves: the run folder stays as it is.
+  e2eOptions options;
+  options.width = width;
+  options.height = height;
+  options.fullscreen = false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/savegame", error)) {
+    std::string bytes;
+    if (!testReadFile(entry.path().string(), &bytes))
+      return ::testing::AssertionFailure() << "cannot read " << entry.path();
+    options.saveFiles.push_back({entry.path().filename().string(), bytes});
+  }
+  e2eDriver d;
+  ::testing::AssertionResult started = d.start(options);
+  if (!started) return started;
+  if (!d.waitLoaded() || !d.waitPage(KELVO_PAGE_MAINMENU)) return ::testing::AssertionFailure() << "no main menu";
+  for (int guard = 0; guard < 200 && road->levels() < levels; ++guard) {
+    ::testing::AssertionResult settled = d.waitUntil(
+        [&] { return uiGetOutgoingPage() == 0 && d.topPageTakesInput(); }, 60.0f, "a page taking input");
+    if (!settled) return settled << " after page " << d.topPage();
+    const kelvoProfile& p = *g_currentProfile;
+    ::testing::AssertionResult done = ::testing::AssertionSuccess();
+    switch (d.topPage()) {
+      case KELVO_PAGE_MAINMENU: done = learnClick(d, PLAY_BUTTON, road); break;
+      case KELVO_PAGE_CHAPTERSELECT:
+        done = learnClick(d, KELVO_CHAPTER_CARD_BUTTON_BASE + kelvoChapterCardOfTier(p.currentTier), road);
+        break;
+      case KELVO_PAGE_CHAPTERTRAY:
+        done = learnClick(d, KELVO_TRAY_BUTTON_STAGE + nextTrayPosition(p.currentTier), road);
+        break;
+      case KELVO_PAGE_STAGE: done = learnClick(d, KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + (p.currentPane & 3), road); break;
+      case KELVO_PAGE_GAME: {
+        mouseRoadStep step;
+        step.page = KELVO_PAGE_GAME;
+        done = learnLevel(d, &step);
+        road->steps.push_back(step);
+        break;
+      }
+      case KELVO_PAGE_LEVELCOMPLETE:
+      case KELVO_PAGE_STAGECOMPLETE: done = learnClick(d, KELVO_COMPLETE_BUTTON_CONTINUE, road); break;
+      case KELVO_PAGE_CHAPTERTRAYNEXT: d.step(10); break;
+      default: return ::testing::AssertionFailure() << "page " << d.topPage() << " is not on the road";
+    }
+    if (!done) return done;
+  }
+  d.stop();
+  if (road->levels() < levels) return ::testing::AssertionFailure() << "the road ended after " << road->levels();
+  return ::testing::AssertionSuccess();
+}
+
+// ---- uneven frames --------------------------------------------------------------------------
+
+mouseStutter::mouseStutter(pid_t pid, unsigned seed) {
+  thread_ = std::thread([this, pid, seed] {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> run(5, 60), stall(20, 160);
+    while (!stop_) {
+      sleepMs(run(random));
+      if (stop_) break;
+      kill(pid, SIGSTOP);
+      sleepMs(stall(random));
+      kill(pid, SIGCONT);
+    }
+    kill(pid, SIGCONT);
+  });
+}
+
+mouseStutter::~mouseStutter() {
+  stop_ = true;
+  thread_.join();
+}
+
+// ---- the mouse --------------------------------------------------------------------------------
+
+::testing::AssertionResult mousePlayer::begin() {
+  window = run_.window();
+  if (!window.viewable) return ::testing::AssertionFailure() << "the game's window is not shown";
+  xsessionSetPointerAcceleration(1, 1, 0);
+  return ::testing::AssertionSuccess();
+}
+
+void mousePlayer::moveTo(float x, float y) {
+  const int tx = window.x + (int)std::lround(x), ty = window.y + (int)std::lround(y);
+  for (int i = 0; i < 100; ++i) {
+    int px = 0, py = 0;
+    if (!xsessionPointerPosition(&px, &py)) return;
+    int dx = tx - px, dy = ty - py;
+    if (dx == 0 && dy == 0) return;
+    const int most = 40;
+    dx = std::max(-most, std::min(most, dx));
+    dy = std::max(-most, std::min(most, dy));
+    xsessionFakeRelativeMotion(dx, dy);
+    xsessionSync();
+    sleepMs(4);
+  }
+}
+
+void mousePlayer::drag(float dx, float dy, int steps, int gapMs) {
+  int doneX = 0, doneY = 0;
+  for (int i = 1; i <= steps; ++i) {
+    const int toX = (int)std::lround(dx * i / steps), toY = (int)std::lround(dy * i / steps);
+    xsessionFakeRelativeMotion(toX - doneX, toY - doneY);
+    xsessionSync();
+    doneX = toX;
+    doneY = toY;
+    sleepMs(gapMs);
+  }
+}
+
+void mousePlayer::press() {
+  xsessionFakeButton(1, true);
+  xsessionSync();
+}
+
+void mousePlayer::release() {
+  xsessionFakeButton(1, false);
+  xsessionSync();
+}
+
+void mousePlayer::click(float x, float y) {
+  moveTo(x, y);
+  sleepMs(50);
+  press();
+  sleepMs(80);
+  release();
+}
+
+::testing::AssertionResult mousePlayer::waitPage(int page, double seconds) {
+  if (lastPage == page) return ::testing::AssertionSuccess();
+  if (!run_.waitLog("Page " + std::to_string(page) + "\n", &at, seconds))
+    return ::testing::AssertionFailure() << "no page " << page << "\n" << run_.logNear(at);
+  lastPage = page;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult mousePlayer::clickUntilNextPage(float x, float y, double seconds) {
+  const auto end = clock_type::now() + std::chrono::duration<double>(seconds);
+  while (clock_type::now() < end) {
+    click(x, y);
+    if (run_.waitLog("Page ", &at, 5.0)) {
+      lastPage = atoi(run_.log().c_str() + at);
+      return ::testing::AssertionSuccess();
+    }
+    if (!run_.running()) break;
+  }
+  return ::testing::AssertionFailure() << "a click at " << x << "," << y << " led to no page\n" << run_.logNear(at);
+}
+
+::testing::AssertionResult mousePlayer::waitRest(int level, int* moves, double seconds) {
+  const std::string head = "Level " + std::to_string(level) + ": ";
+  const std::string tail = " moves, the board at rest\n";
+  const auto end = clock_type::now() + std::chrono::duration<double>(seconds);
+  while (clock_type::now() < end) {
+    const std::string text = run_.log();
+    const size_t found = text.find(head, at);
+    if (found != std::string::npos) {
+      const size_t stop = text.find(tail, found);
+      if (stop != std::string::npos) {
+        *moves = atoi(text.c_str() + found + head.size());
+        at = stop + tail.size();
+        return ::testing::AssertionSuccess();
+      }
+    }
+    if (!run_.running()) break;
+    sleepMs(30);
+  }
+  return ::testing::AssertionFailure() << "level " << level << " never came to rest\n" << run_.logNear(at);
+}
+
+void mousePlayer::swipe(const mouseSwipe& s, mouseSwipeStyle style) {
+  float dx = 0, dy = 0;
+  mouseMoveVector(s.direction, &dx, &dy);
+  const float back = style == MOUSE_SWIPE_FROM_BEHIND ? s.cell : 0.0f;
+  moveTo(s.x - dx * back, s.y - dy * back);
+  sleepMs(30);
+  press();
+  drag(dx * SWIPE_LENGTH, dy * SWIPE_LENGTH, SWIPE_STEPS, SWIPE_GAP_MS);
+  sleepMs(SWIPE_RELEASE_MS);
+  release();
+}
+
+::testing::AssertionResult mousePlayer::swipeHeld(const mouseSwipe& s, int level, int* movesAtRest) {
+  float dx = 0, dy = 0;
+  mouseMoveVector(s.direction, &dx, &dy);
+  moveTo(s.x, s.y);
+  sleepMs(30);
+  press();
+  drag(dx * SWIPE_LENGTH, dy * SWIPE_LENGTH, SWIPE_STEPS, SWIPE_GAP_MS);
+  ::testing::AssertionResult rest = waitRest(level, movesAtRest, 60.0);
+  release();
+  return rest;
+}
+
+::testing::AssertionResult mousePlayer::playLevel(const mouseRoadStep& step) {
+  int moves = -1;
+  ::testing::AssertionResult ready = waitRest(step.level, &moves, 120.0);
+  if (!ready) return ready;
+  if (moves != 0) return ::testing::AssertionFailure() << "level " << step.level << " began at " << moves << " moves";
+  for (size_t i = 0; i < step.swipes.size(); ++i) {
+    const mouseSwipe& s = step.swipes[i];
+    // A move after the board came to rest is one more move of the swipe before.
+    if (run_.log().find("Level " + std::to_string(step.level) + ": ", at) != std::string::npos)
+      return ::testing::AssertionFailure() << "level " << step.level << ": swipe " << i - 1
+                                           << " moved again after the board had come to rest\n"
+                                           << run_.logNear(at);
+    const bool last = i + 1 == step.swipes.size();
+    if (step.style == MOUSE_SWIPE_HELD && !last) {
+      ::testing::AssertionResult rest = swipeHeld(s, step.level, &moves);
+      if (!rest) return rest << "(held swipe " << i << ")";
+    } else {
+      swipe(s, step.style);
+      if (last) break;
+      ::testing::AssertionResult rest = waitRest(step.level, &moves, 60.0);
+      if (!rest) return rest << "(after swipe " << i << ")";
+    }
+    if (moves != (int)i + 1)
+      return ::testing::AssertionFailure() << "level " << step.level << ": swipe " << i << " left the board at "
+                                           << moves << " moves instead of " << i + 1;
+  }
+  return waitPage(KELVO_PAGE_LEVELCOMPLETE, 60.0);
+}
+
+::testing::AssertionResult mousePlayer::playRoad(const mouseRoad& road) {
+  for (const mouseRoadStep& step : road.steps) {
+    ::testing::AssertionResult done = ::testing::AssertionSuccess();
+    if (step.level >= 0) {
+      done = playLevel(step);
+    } else {
+      done = waitPage(step.page, 60.0);
+      if (done) done = clickUntilNextPage(step.x, step.y, 60.0);
+    }
+    if (!done) {
+      // What the screen showed when the road stopped, for the failure's review.
+      const std::string shot = run_.dir() + "/stopped.png";
+      xsessionSaveScreenshot(shot);
+      return done << "\n(the screen: " << shot << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult mouseSavedAtPar(const std::string& folder, const mouseRoad& road) {
+  std::vector<std::pair<int, int>> scores, pars;
+  e2eReadSaved(folder, [&] {
+    for (const mouseRoadStep& step : road.steps)
+      if (step.level >= 0) scores.push_back({step.level, g_currentProfile ? g_currentProfile->levelScore[step.level] : -1});
+    return 0;
+  });
+  for (const mouseRoadStep& step : road.steps)
+    if (step.level >= 0) pars.push_back({step.level, (int)step.swipes.size()});
+  if (scores == pars) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult out = ::testing::AssertionFailure();
+  out << "(level, moves saved) against (level, par):";
+  for (size_t i = 0; i < pars.size(); ++i)
+    out << " (" << pars[i].first << ", " << (i < scores.size() ? scores[i].second : -1) << "/" << pars[i].second << ")";
+  return out;
+}
