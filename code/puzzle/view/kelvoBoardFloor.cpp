@@ -36,8 +36,11 @@ void kelvoGame::renderBackground(int texture, float u0, float v0, float u1, floa
   const float rw = L[KELVOBOARD_AREA_W] != 0.0f ? L[KELVOBOARD_W] / L[KELVOBOARD_AREA_W] : 1.0f;
   const float rh = L[KELVOBOARD_AREA_H] != 0.0f ? L[KELVOBOARD_H] / L[KELVOBOARD_AREA_H] : 1.0f;
   const float gu = (u1 - u0) * (rw - 1.0f), gv = (v1 - v0) * (rh - 1.0f);
-  float startU = u0 - gu * 0.5f, startV = v0 - gv * 0.5f;
   float du = (u1 - u0 + gu) / W, dv = (v1 - v0 + gv) / H;
+  // A board moved to the middle of its map keeps the picture where it was on
+  // the screen, so that the floor stays in register with the scenery around.
+  const vec2 frame = kelvoBoardFrameShift(&currentMap);
+  float startU = u0 - gu * 0.5f + frame.x * du, startV = v0 - gv * 0.5f + frame.y * dv;
   // 2, 3.
   const float grey = slot == KELVOGAME_PLAY_SLOT ? 0.5f : 1.0f;
   vec4 col(grey, grey, grey, alpha);
