@@ -56,21 +56,28 @@ float brightnessAt(const e2eImage& image, int x, int y) {
   return (p[0] + p[1] + p[2]) / (3.0f * 255.0f);
 }
 
-// The spread of brightness inside a rectangle given in logical units.
-float brightnessSpread(const e2eImage& image, const vec4& r) {
+// How much the brightness varies along each row of a rectangle given in
+// logical units, on average: an empty plinth is shaded from top to bottom
+// only, while a jewel drawn on it varies across every row it crosses.
+float brightnessAcrossRows(const e2eImage& image, const vec4& r) {
   const float k = image.width / g_engine.logicalWidth;
-  double sum = 0, sum2 = 0;
-  int n = 0;
-  for (int y = (int)(r.y * k); y < (int)(r.w * k); ++y)
+  double total = 0;
+  int rows = 0;
+  for (int y = (int)(r.y * k); y < (int)(r.w * k); ++y) {
+    double sum = 0, sum2 = 0;
+    int n = 0;
     for (int x = (int)(r.x * k); x < (int)(r.z * k); ++x) {
       const float b = brightnessAt(image, x, y);
       sum += b;
       sum2 += b * b;
       ++n;
     }
-  if (n == 0) return 0.0f;
-  const double mean = sum / n;
-  return (float)std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    if (n == 0) continue;
+    const double mean = sum / n;
+    total += std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    ++rows;
+  }
+  return rows ? (float)(total / rows) : 0.0f;
 }
 
 // Within a line's band: the mean brightness of what is not the white text
@@ -222,7 +229,7 @@ TEST_P(FirstPlayShots, MenusLevelResultAndStageTitle) {
   ASSERT_GE(header.jewelSlots, 1) << "the level has a jewel";
   const vec4 slot = header.jewel[0];
   const float inset = 0.25f * (slot.z - slot.x);
-  EXPECT_GT(brightnessSpread(level, vec4(slot.x + inset, slot.y + inset, slot.z - inset, slot.w - inset)), 0.04f)
+  EXPECT_GT(brightnessAcrossRows(level, vec4(slot.x + inset, slot.y + inset, slot.z - inset, slot.w - inset)), 0.02f)
       << "the jewel slot is an empty box";
 
   // Solved, the other panes done before: the result over the ice.

@@ -249,7 +249,8 @@ const formatCase FORMAT_CASES[] = {
     // profile name, chapter pack name, key or pad prompt, one objective icon,
     // why progress cannot be saved
     {"s", {106, 1318, 703, 1169, 1333, 1035, 1037, 1385}},
-    {"ss", {1036, 1038, 1040}},
+    // ... and a setting's label with its value
+    {"ss", {1036, 1038, 1040, 1435}},
     {"sss", {1041}},
     // coin offer: item title, amount
     {"sd", {656}},
