@@ -142,17 +142,20 @@ bool whitenTexture(int id) {
   return ok;
 }
 
+// A run drawn by OpenGL on a private X server at that size.
+e2eOptions drawnAt(const shotSize& size) {
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  options.width = size.width;
+  options.height = size.height;
+  return options;
+}
+
 class FirstPlayShots : public ::testing::TestWithParam<shotSize> {
  protected:
   void SetUp() override {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
-    e2eOptions options;
-    options.backend = E2E_SDL_GL;
-    options.width = GetParam().width;
-    options.height = GetParam().height;
-    ASSERT_TRUE(d.start(options));
-    ASSERT_TRUE(d.waitLoaded());
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+    ASSERT_TRUE(d.startOnMainMenu(drawnAt(GetParam())));
     d.stepSeconds(1.5f);
   }
 

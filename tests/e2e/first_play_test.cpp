@@ -48,13 +48,6 @@ int keyOfMove(int direction) {
 
 class FirstPlay : public ::testing::Test {
  protected:
-  ::testing::AssertionResult startOnMainMenu(const e2eOptions& options = e2eOptions()) {
-    ::testing::AssertionResult ok = d.start(options);
-    if (ok) ok = d.waitLoaded();
-    if (ok) ok = d.waitPage(KELVO_PAGE_MAINMENU, 10);
-    return ok;
-  }
-
   // The first stage opened as the chapter tray opens it: on a first visit its
   // intro flies into the first level, which then takes moves.
   ::testing::AssertionResult playFirstLevel() {
@@ -98,7 +91,7 @@ TEST_F(FirstPlay, FirstLevelsTipSaysHowToMoveWithTheDeviceInHand) {
   const tipCase cases[] = {{"keyboard", "arrow keys"}, {"mouse", "mouse"}};
   for (const tipCase& c : cases) {
     SCOPED_TRACE(c.device);
-    ASSERT_TRUE(startOnMainMenu());
+    ASSERT_TRUE(d.startOnMainMenu());
     ASSERT_TRUE(playFirstLevel());
     const std::vector<std::pair<int, int>> solution = e2eSolutionOf(g_currentProfile->currentLevel);
     ASSERT_FALSE(solution.empty());
@@ -147,7 +140,7 @@ TEST_F(FirstPlay, FirstLevelsTipSaysHowToMoveWithTheDeviceInHand) {
 // Back on a stage whose first level is solved, keys and pads start on the
 // next level to solve, not on the solved one.
 TEST_F(FirstPlay, ReturningToAStageFocusesTheNextPaneToSolve) {
-  ASSERT_TRUE(startOnMainMenu());
+  ASSERT_TRUE(d.startOnMainMenu());
   struct paneCase {
     std::vector<int> solved;
     int focused;
@@ -181,7 +174,7 @@ TEST_F(FirstPlay, ReturningToAStageFocusesTheNextPaneToSolve) {
 // current one, or the next open one once the current one is finished (a run
 // that ended on chapter I's last stage still names chapter I as current).
 TEST_F(FirstPlay, ChapterSelectStartsOnTheChapterToGoOnWith) {
-  ASSERT_TRUE(startOnMainMenu());
+  ASSERT_TRUE(d.startOnMainMenu());
   const int firstCard = KELVO_CHAPTER_CARD_BUTTON_BASE + kelvoChapterCardOfTier(FIRST_TIER);
   const int secondCard = KELVO_CHAPTER_CARD_BUTTON_BASE + kelvoChapterCardOfTier(FIRST_TIER + 1);
   ASSERT_NE(firstCard, secondCard);
@@ -206,7 +199,7 @@ TEST_F(FirstPlay, ChapterSelectStartsOnTheChapterToGoOnWith) {
 // A level solved perfectly the first time earns a coin: the header's coin
 // counter goes up as the line that says so comes in, not seconds later.
 TEST_F(FirstPlay, CoinCounterGoesUpAsTheLineSaysSo) {
-  ASSERT_TRUE(startOnMainMenu());
+  ASSERT_TRUE(d.startOnMainMenu());
   ASSERT_TRUE(playFirstLevel());
   const int coins = g_currentProfile->hintTokensShown;
   ASSERT_TRUE(d.playSolution());
@@ -224,7 +217,7 @@ TEST_F(FirstPlay, CoinCounterGoesUpAsTheLineSaysSo) {
 // The quit popup asks whether to close the game, so that its "Close" answers
 // the question rather than closing the popup; "Keep playing" keeps playing.
 TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
-  ASSERT_TRUE(startOnMainMenu());
+  ASSERT_TRUE(d.startOnMainMenu());
   d.tapKey(E2E_KEY_ESCAPE);
   ASSERT_TRUE(d.waitUntil([] { return uiPopupIsOpen(); }, 5, "the quit popup"));
   EXPECT_STREQ(g_uiPopup.text, "Close Jubix Kelvo?");
@@ -239,7 +232,7 @@ TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
 // From the main menu the settings pages show the header as the menu left it
 // (hidden), whatever page came before: the language page does not bring it in.
 TEST_F(FirstPlay, SettingsPagesKeepTheHeaderAsTheyFoundIt) {
-  ASSERT_TRUE(startOnMainMenu());
+  ASSERT_TRUE(d.startOnMainMenu());
   const float menuHeader = g_kelvoHud.headerTarget;
   ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
@@ -262,7 +255,7 @@ TEST_F(FirstPlay, SettingsPagesKeepTheHeaderAsTheyFoundIt) {
 // the same mark between label and value, the one the language uses (a space
 // before the colon in French only; the full-width colon in Japanese).
 TEST_F(FirstPlay, SettingLabelsWriteTheColonAsTheLanguageDoes) {
-  ASSERT_TRUE(startOnMainMenu());
+  ASSERT_TRUE(d.startOnMainMenu());
   ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
   ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_GAME_OPTIONS));

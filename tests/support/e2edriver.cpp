@@ -35,6 +35,7 @@
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoInput.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "testsupport.h"
@@ -599,6 +600,13 @@ int e2eDriver::topPage() const { return topPageId(); }
   return waitUntil(
       [] { return g_kelvoState.loadingStage == KELVO_LOADING_DONE && uiGetCurrentPage() != 0 && uiGetCurrentPage() != 6; },
       maxSimSeconds, "the end of loading");
+}
+
+::testing::AssertionResult e2eDriver::startOnMainMenu(const e2eOptions& options) {
+  ::testing::AssertionResult ok = start(options);
+  if (ok) ok = waitLoaded();
+  if (ok) ok = waitPage(KELVO_PAGE_MAINMENU, 10);
+  return ok;
 }
 
 // ---- input --------------------------------------------------------------------

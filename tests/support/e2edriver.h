@@ -113,6 +113,8 @@ class e2eDriver {
   ::testing::AssertionResult waitPage(int page, float maxSimSeconds = 30.0f);
   // Until the loading stages are done and the first page is live.
   ::testing::AssertionResult waitLoaded(float maxSimSeconds = 120.0f);
+  // Starts the game and waits for the main menu to take input.
+  ::testing::AssertionResult startOnMainMenu(const e2eOptions& options = e2eOptions());
 
   // Runs fn inside the next frame's update, right after the game's own tick, as
   // a page's code would run (the toolkit's main slot active); then runs that frame.
