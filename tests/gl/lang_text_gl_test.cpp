@@ -209,10 +209,13 @@ TEST_P(LanguageText, TextIsAsLargeAsEnglishAtTheSameHeight) {
 // In a line that mixes scripts (the main menu's credit line: the language's
 // own words and the team's name in Latin letters), the language's letters are
 // not smaller than the Latin capitals beside them.
-TEST_P(LanguageText, OwnLettersStandAsTallAsTheLatinCapitalsBesideThem) {
+// The languages with a script of their own.
+class MixedScriptText : public LanguageText {};
+
+TEST_P(MixedScriptText, OwnLettersStandAsTallAsTheLatinCapitalsBesideThem) {
   const int language = langGetFromName(GetParam());
   ASSERT_GE(language, 0);
-  if (langUsesLatinScript(language)) GTEST_SKIP() << "one script";
+  ASSERT_FALSE(langUsesLatinScript(language));
   ASSERT_TRUE(loadLanguageFont(&font, language, TEXT_HEIGHT));
   // The credit line's capitals, and its own letters (no punctuation, no
   // long-vowel mark, which is a dash).
@@ -260,6 +263,8 @@ TEST_P(LanguageText, OwnLettersStandAsTallAsTheLatinCapitalsBesideThem) {
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageText,
                          ::testing::Values("english", "french", "german", "italian", "spanish", "polish",
                                            "portuguese", "chinese", "korean", "taiwanese", "japanese"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, MixedScriptText, ::testing::Values("chinese", "korean", "taiwanese", "japanese"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
