@@ -34,8 +34,8 @@
 
 namespace {
 
-const int FIRST_STAGE = 88;
-const int FIRST_TIER = 29;
+const int FIRST_STAGE = E2E_FIRST_STAGE;
+const int FIRST_TIER = E2E_FIRST_TIER;
 
 int keyOfMove(int direction) {
   switch (direction) {
@@ -48,22 +48,6 @@ int keyOfMove(int direction) {
 
 class FirstPlay : public ::testing::Test {
  protected:
-  // The first stage opened as the chapter tray opens it: on a first visit its
-  // intro flies into the first level, which then takes moves.
-  ::testing::AssertionResult playFirstLevel() {
-    d.inFrame([] {
-      g_currentProfile->currentTier = FIRST_TIER;
-      kelvoGoToStage(FIRST_STAGE, 1.3f);
-    });
-    ::testing::AssertionResult ok = d.waitPage(KELVO_PAGE_GAME, 15);
-    if (ok) {
-      ok = d.waitUntil(
-          [] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 20,
-          "play to begin");
-    }
-    return ok;
-  }
-
   // Until the header's message line shows a text; that text.
   std::string waitHeaderText(float seconds = 15.0f) {
     const char* text = nullptr;
@@ -92,7 +76,7 @@ TEST_F(FirstPlay, FirstLevelsTipSaysHowToMoveWithTheDeviceInHand) {
   for (const tipCase& c : cases) {
     SCOPED_TRACE(c.device);
     ASSERT_TRUE(d.startOnMainMenu());
-    ASSERT_TRUE(playFirstLevel());
+    ASSERT_TRUE(d.playFirstLevel());
     const std::vector<std::pair<int, int>> solution = e2eSolutionOf(g_currentProfile->currentLevel);
     ASSERT_FALSE(solution.empty());
     const bool keyboard = std::string(c.device) == "keyboard";
@@ -200,7 +184,7 @@ TEST_F(FirstPlay, ChapterSelectStartsOnTheChapterToGoOnWith) {
 // counter goes up as the line that says so comes in, not seconds later.
 TEST_F(FirstPlay, CoinCounterGoesUpAsTheLineSaysSo) {
   ASSERT_TRUE(d.startOnMainMenu());
-  ASSERT_TRUE(playFirstLevel());
+  ASSERT_TRUE(d.playFirstLevel());
   const int coins = g_currentProfile->hintTokensShown;
   ASSERT_TRUE(d.playSolution());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));

@@ -12,12 +12,9 @@
 
 #include "e2edriver.h"
 #include "puzzle/app/kelvoSave.h"
-#include "puzzle/pages/kelvoPages.h"
-#include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
-#include "puzzle/view/kelvoStage.h"
 #include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
@@ -184,13 +181,7 @@ TEST_F(SaveNotices, LaterFailedSavesAreToldOnTheMessageLineWithoutStoppingPlay) 
     const char* text = g_kelvoHud.messageId == KELVO_HUD_MESSAGE_CUSTOM ? kelvoHudGetMessageText() : nullptr;
     return text && told == text && g_kelvoHud.barFade > 0.5f;
   };
-  d.inFrame([] {
-    g_currentProfile->currentTier = 29;
-    kelvoGoToStage(88, 1.3f);
-  });
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 15));
-  ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; },
-                          20, "play"));
+  ASSERT_TRUE(d.playFirstLevel());
   // A save made at once during play fails: told on the line, the level
   // still in play.
   const int before = lines();
