@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTileCodes_gen.h"
 #include "puzzle/view/kelvoBoard.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
@@ -215,6 +217,14 @@ TEST_P(BoardFit, CompletePagesAndTheTierCard) {
   ASSERT_NO_FATAL_FAILURE(followZoom(KELVO_PAGE_STAGECOMPLETE, "out to the whole stage"));
   d.stepSeconds(1.0f);
   expectStageWindowFits("stage-complete page");
+  // The stage's title comes in above the stage window, on the screen and
+  // clear of the four replaying panes.
+  vec4 window;
+  ASSERT_TRUE(kelvoGetStageWindowRect(&window));
+  const vec4 title = kelvoStageCompleteTitleRect();
+  EXPECT_TRUE(inside(title, visibleArea(), BREATHING)) << "the stage's title";
+  EXPECT_TRUE(apart(title, window)) << "the stage's title and the panes";
+  EXPECT_GT(title.w - title.y, 0.25f * (window.y - g_kelvoHud.headerCurrent)) << "a title that can be read";
   // The painted frame around the four panes as well.
   EXPECT_TRUE(inside(worldToScreen(KELVO_STAGE_OUTER_X0, KELVO_STAGE_OUTER_Y0, KELVO_STAGE_OUTER_X1,
                                    KELVO_STAGE_OUTER_Y1),
@@ -231,6 +241,71 @@ TEST_P(BoardFit, CompletePagesAndTheTierCard) {
   const kelvoGame* replay = kelvoGetGame(KELVO_STAGE_PLAY_SLOT);
   EXPECT_TRUE(cellsInside(replay, picture)) << "the replayed board on its picture";
   EXPECT_TRUE(cellsInside(replay, board)) << "the replayed board in its place";
+}
+
+// A board smaller than its map (the levels are drawn on maps of the whole grid,
+// among background cells) stands in the middle of the rectangle it is laid
+// out in, wherever it lies in its map: in the stage page's pane and in play.
+// (A map of the whole grid is centred in its rectangle across, and on 16:9
+// screens up and down as well.)
+std::string offCentreBoard() {
+  const int W = 17, H = 10, X0 = 7, X1 = 15, Y0 = 0, Y1 = 6;
+  const int BACKGROUND = 1, WALL = 14, DROP = 23;
+  std::ostringstream out;
+  out << "5 " << W << " " << H << " 2\n0\n";
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      int code = BACKGROUND;
+      if (x >= X0 && x <= X1 && y >= Y0 && y <= Y1) {
+        code = (x == X0 || x == X1 || y == Y0 || y == Y1) ? WALL : 0;
+        if (x == X0 + 2 && y == Y0 + 2) code = KELVOOBJ_HERO;
+        if (x == X1 - 2 && y == Y1 - 2) code = DROP;
+      }
+      out << code << " ";
+    }
+    out << "\n";
+  }
+  for (int i = 0; i < W * H; ++i) out << "0 ";
+  out << "\n";
+  return out.str();
+}
+
+::testing::AssertionResult frameCentred(const kelvoGame* game) {
+  int x0, y0, x1, y1;
+  boardFitFrame(game, &x0, &y0, &x1, &y1);
+  vec4 a, b;
+  game->getCellRect(x0, y0, &a, KELVOBOARD_RECT_CELL);
+  game->getCellRect(x1, y1, &b, KELVOBOARD_RECT_CELL);
+  const vec4& rect = game->boardRect;
+  const float dx = (a.x + b.z) * 0.5f - (rect.x + rect.z) * 0.5f;
+  const float dy = (a.y + b.w) * 0.5f - (rect.y + rect.w) * 0.5f;
+  const bool wide16by9 = std::fabs(g_engine.logicalWidth * 9.0f - g_engine.logicalHeight * 16.0f) < 1.0f;
+  if (std::fabs(dx) <= 0.5f && (!wide16by9 || std::fabs(dy) <= 0.5f)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the board " << rectText(vec4(a.x, a.y, b.z, b.w)) << " is off the middle of "
+                                       << rectText(rect) << " by (" << dx << ", " << dy << ")";
+}
+
+TEST_P(BoardFit, BoardsSmallerThanTheirMapAreCentred) {
+  const int pane = 1;
+  d.inFrame([pane] {
+    std::istringstream in(offCentreBoard());
+    const char* reason = nullptr;
+    ASSERT_TRUE(g_levelMaps[g_stages[STAGE].levels[pane]].loadMapFromStream(in, &reason)) << reason;
+  });
+  ASSERT_NO_FATAL_FAILURE(openStage());
+  ASSERT_NO_FATAL_FAILURE(leaveToStagePage());
+  d.stepSeconds(1.0f);
+  vec4 window;
+  ASSERT_TRUE(kelvoGetStageWindowRect(&window));
+  EXPECT_TRUE(frameCentred(kelvoGetGame(pane))) << "in its pane";
+  // What shows of the board (its frame; the background around it shows nothing).
+  for (const vec4& cell : boardFitBorderCells(kelvoGetGame(pane))) EXPECT_TRUE(inside(cell, window)) << "in its pane";
+  ASSERT_TRUE(d.click(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + pane));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+  waitSettledLevel();
+  ASSERT_EQ(currentPane(), pane);
+  EXPECT_TRUE(frameCentred(kelvoGetGame(pane))) << "in play";
+  for (const vec4& cell : boardFitBorderCells(kelvoGetGame(pane))) EXPECT_TRUE(inside(cell, visibleArea())) << "in play";
 }
 
 // ---- the header ------------------------------------------------------------------------
@@ -285,6 +360,15 @@ void expectHeaderFits(kelvoGame* game, const std::string& where) {
         EXPECT_TRUE(apart(l.par, b.drawn)) << counts << " par, " << b.name;
       }
     }
+    // A clear gap, not a few pixels, to the clue button beside them and to
+    // the gold edge under them.
+    const float gap = 4.0f * kelvoHudScale();
+    EXPECT_GE(l.clue.x - l.moves.z, gap) << counts << ": moves beside the clue button";
+    if (l.parText) {
+      EXPECT_GE(l.clue.x - l.par.z, gap) << counts << ": par beside the clue button";
+      EXPECT_GE(l.band.w - l.par.w, 3.0f * kelvoHudScale()) << counts << ": par above the gold edge";
+    }
+    EXPECT_GE(l.band.w - l.moves.w, 3.0f * kelvoHudScale()) << counts << ": moves above the gold edge";
   }
   game->numMoves = 0;
   kelvoHudLayoutLevelHeader(false, &l);

@@ -16,6 +16,7 @@
 #include "puzzle/pages/kelvoPagesSettings.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoState.h"
+#include "ui/font.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
 #include "ui/uidraw.h"
@@ -88,22 +89,30 @@ TEST_F(LanguagePage, LanguageButtonsNameTheLanguageTheySelect) {
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 5));
   // Opened from a menu it has a way back.
   EXPECT_NE(topButton(KELVO_BACK_BUTTON), nullptr);
+  // Each language in its own name and script, whatever the language in use,
+  // in a font that has every character of it.
   const struct {
     int button;
     const char* language;
     const char* label;
   } expected[] = {
       {1, "english", "English"},  {3, "german", "Deutsch"},
-      {8, "chinese", "Chinese (Simplified)"},  {9, "japanese", "Japanese"},
-      {10, "taiwanese", "Chinese (Traditional)"}, {11, "korean", "Korean"},
+      {8, "chinese", "简体中文"},  {9, "japanese", "日本語"},
+      {10, "taiwanese", "繁體中文"}, {11, "korean", "한국어"},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.button);
     uiButton* b = topButton(e.button);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(langGetName(kelvoLanguageOfButton(e.button)), e.language);
-    EXPECT_STREQ(strGetEnglish(b->stringId), e.label);
+    for (int language = 0; language < LANGUAGE_NUM; ++language) {
+      if (!langIsEnabled(language)) continue;
+      EXPECT_STREQ(strGet(b->stringId, language), e.label) << "in " << langGetName(language);
+    }
+    EXPECT_EQ(fontMissingGlyphs(uiGetFont(b->fontStyle), strGet(b->stringId)), 0);
   }
+  // Keys and pads start on the language in use.
+  EXPECT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->selectedId, 1);
   EXPECT_EQ(kelvoLanguageOfButton(12), -1);
   EXPECT_EQ(kelvoLanguageOfButton(0), -1);
 
@@ -168,6 +177,12 @@ TEST_F(LanguagePage, ChosenFromTheSettingsPageAndKeptAfterARestart) {
   ASSERT_TRUE(chooseFromSettings(d, POLISH_BUTTON));
   EXPECT_STREQ(langGetName(strGetLanguage()), "polish");
   EXPECT_STREQ(strGet(topButton(KELVO_SETTINGS_BUTTON_LANGUAGE)->stringId), "Język");
+  // Back on the language page, the focus is on Polish.
+  ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_LANGUAGE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 3));
+  EXPECT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->selectedId, POLISH_BUTTON);
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
   d.tapKey(E2E_KEY_ESCAPE);
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 3));
   EXPECT_EQ(d.stop(), 0);

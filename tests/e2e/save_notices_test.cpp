@@ -14,6 +14,7 @@
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
@@ -166,6 +167,52 @@ TEST_F(SaveNotices, SavesFailingDuringPlayAreToldAndTheLastGoodSaveStays) {
     EXPECT_FALSE(noticeUp()) << g_uiPopup.text;
     EXPECT_EQ(d.stop(), 0);
   }
+}
+
+// One popup a run explains what is wrong; every later save that fails is told
+// too, on the header's message line, over a level in play and on the
+// level-complete page, and play goes on.
+TEST_F(SaveNotices, LaterFailedSavesAreToldOnTheMessageLineWithoutStoppingPlay) {
+  const std::string told = "Progress cannot be saved: the disk is full.";
+  e2eOptions options;
+  ASSERT_TRUE(startAndSave(options, 77));
+  ASSERT_TRUE(testFillDiskFor(d.folder() + "/./savegame/" + SLOT1, 12)) << "no link to /dev/full";
+  d.inFrame([] {
+    g_currentProfile->hintTokensAdditions = 80;
+    kelvoRequestSave(false);
+  });
+  EXPECT_EQ(waitNotice(d), told);
+  ASSERT_TRUE(dismiss(d));
+
+  const auto lines = [this] {
+    const std::string log = d.log();
+    int n = 0;
+    for (size_t at = log.find("Notice line: "); at != std::string::npos; at = log.find("Notice line: ", at + 1)) ++n;
+    return n;
+  };
+  const auto lineShown = [&told] {
+    const char* text = g_kelvoHud.messageId == KELVO_HUD_MESSAGE_CUSTOM ? kelvoHudGetMessageText() : nullptr;
+    return text && told == text && g_kelvoHud.barFade > 0.5f;
+  };
+  ASSERT_TRUE(d.playFirstLevel());
+  // A save made at once during play fails: told on the line, the level
+  // still in play.
+  const int before = lines();
+  d.inFrame([] { kelvoRequestSave(true); });
+  EXPECT_TRUE(d.waitUntil(lineShown, 15, "the message line"));
+  EXPECT_EQ(lines(), before + 1);
+  EXPECT_FALSE(noticeUp()) << g_uiPopup.text;
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_GAME);
+  EXPECT_TRUE(d.topPageTakesInput());
+  // The level is solved; its result fails to save on the level-complete page
+  // and is told there as well.
+  ASSERT_TRUE(d.playSolution());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
+  const int solved = lines();
+  EXPECT_TRUE(d.waitUntil([&] { return lines() > solved && lineShown(); }, 15, "the line on the result page"));
+  EXPECT_FALSE(noticeUp()) << g_uiPopup.text;
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELCOMPLETE);
+  EXPECT_EQ(d.stop(), 0);
 }
 
 TEST_F(SaveNotices, SaveFolderThatIsAFileIsToldAndTheFileKept) {

@@ -25,6 +25,7 @@
 #include "testsupport.h"
 #include "ui/font.h"
 #include "ui/ui.h"
+#include "util/encoding.h"
 #include "util/lang.h"
 #include "util/str_util.h"
 
@@ -205,9 +206,65 @@ TEST_P(LanguageText, TextIsAsLargeAsEnglishAtTheSameHeight) {
   english.UnregisterAll();
 }
 
+// In a line that mixes scripts (the main menu's credit line: the language's
+// own words and the team's name in Latin letters), the language's letters are
+// not smaller than the Latin capitals beside them.
+// The languages with a script of their own.
+class MixedScriptText : public LanguageText {};
+
+TEST_P(MixedScriptText, OwnLettersStandAsTallAsTheLatinCapitalsBesideThem) {
+  const int language = langGetFromName(GetParam());
+  ASSERT_GE(language, 0);
+  ASSERT_FALSE(langUsesLatinScript(language));
+  ASSERT_TRUE(loadLanguageFont(&font, language, TEXT_HEIGHT));
+  // The credit line's capitals, and its own letters (no punctuation, no
+  // long-vowel mark, which is a dash).
+  const char* line = strGet(1368, language);
+  std::vector<std::string> capitals, own;
+  for (const char* p = line; *p;) {
+    int count = 0;
+    const unsigned cp = (unsigned)decodeUTF8(p, &count);
+    if (count <= 0) break;
+    const std::string glyph(p, (size_t)count);
+    p += count;
+    if (cp >= 'A' && cp <= 'Z') capitals.push_back(glyph);
+    const bool punctuation = (cp >= 0x3000 && cp <= 0x303f) || (cp >= 0xff00 && cp <= 0xffef) || cp == 0x30fc;
+    if (cp >= 0x3040 && !punctuation) own.push_back(glyph);
+  }
+  ASSERT_FALSE(capitals.empty()) << line;
+  ASSERT_FALSE(own.empty()) << line;
+  const float step = TEXT_HEIGHT * 1.5f, rowStep = TEXT_HEIGHT * 3.0f;
+  rlBeginFrame();
+  rlBeginRender();
+  rlSetBlendMode(2);
+  rlRenderFilledRect(0, 0, WIDTH, HEIGHT, vec4(0.08f, 0.1f, 0.18f, 1));
+  const std::vector<std::string>* rows[2] = {&capitals, &own};
+  for (int row = 0; row < 2; ++row) {
+    for (size_t i = 0; i < rows[row]->size(); ++i)
+      fontPrint(&font, 40 + i * step, 100 + row * rowStep, (*rows[row])[i].c_str(), vec4(1, 1, 1, 1));
+  }
+  rlEndRender();
+  glFinish();
+  saveFrame(std::string("mixed-") + GetParam());
+  float mean[2] = {0, 0};
+  for (int row = 0; row < 2; ++row) {
+    const float top = 100 + row * rowStep;
+    for (size_t i = 0; i < rows[row]->size(); ++i) {
+      const int x = (int)(40 + i * step);
+      mean[row] += inkHeight(x - 2, (int)(top - TEXT_HEIGHT * 0.5f), x + (int)step - 2, (int)(top + TEXT_HEIGHT * 1.5f));
+    }
+    mean[row] /= rows[row]->size();
+  }
+  EXPECT_LE(mean[0], 1.06f * mean[1]) << "Latin capitals " << mean[0] << " high beside the language's letters, "
+                                      << mean[1] << " high, in \"" << line << "\"";
+  SDL_GL_SwapWindow(window);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageText,
                          ::testing::Values("english", "french", "german", "italian", "spanish", "polish",
                                            "portuguese", "chinese", "korean", "taiwanese", "japanese"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, MixedScriptText, ::testing::Values("chinese", "korean", "taiwanese", "japanese"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -31,10 +31,12 @@
 #include "platform/platform.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/pages/kelvoPagesTier.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoInput.h"
 #include "puzzle/rules/kelvoMap.h"
+#include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "testsupport.h"
@@ -615,6 +617,26 @@ int e2eDriver::topPage() const { return topPageId(); }
   return waitForBackground(
       [] { return g_kelvoState.loadingStage == KELVO_LOADING_DONE && uiGetCurrentPage() != 0 && uiGetCurrentPage() != 6; },
       "the end of loading", maxWallSeconds);
+}
+
+::testing::AssertionResult e2eDriver::startOnMainMenu(const e2eOptions& options) {
+  ::testing::AssertionResult ok = start(options);
+  if (ok) ok = waitLoaded();
+  if (ok) ok = waitPage(KELVO_PAGE_MAINMENU, 10);
+  return ok;
+}
+
+::testing::AssertionResult e2eDriver::playFirstLevel() {
+  inFrame([] {
+    g_currentProfile->currentTier = E2E_FIRST_TIER;
+    kelvoGoToStage(E2E_FIRST_STAGE, 1.3f);
+  });
+  ::testing::AssertionResult ok = waitPage(KELVO_PAGE_GAME, 15);
+  if (ok) {
+    ok = waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 20,
+                   "play to begin");
+  }
+  return ok;
 }
 
 // ---- input --------------------------------------------------------------------

@@ -42,6 +42,9 @@ enum {
 };
 
 #define E2E_FRAME_MS 16
+// The first stage of the pack and its chapter (tier): where a new player starts.
+#define E2E_FIRST_STAGE 88
+#define E2E_FIRST_TIER 29
 
 struct e2eOptions {
   e2eBackendKind backend = E2E_HEADLESS;
@@ -121,6 +124,11 @@ class e2eDriver {
   // Until the loading stages are done and the first page is live: the
   // stages wait for pictures decoded on worker threads.
   ::testing::AssertionResult waitLoaded(double maxWallSeconds = TEST_BACKGROUND_WAIT_SECONDS);
+  // Starts the game and waits for the main menu to take input.
+  ::testing::AssertionResult startOnMainMenu(const e2eOptions& options = e2eOptions());
+  // Opens the first stage as the chapter tray does (its intro flies into the
+  // first level on a first visit) and waits until that level takes moves.
+  ::testing::AssertionResult playFirstLevel();
 
   // Runs fn inside the next frame's update, right after the game's own tick, as
   // a page's code would run (the toolkit's main slot active); then runs that frame.

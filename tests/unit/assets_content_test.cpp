@@ -249,7 +249,8 @@ const formatCase FORMAT_CASES[] = {
     // profile name, chapter pack name, key or pad prompt, one objective icon,
     // why progress cannot be saved
     {"s", {106, 1318, 703, 1169, 1333, 1035, 1037, 1385}},
-    {"ss", {1036, 1038, 1040}},
+    // ... and a setting's label with its value
+    {"ss", {1036, 1038, 1040, 1435}},
     {"sss", {1041}},
     // coin offer: item title, amount
     {"sd", {656}},
@@ -478,16 +479,25 @@ TEST(AssetsLanguages, TranslationsKeepTheConversionsAndIconsOfEnglish) {
 
 // The Latin-letter languages share the main font: a look-alike letter from
 // another script (a Cyrillic a in a Polish word) would print from a fallback
-// face or not at all.
+// face or not at all. A text written exactly as another language writes the
+// same entry (that language's own name on the language page) is that
+// language's text, whose characters the main font takes from its face.
 TEST(AssetsLanguages, LatinLanguagesUseLatinCharactersOnly) {
   ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
   auto latin = [](unsigned cp) {
     return cp < 0x250 || (cp >= 0x2000 && cp <= 0x206f) || cp == 0x20ac || cp == 0x2122 ||
            (cp >= 0x2190 && cp <= 0x2193);
   };
+  auto anotherScriptsOwn = [](int id, const char* text) {
+    for (int other : offeredLanguages()) {
+      if (!langUsesLatinScript(other) && strcmp(strGet(id, other), text) == 0) return true;
+    }
+    return false;
+  };
   for (int language : offeredLanguages()) {
     if (!langUsesLatinScript(language)) continue;
     for (int id = 1; id < g_stringTableNum; id++) {
+      if (anotherScriptsOwn(id, strGet(id, language))) continue;
       for (unsigned cp : codePoints(strGet(id, language)))
         EXPECT_TRUE(latin(cp)) << langGetName(language) << " string " << id << ": U+" << std::hex << cp;
     }

@@ -8,6 +8,9 @@
 // (OFL), with DejaVu Sans Bold standing in for any character Comfortaa lacks.
 // Their glyph set is every character those languages' texts use plus printable
 // ASCII and Latin-1, so a small text change rarely needs a regenerated font.
+// A few of those texts are written in another script (the language page names
+// each language in its own): their characters come from Noto Sans CJK in the
+// form of the language that writes the text so, as tall as the capitals.
 //
 // Each language with a script of its own (Chinese, Korean, Traditional Chinese,
 // Japanese) gets its own font from Noto Sans CJK Bold (OFL) in the regional
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +69,23 @@ static const fontsCjkFace FONTS_CJK_FACES[] = {
     {"korean", 1},
     {"chinese", 2},
     {"taiwanese", 3},
+};
+
+// The letters most of a language's text is written in, whose height the
+// Latin capitals among them match: kana for Japanese, Hangul for Korean, the
+// common ideographs for Chinese (all smaller than the ideograph "middle" the
+// line is sized by).
+struct fontsLetterSample {
+  const char* language;
+  const char* letters;  // UTF-8
+};
+static const fontsLetterSample FONTS_LETTER_SAMPLES[] = {
+    {"japanese",
+     "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん"
+     "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"},
+    {"korean", "가나다라마바사아자차카타파하한국어텍스트팀"},
+    {"chinese", "的一是不了人我在有他这大来上个国到说们为子和你地出道也时年得就那要下以生会自着去过家学对"},
+    {"taiwanese", "的一是不了人我在有他這大來上個國到說們為子和你地出道也時年得就那要下以生會自著去過家學對"},
 };
 
 // The renderer samples at (x + 0.5, y + 0.5), half a texel right of and below
@@ -148,6 +169,44 @@ static bool fontsCollectStringChars(const std::string& path, const std::set<std:
   for (TiXmlElement* entry = table->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
     for (TiXmlElement* lang = entry->FirstChildElement(); lang; lang = lang->NextSiblingElement()) {
       if (lang->GetText() && languages.count(lang->Value())) fontsCollectUtf8(lang->GetText(), out);
+    }
+  }
+  return true;
+}
+
+// The characters of other scripts in the given languages' texts, each with the
+// language that writes it so: a text that reads exactly as an East Asian
+// language's text of the same entry (a language's own name) is in that
+// language's script; any other such character takes the first listed form.
+static bool fontsCollectForeignChars(const std::string& path, const std::set<std::string>& languages,
+                                     unsigned firstForeign, std::map<unsigned, std::string>* out) {
+  TiXmlDocument doc;
+  if (!xmlLoadFile(&doc, path.c_str()) || doc.Error()) {
+    fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
+    return false;
+  }
+  TiXmlElement* table = doc.FirstChildElement("stringtable");
+  if (!table) return false;
+  for (TiXmlElement* entry = table->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
+    std::map<std::string, std::string> texts;
+    for (TiXmlElement* lang = entry->FirstChildElement(); lang; lang = lang->NextSiblingElement()) {
+      if (lang->GetText()) texts[lang->Value()] = lang->GetText();
+    }
+    for (const auto& text : texts) {
+      if (!languages.count(text.first)) continue;
+      std::set<unsigned> chars;
+      fontsCollectUtf8(text.second, &chars);
+      std::string writer = FONTS_CJK_FACES[0].language;
+      for (const fontsCjkFace& face : FONTS_CJK_FACES) {
+        auto own = texts.find(face.language);
+        if (own != texts.end() && own->second == text.second) {
+          writer = face.language;
+          break;
+        }
+      }
+      for (unsigned cp : chars) {
+        if (cp >= firstForeign) out->insert({cp, writer});
+      }
     }
   }
   return true;
@@ -257,6 +316,8 @@ struct fontsLayout {
   int size = 0, base = 0;
   FT_Face cjk = nullptr, cjkFallback = nullptr;      // characters of the East Asian scripts
   FT_Face other = nullptr, otherFallback = nullptr;  // everything else
+  std::map<unsigned, FT_Face> faceOf;                // characters with a face (or a size) of their own
+  std::map<FT_Face, int> baseOf;                     // a face's own baseline, where it differs from `base`
 };
 
 // The first CJK character (CJK radicals); below it Latin, digits and the rest.
@@ -271,9 +332,11 @@ static bool fontsWriteOne(const std::string& assetsDir, const std::string& name,
   std::vector<fontsGlyph> glyphs;
   glyphs.reserve(chars.size() + 1);
   for (unsigned cp : chars) {
-    const bool cjk = cp >= FONTS_FIRST_CJK && layout.cjk;
-    FT_Face face = cjk ? layout.cjk : layout.other;
-    FT_Face fallback = cjk ? layout.cjkFallback : layout.otherFallback;
+    const auto own = layout.faceOf.find(cp);
+    const bool mapped = own != layout.faceOf.end();
+    const bool cjk = cp >= FONTS_FIRST_CJK && (layout.cjk || mapped);
+    FT_Face face = mapped ? own->second : cjk ? layout.cjk : layout.other;
+    FT_Face fallback = mapped ? nullptr : cjk ? layout.cjkFallback : layout.otherFallback;
     FT_UInt index = FT_Get_Char_Index(face, cp);
     if (index == 0 && fallback) {
       face = fallback;
@@ -285,7 +348,8 @@ static bool fontsWriteOne(const std::string& assetsDir, const std::string& name,
       continue;
     }
     fontsGlyph g;
-    if (!fontsRenderGlyph(face, index, (int)cp, base, &g)) {
+    const auto faceBase = layout.baseOf.find(face);
+    if (!fontsRenderGlyph(face, index, (int)cp, faceBase != layout.baseOf.end() ? faceBase->second : base, &g)) {
       fprintf(stderr, "kelvo-assets: cannot render U+%04X\n", cp);
       return false;
     }
@@ -425,22 +489,55 @@ static double fontsSizeByInk(FT_Face face, unsigned sample, double ink) {
   return top * px;
 }
 
+// How tall a language's own letters are (the mean ink of its sample), as a
+// fraction of the ideograph "middle" of the same face; 1 for a language
+// without a sample.
+static double fontsLetterScale(FT_Face face, const char* language) {
+  const char* letters = nullptr;
+  for (const fontsLetterSample& sample : FONTS_LETTER_SAMPLES) {
+    if (strcmp(sample.language, language) == 0) letters = sample.letters;
+  }
+  if (!letters || FT_Load_Char(face, 0x4e2d, FT_LOAD_NO_SCALE) != 0 || face->glyph->metrics.height <= 0) return 1.0;
+  const double ideograph = (double)face->glyph->metrics.height;
+  std::set<unsigned> sample;
+  fontsCollectUtf8(letters, &sample);
+  double sum = 0;
+  int count = 0;
+  for (unsigned cp : sample) {
+    if (FT_Load_Char(face, cp, FT_LOAD_NO_SCALE) != 0 || face->glyph->metrics.height <= 0) continue;
+    sum += (double)face->glyph->metrics.height;
+    count++;
+  }
+  return count ? sum / count / ideograph : 1.0;
+}
+
+// Latin letters: ASCII and the Latin-1 and Latin Extended-A letters.
+static bool fontsIsLatinLetter(unsigned cp) {
+  return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xc0 && cp <= 0x17f && cp != 0xd7 && cp != 0xf7);
+}
+
 // A language font is drawn at the text scale its language's row gives (below
 // 1 for Japanese, Korean and Traditional Chinese), and its lines are that
 // scale of the asked height apart. Its characters are sized for that: an
 // ideograph as tall as the main fonts' capitals in the same asked height, but
-// never so tall that two lines touch; the Latin letters and digits among them
-// (move counts, key names, English where a text has no translation) with
-// capitals as tall as the ideographs, so numbers read as large as in the
-// other languages. The ideographs sit in the middle of the line.
-static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face fallback, int lineHeight,
-                                  float textScale, double latinCap, fontsLayout* out) {
+// never so tall that two lines touch; the digits among them (move counts,
+// coins) with capitals as tall as the ideographs, so numbers read as large as
+// in the other languages; the Latin letters (key names, names in a sentence,
+// English where a text has no translation) with capitals as tall as the
+// language's own letters (kana, Hangul, ideographs), so that neither script
+// looks smaller than the other in a line. The ideographs sit in the middle of
+// the line.
+static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face letters, FT_Face fallback,
+                                  const char* language, int lineHeight, float textScale, double latinCap,
+                                  fontsLayout* out) {
   if (!(textScale > 0.0f)) return false;
   const double LINE_GAP = 0.1;  // of the line step, between two lines' ideographs
   const double onScreen = std::min(latinCap, (1.0 - LINE_GAP) * textScale);  // of the asked height
   const double ink = onScreen * lineHeight / textScale;                      // in texels
-  const double top = fontsSizeByInk(ideographs, 0x4e2d, ink);                // the ideograph "middle"
-  if (top < 0 || fontsSizeByInk(others, 'H', ink) < 0) return false;
+  const double letterScale = fontsLetterScale(ideographs, language);
+  const double top = fontsSizeByInk(ideographs, 0x4e2d, ink);  // the ideograph "middle"
+  if (top < 0 || fontsSizeByInk(others, 'H', ink) < 0 || fontsSizeByInk(letters, 'H', ink * letterScale) < 0)
+    return false;
   if (fallback) FT_Set_Pixel_Sizes(fallback, 0, others->size->metrics.x_ppem);
   out->size = lineHeight;
   out->base = (int)lround((lineHeight - ink) / 2 + top);
@@ -468,21 +565,26 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
   if (!size) return false;
   std::set<unsigned> chars = fontsBaseChars();
   if (!fontsCollectStringChars(strings, {"english", language}, &chars)) return false;
-  // Two instances of the face, for the two sizes below.
-  fontsFace ideographs, others;
-  if (!fontsOpenFace(lib, FONTS_CJK_FILES, 2, &ideographs, faceIndex) ||
-      !fontsOpenFace(lib, FONTS_CJK_FILES, 2, &others, faceIndex)) {
+  // Three instances of the face, for the three sizes below.
+  fontsFace faces[3] = {};
+  bool opened = true;
+  for (fontsFace& face : faces) opened = opened && fontsOpenFace(lib, FONTS_CJK_FILES, 2, &face, faceIndex);
+  if (!opened) {
     fprintf(stderr, "kelvo-assets: Noto Sans CJK not found (package fonts-noto-cjk)\n");
-    if (ideographs.ok) FT_Done_Face(ideographs.face);
+    for (fontsFace& face : faces) {
+      if (face.ok) FT_Done_Face(face.face);
+    }
     return false;
   }
   fontsLayout layout;
-  const bool sized =
-      fontsSizeLanguageFont(ideographs.face, others.face, fallback, size, row.textScale, latinCap, &layout);
+  const bool sized = fontsSizeLanguageFont(faces[0].face, faces[1].face, faces[2].face, fallback, language, size,
+                                           row.textScale, latinCap, &layout);
   if (!sized) fprintf(stderr, "kelvo-assets: cannot size the language font %s\n", name.c_str());
+  for (unsigned cp : chars) {
+    if (fontsIsLatinLetter(cp)) layout.faceOf[cp] = faces[2].face;
+  }
   bool ok = sized && fontsWriteOne(assetsDir, name, layout, chars);
-  FT_Done_Face(others.face);
-  FT_Done_Face(ideographs.face);
+  for (fontsFace& face : faces) FT_Done_Face(face.face);
   return ok;
 }
 
@@ -515,6 +617,26 @@ bool assetsWriteFonts(const std::string& assetsDir) {
     fprintf(stderr, "kelvo-assets: DejaVu Sans not found (package fonts-dejavu-core)\n");
   }
   bool ok = true;
+  const double latinCap = fontsCapHeight(primary.face);
+  // The other scripts' characters of those texts, from the face of the
+  // language that writes them.
+  std::map<unsigned, std::string> foreign;
+  if (!fontsCollectForeignChars(strings, latin, FONTS_FIRST_CJK, &foreign)) ok = false;
+  std::map<std::string, fontsFace> foreignFaces;
+  for (const auto& c : foreign) {
+    if (foreignFaces.count(c.second)) continue;
+    int faceIndex = 0;
+    for (const fontsCjkFace& f : FONTS_CJK_FACES) {
+      if (c.second == f.language) faceIndex = f.faceIndex;
+    }
+    fontsFace face;
+    if (!fontsOpenFace(lib, FONTS_CJK_FILES, 2, &face, faceIndex)) {
+      fprintf(stderr, "kelvo-assets: Noto Sans CJK not found (package fonts-noto-cjk)\n");
+      ok = false;
+      break;
+    }
+    foreignFaces[c.second] = face;
+  }
   for (int i = 0; i < KELVO_NUM_MAIN_FONT_FILES && ok; i++) {
     std::string name;
     fontsLayout layout;
@@ -528,9 +650,18 @@ bool assetsWriteFonts(const std::string& assetsDir) {
     fontsSizeFace(primary.face, layout.size);
     if (fallback.ok) fontsSizeFace(fallback.face, layout.size);
     layout.base = (int)lround(primary.face->size->metrics.ascender / 64.0);
-    ok = fontsWriteOne(assetsDir, name, layout, chars);
+    // Ideographs as tall as the capitals and level with them (an ideograph
+    // reaches below the baseline): the same top, the same height.
+    const double capInk = latinCap * layout.size;
+    for (auto& face : foreignFaces) {
+      const double top = fontsSizeByInk(face.second.face, 0x4e2d, capInk);
+      if (top < 0) ok = false;
+      layout.baseOf[face.second.face] = layout.base - (int)lround(capInk - top);
+    }
+    for (const auto& c : foreign) layout.faceOf[c.first] = foreignFaces[c.second].face;
+    ok = ok && fontsWriteOne(assetsDir, name, layout, chars);
   }
-  const double latinCap = fontsCapHeight(primary.face);
+  for (auto& face : foreignFaces) FT_Done_Face(face.second.face);
   for (int i = 0; i < KELVO_NUM_LANGUAGE_FONTS && ok; i++) {
     ok = fontsWriteLanguageFont(lib, assetsDir, strings, g_languageFonts[i], fallback.ok ? fallback.face : nullptr,
                                 latinCap);

@@ -65,6 +65,7 @@ const int CONTROL_SCHEME_RESET_B = 6;
 const int STRING_COMMON_ON = 94;
 const int STRING_COMMON_OFF = 95;
 const int STRING_COMMON_2 = 1163;
+const int STRING_LABEL_VALUE = 1435;  // "%s: %s", as each language writes a label and its value
 const int STRING_DISPLAY_CHANGED = 17;
 const int STRING_PROFILE_NAME = 102;
 const int SCENE_HIDES_BACKDROP_A = 3;
@@ -141,6 +142,7 @@ void setupLanguages() {
   strSetCommon(0, STRING_COMMON_ON);
   strSetCommon(1, STRING_COMMON_OFF);
   strSetCommon(2, STRING_COMMON_2);
+  strSetCommon(3, STRING_LABEL_VALUE);
 }
 
 void setupGlyphTextures() {

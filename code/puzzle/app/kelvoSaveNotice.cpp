@@ -8,12 +8,15 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/view/kelvoCamera.h"
+#include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
 #include "util/str_util.h"
 
 #define NOTICE_TEXT_OK 655
+// How long the header's message line tells of a save that failed again.
+#define NOTICE_LINE_SECONDS 6.0f
 #define NOTICE_ICON_SAVE KELVOTEX_ICON_SAVE  // icon_save
 
 // Pages a notice never opens over: nothing shown yet, the fade from the
@@ -28,7 +31,19 @@ static struct {
 } s_notice;
 
 void kelvoSaveNoticeRaise(int kind, int error) {
-  if (kind < 0 || kind >= KELVO_NOTICE_NUM || s_notice.raised[kind]) return;
+  if (kind < 0 || kind >= KELVO_NOTICE_NUM) return;
+  if (s_notice.raised[kind]) {
+    // One popup a run is enough to explain; every later failed save is still
+    // told, on the header's message line, so that play goes on and no
+    // progress is lost without a word.
+    if (kind == KELVO_NOTICE_SAVE_FAILED && !s_notice.pending[kind]) {
+      s_notice.error[kind] = error;
+      const char* text = kelvoSaveNoticeText(kind);
+      engineLog("Notice line: %s\n", text);
+      kelvoHudSetCustomText(text, NOTICE_LINE_SECONDS);
+    }
+    return;
+  }
   s_notice.raised[kind] = true;
   s_notice.pending[kind] = true;
   s_notice.error[kind] = error;

@@ -3,7 +3,9 @@
 // newer version that this one leaves alone. Each kind is told once per run of
 // the program, in a popup with one button, at the first calm moment on a menu
 // page (never over the loading screens, a level in play, a story scene or a
-// page transition, and never in place of another open overlay).
+// page transition, and never in place of another open overlay). A save that
+// fails again after its popup is told on the header's message line, which
+// does not stop play.
 #pragma once
 
 enum {
@@ -27,7 +29,8 @@ enum {
 
 // Asks for a notice of that kind; error (an errno value) says why a save
 // failed, or why damaged saves could not be kept aside under other names. A
-// kind already asked for in this run is not asked for again.
+// kind already asked for in this run is not asked for again; a failed save
+// after the popup told of one goes to the header's message line instead.
 void kelvoSaveNoticeRaise(int kind, int error = 0);
 // Every loaded frame: opens the next notice asked for once the moment is calm.
 void kelvoSaveNoticeTick();

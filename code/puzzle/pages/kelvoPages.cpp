@@ -53,8 +53,11 @@ namespace {
 
 const int PACK_FLAG_CHAPTERS = 0x8;
 const int PACK_FLAG_CLUE_HELP = 0x20;
-const int STRING_QUIT_QUESTION = 953;
-const int STRING_QUIT_ANSWER = 660;
+// The quit popup asks whether to close the game; its buttons answer "keep
+// playing" and "close", and the second one ends the program.
+const int STRING_QUIT_QUESTION = 1436;
+const int STRING_QUIT_KEEP_PLAYING = 953;
+const int STRING_QUIT_CLOSE = 660;
 const int POPUP_FLAGS_MESSAGE = 2;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
@@ -265,7 +268,8 @@ bool kelvoOnQuitPopup(uiButton* pressed) {
 }
 
 void kelvoShowQuitPopup() {
-  uiPopup(POPUP_FLAGS_MESSAGE, "", -1, 2, STRING_QUIT_QUESTION, STRING_QUIT_ANSWER, 0, kelvoOnQuitPopup);
+  uiPopup(POPUP_FLAGS_MESSAGE, strGet(STRING_QUIT_QUESTION), -1, 2, STRING_QUIT_KEEP_PLAYING, STRING_QUIT_CLOSE, 0,
+          kelvoOnQuitPopup);
 }
 
 void kelvoSetWebViewUrl(const char* text) {

@@ -252,6 +252,25 @@ void kelvoDrawChapterBox(int row, const vec4& rect, float alpha, bool dusty) {
 // Chapter select
 // ===========================================================================
 
+namespace {
+
+// The card the focus starts on: the chapter of the profile's current tier,
+// or, once that chapter is finished, the next listed one that is open and
+// not finished yet: the chapter the player goes on with.
+int chapterToContinue(bool category) {
+  const int current = kelvoChapterCardOfTier(g_currentProfile->currentTier);
+  const int tier = kelvoChapterCardTier(current);
+  if (!kelvoIsValidTier(tier) || !kelvoIsTierFinished(tier)) return current;
+  for (int row = current + 1; row < KELVO_NUM_CHAPTER_CARDS; ++row) {
+    const int next = kelvoChapterCardTier(row);
+    if (!isListed(row, category) || !kelvoIsValidTier(next)) continue;
+    if (kelvoIsTierUnlocked(next, false) && !kelvoIsTierFinished(next)) return row;
+  }
+  return current;
+}
+
+}  // namespace
+
 void kelvo_chapterSelectEnter() {
   const int page = uiThisPageID();
   const bool category = pageCategory(page);
@@ -315,7 +334,7 @@ void kelvo_chapterSelectEnter() {
   uiButton* focus = nullptr;
   if (uiGetStoredSelection() == 1) focus = uiFindButton(1);
   if (!focus && g_currentProfile)
-    focus = uiFindButton(KELVO_CHAPTER_CARD_BUTTON_BASE + kelvoChapterCardOfTier(g_currentProfile->currentTier));
+    focus = uiFindButton(KELVO_CHAPTER_CARD_BUTTON_BASE + chapterToContinue(category));
   if (focus) {
     uiMoveFocus(focus);
     if (scrolling) uiSetScrollViewOnFocus();

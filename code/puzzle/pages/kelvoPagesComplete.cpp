@@ -112,7 +112,7 @@ void kelvo_levelCompleteTick(bool live) {
   kelvoProfile& p = *g_currentProfile;
   const int pack = currentPack();
   const int pressed = uiGetPressedID();
-  kelvoHudTickLevelMessages(g_pageTimer < KELVO_LEVEL_COMPLETE_TOKENS_AT ? 0 : 34, false, 4.0f);
+  kelvoHudTickLevelMessages(g_pageTimer < KELVO_LEVEL_COMPLETE_PROMPT_AT ? 0 : 34, false, 4.0f);
   kelvoGame* game = paneGame();
   g_pageTimer += engineGetBaseDeltaSecs();
   const float t = g_pageTimer;
@@ -189,18 +189,76 @@ int kelvoLevelCompleteLines(const char* out[3]) {
   return n;
 }
 
+namespace {
+
+// Page 3's layout: the spacings of the three-line (wide) or two-line result.
+struct levelCompleteLayout {
+  float s, u, x;
+  bool wide;
+  float titleTop, panelTop;
+};
+
+levelCompleteLayout levelCompleteLayoutNow() {
+  levelCompleteLayout l;
+  const float H = g_engine.logicalHeight;
+  l.s = uiGetScale();
+  l.u = g_engine.referenceHeight > 0 ? H / g_engine.referenceHeight : H / 320.0f;
+  l.x = g_engine.logicalWidth * 0.5f;
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  l.wide = g_kelvoState.resultTokensAwarded > 0 && kelvoIsValidLevel(level) &&
+           g_currentProfile->levelsCompleted[level] == 2;
+  l.titleTop = 60.0f * l.u + (l.wide ? 0.0f : 10.0f * l.u);
+  l.panelTop = l.titleTop + 100.0f * l.u + (l.wide ? 0.0f : 10.0f * l.u);
+  return l;
+}
+
+// The plate leaves this much room around the widest line, in units before the scale.
+const float LEVEL_COMPLETE_PLATE_PAD_X = 14.0f;
+const float LEVEL_COMPLETE_PLATE_PAD_Y = 6.0f;
+const float LEVEL_COMPLETE_PLATE_FEATHER = 10.0f;
+// The plate's colour: the panel's own navy, dense enough that white text reads
+// on it over the brightest scenery.
+const vec4 LEVEL_COMPLETE_PLATE_COLOUR(0.04f, 0.12f, 0.18f, 0.85f);
+
+}  // namespace
+
+int kelvoLevelCompleteLineBoxes(vec4 boxes[3], vec4* plate) {
+  const levelCompleteLayout l = levelCompleteLayoutNow();
+  const float s = l.s;
+  const char* lines[3];
+  const int n = kelvoLevelCompleteLines(lines);
+  const float x0 = l.x - (150.0f - LEVEL_COMPLETE_PANEL_MARGIN) * s, x1 = l.x + (150.0f - LEVEL_COMPLETE_PANEL_MARGIN) * s;
+  const float step = l.wide ? 30.0f * s : 35.0f * s;
+  float y = l.panelTop + (l.wide ? 20.0f * s : 25.0f * s);
+  CFont* font = uiGetFont(0);
+  float widest = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float height = (i == 0 ? 35.0f : 25.0f) * s;
+    boxes[i] = vec4(x0, y, x1, y + height);
+    y += i == 0 ? step + 5.0f : step;
+    float w = 0.0f, h = 0.0f;
+    if (font) {
+      fontSetHeight(font, height);
+      fontMeasure(font, 0, lines[i], &w, &h);
+    }
+    widest = std::max(widest, std::min(w, x1 - x0));
+  }
+  if (plate) {
+    const float padX = LEVEL_COMPLETE_PLATE_PAD_X * s, padY = LEVEL_COMPLETE_PLATE_PAD_Y * s;
+    *plate = vec4(l.x - widest * 0.5f - padX, boxes[0].y - padY, l.x + widest * 0.5f + padX,
+                  boxes[n > 0 ? n - 1 : 0].w + padY);
+  }
+  return n;
+}
+
 void kelvo_levelCompleteDraw(bool live) {
   if (!live) return;
-  const float s = uiGetScale();
+  const levelCompleteLayout l = levelCompleteLayoutNow();
+  const float s = l.s, u = l.u, x = l.x;
   const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
-  const float u = g_engine.referenceHeight > 0 ? H / g_engine.referenceHeight : H / 320.0f;
   const float t = g_pageTimer;
-  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
-  const bool wide = g_kelvoState.resultTokensAwarded > 0 && kelvoIsValidLevel(level) &&
-                    g_currentProfile->levelsCompleted[level] == 2;
-  const float x = W * 0.5f;
   rlSetScissor(vec4(0, 0, W, H));
-  float y = 60.0f * u + (wide ? 0.0f : 10.0f * u);
+  const float y = l.titleTop;
 
   if (t > 1.5f) {
     const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - 1.5f)));
@@ -211,27 +269,26 @@ void kelvo_levelCompleteDraw(bool live) {
       kelvoDrawShineQuad(216, 217, x - 45.0f * u, y, x + 45.0f * u, y + 90.0f * u, colour, t - 1.5f);
     }
   }
-  y += 100.0f * u + (wide ? 0.0f : 10.0f * u);
-
   CFont* font = uiGetFont(0);
-  if (t > 2.5f && font) {
-    const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - 2.5f)));
-    rlSetBlendMode(KELVO_BLEND_ALPHA);
-    rlRenderRectFull(rlGetTexture(KELVOTEX_BOILERPLATE), vec4(x - 150.0f * s, y, x + 150.0f * s, y + 125.0f * s),
-                     vec4(1, 1, 1, a));
-    const float step = wide ? 30.0f * s : 35.0f * s;
-    y += wide ? 20.0f * s : 25.0f * s;
-    const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
+  if (t > KELVO_LEVEL_COMPLETE_PANEL_AT && font) {
+    const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - KELVO_LEVEL_COMPLETE_PANEL_AT)));
     const char* lines[3];
-    const int n = kelvoLevelCompleteLines(lines);
+    kelvoLevelCompleteLines(lines);
+    vec4 boxes[3], plate;
+    const int n = kelvoLevelCompleteLineBoxes(boxes, &plate);
+    // The lines stand on a dark plate of their own, so that they read over
+    // the brightest scenery (ice, a painted face) and over the lens drops.
+    const vec4& c = LEVEL_COMPLETE_PLATE_COLOUR;
+    kelvoDrawSoftPlate(plate, LEVEL_COMPLETE_PLATE_FEATHER * s, vec4(c.x, c.y, c.z, c.w * a));
+    rlSetBlendMode(KELVO_BLEND_ALPHA);
+    rlRenderRectFull(rlGetTexture(KELVOTEX_BOILERPLATE),
+                     vec4(x - 150.0f * s, l.panelTop, x + 150.0f * s, l.panelTop + 125.0f * s), vec4(1, 1, 1, a));
+    const vec4 white(1, 1, 1, a), black(0, 0, 0, a);
     // Each line keeps to the panel, inside its rounded edge; a longer one is
     // drawn smaller in its own band.
-    const float x0 = x - (150.0f - LEVEL_COMPLETE_PANEL_MARGIN) * s, x1 = x + (150.0f - LEVEL_COMPLETE_PANEL_MARGIN) * s;
-    fontPrintInBox(font, vec4(x0, y, x1, y + 35.0f * s), 35.0f * s, 1, 4, false, lines[0], white, black);
-    y += step + 5.0f;
-    for (int i = 1; i < n; ++i) {
-      fontPrintInBox(font, vec4(x0, y, x1, y + 25.0f * s), 25.0f * s, 1, 4, false, lines[i], white, black);
-      y += step;
+    for (int i = 0; i < n; ++i) {
+      const float height = boxes[i].w - boxes[i].y;
+      fontPrintInBox(font, boxes[i], height, 1, 4, false, lines[i], white, black);
     }
   }
   kelvoHudDrawLevelHeader(t > 1.5f);
@@ -300,21 +357,40 @@ void kelvo_stageCompleteTick(bool live) {
   }
 }
 
+vec4 kelvoStageCompleteTitleRect() {
+  const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
+  const float u = g_engine.referenceHeight > 0 ? H / g_engine.referenceHeight : H / 320.0f;
+  const bool english = isEnglish();
+  const float w = (english ? 256.0f : 90.0f) * u, h = (english ? 110.0f : 90.0f) * u;
+  vec4 window;
+  if (!kelvoGetStageWindowRect(&window)) return vec4(W * 0.5f - w * 0.5f, 120.0f * u, W * 0.5f + w * 0.5f, 120.0f * u + h);
+  // The panes fill the stage window: the title takes the band above it (a
+  // title reads first) unless the band below is much the larger, as large as
+  // that band lets it be (never larger than its own size), so that all four
+  // replays stay in sight.
+  const float top = g_kelvoHud.headerCurrent;
+  const float above = window.y - top, below = H - window.w;
+  const bool up = above >= 0.75f * below;
+  const float y0 = up ? top : window.w, y1 = up ? window.y : H;
+  const float room = 0.92f;
+  const float k = std::max(0.0f, std::min(1.0f, std::min(room * (y1 - y0) / h, room * W / w)));
+  const float cx = (window.x + window.z) * 0.5f, cy = (y0 + y1) * 0.5f;
+  return vec4(cx - 0.5f * k * w, cy - 0.5f * k * h, cx + 0.5f * k * w, cy + 0.5f * k * h);
+}
+
 void kelvo_stageCompleteDraw(bool live) {
   const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
   if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) kelvoDrawStageGodRays(0.2f * std::min(1.0f, 2.0f * g_pageTimer));
   if (!live) return;
   const float t = g_pageTimer;
-  const float u = g_engine.referenceHeight > 0 ? H / g_engine.referenceHeight : H / 320.0f;
   rlSetScissor(vec4(0, g_kelvoHud.headerCurrent, W, H));
   if (t > 1.5f) {
     const vec4 colour(1, 1, 1, std::min(1.0f, std::max(0.0f, 2.0f * (t - 1.5f))));
+    const vec4 r = kelvoStageCompleteTitleRect();
     if (isEnglish()) {
-      kelvoDrawShineQuad(222, 223, W * 0.5f - 128.0f * u, 120.0f * u, W * 0.5f + 128.0f * u, 230.0f * u, colour,
-                         t - 1.5f);
+      kelvoDrawShineQuad(222, 223, r.x, r.y, r.z, r.w, colour, t - 1.5f);
     } else {
-      kelvoDrawShineQuad(216, 217, 0.85f * W - 45.0f * u, 0.7f * H, 0.85f * W + 45.0f * u, 0.7f * H + 90.0f * u, colour,
-                         t - 1.5f);
+      kelvoDrawShineQuad(216, 217, r.x, r.y, r.z, r.w, colour, t - 1.5f);
     }
   }
   rlSetScissor(vec4(0, 0, W, H));

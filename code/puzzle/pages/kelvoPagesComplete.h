@@ -7,6 +7,8 @@
 // runs under the stage title, and continue leads on.
 #pragma once
 
+#include "util/vector.h"
+
 struct uiButton;
 
 // Buttons: 1 (both pages) covers the screen below the header; 2 is page 3's retry.
@@ -18,7 +20,12 @@ enum {
 // Page 3's timeline (seconds since it was entered).
 #define KELVO_LEVEL_COMPLETE_COUNT_START 1.5f
 #define KELVO_LEVEL_COMPLETE_COUNT_STEP 0.15f
-#define KELVO_LEVEL_COMPLETE_TOKENS_AT 3.5f
+// The result lines come in with their panel; a coin earned shows in the
+// header's counter as its line says so.
+#define KELVO_LEVEL_COMPLETE_PANEL_AT 2.5f
+#define KELVO_LEVEL_COMPLETE_TOKENS_AT KELVO_LEVEL_COMPLETE_PANEL_AT
+// From here the header asks the player to continue.
+#define KELVO_LEVEL_COMPLETE_PROMPT_AT 3.5f
 #define KELVO_LEVEL_COMPLETE_SAVE_AT 4.0f
 
 
@@ -34,3 +41,9 @@ void kelvo_stageCompleteDraw(bool live);
 // third only when a token was earned). Exposed so the texts can be checked
 // without drawing.
 int kelvoLevelCompleteLines(const char* out[3]);
+// Where page 3 draws its result lines, each line's band, and the plate behind
+// them all; the count of lines.
+int kelvoLevelCompleteLineBoxes(vec4 boxes[3], vec4* plate);
+// Where page 4 puts its title art: in the band above (or below) the stage
+// window, clear of the four replaying panes.
+vec4 kelvoStageCompleteTitleRect();

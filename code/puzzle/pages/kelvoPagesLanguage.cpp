@@ -16,6 +16,7 @@
 #include "render/rl.h"
 #include "ui/font.h"
 #include "ui/ui.h"
+#include "ui/uifocus.h"
 #include "util/lang.h"
 #include "util/str_util.h"
 
@@ -159,9 +160,9 @@ void kelvo_languageEnter() {
     }
     const float* column = secondColumn ? column2 : column1;
     uiButton* b = uiAddButton(def.id, UIBUTTON_FLAG_GROW_RIGHT, def.stringId);
-    // The main font holds the Latin scripts only; a name written in the
-    // current language's own script (the Asian languages named in Japanese,
-    // say) takes the language's text font, which has its characters.
+    // Each language is named in its own name and script; the main font
+    // holds those few characters of the other scripts too. Should it lack
+    // one, the language's text font draws the name.
     const bool mainDraws = fontMissingGlyphs(uiGetFont(KELVO_FONT_STYLE_MAIN), strGet(def.stringId)) == 0;
     uiButtonSetFontStyle(b, mainDraws ? KELVO_FONT_STYLE_MAIN : KELVO_FONT_STYLE_TEXT);
     uiButtonSetRectEdgesScaled(b, column[0], top, column[1], top + h, uiGetButtonHitScale());
@@ -177,6 +178,11 @@ void kelvo_languageEnter() {
     const vec4 r = uiButtonGetRect(placed[i]);
     const float x0 = inSecond[i] ? column2[1] - widest : column1[0];
     uiButtonSetRectEdgesScaled(placed[i], x0, r.y, x0 + widest, r.w, uiGetButtonHitScale());
+  }
+  // Keys and pads start on the language in use.
+  for (const languageButton& def : LANGUAGE_BUTTONS) {
+    if (def.language != strGetLanguage()) continue;
+    if (uiButton* current = uiFindButton(def.id)) uiMoveFocus(current);
   }
   s_pendingLanguage = -1;
 }

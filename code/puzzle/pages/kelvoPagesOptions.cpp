@@ -434,22 +434,24 @@ bool kelvoApplyDisplayChoice(const kelvoDisplayChoice& choice) {
   return engineApplyVideoMode(choice.fullscreen, choice.mode, choice.aspect);
 }
 
+// The rows read like the toggles of the other settings pages: label and value
+// joined as the language joins them.
 const char* kelvoFullscreenLabel(const kelvoDisplayChoice& choice) {
-  return strFormat("%s: %s", "ss", strGet(STRING_FULLSCREEN), onOff(choice.fullscreen));
+  return strLabelValue(strGet(STRING_FULLSCREEN), onOff(choice.fullscreen));
 }
 
 const char* kelvoResolutionLabel(const kelvoDisplayChoice& choice) {
   if (choice.fullscreen && engineIsFullscreenDesktop())
-    return strFormat("%s: %s", "ss", strGet(STRING_RESOLUTION), strGet(STRING_DESKTOP));
+    return strLabelValue(strGet(STRING_RESOLUTION), strGet(STRING_DESKTOP));
   engineResolution r = choiceResolution(choice);
   if (!resolutionUsable(r)) r = engineResolution(engineGetScreenSizeX(), engineGetScreenSizeY());
-  return strFormat("%s: %d x %d", "sdd", strGet(STRING_RESOLUTION), r.width, r.height);
+  return strLabelValue(strGet(STRING_RESOLUTION), engineFormat("%d x %d", r.width, r.height));
 }
 
 const char* kelvoAspectLabel(const kelvoDisplayChoice& choice) {
-  if (!choice.fullscreen) return strFormat("%s: %s", "ss", strGet(STRING_ASPECT), strGet(STRING_DESKTOP));
-  return strFormat("%s: %d:%d", "sdd", strGet(STRING_ASPECT), engineGetAspectRatioWidth(choice.aspect),
-                   engineGetAspectRatioHeight(choice.aspect));
+  if (!choice.fullscreen) return strLabelValue(strGet(STRING_ASPECT), strGet(STRING_DESKTOP));
+  return strLabelValue(strGet(STRING_ASPECT), engineFormat("%d:%d", engineGetAspectRatioWidth(choice.aspect),
+                                                           engineGetAspectRatioHeight(choice.aspect)));
 }
 
 void kelvoPlayVolumeSample(int channel) {

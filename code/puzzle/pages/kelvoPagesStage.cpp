@@ -69,6 +69,23 @@ void pressPane(int pane) {
   }
 }
 
+// The pane the focus starts on: the current one while its level is still to
+// solve, else the next one (in pane order, from the current one round) that
+// is open and not solved, so that a player who comes back to the stage is one
+// key press from the level to play next.
+int focusPane() {
+  if (!g_currentProfile) return 0;
+  const int stage = currentStage();
+  const int current = g_currentProfile->currentPane & 3;
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
+    const int pane = (current + i) % KELVO_STAGE_NUM_PANES;
+    if (kelvoIsLevelSlotUnlocked(stage, pane) &&
+        g_currentProfile->levelsCompleted[kelvoGetStageLevel(stage, pane)] == 0)
+      return pane;
+  }
+  return current;
+}
+
 void leaveStage() {
   kelvoFlushRequestedSave();
   kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
@@ -98,8 +115,7 @@ void kelvo_stageEnter() {
     uiButton* b = uiAddButtonCustom(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + i, 0);
     uiButtonSetRect(b, paneScreenRect(i));
   }
-  const int pane = g_currentProfile ? (g_currentProfile->currentPane & 3) : 0;
-  if (uiButton* focus = uiFindButton(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + pane)) uiMoveFocus(focus);
+  if (uiButton* focus = uiFindButton(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + focusPane())) uiMoveFocus(focus);
 }
 
 void kelvo_stageTick(bool live) {

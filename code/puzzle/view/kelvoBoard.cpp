@@ -10,6 +10,7 @@
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoSprites.h"
+#include "puzzle/rules/kelvoTiles.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 
@@ -118,6 +119,23 @@ float kelvoGame::boardFitFactor(int columns, int rows) {
   return fminf(1.0f, fminf(18.0f / columns, 10.0f / rows));
 }
 
+vec2 kelvoBoardFrameShift(const kelvoMap* map) {
+  if (!map) return vec2(0.0f, 0.0f);
+  const int W = map->getWidth(), H = map->getHeight();
+  int x0 = W, y0 = H, x1 = -1, y1 = -1;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      if (map->getTile(x, y, 0) == KELVOOBJ_BACKGROUND) continue;
+      x0 = x < x0 ? x : x0;
+      x1 = x > x1 ? x : x1;
+      y0 = y < y0 ? y : y0;
+      y1 = y > y1 ? y : y1;
+    }
+  }
+  if (x1 < 0) return vec2(0.0f, 0.0f);
+  return vec2(0.5f * static_cast<float>((W - 1) - (x0 + x1)), 0.5f * static_cast<float>((H - 1) - (y0 + y1)));
+}
+
 void kelvoGame::layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, float x1, float y1) {
   float* L = boardLayout;
   const int W = map ? map->getWidth() : KELVO_MAP_RESET_WIDTH;
@@ -181,6 +199,12 @@ void kelvoGame::layoutBoard(const kelvoMap* map, bool fit, float x0, float y0, f
   if (H > 10) dy = -dy;
   by += dy * 0.5f;
   bh -= dy;
+  // The board the player sees, not its map, is centred: the map moves under
+  // it (the frame stays inside where the map was, so a board that fitted
+  // still fits).
+  const vec2 frame = kelvoBoardFrameShift(map);
+  bx += frame.x * cw;
+  by += frame.y * ch;
   // 10.
   const int scene = kelvoGetSceneState();
   if (scene == KELVO_SCENE_LEVEL || scene == KELVO_SCENE_LEVEL_ZOOMIN_SLOW) {

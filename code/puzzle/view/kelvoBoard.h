@@ -135,5 +135,11 @@ int kelvoBoardBeginQuads(rlContext* ctx, int quads, int vertexFormat);
 bool kelvoBoardReserveQuad(rlContext* ctx);
 // The surround tint of a stage (white outside stages 88..95).
 vec4 kelvoBoardSurroundTint(int stage);
+// How far, in cells, the board must move so that what the player sees of it
+// (the box of its cells that are not background) sits in the middle of its
+// map: levels are drawn on maps of the whole grid, a smaller board among
+// background cells, often off to one side. (0, 0) for a board that fills its
+// map or has no such cell.
+vec2 kelvoBoardFrameShift(const kelvoMap* map);
 // Draw values of an animation kind (zeros outside the table).
 const kelvoCellAnimLook& kelvoBoardAnimLook(int kind);

@@ -245,7 +245,9 @@ void kelvoDropletsDrawPool(float scale, float alpha, rlTexture* picture, float x
         rlVertex2f(ctx, xs[k], ys[k]);
         rlTexCoord2f(ctx, 0, mu[k], mv[k]);
         rlTexCoord2f(ctx, 1, pu[k], pv[k]);
-        rlColour4f(ctx, 1.0f, 1.0f, 1.0f, fade(d));
+        // The lens fades with the rest of the drop: a drop never shows the
+        // picture over what is drawn where the pool fades out.
+        rlColour4f(ctx, 1.0f, 1.0f, 1.0f, fade(d) * std::min(1.0f, alpha));
       }
     });
     rlSetTexture(1, nullptr);

@@ -36,6 +36,8 @@ kelvoHudState g_kelvoHud;
 
 static const float HUD_PI = 3.14159265358979f;
 static const vec4 HUD_WHITE(1, 1, 1, 1);
+// The jewel greyed out, in a slot still waiting for its jewel.
+static const vec4 HUD_JEWEL_SHADE(0.6f, 0.6f, 0.6f, 0.55f);
 
 // ===========================================================================
 // Tutorial prompts
@@ -186,6 +188,9 @@ void kelvoHudTickLevelMessages(int pageMessageId, bool allowTutorial, float fade
   if (awardGetToastTime() > 0) {
     id = KELVO_HUD_MESSAGE_AWARD;
     duration = 5.0f;
+  } else if (g_kelvoHud.customTextTimer > 0) {
+    // A line of the game's own (a save that failed) is told over a level too.
+    id = KELVO_HUD_MESSAGE_CUSTOM;
   } else if (allowTutorial && game && kelvoGetSceneState() == KELVO_SCENE_LEVEL) {
     if (kelvoHudIsFollowingSolution()) {
       id = game->getMessageId();
@@ -592,6 +597,10 @@ const char* kelvoHudMovesText(int moves, bool pc) {
 // The clue button grows by up to this much while it pulses; the texts beside
 // it keep clear of its largest size so they do not change with the pulse.
 #define HUD_PULSE_MAX 1.15f
+// The room the move and par counts keep from the clue button's widest face and
+// from the bottom of the band (the gold edge), in header units.
+#define HUD_COUNT_GAP_SIDE 6.0f
+#define HUD_COUNT_GAP_BOTTOM 4.0f
 
 // Moves and par, below the pause button: kept clear of it and of the clue
 // button at its widest pulse, and shrunk together when they do not fit there.
@@ -604,7 +613,10 @@ static void hudLayoutMoves(const kelvoHudLevelLayout& l, const vec4& band, float
   out->moves = out->par = vec4();
   out->movesSize = out->parSize = 0.0f;
   if (!font) return;
-  const float bottom = band.w - m;
+  // The counts keep a clear gap from the clue button and from the header's
+  // gold edge, so that neither reads as touching them.
+  clueLimit -= HUD_COUNT_GAP_SIDE * s - m;
+  const float bottom = band.w - fmaxf(m, HUD_COUNT_GAP_BOTTOM * s);
   if (pc) {
     const char* parText = moves < 100 ? engineFormat("%s: %d", strGet(1329), par) : nullptr;
     out->parText = parText;
@@ -846,19 +858,24 @@ void kelvoHudDrawJewelSlot(int levelId, float x, float y, float size, float alph
   rlRenderRectFull(rlGetTexture(KELVOTEX_JEWEL_PLINTH), hudCentred(x, y, size, size), vec4(1, 1, 1, alpha));
   kelvoGame* game = kelvoGetCurrentGame();
   if (!g_currentProfile || !game || levelId < 0 || levelId >= KELVO_NUM_LEVELS) return;
-  if (!g_currentProfile->jewelCollected[levelId]) return;
+  vec4 uv;
+  const int frame = kelvoGetHeroVariant(levelId, g_currentProfile->currentStage);
+  const int tex = game->getSpriteUVRect(49, frame, &uv, false);
+  if (tex < 0) return;
   const float t = game->getJewelTimer();
-  if (t > 2.5f && animate) return;
+  if (!g_currentProfile->jewelCollected[levelId] || (t > 2.5f && animate)) {
+    // Until its jewel flies in, the slot shows the jewel greyed out: an
+    // empty box would say nothing of what it is for.
+    rlRenderRect(rlGetTexture(tex), hudCentred(x, y, 0.8f * size, 0.8f * size), uv,
+                 vec4(HUD_JEWEL_SHADE.x, HUD_JEWEL_SHADE.y, HUD_JEWEL_SHADE.z, HUD_JEWEL_SHADE.w * alpha));
+    return;
+  }
   if (animate && t >= 2.0f && t <= 2.5f) {
     const vec2 j = game->getJewelScreenPos();
     const float u = 1.0f - (t - 2.0f) / 0.5f;
     x = j.x + (x - j.x) * (0.5f + 0.5f * sinf(HUD_PI * u - HUD_PI * 0.5f));
     y = j.y + (y - j.y) * u * u;
   }
-  vec4 uv;
-  const int frame = kelvoGetHeroVariant(levelId, g_currentProfile->currentStage);
-  const int tex = game->getSpriteUVRect(49, frame, &uv, false);
-  if (tex < 0) return;
   const vec4 rect = hudCentred(x, y, 0.8f * size, 0.8f * size);
   rlRenderRect(rlGetTexture(tex), rect, uv, vec4(1, 1, 1, alpha));
   if (animate && t > 0 && t < 2.0f) {

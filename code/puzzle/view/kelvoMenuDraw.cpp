@@ -92,6 +92,32 @@ void kelvoDrawDimOverlay(float alpha) {
                vec4(0.0f, 0.0f, 0.0f, alpha));
 }
 
+void kelvoDrawSoftPlate(const vec4& rect, float feather, const vec4& colour) {
+  const float xs[4] = {rect.x - feather, rect.x, rect.z, rect.z + feather};
+  const float ys[4] = {rect.y - feather, rect.y, rect.w, rect.w + feather};
+  const vec4 clear(colour.x, colour.y, colour.z, 0.0f);
+  rlSetBlendMode(2);
+  // A 3 x 3 grid: only the corners of the middle cell are solid. A quad is
+  // drawn as two triangles split along its top-right to bottom-left diagonal;
+  // the top-left and bottom-right corner cells are drawn mirrored, so that
+  // every diagonal runs through the solid corner and the four corners fade
+  // alike.
+  const auto at = [&](int i, int j) { return (i == 1 || i == 2) && (j == 1 || j == 2) ? colour : clear; };
+  const vec4 uv(0.1f, 0.1f, 0.9f, 0.9f);
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const float x0 = xs[column], x1 = xs[column + 1], y0 = ys[row], y1 = ys[row + 1];
+      if ((row == 0 && column == 0) || (row == 2 && column == 2)) {
+        rlRenderQuad(nullptr, vec4(x1, y0, x0, y1), uv, at(column + 1, row), at(column, row), at(column + 1, row + 1),
+                     at(column, row + 1));
+      } else {
+        rlRenderQuad(nullptr, vec4(x0, y0, x1, y1), uv, at(column, row), at(column + 1, row), at(column, row + 1),
+                     at(column + 1, row + 1));
+      }
+    }
+  }
+}
+
 void kelvoDrawShineQuad(int picture, int shine, float x0, float y0, float x1, float y1, const vec4& colour,
                         float phase) {
   rlSetBlendMode(2);

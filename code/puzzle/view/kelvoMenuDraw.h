@@ -64,6 +64,9 @@ void kelvoMenuDrawInit();
 // ---- overlays and quads -------------------------------------------------------
 void kelvoDrawVignette(float top, float alpha);
 void kelvoDrawDimOverlay(float alpha);
+// A plate of one colour over rect whose edges fade out over `feather` around
+// it: behind text that must read over any picture.
+void kelvoDrawSoftPlate(const vec4& rect, float feather, const vec4& colour);
 void kelvoDrawShineQuad(int picture, int shine, float x0, float y0, float x1, float y1, const vec4& colour,
                         float phase);
 void kelvoDrawSpriteCentred(int texture, float alpha, float x, float y, float w, float h, float brightness);

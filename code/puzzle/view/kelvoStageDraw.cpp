@@ -142,8 +142,15 @@ static void drawDepthPass(const drawFrame& f) {
   for (int i = 0; i < KELVO_STAGE_NUM_PANES; ++i) {
     if (!kelvoIsPaneVisible(i, 0)) continue;
     rlEnableDepthTest(DRAW_DEPTH_ALWAYS);
+    // The boards lie a little nearer than everything drawn after them, so the
+    // paintings and the scenery fail the depth test over them. The offset is
+    // the projection's: translating whatever matrix is current would move the
+    // modelview instead, and add up pane after pane.
     rlPushMatrix(RL_MATRIX_PROJECTION);
+    const int mode = g_rl.matrixMode;
+    rlMatrixMode(RL_MATRIX_PROJECTION);
     rlTranslate(0, 0, 0.1f);
+    rlMatrixMode(mode);
     drawRenderPane(f, i, 0, desat, third);
     rlSetScissor(f.window);
     rlPopMatrix(RL_MATRIX_PROJECTION);
@@ -265,7 +272,10 @@ static void drawCompositionPass(const drawFrame& f) {
   if (g_kelvoCamera.inLevelFocus > 0) {
     const kelvoGame* game = kelvoGetGame(drawPane());
     const vec4& uv = g_kelvoCamera.viewCurrent;
-    kelvoDropletsDrawPool(game ? game->getBoardScale() : 1.0f, g_kelvoCamera.inLevelFocus, rlGetTexture(colour),
+    // The drops run over the level being played: they fade with its board
+    // (out as the level-complete page shows its result, in with a new level).
+    const float alpha = g_kelvoCamera.inLevelFocus * (game ? game->getBoardAlpha() : 1.0f);
+    kelvoDropletsDrawPool(game ? game->getBoardScale() : 1.0f, alpha, rlGetTexture(colour),
                           f.area.x, f.area.y, f.area.z, f.area.w, uv.x, uv.y, uv.z, uv.w, vec4(1, 1, 1, 1));
   }
   for (int sweep = 0; sweep < 2; ++sweep) {

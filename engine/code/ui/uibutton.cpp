@@ -301,7 +301,7 @@ bool uiButtonGetLabelText(const uiButton* b, char* out, int outSize) {
   std::string built = text;
   if (b->flags & UIBUTTON_FLAG_SETTING_SUFFIX) {
     const char* state = strGetCommon((b->state & UIBUTTON_STATE_CHECKED) ? 0 : 1);
-    built = built + " : " + (state ? state : "");
+    built = strLabelValue(built.c_str(), state);
   }
   if ((b->flags & UIBUTTON_FLAG_BACK) && inputGetLastDevice() == INPUT_DEVICE_GAMEPAD) {
     const char* prompt = glyphGetActionText(INPUT_ACTION_BACK, "%s");

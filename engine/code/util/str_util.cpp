@@ -23,6 +23,8 @@ const char** g_stringTable[LANGUAGE_NUM];
 int g_stringTableNum;
 static strState s_str;
 
+static const int STR_COMMON_LABEL_VALUE = 3;
+
 // ---- life cycle ---------------------------------------------------------------
 
 void strInit() {
@@ -171,6 +173,12 @@ void strSetCommon(int slot, int strID) {
 const char* strGetCommon(int slot) {
   ENGINE_ASSERT(slot >= 0 && slot < STR_NUM_COMMON);
   return strGet(s_str.common[slot], LANGUAGE_NONE);
+}
+
+const char* strLabelValue(const char* label, const char* value) {
+  const char* format = s_str.common[STR_COMMON_LABEL_VALUE] ? strGetCommon(STR_COMMON_LABEL_VALUE) : "";
+  if (!strCheckFormat(format, "ss")) format = "%s: %s";
+  return strFormat(format, "ss", label ? label : "", value ? value : "");
 }
 
 void strSetTable(int language, const char** table, int count) {

@@ -7,7 +7,7 @@
 
 #include "util/lang.h"
 
-#define STR_NUM_COMMON 3
+#define STR_NUM_COMMON 4
 // Distinct bad ids reported in the log; later ones are answered quietly.
 #define STR_MAX_REPORTED_IDS 16
 
@@ -31,9 +31,13 @@ const char* strGetEnglish(int strID);
 void strSetLanguage(int language);
 int strGetLanguage();
 
-// Slots 0 to 2 hold ids the application chooses at start-up.
+// Slots 0 to 3 hold ids the application chooses at start-up: the on and off
+// words (0, 1), a default (2) and the format of a label and its value (3).
 void strSetCommon(int slot, int strID);
 const char* strGetCommon(int slot);
+// A label and its value ("Music: On") as the current language writes the pair:
+// the format of common slot 3 when it takes two texts, else "%s: %s".
+const char* strLabelValue(const char* label, const char* value);
 
 // Installs a caller-owned array of texts as one language's table (for tables built
 // in code); the array must outlive its use and is never freed here.
