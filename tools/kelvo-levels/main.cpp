@@ -3,11 +3,12 @@
 //   kelvo-levels dump FILE   one line per map record of FILE, in order; exits 0
 //                            only when every record was accepted
 //   kelvo-levels play FILE INDEX MOVES...
-//                            sets up record INDEX (from 0) of FILE as the first
-//                            level of this edition's first stage (no level
-//                            flags, jewels on), plays the moves, each
+//                            sets up record INDEX (from 0) of FILE as the
+//                            edition level of that place in the file, as the
+//                            game starts it (jewel on), plays the moves, each
 //                            SLOT:DIR with DIR one of U, R, D, L, at a fixed
-//                            1/60 s until the board settles after each, prints
+//                            1/60 s as a player would (until the board settles
+//                            and any light has reached its target), prints
 //                            the game after each move and ends with
 //                            "result: complete|failed|playing moves N"
 //   kelvo-levels solve FILE INDEX [MAXSTATES]
@@ -34,7 +35,8 @@
 //                            another order, the sweets that stop something
 //                            before they go, whether a shortest solution
 //                            bumps back and forth, the mechanics the board
-//                            uses and the optimum without each of them; then
+//                            uses, the optimum without each of them and the
+//                            optimum with each of them walls; then
 //                            the levels that share a sweet layout or an
 //                            opening, and the averages per stage. A level with
 //                            more than MAXSTATES (default 60000) states is
@@ -116,80 +118,7 @@ static int dump(const char* path) {
   return 0;
 }
 
-// The played record takes the place of the first level of this edition's
-// first stage, so it plays as one of its levels would (jewels included).
-#define LEVELS_PLAY_LEVEL 381
-#define LEVELS_PLAY_STAGE 88
-#define LEVELS_PLAY_TIER 29
 #define LEVELS_PLAY_DT (1.0f / 60.0f)
-
-static int play(const char* path, const char* indexText, int numMoves, char** moves) {
-  std::string data;
-  if (!readWhole(path, &data)) return 1;
-  char* end = nullptr;
-  long index = strtol(indexText, &end, 10);
-  if (!end || *end || index < 0) {
-    fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
-    return 2;
-  }
-  int heroSlots[256], directions[256];
-  if (numMoves > 256) {
-    fprintf(stderr, "kelvo-levels: at most 256 moves\n");
-    return 2;
-  }
-  for (int i = 0; i < numMoves; ++i) {
-    if (!kelvoRunParseMove(moves[i], &heroSlots[i], &directions[i])) {
-      fprintf(stderr, "kelvo-levels: bad move \"%s\" (want SLOT:DIR, DIR one of U R D L)\n", moves[i]);
-      return 2;
-    }
-  }
-  memstreambuf buffer(data.data(), data.size());
-  std::istream stream(&buffer);
-  kelvoMap& map = g_levelMaps[LEVELS_PLAY_LEVEL];
-  map.allocTiles();
-  for (long i = 0; i <= index; ++i) {
-    const char* reason = nullptr;
-    if (atEnd(stream)) {
-      fprintf(stderr, "kelvo-levels: %s has only %ld records\n", path, i);
-      return 1;
-    }
-    map.reset();
-    if (!map.loadMapFromStream(stream, &reason)) {
-      printf("%ld: rejected: %s\n", i, reason ? reason : "unknown");
-      return 1;
-    }
-  }
-  map.flags = 0;
-  map.linkedLevel = -1;
-  map.countCrystals();
-  kelvoServicesReset();
-  kelvoInitState();
-  g_currentProfile->currentTier = LEVELS_PLAY_TIER;
-  g_currentProfile->currentStage = LEVELS_PLAY_STAGE;
-  g_currentProfile->currentLevel = LEVELS_PLAY_LEVEL;
-  kelvoGame* game = &g_playGame;
-  if (!kelvoRunStartLevel(game, LEVELS_PLAY_LEVEL, LEVELS_PLAY_STAGE, LEVELS_PLAY_DT)) {
-    fprintf(stderr, "kelvo-levels: the level cannot be played\n");
-    return 1;
-  }
-  printf("start\n%s", kelvoRunDescribe(game).c_str());
-  for (int i = 0; i < numMoves; ++i) {
-    kelvoRunMove(game, heroSlots[i], directions[i], LEVELS_PLAY_DT);
-    printf("move %d %s\n%s", i + 1, moves[i], kelvoRunDescribe(game).c_str());
-  }
-  const char* result = game->isComplete() ? "complete" : game->hasFailed() ? "failed" : "playing";
-  printf("result: %s moves %d\n", result, game->getNumMoves());
-  return 0;
-}
-
-// Searches are bounded so a runaway level ends with an answer.
-#define LEVELS_MAX_DEPTH 60
-#define LEVELS_MAX_STATES 400000
-
-static const char* dirName(int direction) {
-  static const char* NAMES[4] = {"U", "R", "D", "L"};
-  return direction >= 0 && direction < 4 ? NAMES[direction] : "?";
-}
 
 // Loads FILE into the edition's levels; false (with a message) when any record
 // is rejected.
@@ -206,21 +135,18 @@ static bool loadEdition(const char* path, int* numRecords) {
   return true;
 }
 
-static bool parseCount(const char* text, long low, long high, long* out);
-
-static int solve(const char* path, const char* indexText, const char* maxText) {
+// Sets up record INDEX of FILE as the edition level of its place, started as
+// the game starts it. Returns 0, or the exit code after a message: 2 for an
+// INDEX that is no number, 1 when there is no such record or it cannot be
+// played.
+static int startRecord(const char* path, const char* indexText, kelvoGame* game, float dt) {
   char* end = nullptr;
-  long index = strtol(indexText, &end, 10);
-  int numRecords = 0;
+  const long index = strtol(indexText, &end, 10);
   if (!end || *end || index < 0) {
     fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
     return 2;
   }
-  long maxStates = LEVELS_MAX_STATES;
-  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
-    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
-    return 2;
-  }
+  int numRecords = 0;
   if (!loadEdition(path, &numRecords)) return 1;
   if (index >= numRecords) {
     fprintf(stderr, "kelvo-levels: %s has only %d records\n", path, numRecords);
@@ -228,11 +154,52 @@ static int solve(const char* path, const char* indexText, const char* maxText) {
   }
   int levels[64], stages[64];
   kelvoParEditionLevels(levels, stages, 64);
-  kelvoGame* game = &g_playGame;
-  if (!kelvoParStartLevel(game, levels[index], stages[index], KELVO_PAR_DT_60)) {
+  if (!kelvoParStartLevel(game, levels[index], stages[index], dt)) {
     fprintf(stderr, "kelvo-levels: the level cannot be played\n");
     return 1;
   }
+  return 0;
+}
+
+static int play(const char* path, const char* indexText, int numMoves, char** moves) {
+  std::vector<kelvoParMove> parsed(numMoves);
+  for (int i = 0; i < numMoves; ++i) {
+    if (!kelvoRunParseMove(moves[i], &parsed[i].heroSlot, &parsed[i].direction)) {
+      fprintf(stderr, "kelvo-levels: bad move \"%s\" (want SLOT:DIR, DIR one of U R D L)\n", moves[i]);
+      return 2;
+    }
+  }
+  kelvoGame* game = &g_playGame;
+  if (const int code = startRecord(path, indexText, game, LEVELS_PLAY_DT)) return code;
+  printf("start\n%s", kelvoRunDescribe(game).c_str());
+  for (int i = 0; i < numMoves; ++i) {
+    kelvoParReplayMove(game, parsed[i], LEVELS_PLAY_DT);
+    printf("move %d %s\n%s", i + 1, moves[i], kelvoRunDescribe(game).c_str());
+  }
+  const char* result = game->isComplete() ? "complete" : game->hasFailed() ? "failed" : "playing";
+  printf("result: %s moves %d\n", result, game->getNumMoves());
+  return 0;
+}
+
+// Searches are bounded so a runaway level ends with an answer.
+#define LEVELS_MAX_DEPTH 60
+#define LEVELS_MAX_STATES 400000
+
+static const char* dirName(int direction) {
+  static const char* NAMES[4] = {"U", "R", "D", "L"};
+  return direction >= 0 && direction < 4 ? NAMES[direction] : "?";
+}
+
+static bool parseCount(const char* text, long low, long high, long* out);
+
+static int solve(const char* path, const char* indexText, const char* maxText) {
+  long maxStates = LEVELS_MAX_STATES;
+  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
+    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
+    return 2;
+  }
+  kelvoGame* game = &g_playGame;
+  if (const int code = startRecord(path, indexText, game, KELVO_PAR_DT_60)) return code;
   const kelvoGame start = *game;
   kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, static_cast<int>(maxStates));
   if (!result.solved) {
@@ -292,6 +259,21 @@ static std::string mechanics(const kelvoMap& map) {
   return out.empty() ? "-" : out;
 }
 
+// What a special tile is, in the words of a level designer.
+static const char* tileName(const kelvoParTile& tile) {
+  switch (tile.family) {
+    case KELVO_FAMILY_DOORS: return "door";
+    case KELVO_FAMILY_CONVEYORS: return "conveyor";
+    case KELVO_FAMILY_ICE: return "ice block";
+    case KELVO_FAMILY_PUSHERS: return "pusher";
+    case KELVO_FAMILY_GOLD: return "gold block";
+    case KELVO_FAMILY_ROTATORS: return "rotator";
+    case KELVO_FAMILY_CRACKING: return "cracking block";
+    case KELVO_FAMILY_SPIKES: return tile.code == KELVOOBJ_ROTATING_SPIKE ? "rotating spike" : "spike";
+    default: return kelvoParFamilyName(tile.family);
+  }
+}
+
 static int countBits(uint32_t v) {
   int n = 0;
   for (; v; v &= v - 1) ++n;
@@ -306,6 +288,9 @@ struct levelFacts {
   uint32_t families;
   int without[KELVO_NUM_FAMILIES];  // optimum with a family taken off (0 complete at once, -1 none)
   bool withoutCut[KELVO_NUM_FAMILIES];  // that search gave up at its state limit
+  int asWalls[KELVO_NUM_FAMILIES];      // optimum with every tile of a family a wall (report only)
+  bool asWallsCut[KELVO_NUM_FAMILIES];
+  std::vector<kelvoParIdleTile> idleTiles;  // special tiles a wall or floor can stand in for (check only)
   bool hasSweets;
   bool lineReady;        // some colour starts in one row or column
   std::vector<uint32_t> clearEvents;
@@ -326,7 +311,9 @@ struct levelFacts {
 #define LEVELS_WITHOUT_EXTRA_DEPTH 12
 
 // limitDepth: the searches without a family and in another order only look as
-// far as par (enough to tell whether the optimum changes), as the checks need.
+// far as par (enough to tell whether the optimum changes), as the checks need;
+// they then try each special tile's stand-ins, where the report instead makes
+// each family walls.
 static levelFacts analyse(int index, int level, int stage, int maxStates, bool limitDepth) {
   levelFacts f{};
   f.index = index;
@@ -370,7 +357,11 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, bool l
   for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
     if (!(f.families & (1u << fam))) continue;
     f.without[fam] = kelvoParOptimumWithout(level, stage, fam, depth, maxStates, &f.withoutCut[fam]);
+    if (limitDepth) continue;
+    f.asWalls[fam] = kelvoParOptimumEdited(
+        level, stage, [fam](kelvoMap* m) { kelvoParWallFamily(m, fam); }, depth, maxStates, &f.asWallsCut[fam]);
   }
+  if (limitDepth) f.idleTiles = kelvoParIdleTiles(level, stage, f.par, maxStates);
 
   *game = start;
   f.clearEvents = kelvoParClearEvents(game.get(), f.stored, KELVO_PAR_DT_60);
@@ -399,13 +390,14 @@ static std::string optimumText(int moves, bool cut) {
   return cut ? ">" : "x";
 }
 
-static std::string withoutText(const levelFacts& f) {
+// "ice:12 doors:x": one optimum per family the level uses.
+static std::string familyText(const levelFacts& f, const int* optimum, const bool* cut) {
   std::string out;
   for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
     if (!(f.families & (1u << fam))) continue;
     if (!out.empty()) out += " ";
     out += kelvoParFamilyName(fam);
-    out += ":" + optimumText(f.without[fam], f.withoutCut[fam]);
+    out += ":" + optimumText(optimum[fam], cut[fam]);
   }
   return out.empty() ? "-" : out;
 }
@@ -519,9 +511,9 @@ static int report(const char* path, const char* maxText, const char* indexText) 
   };
   std::vector<stageSum> sums;
   std::vector<levelFacts> facts;
-  printf("%-3s %-5s %-5s %3s %4s %7s %8s %7s %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s\n", "#", "level", "stage",
-         "par", "opt", "effort", "states", "optsols", "dead%", "jewel", "jw+fin", "onop", "line", "order", "stop",
-         "pad", "mechanics", "optimum without");
+  printf("%-3s %-5s %-5s %3s %4s %7s %8s %7s %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s | %s\n", "#", "level",
+         "stage", "par", "opt", "effort", "states", "optsols", "dead%", "jewel", "jw+fin", "onop", "line", "order",
+         "stop", "pad", "mechanics", "optimum without", "optimum with the family as walls");
   int failures = 0;
   for (int i = 0; i < numRecords; ++i) {
     if (only >= 0 && i != only) continue;
@@ -543,12 +535,13 @@ static int report(const char* path, const char* maxText, const char* indexText) 
     snprintf(jewelFinish, sizeof(jewelFinish), "%d", g.jewelCompleteMoves);
     snprintf(order, sizeof(order), "%s", f.orderApplies ? optimumText(f.otherOrder, f.otherOrderCut).c_str() : "-");
     snprintf(stops, sizeof(stops), "%s", f.hasSweets ? std::to_string(f.sweetStops).c_str() : "-");
-    printf("%-3d %-5d %-5d %3d %4s %7d %8s %7.0f %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s%s\n", i, levels[i],
+    printf("%-3d %-5d %-5d %3d %4s %7d %8s %7.0f %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s | %s%s\n", i, levels[i],
            stages[i], map.getPar(), g.optimal >= 0 ? optimal : "-", f.effort, states, g.numOptimal,
            g.overLimit ? "?" : dead, g.jewelMoves >= 0 ? jewel : "-", g.jewelCompleteMoves >= 0 ? jewelFinish : "-",
            g.optimal < 0 ? "?" : g.jewelOnOptimal ? "YES" : "no",
            !f.hasSweets ? "-" : f.lineReady ? "ready" : "built", order, stops,
-           f.bumpsCut ? "?" : f.bumps ? "YES" : "no", mechanics(map).c_str(), withoutText(f).c_str(),
+           f.bumpsCut ? "?" : f.bumps ? "YES" : "no", mechanics(map).c_str(),
+           familyText(f, f.without, f.withoutCut).c_str(), familyText(f, f.asWalls, f.asWallsCut).c_str(),
            g.overLimit ? "  (over limit)" : "");
     fflush(stdout);
     if (g.optimal != map.getPar() && !g.overLimit) ++failures;
@@ -576,7 +569,10 @@ static int report(const char* path, const char* maxText, const char* indexText) 
 #define LEVELS_CHECK_MAX_STATES 400000
 
 // Checks the whole set: every mechanic of a level changes its optimum when
-// taken off; no shortest solution bumps back and forth; every jewel can be
+// taken off, and so does a wall or floor in the place of any one of its doors,
+// conveyors, ice blocks, pushers, gold blocks, rotators, rotating spikes or
+// cracking blocks (floor only for a spike); no shortest solution bumps back
+// and forth; every jewel can be
 // had and lies off every shortest solution; no two levels share a sweet
 // layout or an opening; enough levels make the player build the lines, and
 // enough make the clearing order matter; stages grow harder one after the
@@ -618,6 +614,12 @@ static int check(const char* path) {
                  kelvoParFamilyName(fam), f.withoutCut[fam] ? "(search gave up)" : std::to_string(f.par).c_str());
         fail(line);
       }
+    }
+    for (const kelvoParIdleTile& idle : f.idleTiles) {
+      snprintf(line, sizeof(line), "level %d: with %s for the %s at %d,%d it still solves in %s moves", i,
+               idle.wall ? "a wall" : "floor", tileName(idle.tile), idle.tile.x, idle.tile.y,
+               idle.cut ? "(search gave up)" : std::to_string(f.par).c_str());
+      fail(line);
     }
     if (f.bumps || f.bumpsCut) {
       snprintf(line, sizeof(line), "level %d: a shortest solution bumps back and forth%s", i,
