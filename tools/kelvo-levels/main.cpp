@@ -572,9 +572,9 @@ static int report(const char* path, const char* maxText, const char* indexText) 
 // taken off, and so does a wall or floor in the place of any one of its doors,
 // conveyors, ice blocks, pushers, gold blocks, rotators, rotating spikes or
 // cracking blocks (floor only for a spike); no shortest solution bumps back
-// and forth; every jewel can be
-// had and lies off every shortest solution; no two levels share a sweet
-// layout or an opening; enough levels make the player build the lines, and
+// and forth; every jewel can be had on the way to winning the level and
+// lies off every shortest solution; no two levels share a sweet layout or an
+// opening; enough levels make the player build the lines, and
 // enough make the clearing order matter; stages grow harder one after the
 // other and within themselves (a first level may be easier when it brings a
 // mechanic new to the set); the last stage mixes mechanics; the last level is
@@ -632,9 +632,15 @@ static int check(const char* path) {
     kelvoParTagRules withJewel;
     withJewel.goal = [](const kelvoGame& g, uint64_t) { return g.isComplete() && g.jewelState >= 9; };
     const kelvoParResult onPath = kelvoParSolveTagged(&start, KELVO_PAR_DT_60, f.par, LEVELS_CHECK_MAX_STATES, withJewel);
-    if (!jewel.solved || onPath.solved) {
+    // A jewel that can be had only where the level can no longer be won is a trap.
+    const bool finishes =
+        jewel.solved && !onPath.solved &&
+        kelvoParSolveTagged(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES, withJewel).solved;
+    if (!finishes) {
       snprintf(line, sizeof(line), "level %d: the jewel %s", i,
-               !jewel.solved ? "cannot be had" : "lies on a shortest solution");
+               !jewel.solved     ? "cannot be had"
+               : onPath.solved   ? "lies on a shortest solution"
+                                 : "can be had only where the level can no longer be won");
       fail(line);
     }
     facts.push_back(f);
