@@ -632,10 +632,19 @@ static int check(const char* path) {
     kelvoParTagRules withJewel;
     withJewel.goal = [](const kelvoGame& g, uint64_t) { return g.isComplete() && g.jewelState >= 9; };
     const kelvoParResult onPath = kelvoParSolveTagged(&start, KELVO_PAR_DT_60, f.par, LEVELS_CHECK_MAX_STATES, withJewel);
-    // A jewel that can be had only where the level can no longer be won is a trap.
-    const bool finishes =
-        jewel.solved && !onPath.solved &&
-        kelvoParSolveTagged(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES, withJewel).solved;
+    // A jewel that can be had only where the level can no longer be won is a
+    // trap. Most levels go on from where the quickest way to the jewel ends;
+    // only when that one does not is every way to it searched.
+    bool finishes = false;
+    if (jewel.solved && !onPath.solved) {
+      auto afterJewel = std::make_unique<kelvoGame>(start);
+      for (const kelvoParMove& m : jewel.moves) {
+        kelvoParPlayMove(afterJewel.get(), m.heroSlot, m.direction, KELVO_PAR_DT_60, KELVO_RUN_MAX_MOVE_SECONDS);
+      }
+      finishes =
+          kelvoParSolve(afterJewel.get(), KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES).solved ||
+          kelvoParSolveTagged(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES, withJewel).solved;
+    }
     if (!finishes) {
       snprintf(line, sizeof(line), "level %d: the jewel %s", i,
                !jewel.solved     ? "cannot be had"
