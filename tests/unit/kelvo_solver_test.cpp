@@ -380,50 +380,53 @@ TEST_F(SolverTest, FamiliesAreFoundAndTakingOneOffShowsWhatItDoes) {
   EXPECT_EQ(kelvoParFamilies(g_levelMaps[LEVEL]), 0u);
 }
 
-TEST_F(SolverTest, RemovingAFamilyLeavesWhatItHeld) {
-  start(ICE_AND_SPIKE);
+// Taking a family off, or making it walls, one family after the other on the
+// same map: the cells each leaves behind.
+TEST_F(SolverTest, RemovingOrWallingAFamilyLeavesWhatItHeld) {
+  struct cell {
+    int x, y, layer, code;
+  };
+  struct step {
+    int family;
+    bool walls;  // kelvoParWallFamily, else kelvoParRemoveFamily
+    std::vector<cell> after;
+  };
+  struct familyEditCase {
+    const char* name;
+    const char* record;
+    std::vector<step> steps;
+  };
+  const familyEditCase cases[] = {
+      {"ice taken off stays shut with nothing in it, then the spike goes",
+       ICE_AND_SPIKE,
+       {{KELVO_FAMILY_ICE, false, {{4, 1, 0, 14}, {4, 1, 1, 0}, {5, 2, 0, 24}}},
+        {KELVO_FAMILY_SPIKES, false, {{5, 2, 0, 0}}}}},
+      {"wrap borders taken off are walls", OVER_THE_BORDER, {{KELVO_FAMILY_WRAP, false, {{0, 1, 0, 14}, {6, 1, 0, 14}}}}},
+      {"of two heroes the first stays", TWO_HEROES, {{KELVO_FAMILY_HEROES, false, {{1, 1, 0, KELVOOBJ_HERO}, {1, 3, 0, 0}}}}},
+      {"the spike made a wall leaves the ice, then the ice made a wall loses its drop",
+       ICE_AND_SPIKE,
+       {{KELVO_FAMILY_SPIKES, true, {{5, 2, 0, 14}, {4, 1, 0, KELVOOBJ_ICE}}},
+        {KELVO_FAMILY_ICE, true, {{4, 1, 0, 14}, {4, 1, 1, 0}}}}},
+      {"the second hero made a wall", TWO_HEROES, {{KELVO_FAMILY_HEROES, true, {{1, 1, 0, KELVOOBJ_HERO}, {1, 3, 0, 14}}}}},
+  };
   kelvoMap map;
   map.allocTiles();
   map.reset();
-  map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_ICE);
-  EXPECT_EQ(map.getTile(4, 1, 0), 14);
-  EXPECT_EQ(map.getTile(4, 1, 1), 0);
-  EXPECT_EQ(map.getTile(5, 2, 0), 24);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_SPIKES);
-  EXPECT_EQ(map.getTile(5, 2, 0), 0);
-
-  start(OVER_THE_BORDER);
-  map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_WRAP);
-  EXPECT_EQ(map.getTile(0, 1, 0), 14);
-  EXPECT_EQ(map.getTile(6, 1, 0), 14);
-
-  start(TWO_HEROES);
-  map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_HEROES);
-  EXPECT_EQ(map.getTile(1, 1, 0), KELVOOBJ_HERO);
-  EXPECT_EQ(map.getTile(1, 3, 0), 0);
-}
-
-TEST_F(SolverTest, WallingAFamilyWallsItsCellsAndClearsItsMarks) {
-  start(ICE_AND_SPIKE);
-  kelvoMap map;
-  map.allocTiles();
-  map.reset();
-  map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParWallFamily(&map, KELVO_FAMILY_SPIKES);
-  EXPECT_EQ(map.getTile(5, 2, 0), 14);
-  EXPECT_EQ(map.getTile(4, 1, 0), KELVOOBJ_ICE);
-  kelvoParWallFamily(&map, KELVO_FAMILY_ICE);
-  EXPECT_EQ(map.getTile(4, 1, 0), 14);
-  EXPECT_EQ(map.getTile(4, 1, 1), 0);
-
-  start(TWO_HEROES);
-  map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParWallFamily(&map, KELVO_FAMILY_HEROES);
-  EXPECT_EQ(map.getTile(1, 1, 0), KELVOOBJ_HERO);
-  EXPECT_EQ(map.getTile(1, 3, 0), 14);
+  for (const familyEditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.record);
+    map.copyFrom(g_levelMaps[LEVEL]);
+    for (const step& s : c.steps) {
+      if (s.walls) {
+        kelvoParWallFamily(&map, s.family);
+      } else {
+        kelvoParRemoveFamily(&map, s.family);
+      }
+      for (const cell& e : s.after) {
+        EXPECT_EQ(map.getTile(e.x, e.y, e.layer), e.code) << kelvoParFamilyName(s.family) << " at " << e.x << "," << e.y;
+      }
+    }
+  }
 }
 
 // A special tile whose behaviour the shortest solution never needs is found
