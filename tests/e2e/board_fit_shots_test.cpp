@@ -1,8 +1,9 @@
 // Whole boards drawn by OpenGL on the five screen shapes (16:9 windows of
 // 1280 x 720 and 1920 x 1080; fullscreen 1280 x 800, 1024 x 768, 800 x 600):
 // the shipped 17 x 10 level and a 19 x 12 board in play, the stage view with
-// boards of four sizes, the zoom into a pane, the level-complete and
-// stage-complete pages and the tier card. Each picture is written under e2e-shots/ for review and checked as a
+// boards of four sizes, the zoom into a pane (one run per shape), the
+// level-complete and stage-complete pages and the tier card (another run).
+// Each picture is written under e2e-shots/ for review and checked as a
 // player would look at it: every cell of the board's wall, all round, shows
 // whole where the board says it is, not hidden by the dark screen edge.
 #include <gtest/gtest.h>
@@ -117,6 +118,17 @@ class BoardFitShots : public ::testing::TestWithParam<boardFitShape> {
     d.step(2);
   }
 
+  // The stage opened on its shipped level, in play.
+  void openShippedLevel() {
+    d.inFrame([] {
+      g_currentProfile->currentTier = TIER;
+      kelvoGoToStage(STAGE, 1.3f);
+    });
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+    ASSERT_NO_FATAL_FAILURE(waitQuietLevel());
+    ASSERT_EQ(g_currentProfile->currentPane, BOARD_FIT_SHIPPED_PANE);
+  }
+
   void leaveToStagePage() {
     d.tapKey(E2E_KEY_ESCAPE);
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_PAUSEMENU, 2));
@@ -127,14 +139,8 @@ class BoardFitShots : public ::testing::TestWithParam<boardFitShape> {
   e2eDriver d;
 };
 
-TEST_P(BoardFitShots, LevelsStageZoomCompletePagesAndTierCard) {
-  d.inFrame([] {
-    g_currentProfile->currentTier = TIER;
-    kelvoGoToStage(STAGE, 1.3f);
-  });
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
-  ASSERT_NO_FATAL_FAILURE(waitQuietLevel());
-  ASSERT_EQ(g_currentProfile->currentPane, BOARD_FIT_SHIPPED_PANE);
+TEST_P(BoardFitShots, LevelsStageAndZoom) {
+  ASSERT_NO_FATAL_FAILURE(openShippedLevel());
   e2eImage level = d.screenshot(name("1_level_17x10"));
   EXPECT_TRUE(wallsShow(level, boardFitBorderCells(kelvoGetGame(BOARD_FIT_SHIPPED_PANE)))) << "the shipped level";
 
@@ -153,10 +159,11 @@ TEST_P(BoardFitShots, LevelsStageZoomCompletePagesAndTierCard) {
   e2eImage big = d.screenshot(name("1_level_19x12"));
   EXPECT_TRUE(wallsShow(big, boardFitBorderCells(kelvoGetGame(BIG_PANE)))) << "the 19 x 12 board";
 
-  ASSERT_NO_FATAL_FAILURE(leaveToStagePage());
-  ASSERT_TRUE(d.click(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + BOARD_FIT_SHIPPED_PANE));
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
-  ASSERT_NO_FATAL_FAILURE(waitQuietLevel());
+  EXPECT_EQ(d.stop(), 0);
+}
+
+TEST_P(BoardFitShots, CompletePagesAndTierCard) {
+  ASSERT_NO_FATAL_FAILURE(openShippedLevel());
   // The other panes already finished, so this level solves the stage.
   d.inFrame([] { boardFitFinishOtherPanes(STAGE); });
   ASSERT_TRUE(d.playSolution());

@@ -19,7 +19,7 @@ TEST(E2eDriver, HeadlessRunLoadsAndSavesOnClose) {
   e2eDriver d;
   ASSERT_TRUE(d.start());
   EXPECT_TRUE(fs::exists(d.folder() + "/config.txt"));
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoState.loadingStage == KELVO_LOADING_DONE; }, 120.0f, "loading"));
+  ASSERT_TRUE(d.waitForBackground([] { return g_kelvoState.loadingStage == KELVO_LOADING_DONE; }, "loading"));
   const int frames = d.frame();
   d.step(10);
   EXPECT_EQ(d.frame(), frames + 10);
@@ -37,7 +37,7 @@ TEST(E2eDriver, GlRunDrawsTheLoadingScreen) {
   options.width = 1024;
   options.height = 768;
   ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitUntil([] { return g_kelvoState.loadingStage >= 4; }, 120.0f, "loading stage 4"));
+  ASSERT_TRUE(d.waitForBackground([] { return g_kelvoState.loadingStage >= 4; }, "loading stage 4"));
   d.step(30);
   e2eImage shot = d.screenshot("loading");
   ASSERT_FALSE(shot.empty());

@@ -289,12 +289,16 @@ TEST_F(MiscPages, TheMenuNeonFlickersAndBuzzesOnlyWhileTheStoryPlays) {
   });
   for (bool story : {false, true}) {
     SCOPED_TRACE(story ? "story playing" : "no story");
-    d.inFrame([story] {
+    // The neon's clock is the game's: how long the start took decides whether
+    // it is lit or in a dark flicker when the menu opens.
+    bool litAtEntry = true;
+    d.inFrame([story, &litAtEntry] {
       if (story)
         g_currentProfile->profileFlags |= KELVO_PROFILE_MIDPOINT_SEEN;
       else
         g_currentProfile->profileFlags &= ~KELVO_PROFILE_MIDPOINT_SEEN;
       uiEnterWithoutTransition(KELVO_PAGE_MAINMENU, false);
+      litAtEntry = kelvoFlickerIsOn();
     });
     ASSERT_EQ(kelvoStoryIsPlaying(), story);
     d.clearSoundCounts();
@@ -303,7 +307,11 @@ TEST_F(MiscPages, TheMenuNeonFlickersAndBuzzesOnlyWhileTheStoryPlays) {
     if (story) {
       EXPECT_GE(d.soundCount(BUZZ), 2);
       EXPECT_GE(flickers, 2);
-      EXPECT_EQ(flickers % 2, kelvoFlickerIsOn() ? 0 : 1) << "every flicker off is followed by one back on";
+      // Each flicker sound is one change of the light: an even count leaves it
+      // as it was when the menu opened.
+      EXPECT_EQ(flickers % 2 == 0, kelvoFlickerIsOn() == litAtEntry)
+          << "a flicker sound for every change of the light (lit at entry " << litAtEntry << ", now "
+          << kelvoFlickerIsOn() << ")";
     } else {
       EXPECT_EQ(d.soundCount(BUZZ), 0);
       EXPECT_EQ(flickers, 0);

@@ -27,6 +27,7 @@
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
 #include "testsupport.h"
+#include "ui/uipopup.h"
 #include "xgame.h"
 #include "xsession.h"
 
@@ -37,6 +38,9 @@ namespace {
 
 const int SCREEN_W = 1280, SCREEN_H = 720;
 const int FIRST_STAGE = 88;
+// How long the game may take to answer a key or a click: a page change and its
+// fade, on a machine with every core busy.
+const double INPUT_WAIT = 120.0;
 
 // ---- where things are, from a headless run ------------------------------------------
 
@@ -142,26 +146,29 @@ class PlayControls : public ::testing::Test {
     ASSERT_TRUE(run.prepare("clue", "<settings fullscreen=\"true\"/>"));
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.waitLog("Page 7\n", &at, 180)) << run.logNear(at);
-    xgameRun::pause(1.7 + 0.5);
+    ASSERT_TRUE(run.waitInput(7, &at, INPUT_WAIT)) << run.logNear(at);
     xgameRun::key(XK_Return);  // Play
-    ASSERT_TRUE(run.waitLog("Page 29\n", &at, 20)) << run.logNear(at);
-    xgameRun::pause(1.3 + 0.5);
+    ASSERT_TRUE(run.waitLog("Page 29\n", &at, INPUT_WAIT)) << run.logNear(at);
+    ASSERT_TRUE(run.waitInput(29, &at, INPUT_WAIT)) << run.logNear(at);
     xgameRun::key(XK_Return);  // the first chapter
-    ASSERT_TRUE(run.waitLog("Page 30\n", &at, 20)) << run.logNear(at);
-    xgameRun::pause(1.3 + 1.0);
+    ASSERT_TRUE(run.waitLog("Page 30\n", &at, INPUT_WAIT)) << run.logNear(at);
+    ASSERT_TRUE(run.waitInput(30, &at, INPUT_WAIT)) << run.logNear(at);
     xgameRun::key(XK_Return);  // its first stage
-    ASSERT_TRUE(run.waitLog("Page 1\n", &at, 30)) << run.logNear(at);
-    xgameRun::pause(6.0);  // the stage's intro
+    ASSERT_TRUE(run.waitLog("Page 1\n", &at, INPUT_WAIT)) << run.logNear(at);
+    ASSERT_TRUE(run.waitInput(1, &at, INPUT_WAIT)) << run.logNear(at);
+    // The rest of the stage's intro (5.5 s of the game's clock from the page's
+    // start, which never runs ahead of the wall clock).
+    xgameRun::pause(6.0);
     xgameRun::key(XK_c);
-    ASSERT_TRUE(run.waitLog("Page 54\n", &at, 20)) << run.logNear(at);
-    xgameRun::pause(1.5);
+    ASSERT_TRUE(run.waitLog("Page 54\n", &at, INPUT_WAIT)) << run.logNear(at);
+    ASSERT_TRUE(run.waitInput(54, &at, INPUT_WAIT)) << run.logNear(at);
   }
 
   // Back to the level, then the game's own quit: the result is saved.
   void leaveAndStop() {
     xgameRun::key(XK_Escape);
-    EXPECT_TRUE(run.waitLog("Page 1\n", &at, 20)) << run.logNear(at);
-    xgameRun::pause(1.0);
+    EXPECT_TRUE(run.waitLog("Page 1\n", &at, INPUT_WAIT)) << run.logNear(at);
+    EXPECT_TRUE(run.waitInput(1, &at, INPUT_WAIT)) << run.logNear(at);
     EXPECT_EQ(run.stop(), 0);
   }
 
@@ -240,26 +247,27 @@ TEST_F(PlayControls, InAWindowAOneFrameClickPressesTheCreditsBackAndEscapeOpensT
                                         "\" height=\"" + std::to_string(H) + "\"/>"));
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.waitLog("Page 7\n", &at, 180)) << run.logNear(at);
-  xgameRun::pause(1.7 + 0.5);
+  ASSERT_TRUE(run.waitInput(7, &at, INPUT_WAIT)) << run.logNear(at);
   const xsessionWindow window = run.window();
   ASSERT_TRUE(window.viewable);
   ASSERT_EQ(window.width, W);
   ASSERT_LT(window.width, SCREEN_W) << "a window, not the whole screen";
 
   xgameRun::click(window.x + (int)layout.infoX, window.y + (int)layout.infoY);
-  ASSERT_TRUE(run.waitLog("Page 17\n", &at, 20)) << run.logNear(at);
-  xgameRun::pause(1.5);
+  ASSERT_TRUE(run.waitLog("Page 17\n", &at, INPUT_WAIT)) << run.logNear(at);
+  ASSERT_TRUE(run.waitInput(17, &at, INPUT_WAIT)) << run.logNear(at);
   // Press and release sent together: a quick tap on a touchpad.
   xgameRun::click(window.x + (int)layout.backX, window.y + (int)layout.backY, 0);
-  ASSERT_TRUE(run.waitLog("Page 7\n", &at, 20)) << "the credits' Back ignored the click\n" << run.logNear(at);
-  xgameRun::pause(1.7 + 0.5);
+  ASSERT_TRUE(run.waitLog("Page 7\n", &at, INPUT_WAIT)) << "the credits' Back ignored the click\n" << run.logNear(at);
+  ASSERT_TRUE(run.waitInput(7, &at, INPUT_WAIT)) << run.logNear(at);
 
   // The keyboard belongs to the window wherever the pointer is.
   xsessionFakeMotion(2, 2);
   xsessionSync();
   xgameRun::pause(0.3);
   xgameRun::key(XK_Escape);
-  xgameRun::pause(1.0);
+  ASSERT_TRUE(run.waitInput(UI_POPUP_PAGE_ID, &at, INPUT_WAIT)) << "Escape did not open the quit popup\n"
+                                                                << run.logNear(at);
   saveScreen("quit_popup_in_a_window");
   // Down to Close, then accept: only the popup's Close ends the game.
   xgameRun::key(XK_Down);

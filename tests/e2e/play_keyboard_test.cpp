@@ -25,6 +25,10 @@
 
 namespace {
 
+// How long the game may take to answer a key: a page change and its fade, on
+// a machine with every core busy.
+const double INPUT_WAIT = 120.0;
+
 class PlayKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,17 +89,20 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   startGame();
   size_t at = 0;
   ASSERT_TRUE(waitLog("Page 7\n", &at, 180)) << log().substr(0, 3000);
-  pause(1.7 + 0.5);
-  // Play on the main menu, the first chapter, the first stage.
+  // Play on the main menu, the first chapter, the first stage: each key once
+  // the page takes input, however long its fade takes on this machine.
+  ASSERT_TRUE(run.waitInput(7, &at, INPUT_WAIT)) << run.logNear(at);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 29\n", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
-  pause(1.3 + 0.5);
+  ASSERT_TRUE(waitLog("Page 29\n", &at, INPUT_WAIT)) << run.logNear(at);
+  ASSERT_TRUE(run.waitInput(29, &at, INPUT_WAIT)) << run.logNear(at);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 30\n", &at, 20)) << log().substr(at > 2000 ? at - 2000 : 0);
-  pause(1.3 + 1.0);
+  ASSERT_TRUE(waitLog("Page 30\n", &at, INPUT_WAIT)) << run.logNear(at);
+  ASSERT_TRUE(run.waitInput(30, &at, INPUT_WAIT)) << run.logNear(at);
   key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 1\n", &at, 30)) << log().substr(at > 2000 ? at - 2000 : 0);
-  // The stage's intro ends before the level takes moves.
+  ASSERT_TRUE(waitLog("Page 1\n", &at, INPUT_WAIT)) << run.logNear(at);
+  ASSERT_TRUE(run.waitInput(1, &at, INPUT_WAIT)) << run.logNear(at);
+  // The stage's intro ends before the level takes moves (5.5 s of the game's
+  // clock from the page's start, which never runs ahead of the wall clock).
   pause(6.0);
   int hero = 0;
   for (const auto& move : first.moves) {
@@ -108,7 +115,7 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
     key(keyOfMove(move.second));
     pause(1.5);
   }
-  EXPECT_TRUE(waitLog("Page 3\n", &at, 20)) << log().substr(at > 3000 ? at - 3000 : 0);
+  EXPECT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << log().substr(at > 3000 ? at - 3000 : 0);
   pause(4.5);  // the result is saved 4 s into the page
   EXPECT_EQ(stopGame(), 0);
 

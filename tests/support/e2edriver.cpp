@@ -595,10 +595,26 @@ int e2eDriver::topPage() const { return topPageId(); }
       maxSimSeconds, what.c_str());
 }
 
-::testing::AssertionResult e2eDriver::waitLoaded(float maxSimSeconds) {
-  return waitUntil(
+::testing::AssertionResult e2eDriver::waitForBackground(const std::function<bool()>& pred, const char* what,
+                                                        double maxWallSeconds) {
+  const testDeadline giveUp(maxWallSeconds);
+  const int firstFrame = s_run.frame;
+  for (;;) {
+    if (!running()) return ::testing::AssertionFailure() << "the game ended (exit " << s_run.exitCode << ") while waiting for " << what;
+    if (pred()) return ::testing::AssertionSuccess();
+    if (giveUp.passed()) break;
+    step(1);
+  }
+  return ::testing::AssertionFailure() << what << " not reached in " << maxWallSeconds << " s (" << s_run.frame - firstFrame
+                                       << " frames); loading stage " << g_kelvoState.loadingStage << ", page "
+                                       << uiGetCurrentPage() << ", overlay " << uiPopupCurrentPage() << ", trace "
+                                       << ::testing::PrintToString(pageTraceIds());
+}
+
+::testing::AssertionResult e2eDriver::waitLoaded(double maxWallSeconds) {
+  return waitForBackground(
       [] { return g_kelvoState.loadingStage == KELVO_LOADING_DONE && uiGetCurrentPage() != 0 && uiGetCurrentPage() != 6; },
-      maxSimSeconds, "the end of loading");
+      "the end of loading", maxWallSeconds);
 }
 
 // ---- input --------------------------------------------------------------------

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport.h"
+
 class kelvoGame;
 
 enum e2eBackendKind { E2E_HEADLESS = 0, E2E_SDL_GL = 1 };
@@ -111,8 +113,14 @@ class e2eDriver {
   // Until `page` is the current page (or the open overlay page), the page takes
   // input and no other page is leaving.
   ::testing::AssertionResult waitPage(int page, float maxSimSeconds = 30.0f);
-  // Until the loading stages are done and the first page is live.
-  ::testing::AssertionResult waitLoaded(float maxSimSeconds = 120.0f);
+  // Runs frames until pred holds, for work that other threads do in real time
+  // (pictures decoding, saves writing): however many frames that takes, up to
+  // a wall-clock bound far above what the slowest machine needs.
+  ::testing::AssertionResult waitForBackground(const std::function<bool()>& pred, const char* what,
+                                               double maxWallSeconds = TEST_BACKGROUND_WAIT_SECONDS);
+  // Until the loading stages are done and the first page is live: the
+  // stages wait for pictures decoded on worker threads.
+  ::testing::AssertionResult waitLoaded(double maxWallSeconds = TEST_BACKGROUND_WAIT_SECONDS);
 
   // Runs fn inside the next frame's update, right after the game's own tick, as
   // a page's code would run (the toolkit's main slot active); then runs that frame.

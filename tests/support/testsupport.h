@@ -1,6 +1,7 @@
 // Helpers shared by the tests: captured engine output, temporary folders and files.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -42,4 +43,26 @@ class guardedBytes {
   size_t mapSize_ = 0;
   char* data_ = nullptr;
   size_t size_ = 0;
+};
+
+// How long a wait for work that other threads do in real time (pictures
+// decoding, saves writing) may take before it fails: far longer than a
+// sanitizer build needs on a machine with every core busy, so that it only
+// ever ends a run that is stuck. A headless run's frames take no real time, so
+// no number of them bounds such work.
+const double TEST_BACKGROUND_WAIT_SECONDS = 600.0;
+
+// A point in wall-clock time that far from now.
+class testDeadline {
+ public:
+  explicit testDeadline(double seconds = TEST_BACKGROUND_WAIT_SECONDS)
+      : seconds_(seconds),
+        end_(std::chrono::steady_clock::now() +
+             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds))) {}
+  bool passed() const { return std::chrono::steady_clock::now() > end_; }
+  double seconds() const { return seconds_; }
+
+ private:
+  double seconds_;
+  std::chrono::steady_clock::time_point end_;
 };

@@ -79,6 +79,10 @@ bool xgameRun::waitLog(const std::string& line, size_t* from, double seconds) {
   return false;
 }
 
+bool xgameRun::waitInput(int page, size_t* from, double seconds) {
+  return waitLog("Input opens on page " + std::to_string(page) + "\n", from, seconds);
+}
+
 std::string xgameRun::logNear(size_t from) const {
   const std::string text = log();
   const size_t start = from > 2000 ? from - 2000 : 0;

@@ -32,6 +32,10 @@ class xgameRun {
   // Waits (real time) for a line after *from in the log and moves *from past
   // it; false on time-out or when the game ended.
   bool waitLog(const std::string& line, size_t* from, double seconds);
+  // Waits for the game to open `page` to input (-1: a popup), the line after
+  // *from: a key or click sent before it would be refused, and how long that
+  // takes depends on the machine, not on a known time.
+  bool waitInput(int page, size_t* from, double seconds);
   // The log around *from, for a failure message.
   std::string logNear(size_t from) const;
 

@@ -324,6 +324,10 @@ struct loadingFrame {
   uint64_t startUs;
 };
 std::vector<loadingFrame> g_loadingFrames;
+// The pictures decode on worker threads in real time and the headless frames
+// take none: the loading is bounded on the wall clock, not in frames.
+testDeadline g_loadingGiveUp;
+bool g_loadingDone = false;
 
 int loadedTextures() {
   int n = 0;
@@ -337,7 +341,8 @@ bool loadingTick(void* user) {
   const uint64_t start = platformHeadlessGetTimeUs();
   bool ok = kelvoTick(user);
   if (loading) g_loadingFrames.push_back({loadedTextures() > before, start});
-  else engineWantQuit(true);
+  if (!loading) g_loadingDone = true;
+  if (!loading || g_loadingGiveUp.passed()) engineWantQuit(true);
   return ok;
 }
 
@@ -367,9 +372,12 @@ TEST(FramePacingGame, TheStagedLoadingIsNotHeldByTheCap) {
   platformHeadlessReset();
   enginePlatformUseBackend(platformGetHeadlessBackend());
   platformHeadlessSetFrameMs(1);
-  platformHeadlessSetFrameLimit(100000);
+  platformHeadlessSetFrameLimit(0);
+  g_loadingGiveUp = testDeadline();
+  g_loadingDone = false;
   ASSERT_EQ(engineRunMain(configureLoading), 0) << log.text().substr(0, 3000);
   remove("config.txt");
+  ASSERT_TRUE(g_loadingDone) << "loading did not end within " << g_loadingGiveUp.seconds() << " s\n" << log.text().substr(0, 3000);
 
   int uploads = 0, uploadsThatWaited = 0, waits = 0;
   for (size_t i = 1; i + 1 < g_loadingFrames.size(); ++i) {

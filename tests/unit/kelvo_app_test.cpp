@@ -471,6 +471,10 @@ struct startRecord {
   int logoStageFrame = -1;
   size_t logoStageLogAt = 0;
   int firstLogoStageLoadFrame = -1;
+  // The pictures decode on worker threads in real time while the headless
+  // frames take none: the start is bounded in wall-clock time, not frames.
+  testDeadline giveUp;
+  bool gaveUp = false;
 };
 startRecord g_start;
 
@@ -506,6 +510,9 @@ bool startTick(void* user) {
     for (int id = 0; id < KELVO_NUM_LEVELS; ++id) g_start.mapsLoaded += g_mapLibrary.isLoaded(id);
     g_start.contentFlags = g_kelvoState.contentFlags;
     engineWantQuit(true);
+  } else if (g_start.giveUp.passed()) {
+    g_start.gaveUp = true;
+    engineWantQuit(true);
   }
   return ok;
 }
@@ -533,9 +540,13 @@ TEST(GameStart, LoadsEveryStageOnTheGeneratedArchive) {
   platformHeadlessReset();
   enginePlatformUseBackend(platformGetHeadlessBackend());
   platformHeadlessSetFrameMs(16);
-  platformHeadlessSetFrameLimit(2000);
+  platformHeadlessSetFrameLimit(0);
+  g_start.giveUp = testDeadline();
   int code = engineRunMain(configureStart);
   g_start.log = nullptr;
+  EXPECT_FALSE(g_start.gaveUp) << "loading did not end within " << g_start.giveUp.seconds() << " s after "
+                               << g_start.frames << " frames; stages " << ::testing::PrintToString(g_start.stagesSeen)
+                               << "\n" << log.text().substr(0, 4000);
   EXPECT_EQ(code, 0) << log.text().substr(0, 4000);
   EXPECT_FALSE(g_start.readyAtStage0);
   EXPECT_EQ(g_start.stagesSeen, (std::vector<int>{1, 2, 3, 4, 5, 6}));

@@ -44,6 +44,11 @@ struct scriptRun {
   int frames = 0;
   int stepFrames = 0;
   std::string failedStep;
+  // Loading waits for pictures that decode on worker threads in real time,
+  // and the headless frames take none: a run that gets stuck ends on the
+  // wall clock, not after a number of frames.
+  testDeadline giveUp;
+  bool closed = false;
 };
 scriptRun g_run;
 
@@ -62,6 +67,10 @@ bool runTick(void* user) {
       ++g_run.at;
       g_run.stepFrames = 0;
     }
+  }
+  if (!g_run.closed && g_run.giveUp.passed()) {
+    g_run.closed = true;
+    platformHeadlessPostMessage(PLATFORM_MSG_CLOSE, 0, 0);
   }
   return ok;
 }
@@ -168,7 +177,7 @@ class MenuFlow : public ::testing::Test {
     platformHeadlessSetUserLocale("en_US");
     enginePlatformUseBackend(platformGetHeadlessBackend());
     platformHeadlessSetFrameMs(FRAME_MS);
-    platformHeadlessSetFrameLimit(6000);
+    platformHeadlessSetFrameLimit(0);
     audioDeviceUseBackend(audioGetFakeBackend());
     audioFakeReset();
   }
@@ -187,7 +196,7 @@ class MenuFlow : public ::testing::Test {
   }
   std::string failureContext(const logCapture& log) const {
     std::string step = g_run.at < g_run.steps.size() ? g_run.steps[g_run.at].name : "(all done)";
-    return "stopped at step: " + step + "\n" + log.text().substr(0, 3000);
+    return "stopped at step: " + step + (g_run.closed ? " (out of time)" : "") + "\n" + log.text().substr(0, 3000);
   }
   char home[1024] = {};
 };
@@ -384,7 +393,8 @@ TEST_F(MenuFlow, DisplayChangeNoticeGoesOnceTheTexturesAreBack) {
          noticeAtChange = g_kelvoState.noticeState;
          return true;
        }},
-      {"notice gone", [] { return g_kelvoState.noticeState == KELVO_NOTICE_HIDDEN || g_run.stepFrames > 600; }},
+      // The textures load again on worker threads: the wait is the run's own wall-clock bound.
+      {"notice gone", [] { return g_kelvoState.noticeState == KELVO_NOTICE_HIDDEN; }},
       {"quit", [] {
          engineWantQuit(true);
          return true;

@@ -62,78 +62,81 @@ struct pageRow {
   int asRow;  // -1, or the row whose callbacks this one shares
 };
 
-// Every row: its callbacks (by name where one is given, else only whether the
-// row has one), its transition, flags and family.
+// Every row of the game's page table, in its order: its callbacks (by name
+// where one is given, else only whether the row has one), its transition,
+// flags and family.
 // clang-format off
-const pageRow PAGE_ROWS[KELVO_PAGE_NUM] = {
-    {0, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
-    {1, kelvo_gameEnter, kelvo_gameTick, NONE, kelvo_gameDraw, 1.5f, 0x00, -1, -1},
-    {2, kelvo_pauseEnter, kelvo_pauseTick, NONE, kelvo_pauseDraw, 0.2f, 0x02, -1, -1},
-    {3, kelvo_levelCompleteEnter, kelvo_levelCompleteTick, NONE, kelvo_levelCompleteDraw, 0.5f, 0x00, -1, -1},
-    {4, kelvo_stageCompleteEnter, kelvo_stageCompleteTick, NONE, kelvo_stageCompleteDraw, 0.5f, 0x00, -1, -1},
-    {5, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
-    {6, kelvo_fadeEnter, kelvo_fadeTick, NONE, kelvo_fadeDraw, 0.5f, 0x00, -1, -1},
-    {7, kelvo_mainMenuEnter, kelvo_mainMenuTick, NONE, kelvo_mainMenuDraw, 1.7f, 0x02, -1, -1},
-    {8, nullptr, NONE, NONE, NONE, 1.7f, 0x02, -1, 7},
-    {9, kelvo_levelSelectEnter, kelvo_levelSelectTick, NONE, kelvo_levelSelectDraw, 1.5f, 0x00, -1, -1},
-    {10, kelvo_levelSelectNextEnter, kelvo_levelSelectNextTick, NONE, kelvo_levelSelectDraw, 1.5f, 0x00, -1, -1},
-    {11, kelvo_stageEnter, kelvo_stageTick, NONE, kelvo_stageDraw, 0.5f, 0x00, -1, -1},
-    {12, kelvo_settingsEnter, kelvo_settingsTick, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
-    {13, kelvo_switchProfileEnter, kelvo_switchProfileTick, NONE, kelvo_switchProfileDraw, 0.25f, 0x02, -1, -1},
-    {14, kelvo_clearProfileEnter, kelvo_clearProfileTick, NONE, kelvo_clearProfileDraw, 0.25f, 0x00, -1, -1},
-    {15, kelvo_helpEnter, kelvo_helpTick, kelvo_overlayDraw, NONE, 0.25f, 0x4a, 2, -1},
-    {16, kelvo_buyHintEnter, kelvo_buyHintTick, NONE, kelvo_buyHintDraw, 0.25f, 0x00, -1, -1},
-    {17, kelvo_creditsEnter, kelvo_creditsTick, NONE, kelvo_creditsDraw, 1.25f, 0x00, -1, -1},
-    {18, kelvo_awardsEnter, kelvo_awardsTick, kelvoDrawPageBackground, NONE, 0.25f, 0x48, 0, -1},
-    {19, kelvo_endPictureEnter, kelvo_endPictureTick, NONE, kelvo_endPictureDraw, 4.0f, 0x00, -1, -1},
-    {20, E, T, NONE, F, 0.5f, 0x00, -1, -1},
-    {21, E, T, NONE, F, 1.5f, 0x00, -1, -1},
-    {22, E, T, NONE, F, 1.5f, 0x00, -1, -1},
-    {23, E, T, NONE, F, 1.5f, 0x00, -1, -1},
-    {24, nullptr, NONE, NONE, NONE, 0.5f, 0x02, -1, -1},
-    {25, kelvo_packModesEnter, kelvo_packModesTick, NONE, kelvo_packModesDraw, 0.25f, 0x00, -1, -1},
-    {26, E, T, NONE, F, 0.25f, 0x02, -1, -1},
-    {27, E, T, NONE, F, 0.25f, 0x00, -1, -1},
-    {28, E, kelvo_languageTick, NONE, F, 0.25f, 0x02, -1, -1},
-    {29, kelvo_chapterSelectEnter, kelvo_chapterSelectTick, NONE, kelvoDrawChapterSelect, 1.3f, 0x00, -1, -1},
-    {30, E, T, NONE, F, 1.3f, 0x20, -1, -1},
-    {31, E, T, NONE, F, 1.3f, 0x20, -1, -1},
-    {32, E, T, NONE, F, 1.5f, 0x00, -1, -1},
-    {33, kelvo_rewardsEnter, kelvo_rewardsTick, kelvoDrawPageBackground, NONE, 0.5f, 0x48, 0, -1},
+const pageRow PAGE_ROWS[] = {
+    {KELVO_PAGE_NONE, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_GAME, kelvo_gameEnter, kelvo_gameTick, NONE, kelvo_gameDraw, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_PAUSEMENU, kelvo_pauseEnter, kelvo_pauseTick, NONE, kelvo_pauseDraw, 0.2f, 0x02, -1, -1},
+    {KELVO_PAGE_LEVELCOMPLETE, kelvo_levelCompleteEnter, kelvo_levelCompleteTick, NONE, kelvo_levelCompleteDraw, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_STAGECOMPLETE, kelvo_stageCompleteEnter, kelvo_stageCompleteTick, NONE, kelvo_stageCompleteDraw, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_UNUSED5, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_FADE, kelvo_fadeEnter, kelvo_fadeTick, NONE, kelvo_fadeDraw, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_MAINMENU, kelvo_mainMenuEnter, kelvo_mainMenuTick, NONE, kelvo_mainMenuDraw, 1.7f, 0x02, -1, -1},
+    {KELVO_PAGE_MAINMENU2, nullptr, NONE, NONE, NONE, 1.7f, 0x02, -1, KELVO_PAGE_MAINMENU},
+    {KELVO_PAGE_LEVELSELECT, kelvo_levelSelectEnter, kelvo_levelSelectTick, NONE, kelvo_levelSelectDraw, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_LEVELSELECTNEXT, kelvo_levelSelectNextEnter, kelvo_levelSelectNextTick, NONE, kelvo_levelSelectDraw, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_STAGE, kelvo_stageEnter, kelvo_stageTick, NONE, kelvo_stageDraw, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_SETTINGMENU, kelvo_settingsEnter, kelvo_settingsTick, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_SWITCHPROFILE, kelvo_switchProfileEnter, kelvo_switchProfileTick, NONE, kelvo_switchProfileDraw, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_CLEARPROFILE, kelvo_clearProfileEnter, kelvo_clearProfileTick, NONE, kelvo_clearProfileDraw, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_HELPMENU, kelvo_helpEnter, kelvo_helpTick, kelvo_overlayDraw, NONE, 0.25f, 0x4a, 2, -1},
+    {KELVO_PAGE_BUYHINT, kelvo_buyHintEnter, kelvo_buyHintTick, NONE, kelvo_buyHintDraw, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_CREDITS, kelvo_creditsEnter, kelvo_creditsTick, NONE, kelvo_creditsDraw, 1.25f, 0x00, -1, -1},
+    {KELVO_PAGE_AWARDS, kelvo_awardsEnter, kelvo_awardsTick, kelvoDrawPageBackground, NONE, 0.25f, 0x48, 0, -1},
+    {KELVO_PAGE_ENDPICTURE, kelvo_endPictureEnter, kelvo_endPictureTick, NONE, kelvo_endPictureDraw, 4.0f, 0x00, -1, -1},
+    {KELVO_PAGE_EMPTY, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_LINKPROMPT, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_SOCIALPROMPT, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_RATE, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_UNUSED24, nullptr, NONE, NONE, NONE, 0.5f, 0x02, -1, -1},
+    {KELVO_PAGE_PACKMODES, kelvo_packModesEnter, kelvo_packModesTick, NONE, kelvo_packModesDraw, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_INFOMENU, E, T, NONE, F, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_GALLERY, E, T, NONE, F, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_LANGUAGE, E, kelvo_languageTick, NONE, F, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_CHAPTERSELECT, kelvo_chapterSelectEnter, kelvo_chapterSelectTick, NONE, kelvoDrawChapterSelect, 1.3f, 0x00, -1, -1},
+    {KELVO_PAGE_CHAPTERTRAY, E, T, NONE, F, 1.3f, 0x20, -1, -1},
+    {KELVO_PAGE_CHAPTERTRAYNEXT, E, T, NONE, F, 1.3f, 0x20, -1, -1},
+    {KELVO_PAGE_CHAPTERREVEAL, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_REWARDS, kelvo_rewardsEnter, kelvo_rewardsTick, kelvoDrawPageBackground, NONE, 0.5f, 0x48, 0, -1},
     // Only a background; the page has an enter and tick of its own so that it
     // offers a way back.
-    {34, E, T, kelvoDrawPageBackground, NONE, 0.5f, 0x00, 0, -1},
-    {35, kelvo_jewelsEnter, kelvo_jewelsTick, kelvoDrawPageBackground, NONE, 0.5f, 0x00, 0, -1},
-    {36, kelvo_storeEnter, kelvo_storeTick, kelvoDrawPageBackground, NONE, 0.25f, 0x48, 0, -1},
-    {37, E, T, NONE, NONE, 0.5f, 0x10, -1, -1},
-    {38, E, T, NONE, NONE, 0.25f, 0x00, -1, -1},
-    {39, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
-    {40, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
-    {41, E, T, NONE, NONE, 0.25f, 0x00, -1, -1},
-    {42, kelvo_leaderboardEnter, kelvo_leaderboardTick, kelvoDrawPageBackground, NONE, 0.5f, 0x08, 1, -1},
-    {43, nullptr, NONE, NONE, NONE, 0.5f, 0x08, 1, 42},
-    {44, nullptr, NONE, NONE, NONE, 0.5f, 0x08, 1, 42},
-    {45, nullptr, NONE, NONE, NONE, 1.3f, 0x00, -1, 29},
-    {46, E, T, kelvo_overlayDraw, NONE, 0.25f, 0x08, 2, -1},
-    {47, E, T, NONE, NONE, 0.5f, 0x00, -1, -1},
-    {48, E, T, NONE, NONE, 0.25f, 0x18, 1, -1},
-    {49, nullptr, NONE, NONE, NONE, 0.25f, 0x18, 1, 48},
-    {50, E, T, kelvoDrawPageBackground, NONE, 0.5f, 0x00, -1, -1},
-    {51, E, T, NONE, F, 0.5f, 0x00, -1, -1},
-    {52, E, T, NONE, F, 1.0f, 0x00, -1, -1},
-    {53, E, T, NONE, F, 0.5f, 0x00, -1, -1},
-    {54, kelvo_clueEnter, kelvo_clueTick, kelvo_overlayDraw, NONE, 0.25f, 0x4a, 2, -1},
-    {55, E, T, NONE, F, 0.1f, 0x00, -1, -1},
-    {56, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
-    {57, E, T, kelvo_overlayDraw, NONE, 0.25f, 0x00, -1, -1},
-    {58, nullptr, NONE, NONE, NONE, 0.5f, 0x00, 0, 35},
-    {59, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
-    {60, nullptr, NONE, NONE, NONE, 0.25f, 0x48, -1, 36},
-    {61, E, T, NONE, F, 0.5f, 0x00, -1, -1},
-    {62, E, T, kelvo_settingsDraw, NONE, 0.5f, 0x00, -1, -1},
-    {63, E, T, NONE, F, 1.5f, 0x00, -1, -1},
+    {KELVO_PAGE_REWARDSBLANK, E, T, kelvoDrawPageBackground, NONE, 0.5f, 0x00, 0, -1},
+    {KELVO_PAGE_REWARDSTAB, kelvo_jewelsEnter, kelvo_jewelsTick, kelvoDrawPageBackground, NONE, 0.5f, 0x00, 0, -1},
+    {KELVO_PAGE_STORE, kelvo_storeEnter, kelvo_storeTick, kelvoDrawPageBackground, NONE, 0.25f, 0x48, 0, -1},
+    {KELVO_PAGE_LEADERBOARDSHARE, E, T, NONE, NONE, 0.5f, 0x10, -1, -1},
+    {KELVO_PAGE_WEBVIEW, E, T, NONE, NONE, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_GAMEOPTIONS, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_AUDIOOPTIONS, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_STAGETITLE, E, T, NONE, NONE, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_LEADERBOARD1, kelvo_leaderboardEnter, kelvo_leaderboardTick, kelvoDrawPageBackground, NONE, 0.5f, 0x08, 1, -1},
+    {KELVO_PAGE_LEADERBOARD2, nullptr, NONE, NONE, NONE, 0.5f, 0x08, 1, KELVO_PAGE_LEADERBOARD1},
+    {KELVO_PAGE_LEADERBOARD3, nullptr, NONE, NONE, NONE, 0.5f, 0x08, 1, KELVO_PAGE_LEADERBOARD1},
+    {KELVO_PAGE_CHAPTERSELECT2, nullptr, NONE, NONE, NONE, 1.3f, 0x00, -1, KELVO_PAGE_CHAPTERSELECT},
+    {KELVO_PAGE_EMPTYOVERLAY, E, T, kelvo_overlayDraw, NONE, 0.25f, 0x08, 2, -1},
+    {KELVO_PAGE_EDITIONLINK, E, T, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_LEADERBOARDVIEW, E, T, NONE, NONE, 0.25f, 0x18, 1, -1},
+    {KELVO_PAGE_LEADERBOARDVIEW2, nullptr, NONE, NONE, NONE, 0.25f, 0x18, 1, KELVO_PAGE_LEADERBOARDVIEW},
+    {KELVO_PAGE_DISPLAYOPTIONS, E, T, kelvoDrawPageBackground, NONE, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_STORYINTRO, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_STORYMIDPOINT, E, T, NONE, F, 1.0f, 0x00, -1, -1},
+    {KELVO_PAGE_STORYENDING, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_CLUE, kelvo_clueEnter, kelvo_clueTick, kelvo_overlayDraw, NONE, 0.25f, 0x4a, 2, -1},
+    {KELVO_PAGE_CUTSCENES, E, T, NONE, F, 0.1f, 0x00, -1, -1},
+    {KELVO_PAGE_CONTROLOPTIONS, E, T, NONE, kelvo_settingsDraw, 0.25f, 0x02, -1, -1},
+    {KELVO_PAGE_CONTROLLIST, E, T, kelvo_overlayDraw, NONE, 0.25f, 0x00, -1, -1},
+    {KELVO_PAGE_REWARDSTAB2, nullptr, NONE, NONE, NONE, 0.5f, 0x00, 0, KELVO_PAGE_REWARDSTAB},
+    {KELVO_PAGE_UNUSED59, nullptr, NONE, NONE, NONE, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_COINSTORE, nullptr, NONE, NONE, NONE, 0.25f, 0x48, -1, KELVO_PAGE_STORE},
+    {KELVO_PAGE_OTHEREDITIONS, E, T, NONE, F, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_OPTIONSSUB, E, T, kelvo_settingsDraw, NONE, 0.5f, 0x00, -1, -1},
+    {KELVO_PAGE_ADVERT, E, T, NONE, F, 1.5f, 0x00, -1, -1},
 };
 // clang-format on
+// A page added to the game's page table and not here fails to build.
+static_assert(sizeof(PAGE_ROWS) / sizeof(PAGE_ROWS[0]) == KELVO_PAGE_NUM, "a row here for every page of the game");
 
 template <typename Fn>
 void expectCallback(const char* what, Fn actual, Fn expected, Fn marker) {
@@ -148,7 +151,7 @@ TEST(PageTable, EveryRowHasItsCallbacksTransitionFlagsAndFamily) {
     const pageRow& want = PAGE_ROWS[page];
     const uiPageDef& def = kelvoPageDefs[page];
     SCOPED_TRACE(std::string("page ") + std::to_string(page) + " " + kelvoGetPageName(page));
-    ASSERT_EQ(want.id, page);
+    ASSERT_EQ(want.id, page) << "the rows stand in the order of the page table";
     EXPECT_FLOAT_EQ(def.transitionSecs, want.secs);
     EXPECT_EQ(def.flags, want.flags);
     EXPECT_EQ(def.family, want.family);
@@ -251,11 +254,11 @@ TEST_F(PageRoutes, NextPane) {
     int paneAfter;
   };
   const row rows[] = {
-      {"next pane of an open stage", 0, false, false, KELVO_PAGE_GAME, 1},
-      {"last pane of a solved stage", 3, true, false, KELVO_PAGE_STAGECOMPLETE, 3},
-      {"last pane, stage still open", 3, false, false, KELVO_PAGE_STAGE, 3},
-      {"stage solved out of order on pane 1", 1, true, true, KELVO_PAGE_STAGECOMPLETE, 1},
-      {"stage solved long ago: the panes go on", 1, true, false, KELVO_PAGE_GAME, 2},
+      {"next pane of an open stage", 0, false, false, KELVO_PAGE_GAME, KELVO_PAGE_GAME},
+      {"last pane of a solved stage", 3, true, false, KELVO_PAGE_STAGECOMPLETE, KELVO_PAGE_LEVELCOMPLETE},
+      {"last pane, stage still open", 3, false, false, KELVO_PAGE_STAGE, KELVO_PAGE_LEVELCOMPLETE},
+      {"stage solved out of order on pane 1", 1, true, true, KELVO_PAGE_STAGECOMPLETE, KELVO_PAGE_GAME},
+      {"stage solved long ago: the panes go on", 1, true, false, KELVO_PAGE_GAME, KELVO_PAGE_PAUSEMENU},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -552,14 +552,15 @@ namespace {
 // Stage flows (blank pages stand in for the page table)
 // =============================================================================
 
-uiPageDef g_blankPages[64];
+// One blank page for every row of the game's page table.
+uiPageDef g_blankPages[KELVO_PAGE_NUM];
 
 class KelvoStageFlow : public KelvoStage {
  protected:
   void SetUp() override {
     KelvoStage::SetUp();
     for (uiPageDef& d : g_blankPages) d = uiPageDef{0, -1, nullptr, 0, nullptr, nullptr, nullptr, 1.0f};
-    uiRegisterPages(g_blankPages, 64);
+    uiRegisterPages(g_blankPages, KELVO_PAGE_NUM);
     uiRegisterCallback(UI_HOOK_PAGE_CHANGE, kelvoOnPageChange);
     g_mapLibrary.allocAll();
     kelvoSetupStagePanes();
@@ -714,6 +715,7 @@ TEST_F(KelvoStageFlow, EveryPageMovesTheCameraAndTheHeaderAsItsRowSays) {
       if (fromGame && want.levelFromGame) want = {{}, CAMERA_LEVEL, HEADER_FULL, false, false, false};
       if (want.camera == CAMERA_LEVEL) want.header = HEADER_FULL;  // the level target slides the header in
       enter(page, fromGame != 0, false);
+      ASSERT_EQ(uiGetCurrentPage(), page) << "every page of the table opens";
 
       const vec3 target = want.camera == CAMERA_KEPT   ? kept
                           : want.camera == CAMERA_LEVEL ? level
@@ -754,6 +756,7 @@ TEST_F(KelvoStageFlow, PageGroupsAreThePagesTheirQueriesName) {
   for (const groupCase& c : cases) {
     for (int page = 0; page < KELVO_PAGE_NUM; ++page) {
       uiEnterPage(page, false);
+      ASSERT_EQ(uiGetCurrentPage(), page) << "every page of the table opens";
       const bool in = std::find(c.pages.begin(), c.pages.end(), page) != c.pages.end();
       EXPECT_EQ(c.query(), in) << c.name << " page " << page;
     }

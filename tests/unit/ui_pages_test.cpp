@@ -250,6 +250,46 @@ TEST_F(UiPagesTest, TransitionFadesOutThenInAndGatesInput) {
   EXPECT_EQ(uiGetOutgoingPage(), 0);
 }
 
+// The log tells when the top page begins to take input, once, in the frame it
+// does: over a fade, at once without one, for a popup and for the page under
+// it once the popup closed. Runs of the real game wait for these lines.
+TEST_F(UiPagesTest, TheLogSaysWhenTheTopPageBeginsToTakeInput) {
+  logCapture log;
+  const auto count = [&](int page) {
+    const std::string line = "Input opens on page " + std::to_string(page) + "\n";
+    int n = 0;
+    for (size_t at = log.text().find(line); at != std::string::npos; at = log.text().find(line, at + 1)) ++n;
+    return n;
+  };
+  uiEnterPage(PAGE_A, false);
+  for (int i = 0; i < 90; ++i) {
+    frame();
+    ASSERT_EQ(count(PAGE_A), uiTakesInput() ? 1 : 0) << "frame " << i;
+  }
+  uiEnterPage(PAGE_B, false);
+  frame();
+  EXPECT_FALSE(uiTakesInput());
+  for (int i = 0; i < 90; ++i) {
+    frame();
+    ASSERT_EQ(count(PAGE_B), uiTakesInput() ? 1 : 0) << "frame " << i;
+  }
+  uiEnterWithoutTransition(PAGE_T1, false);
+  frame();
+  EXPECT_EQ(count(PAGE_T1), 1);
+
+  uiPopupOpenPage(PAGE_T2);
+  frame();
+  EXPECT_EQ(count(PAGE_T2), 0) << "the popup fades in first";
+  frames(60);  // three quarters of its second
+  EXPECT_EQ(count(PAGE_T2), 1);
+  EXPECT_EQ(count(PAGE_T1), 1);
+  uiPopupClose();
+  frame();
+  EXPECT_EQ(count(PAGE_T1), 2) << "the page takes input again";
+  frames(30);
+  EXPECT_EQ(count(PAGE_A) + count(PAGE_B) + count(PAGE_T1) + count(PAGE_T2), 5) << log.text();
+}
+
 TEST_F(UiPagesTest, NothingIsPickedBeforeThreeQuartersOfTheTransition) {
   uiEnterPage(PAGE_B, false);
   touchBegan(200, 70, TOUCH_FLAG_LOGICAL);

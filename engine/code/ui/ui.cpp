@@ -391,6 +391,22 @@ bool uiPauseRequested() { return engineCheckFlag(ENGINE_FLAG_PAUSE_REQUEST); }
 // Per frame
 // =============================================================================
 
+// One log line when the top page begins to take input (or takes it again once
+// a popup over it closed): what drives the game from outside, as the tests of
+// the real executable do, waits for it instead of for a guess of the fade.
+static void logInputOpening() {
+  const int slot = uiPopupIsOpen() ? UI_SLOT_OVERLAY : UI_SLOT_MAIN;
+  const int pageId = slot == UI_SLOT_OVERLAY ? g_ui.overlayPageId : g_ui.currentPageId;
+  const uiPage* page = &g_ui.slots[slot];
+  if (pageId == 0 || page->transitionTime <= page->transitionEnd * 0.75f) {
+    g_ui.inputLogSlot = -1;
+  } else if (g_ui.inputLogSlot != slot || g_ui.inputLogPage != pageId) {
+    g_ui.inputLogSlot = slot;
+    g_ui.inputLogPage = pageId;
+    engineLog("Input opens on page %d\n", pageId);
+  }
+}
+
 void uiTick() {
   const float dt = engineGetBaseDeltaSecs();
   g_ui.backFlag = false;
@@ -435,6 +451,7 @@ void uiTick() {
     uiSetSlot(UI_SLOT_MAIN);
   }
   g_ui.thisPageId = 0;
+  logInputOpening();
 }
 
 // =============================================================================

@@ -136,6 +136,10 @@ struct uiState {
   int loadedPageId;
   // A full history is reported once per run, not on every further page change.
   bool historyOverflowLogged;
+  // The slot and page whose opening to input the log last told, slot -1 while
+  // the top page takes none.
+  int inputLogSlot;
+  int inputLogPage;
   int numPendingFrees;
   int pendingFrees[UI_MAX_PENDING_FREES];
 };
