@@ -77,4 +77,29 @@ TEST_F(LevelsTool, PlayFinishesStoredSolutionsAsTheGameDoes) {
   }
 }
 
+// `check` runs in shares so a long design check can be spread over cores: a
+// range of records has its levels' rules checked and nothing else, and a
+// range past the file's end fails rather than passing on records it never saw.
+TEST_F(LevelsTool, CheckRunsARangeOfRecords) {
+  const std::string past = std::to_string(numLevels);
+  const struct {
+    std::string args;
+    int code;
+    std::string shows;
+  } cases[] = {
+      {"0 0", 0, "records 0 to 0 checked, 0 rules broken"},
+      {past + " " + past, 1, "record " + past + " asked for, the file has " + past},
+      {past + " end", 1, "record " + past + " asked for, the file has " + past},
+      {"2 1", 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = runLevelsTool("check '" + file + "' " + c.args);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
+    // A share looks at its own records alone.
+    EXPECT_EQ(run.out.find("1: level"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace

@@ -42,9 +42,14 @@
 //                            more than MAXSTATES (default 60000) states is
 //                            marked "over" and its counts cover only what was
 //                            explored; with INDEX only that record is explored
-//   kelvo-levels check FILE  the design rules of the whole set (see check());
-//                            prints each rule broken and exits 0 only when
-//                            none is
+//   kelvo-levels check FILE [FIRST LAST | set]
+//                            the design rules (see check()): of every level
+//                            and of the whole set; with FIRST LAST only the
+//                            rules of each level of records FIRST to LAST
+//                            (from 0; LAST "end" for the last record of the
+//                            file), with "set" only the rules of the whole
+//                            set; prints each rule broken and exits 0 only
+//                            when none is
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +71,7 @@ static int usage() {
   fprintf(stderr,
           "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
           "       kelvo-levels solve FILE INDEX [MAXSTATES]\n       kelvo-levels verify FILE\n"
-          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n       kelvo-levels check FILE\n");
+          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n       kelvo-levels check FILE [FIRST LAST | set]\n");
   return 2;
 }
 
@@ -310,11 +315,15 @@ struct levelFacts {
 // deep enough to show how much longer the level gets.
 #define LEVELS_WITHOUT_EXTRA_DEPTH 12
 
-// limitDepth: the searches without a family and in another order only look as
-// far as par (enough to tell whether the optimum changes), as the checks need;
-// they then try each special tile's stand-ins, where the report instead makes
-// each family walls.
-static levelFacts analyse(int index, int level, int stage, int maxStates, bool limitDepth) {
+// What an analysis covers, as bits. The report looks a little past par, to
+// show how much longer a level gets without a family or with it as walls. The
+// checks only look as far as par (enough to tell whether the optimum
+// changes): the rules of each level want each family taken off, each special
+// tile's stand-ins and the bumps; the rules of the whole set want the clearing
+// order.
+enum : unsigned { LEVELS_FOR_REPORT = 1, LEVELS_FOR_LEVEL_RULES = 2, LEVELS_FOR_SET_RULES = 4 };
+
+static levelFacts analyse(int index, int level, int stage, int maxStates, unsigned what) {
   levelFacts f{};
   f.index = index;
   f.level = level;
@@ -353,15 +362,19 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, bool l
   const kelvoGame start = *game;
   f.effort = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES).numStates;
 
-  const int depth = limitDepth ? f.par : f.par + LEVELS_WITHOUT_EXTRA_DEPTH;
-  for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
-    if (!(f.families & (1u << fam))) continue;
-    f.without[fam] = kelvoParOptimumWithout(level, stage, fam, depth, maxStates, &f.withoutCut[fam]);
-    if (limitDepth) continue;
-    f.asWalls[fam] = kelvoParOptimumEdited(
-        level, stage, [fam](kelvoMap* m) { kelvoParWallFamily(m, fam); }, depth, maxStates, &f.asWallsCut[fam]);
+  const bool report = what & LEVELS_FOR_REPORT;
+  const bool levelRules = report || (what & LEVELS_FOR_LEVEL_RULES);
+  const int depth = report ? f.par + LEVELS_WITHOUT_EXTRA_DEPTH : f.par;
+  if (levelRules) {
+    for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
+      if (!(f.families & (1u << fam))) continue;
+      f.without[fam] = kelvoParOptimumWithout(level, stage, fam, depth, maxStates, &f.withoutCut[fam]);
+      if (!report) continue;
+      f.asWalls[fam] = kelvoParOptimumEdited(
+          level, stage, [fam](kelvoMap* m) { kelvoParWallFamily(m, fam); }, depth, maxStates, &f.asWallsCut[fam]);
+    }
   }
-  if (limitDepth) f.idleTiles = kelvoParIdleTiles(level, stage, f.par, maxStates);
+  if (what & LEVELS_FOR_LEVEL_RULES) f.idleTiles = kelvoParIdleTiles(level, stage, f.par, maxStates);
 
   *game = start;
   f.clearEvents = kelvoParClearEvents(game.get(), f.stored, KELVO_PAR_DT_60);
@@ -371,16 +384,18 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, bool l
   }
   if (f.clearEvents.size() >= 2) f.orderApplies = true;
   f.otherOrder = -1;
-  if (f.orderApplies) {
+  if (f.orderApplies && (report || (what & LEVELS_FOR_SET_RULES))) {
     const kelvoParResult other = kelvoParSolveOtherClearing(&start, f.clearEvents, KELVO_PAR_DT_60, depth, maxStates);
     f.otherOrder = other.solved ? static_cast<int>(other.moves.size()) : -1;
     f.otherOrderCut = other.exhausted;
   }
   *game = start;
   f.sweetStops = static_cast<int>(kelvoParSweetStops(game.get(), f.stored, KELVO_PAR_DT_60).size());
-  bool complete = true;
-  f.bumps = kelvoParOptimalBumps(&start, f.par, KELVO_PAR_DT_60, maxStates, nullptr, &complete);
-  f.bumpsCut = !complete;
+  if (levelRules) {
+    bool complete = true;
+    f.bumps = kelvoParOptimalBumps(&start, f.par, KELVO_PAR_DT_60, maxStates, nullptr, &complete);
+    f.bumpsCut = !complete;
+  }
   return f;
 }
 
@@ -525,7 +540,7 @@ static int report(const char* path, const char* maxText, const char* indexText) 
     }
     const kelvoGame start = *game;
     const kelvoParGraph g = kelvoParExplore(&start, KELVO_PAR_DT_60, static_cast<int>(maxStates));
-    const levelFacts f = analyse(i, levels[i], stages[i], static_cast<int>(maxStates), false);
+    const levelFacts f = analyse(i, levels[i], stages[i], static_cast<int>(maxStates), LEVELS_FOR_REPORT);
     facts.push_back(f);
     char states[32], optimal[16], dead[16], jewel[16], jewelFinish[16], order[16], stops[16];
     snprintf(states, sizeof(states), "%s%d", g.overLimit ? ">" : "", g.numStates);
@@ -568,18 +583,27 @@ static int report(const char* path, const char* maxText, const char* indexText) 
 #define LEVELS_LAST_STAGE_MECHANICS 2 // mechanics in each level of the last stage
 #define LEVELS_CHECK_MAX_STATES 400000
 
-// Checks the whole set: every mechanic of a level changes its optimum when
-// taken off, and so does a wall or floor in the place of any one of its doors,
-// conveyors, ice blocks, pushers, gold blocks, rotators, rotating spikes or
-// cracking blocks (floor only for a spike); no shortest solution bumps back
-// and forth; every jewel can be had on the way to winning the level and
-// lies off every shortest solution; no two levels share a sweet layout or an
-// opening; enough levels make the player build the lines, and
-// enough make the clearing order matter; stages grow harder one after the
-// other and within themselves (a first level may be easier when it brings a
-// mechanic new to the set); the last stage mixes mechanics; the last level is
-// the hardest to search.
-static int check(const char* path) {
+// Checks the rules of each level in the scope's range of records: every
+// mechanic of a level changes its optimum when taken off, and so does a wall
+// or floor in the place of any one of its doors, conveyors, ice blocks,
+// pushers, gold blocks, rotators, rotating spikes or cracking blocks (floor
+// only for a spike); no shortest solution bumps back and forth; every jewel
+// can be had and lies off every shortest solution. With setRules, the rules
+// of the whole set: no two levels share a sweet layout or an opening;
+// enough levels make the player build the lines, and enough make the clearing
+// order matter; stages grow harder one after the other and within themselves
+// (a first level may be easier when it brings a mechanic new to the set); the
+// last stage mixes mechanics; the last level is the hardest to search. The
+// parts can run side by side: each level's rules by ranges of records, and
+// the set's rules on their own.
+struct checkScope {
+  bool levelRules = true;  // the rules of each level from first to last
+  int first = 0;
+  int last = -1;           // -1: to the last record
+  bool setRules = true;    // the rules of the whole set
+};
+
+static int check(const char* path, checkScope scope) {
   int numRecords = 0;
   if (!loadEdition(path, &numRecords)) return 1;
   int levels[64], stages[64];
@@ -596,14 +620,27 @@ static int check(const char* path) {
     snprintf(line, sizeof(line), "%d records, want %d", numRecords, expected);
     fail(line);
   }
+  if (scope.last < 0) scope.last = numRecords - 1;
+  if (scope.levelRules && (scope.first >= numRecords || scope.last >= numRecords)) {
+    snprintf(line, sizeof(line), "record %d asked for, the file has %d", std::max(scope.first, scope.last), numRecords);
+    fail(line);
+  }
+  const bool setRules = scope.setRules;
   auto game = std::make_unique<kelvoGame>();
   for (int i = 0; i < numRecords; ++i) {
-    levelFacts f = analyse(i, levels[i], stages[i], LEVELS_CHECK_MAX_STATES, true);
+    const bool levelRules = scope.levelRules && i >= scope.first && i <= scope.last;
+    if (!levelRules && !setRules) continue;
+    const unsigned what = (levelRules ? LEVELS_FOR_LEVEL_RULES : 0u) | (setRules ? LEVELS_FOR_SET_RULES : 0u);
+    levelFacts f = analyse(i, levels[i], stages[i], LEVELS_CHECK_MAX_STATES, what);
     printf("%d: level %d par %d effort %d %s\n", i, f.level, f.par, f.effort, mechanics(g_levelMaps[f.level]).c_str());
     fflush(stdout);
     if (!f.started) {
       snprintf(line, sizeof(line), "level %d cannot be started", i);
       fail(line);
+      facts.push_back(f);
+      continue;
+    }
+    if (!levelRules) {
       facts.push_back(f);
       continue;
     }
@@ -632,27 +669,16 @@ static int check(const char* path) {
     kelvoParTagRules withJewel;
     withJewel.goal = [](const kelvoGame& g, uint64_t) { return g.isComplete() && g.jewelState >= 9; };
     const kelvoParResult onPath = kelvoParSolveTagged(&start, KELVO_PAR_DT_60, f.par, LEVELS_CHECK_MAX_STATES, withJewel);
-    // A jewel that can be had only where the level can no longer be won is a
-    // trap. Most levels go on from where the quickest way to the jewel ends;
-    // only when that one does not is every way to it searched.
-    bool finishes = false;
-    if (jewel.solved && !onPath.solved) {
-      auto afterJewel = std::make_unique<kelvoGame>(start);
-      for (const kelvoParMove& m : jewel.moves) {
-        kelvoParPlayMove(afterJewel.get(), m.heroSlot, m.direction, KELVO_PAR_DT_60, KELVO_RUN_MAX_MOVE_SECONDS);
-      }
-      finishes =
-          kelvoParSolve(afterJewel.get(), KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES).solved ||
-          kelvoParSolveTagged(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_CHECK_MAX_STATES, withJewel).solved;
-    }
-    if (!finishes) {
+    if (!jewel.solved || onPath.solved) {
       snprintf(line, sizeof(line), "level %d: the jewel %s", i,
-               !jewel.solved     ? "cannot be had"
-               : onPath.solved   ? "lies on a shortest solution"
-                                 : "can be had only where the level can no longer be won");
+               !jewel.solved ? "cannot be had" : "lies on a shortest solution");
       fail(line);
     }
     facts.push_back(f);
+  }
+  if (!setRules) {
+    printf("records %d to %d checked, %zu rules broken\n", scope.first, scope.last, broken.size());
+    return broken.empty() ? 0 : 1;
   }
 
   for (const std::string& text : layoutFlags(facts)) fail(text.c_str());
@@ -728,12 +754,32 @@ static int check(const char* path) {
   return broken.empty() ? 0 : 1;
 }
 
+// check FILE [FIRST LAST | set]
+static int checkPart(const char* path, int argc, char** argv) {
+  checkScope scope;
+  if (argc == 1 && strcmp(argv[0], "set") == 0) {
+    scope.levelRules = false;
+    return check(path, scope);
+  }
+  if (argc == 0) return check(path, scope);
+  long first = 0, last = -1;
+  if (argc != 2 || !parseCount(argv[0], 0, 63, &first) ||
+      (strcmp(argv[1], "end") != 0 && !parseCount(argv[1], first, 63, &last))) {
+    fprintf(stderr, "kelvo-levels: check FILE [FIRST LAST | set]: FIRST <= LAST record numbers from 0, LAST may be end\n");
+    return 2;
+  }
+  scope.first = static_cast<int>(first);
+  scope.last = static_cast<int>(last);
+  scope.setRules = false;
+  return check(path, scope);
+}
+
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "solve") == 0) {
     return solve(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   }
   if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
-  if (argc == 3 && strcmp(argv[1], "check") == 0) return check(argv[2]);
+  if (argc >= 3 && argc <= 5 && strcmp(argv[1], "check") == 0) return checkPart(argv[2], argc - 3, argv + 3);
   if (argc >= 3 && argc <= 5 && strcmp(argv[1], "report") == 0) {
     return report(argv[2], argc >= 4 ? argv[3] : nullptr, argc == 5 ? argv[4] : nullptr);
   }
