@@ -22,27 +22,32 @@ REPO = None
 REJECTED = {
     "french": [
         (r"\bpièces? d'or\b", "pépite d'or: a pièce is a coin"),
+        (r"\bépines?\b", "pic"),
     ],
     "german": [
         (r"\bBonbons?\b", "Süßigkeit"),
         (r"\bBrett\b", "Spielfeld"),
         (r"\bgleit\w*", "rutschen"),
         (r"\beuch\b|\beuer\w*", "du: one player"),
+        (r"\bdorn\w*", "Stachel"),
     ],
     "italian": [
         (r"\bdolcett[oi]\b|\bdolci\b", "caramella"),
         (r"\bmonet[ae] d'oro\b", "pepita d'oro: a moneta is a coin"),
         (r"\bcrepat[oaie]\b", "incrinato"),
+        (r"\bspin[ae]\b", "punta"),
     ],
     "spanish": [
         (r"\bdulces\b", "caramelo"),
         (r"\bbloque de empuje\b", "bloque empujable"),
+        (r"\bespinas?\b", "pincho"),
     ],
     "polish": [
         (r"\bsłodycz\w*", "cukierek"),
         (r"\bpar\b", "limit ruchów"),
         (r"\bzłot\w* monet\w*", "bryłka złota: a moneta is a coin"),
         (r"\w(łeś|łaś)\b", "a form that speaks to every player"),
+        (r"\bcierń\b|\bcierni\w*", "kolec"),
     ],
     "portuguese": [
         (r"\bdeslizes\b|\b(o|um|cada|todo|do|no|num|seu|esse|este|primeiro|outro)\s+deslize\b",
@@ -52,9 +57,11 @@ REJECTED = {
     ],
     "chinese": [
         (r"糖(?!果)", "糖果"),
+        (r"荆棘", "尖刺"),
     ],
     "taiwanese": [
         (r"糖(?!果)", "糖果"),
+        (r"荊棘", "尖刺"),
     ],
     "korean": [
         (r"당신", "no pronoun"),
@@ -65,17 +72,13 @@ REJECTED = {
         (r"キャンディ", "お菓子"),
         (r"滑り", "すべり"),
         (r"(?<![中序終])盤(?!面)", "盤面"),
+        (r"いばら|茨", "トゲ"),
     ],
 }
 
-# Clues and names that are being written again with their levels; each entry
-# goes as soon as its text no longer uses the variant.
-PENDING = {
-    ("german", 1413), ("german", 1414),
-    ("italian", 285), ("italian", 1374), ("italian", 1414),
-    ("spanish", 1338), ("portuguese", 1338),
-    ("chinese", 1344), ("taiwanese", 1344), ("japanese", 1344),
-}
+# Texts being written again that may still use a variant for a while; each
+# entry goes as soon as its text no longer uses it.
+PENDING = set()
 
 
 def read_texts(language):
@@ -135,6 +138,10 @@ class StringsTermsTest(unittest.TestCase):
             ("japanese", "中盤シーン", False),
             ("chinese", "第四颗糖", True),
             ("chinese", "甜蜜开端", False),
+            ("german", "Drehende Dornen", True),
+            ("polish", "Linia cierni", True),
+            ("polish", "Cierpliwości!", False),
+            ("japanese", "回るいばら", True),
         ]
         for language, text, bad in cases:
             with self.subTest(language=language, text=text):

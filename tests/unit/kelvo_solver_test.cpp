@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoServices.h"
@@ -135,6 +136,22 @@ const char* CRACK_SHAFT =
     "14 14 14\n"
     "14 14 14\n"
     " 0  0  0\n 0  0  0\n 0  0  0\n 0  0  0\n 0 23  0\n 0  0  0\n";
+
+// The hero passes the one-way door, slides to the far wall and comes back to
+// stop against the door, now shut, above the drop: the door is both the way
+// in and the stop.
+#define DOOR_ROW "14 14 14 14 14 14\n14 49 38  0  0 14\n"
+const char* DOOR_STOP =
+    "5 6 4 1\n0\n" DOOR_ROW
+    "14 14 14 23 14 14\n"
+    "14 14 14 14 14 14\n";
+
+// The same door with the drop under the far end: the hero passes the door
+// once and never meets it again, so floor would do as well.
+const char* DOOR_PASSED =
+    "5 6 4 1\n0\n" DOOR_ROW
+    "14 14 14 14 23 14\n"
+    "14 14 14 14 14 14\n";
 
 class SolverTest : public ::testing::Test {
  protected:
@@ -325,15 +342,17 @@ TEST_F(SolverTest, FamiliesAreFoundAndTakingOneOffShowsWhatItDoes) {
     int family;
     int optimum;
     int without;  // 0 complete at once, -1 unsolvable
+    int asWalls;  // the same with every tile of the family a wall
   };
   const familyCase cases[] = {
-      {"wrap carries the hero to the drop", OVER_THE_BORDER, KELVO_FAMILY_WRAP, 1, -1},
-      {"ice that never breaks keeps its drop", ICE_AND_SPIKE, KELVO_FAMILY_ICE, 2, -1},
-      {"the spike does nothing", ICE_AND_SPIKE, KELVO_FAMILY_SPIKES, 2, 2},
-      {"the second hero's drop is out of reach alone", TWO_HEROES, KELVO_FAMILY_HEROES, 2, -1},
-      {"without sweets nothing is left to do", PINK_STOPPER, KELVO_FAMILY_SWEETS, 4, -1},
-      {"a block that never cracks keeps its drop", CRACK_SHAFT, KELVO_FAMILY_CRACKING, 6, -1},
-      {"a crack that is never opened does nothing", TWO_WAYS_CRACK, KELVO_FAMILY_CRACKING, 2, 2},
+      {"wrap carries the hero to the drop", OVER_THE_BORDER, KELVO_FAMILY_WRAP, 1, -1, -1},
+      {"ice that never breaks keeps its drop", ICE_AND_SPIKE, KELVO_FAMILY_ICE, 2, -1, -1},
+      {"the spike does nothing", ICE_AND_SPIKE, KELVO_FAMILY_SPIKES, 2, 2, 2},
+      {"the second hero's drop is out of reach alone", TWO_HEROES, KELVO_FAMILY_HEROES, 2, -1, -1},
+      {"without sweets nothing is left to do", PINK_STOPPER, KELVO_FAMILY_SWEETS, 4, -1, -1},
+      {"a block that never cracks keeps its drop", CRACK_SHAFT, KELVO_FAMILY_CRACKING, 6, -1, -1},
+      {"a crack that is never opened does nothing", TWO_WAYS_CRACK, KELVO_FAMILY_CRACKING, 2, 2, 2},
+      {"the door is the way in and the stop", DOOR_STOP, KELVO_FAMILY_DOORS, 3, -1, -1},
   };
   for (const familyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,6 +365,12 @@ TEST_F(SolverTest, FamiliesAreFoundAndTakingOneOffShowsWhatItDoes) {
     bool cut = true;
     EXPECT_EQ(kelvoParOptimumWithout(LEVEL, STAGE, c.family, 10, 5000, &cut), c.without);
     EXPECT_FALSE(cut);
+    cut = true;
+    const int family = c.family;
+    EXPECT_EQ(kelvoParOptimumEdited(
+                  LEVEL, STAGE, [family](kelvoMap* map) { kelvoParWallFamily(map, family); }, 10, 5000, &cut),
+              c.asWalls);
+    EXPECT_FALSE(cut);
     // The level itself is as it was.
     start(c.record);
     const kelvoGame again = g_playGame;
@@ -355,30 +380,130 @@ TEST_F(SolverTest, FamiliesAreFoundAndTakingOneOffShowsWhatItDoes) {
   EXPECT_EQ(kelvoParFamilies(g_levelMaps[LEVEL]), 0u);
 }
 
-TEST_F(SolverTest, RemovingAFamilyLeavesWhatItHeld) {
-  start(ICE_AND_SPIKE);
+// Taking a family off, or making it walls, one family after the other on the
+// same map: the cells each leaves behind.
+TEST_F(SolverTest, RemovingOrWallingAFamilyLeavesWhatItHeld) {
+  struct cell {
+    int x, y, layer, code;
+  };
+  struct step {
+    int family;
+    bool walls;  // kelvoParWallFamily, else kelvoParRemoveFamily
+    std::vector<cell> after;
+  };
+  struct familyEditCase {
+    const char* name;
+    const char* record;
+    std::vector<step> steps;
+  };
+  const familyEditCase cases[] = {
+      {"ice taken off stays shut with nothing in it, then the spike goes",
+       ICE_AND_SPIKE,
+       {{KELVO_FAMILY_ICE, false, {{4, 1, 0, 14}, {4, 1, 1, 0}, {5, 2, 0, 24}}},
+        {KELVO_FAMILY_SPIKES, false, {{5, 2, 0, 0}}}}},
+      {"wrap borders taken off are walls", OVER_THE_BORDER, {{KELVO_FAMILY_WRAP, false, {{0, 1, 0, 14}, {6, 1, 0, 14}}}}},
+      {"of two heroes the first stays", TWO_HEROES, {{KELVO_FAMILY_HEROES, false, {{1, 1, 0, KELVOOBJ_HERO}, {1, 3, 0, 0}}}}},
+      {"the spike made a wall leaves the ice, then the ice made a wall loses its drop",
+       ICE_AND_SPIKE,
+       {{KELVO_FAMILY_SPIKES, true, {{5, 2, 0, 14}, {4, 1, 0, KELVOOBJ_ICE}}},
+        {KELVO_FAMILY_ICE, true, {{4, 1, 0, 14}, {4, 1, 1, 0}}}}},
+      {"the second hero made a wall", TWO_HEROES, {{KELVO_FAMILY_HEROES, true, {{1, 1, 0, KELVOOBJ_HERO}, {1, 3, 0, 14}}}}},
+  };
   kelvoMap map;
   map.allocTiles();
   map.reset();
+  for (const familyEditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.record);
+    map.copyFrom(g_levelMaps[LEVEL]);
+    for (const step& s : c.steps) {
+      if (s.walls) {
+        kelvoParWallFamily(&map, s.family);
+      } else {
+        kelvoParRemoveFamily(&map, s.family);
+      }
+      for (const cell& e : s.after) {
+        EXPECT_EQ(map.getTile(e.x, e.y, e.layer), e.code) << kelvoParFamilyName(s.family) << " at " << e.x << "," << e.y;
+      }
+    }
+  }
+}
+
+// A special tile whose behaviour the shortest solution never needs is found
+// by putting a wall, then floor, in its place and solving again.
+TEST_F(SolverTest, TilesThatAWallOrFloorCanStandInForAreFound) {
+  struct idleCase {
+    const char* name;
+    const char* record;
+    int optimum;
+    std::vector<std::string> idle;  // "family x,y wall|floor"
+  };
+  const idleCase cases[] = {
+      {"a spike off the way is idle, the ice holding the drop is not", ICE_AND_SPIKE, 2, {"spikes 5,2 floor"}},
+      {"a door passed once could be floor", DOOR_PASSED, 2, {"doors 2,1 floor"}},
+      {"a door that is the way in and the stop is needed", DOOR_STOP, 3, {}},
+      {"a crack never opened could be a wall or floor", TWO_WAYS_CRACK, 2,
+       {"cracking 6,1 wall", "cracking 6,1 floor"}},
+      {"a cracking block holding the drop is needed", CRACK_SHAFT, 6, {}},
+  };
+  for (const idleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(c.record);
+    std::vector<std::string> found;
+    for (const kelvoParIdleTile& t : kelvoParIdleTiles(LEVEL, STAGE, c.optimum, 5000)) {
+      EXPECT_FALSE(t.cut);
+      found.push_back(std::string(kelvoParFamilyName(t.tile.family)) + " " + std::to_string(t.tile.x) + "," +
+                      std::to_string(t.tile.y) + (t.wall ? " wall" : " floor"));
+    }
+    EXPECT_EQ(found, c.idle);
+    // The level itself is as it was.
+    start(c.record);
+    const kelvoGame again = g_playGame;
+    EXPECT_EQ(static_cast<int>(kelvoParSolve(&again, DT, 10, 5000).moves.size()), c.optimum);
+  }
+}
+
+// Standing in for one tile: a wall keeps nothing of what it held, floor sets
+// free what ice held and leaves what a cracking block held where it lay.
+TEST_F(SolverTest, AStandInWallOrFloorKeepsWhatTheTileHeldAsItsBreakingWould) {
+  kelvoMap map;
+  map.allocTiles();
+  map.reset();
+  start(ICE_AND_SPIKE);
+  const kelvoParTile ice{4, 1, KELVOOBJ_ICE, KELVO_FAMILY_ICE};
   map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_ICE);
+  kelvoParReplaceTile(&map, ice, false);
+  EXPECT_EQ(map.getTile(4, 1, 0), KELVOOBJ_CRYSTAL);
+  EXPECT_EQ(map.getTile(4, 1, 1), 0);
+  map.copyFrom(g_levelMaps[LEVEL]);
+  kelvoParReplaceTile(&map, ice, true);
   EXPECT_EQ(map.getTile(4, 1, 0), 14);
   EXPECT_EQ(map.getTile(4, 1, 1), 0);
-  EXPECT_EQ(map.getTile(5, 2, 0), 24);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_SPIKES);
-  EXPECT_EQ(map.getTile(5, 2, 0), 0);
 
-  start(OVER_THE_BORDER);
+  start(CRACK_SHAFT);
+  const std::vector<kelvoParTile> tiles = kelvoParSpecialTiles(g_levelMaps[LEVEL]);
+  ASSERT_EQ(tiles.size(), 1u);
+  EXPECT_EQ(tiles[0].family, KELVO_FAMILY_CRACKING);
+  EXPECT_EQ(tiles[0].x, 1);
+  EXPECT_EQ(tiles[0].y, 4);
   map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_WRAP);
-  EXPECT_EQ(map.getTile(0, 1, 0), 14);
-  EXPECT_EQ(map.getTile(6, 1, 0), 14);
+  kelvoParReplaceTile(&map, tiles[0], false);
+  EXPECT_EQ(map.getTile(1, 4, 0), 0);
+  EXPECT_EQ(map.getTile(1, 4, 1), KELVOOBJ_CRYSTAL);
+  map.copyFrom(g_levelMaps[LEVEL]);
+  kelvoParReplaceTile(&map, tiles[0], true);
+  EXPECT_EQ(map.getTile(1, 4, 0), 14);
+  EXPECT_EQ(map.getTile(1, 4, 1), 0);
 
-  start(TWO_HEROES);
-  map.copyFrom(g_levelMaps[LEVEL]);
-  kelvoParRemoveFamily(&map, KELVO_FAMILY_HEROES);
-  EXPECT_EQ(map.getTile(1, 1, 0), KELVOOBJ_HERO);
-  EXPECT_EQ(map.getTile(1, 3, 0), 0);
+  // A spike is a wall on three sides already: only floor stands in for it.
+  start(ICE_AND_SPIKE);
+  bool spike = false;
+  for (const kelvoParTile& t : kelvoParSpecialTiles(g_levelMaps[LEVEL])) {
+    if (t.family != KELVO_FAMILY_SPIKES) continue;
+    spike = true;
+    EXPECT_FALSE(kelvoParTileCanBeWall(t));
+  }
+  EXPECT_TRUE(spike);
 }
 
 TEST_F(SolverTest, SweetLinesReadyOrToBeBuilt) {

@@ -3,11 +3,12 @@
 //   kelvo-levels dump FILE   one line per map record of FILE, in order; exits 0
 //                            only when every record was accepted
 //   kelvo-levels play FILE INDEX MOVES...
-//                            sets up record INDEX (from 0) of FILE as the first
-//                            level of this edition's first stage (no level
-//                            flags, jewels on), plays the moves, each
+//                            sets up record INDEX (from 0) of FILE as the
+//                            edition level of that place in the file, as the
+//                            game starts it (jewel on), plays the moves, each
 //                            SLOT:DIR with DIR one of U, R, D, L, at a fixed
-//                            1/60 s until the board settles after each, prints
+//                            1/60 s as a player would (until the board settles
+//                            and any light has reached its target), prints
 //                            the game after each move and ends with
 //                            "result: complete|failed|playing moves N"
 //   kelvo-levels solve FILE INDEX [MAXSTATES]
@@ -34,15 +35,21 @@
 //                            another order, the sweets that stop something
 //                            before they go, whether a shortest solution
 //                            bumps back and forth, the mechanics the board
-//                            uses and the optimum without each of them; then
+//                            uses, the optimum without each of them and the
+//                            optimum with each of them walls; then
 //                            the levels that share a sweet layout or an
 //                            opening, and the averages per stage. A level with
 //                            more than MAXSTATES (default 60000) states is
 //                            marked "over" and its counts cover only what was
 //                            explored; with INDEX only that record is explored
-//   kelvo-levels check FILE  the design rules of the whole set (see check());
-//                            prints each rule broken and exits 0 only when
-//                            none is
+//   kelvo-levels check FILE [FIRST LAST | set]
+//                            the design rules (see check()): of every level
+//                            and of the whole set; with FIRST LAST only the
+//                            rules of each level of records FIRST to LAST
+//                            (from 0; LAST "end" for the last record of the
+//                            file), with "set" only the rules of the whole
+//                            set; prints each rule broken and exits 0 only
+//                            when none is
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +71,7 @@ static int usage() {
   fprintf(stderr,
           "usage: kelvo-levels dump FILE\n       kelvo-levels play FILE INDEX SLOT:DIR...\n"
           "       kelvo-levels solve FILE INDEX [MAXSTATES]\n       kelvo-levels verify FILE\n"
-          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n       kelvo-levels check FILE\n");
+          "       kelvo-levels report FILE [MAXSTATES [INDEX]]\n       kelvo-levels check FILE [FIRST LAST | set]\n");
   return 2;
 }
 
@@ -116,80 +123,7 @@ static int dump(const char* path) {
   return 0;
 }
 
-// The played record takes the place of the first level of this edition's
-// first stage, so it plays as one of its levels would (jewels included).
-#define LEVELS_PLAY_LEVEL 381
-#define LEVELS_PLAY_STAGE 88
-#define LEVELS_PLAY_TIER 29
 #define LEVELS_PLAY_DT (1.0f / 60.0f)
-
-static int play(const char* path, const char* indexText, int numMoves, char** moves) {
-  std::string data;
-  if (!readWhole(path, &data)) return 1;
-  char* end = nullptr;
-  long index = strtol(indexText, &end, 10);
-  if (!end || *end || index < 0) {
-    fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
-    return 2;
-  }
-  int heroSlots[256], directions[256];
-  if (numMoves > 256) {
-    fprintf(stderr, "kelvo-levels: at most 256 moves\n");
-    return 2;
-  }
-  for (int i = 0; i < numMoves; ++i) {
-    if (!kelvoRunParseMove(moves[i], &heroSlots[i], &directions[i])) {
-      fprintf(stderr, "kelvo-levels: bad move \"%s\" (want SLOT:DIR, DIR one of U R D L)\n", moves[i]);
-      return 2;
-    }
-  }
-  memstreambuf buffer(data.data(), data.size());
-  std::istream stream(&buffer);
-  kelvoMap& map = g_levelMaps[LEVELS_PLAY_LEVEL];
-  map.allocTiles();
-  for (long i = 0; i <= index; ++i) {
-    const char* reason = nullptr;
-    if (atEnd(stream)) {
-      fprintf(stderr, "kelvo-levels: %s has only %ld records\n", path, i);
-      return 1;
-    }
-    map.reset();
-    if (!map.loadMapFromStream(stream, &reason)) {
-      printf("%ld: rejected: %s\n", i, reason ? reason : "unknown");
-      return 1;
-    }
-  }
-  map.flags = 0;
-  map.linkedLevel = -1;
-  map.countCrystals();
-  kelvoServicesReset();
-  kelvoInitState();
-  g_currentProfile->currentTier = LEVELS_PLAY_TIER;
-  g_currentProfile->currentStage = LEVELS_PLAY_STAGE;
-  g_currentProfile->currentLevel = LEVELS_PLAY_LEVEL;
-  kelvoGame* game = &g_playGame;
-  if (!kelvoRunStartLevel(game, LEVELS_PLAY_LEVEL, LEVELS_PLAY_STAGE, LEVELS_PLAY_DT)) {
-    fprintf(stderr, "kelvo-levels: the level cannot be played\n");
-    return 1;
-  }
-  printf("start\n%s", kelvoRunDescribe(game).c_str());
-  for (int i = 0; i < numMoves; ++i) {
-    kelvoRunMove(game, heroSlots[i], directions[i], LEVELS_PLAY_DT);
-    printf("move %d %s\n%s", i + 1, moves[i], kelvoRunDescribe(game).c_str());
-  }
-  const char* result = game->isComplete() ? "complete" : game->hasFailed() ? "failed" : "playing";
-  printf("result: %s moves %d\n", result, game->getNumMoves());
-  return 0;
-}
-
-// Searches are bounded so a runaway level ends with an answer.
-#define LEVELS_MAX_DEPTH 60
-#define LEVELS_MAX_STATES 400000
-
-static const char* dirName(int direction) {
-  static const char* NAMES[4] = {"U", "R", "D", "L"};
-  return direction >= 0 && direction < 4 ? NAMES[direction] : "?";
-}
 
 // Loads FILE into the edition's levels; false (with a message) when any record
 // is rejected.
@@ -206,21 +140,18 @@ static bool loadEdition(const char* path, int* numRecords) {
   return true;
 }
 
-static bool parseCount(const char* text, long low, long high, long* out);
-
-static int solve(const char* path, const char* indexText, const char* maxText) {
+// Sets up record INDEX of FILE as the edition level of its place, started as
+// the game starts it. Returns 0, or the exit code after a message: 2 for an
+// INDEX that is no number, 1 when there is no such record or it cannot be
+// played.
+static int startRecord(const char* path, const char* indexText, kelvoGame* game, float dt) {
   char* end = nullptr;
-  long index = strtol(indexText, &end, 10);
-  int numRecords = 0;
+  const long index = strtol(indexText, &end, 10);
   if (!end || *end || index < 0) {
     fprintf(stderr, "kelvo-levels: INDEX must be a record number from 0\n");
     return 2;
   }
-  long maxStates = LEVELS_MAX_STATES;
-  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
-    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
-    return 2;
-  }
+  int numRecords = 0;
   if (!loadEdition(path, &numRecords)) return 1;
   if (index >= numRecords) {
     fprintf(stderr, "kelvo-levels: %s has only %d records\n", path, numRecords);
@@ -228,11 +159,52 @@ static int solve(const char* path, const char* indexText, const char* maxText) {
   }
   int levels[64], stages[64];
   kelvoParEditionLevels(levels, stages, 64);
-  kelvoGame* game = &g_playGame;
-  if (!kelvoParStartLevel(game, levels[index], stages[index], KELVO_PAR_DT_60)) {
+  if (!kelvoParStartLevel(game, levels[index], stages[index], dt)) {
     fprintf(stderr, "kelvo-levels: the level cannot be played\n");
     return 1;
   }
+  return 0;
+}
+
+static int play(const char* path, const char* indexText, int numMoves, char** moves) {
+  std::vector<kelvoParMove> parsed(numMoves);
+  for (int i = 0; i < numMoves; ++i) {
+    if (!kelvoRunParseMove(moves[i], &parsed[i].heroSlot, &parsed[i].direction)) {
+      fprintf(stderr, "kelvo-levels: bad move \"%s\" (want SLOT:DIR, DIR one of U R D L)\n", moves[i]);
+      return 2;
+    }
+  }
+  kelvoGame* game = &g_playGame;
+  if (const int code = startRecord(path, indexText, game, LEVELS_PLAY_DT)) return code;
+  printf("start\n%s", kelvoRunDescribe(game).c_str());
+  for (int i = 0; i < numMoves; ++i) {
+    kelvoParReplayMove(game, parsed[i], LEVELS_PLAY_DT);
+    printf("move %d %s\n%s", i + 1, moves[i], kelvoRunDescribe(game).c_str());
+  }
+  const char* result = game->isComplete() ? "complete" : game->hasFailed() ? "failed" : "playing";
+  printf("result: %s moves %d\n", result, game->getNumMoves());
+  return 0;
+}
+
+// Searches are bounded so a runaway level ends with an answer.
+#define LEVELS_MAX_DEPTH 60
+#define LEVELS_MAX_STATES 400000
+
+static const char* dirName(int direction) {
+  static const char* NAMES[4] = {"U", "R", "D", "L"};
+  return direction >= 0 && direction < 4 ? NAMES[direction] : "?";
+}
+
+static bool parseCount(const char* text, long low, long high, long* out);
+
+static int solve(const char* path, const char* indexText, const char* maxText) {
+  long maxStates = LEVELS_MAX_STATES;
+  if (maxText && !parseCount(maxText, 1, 5000000, &maxStates)) {
+    fprintf(stderr, "kelvo-levels: MAXSTATES must be 1 to 5000000\n");
+    return 2;
+  }
+  kelvoGame* game = &g_playGame;
+  if (const int code = startRecord(path, indexText, game, KELVO_PAR_DT_60)) return code;
   const kelvoGame start = *game;
   kelvoParResult result = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, static_cast<int>(maxStates));
   if (!result.solved) {
@@ -292,6 +264,21 @@ static std::string mechanics(const kelvoMap& map) {
   return out.empty() ? "-" : out;
 }
 
+// What a special tile is, in the words of a level designer.
+static const char* tileName(const kelvoParTile& tile) {
+  switch (tile.family) {
+    case KELVO_FAMILY_DOORS: return "door";
+    case KELVO_FAMILY_CONVEYORS: return "conveyor";
+    case KELVO_FAMILY_ICE: return "ice block";
+    case KELVO_FAMILY_PUSHERS: return "pusher";
+    case KELVO_FAMILY_GOLD: return "gold block";
+    case KELVO_FAMILY_ROTATORS: return "rotator";
+    case KELVO_FAMILY_CRACKING: return "cracking block";
+    case KELVO_FAMILY_SPIKES: return tile.code == KELVOOBJ_ROTATING_SPIKE ? "rotating spike" : "spike";
+    default: return kelvoParFamilyName(tile.family);
+  }
+}
+
 static int countBits(uint32_t v) {
   int n = 0;
   for (; v; v &= v - 1) ++n;
@@ -306,6 +293,9 @@ struct levelFacts {
   uint32_t families;
   int without[KELVO_NUM_FAMILIES];  // optimum with a family taken off (0 complete at once, -1 none)
   bool withoutCut[KELVO_NUM_FAMILIES];  // that search gave up at its state limit
+  int asWalls[KELVO_NUM_FAMILIES];      // optimum with every tile of a family a wall (report only)
+  bool asWallsCut[KELVO_NUM_FAMILIES];
+  std::vector<kelvoParIdleTile> idleTiles;  // special tiles a wall or floor can stand in for (check only)
   bool hasSweets;
   bool lineReady;        // some colour starts in one row or column
   std::vector<uint32_t> clearEvents;
@@ -325,9 +315,15 @@ struct levelFacts {
 // deep enough to show how much longer the level gets.
 #define LEVELS_WITHOUT_EXTRA_DEPTH 12
 
-// limitDepth: the searches without a family and in another order only look as
-// far as par (enough to tell whether the optimum changes), as the checks need.
-static levelFacts analyse(int index, int level, int stage, int maxStates, bool limitDepth) {
+// What an analysis covers, as bits. The report looks a little past par, to
+// show how much longer a level gets without a family or with it as walls. The
+// checks only look as far as par (enough to tell whether the optimum
+// changes): the rules of each level want each family taken off, each special
+// tile's stand-ins and the bumps; the rules of the whole set want the clearing
+// order.
+enum : unsigned { LEVELS_FOR_REPORT = 1, LEVELS_FOR_LEVEL_RULES = 2, LEVELS_FOR_SET_RULES = 4 };
+
+static levelFacts analyse(int index, int level, int stage, int maxStates, unsigned what) {
   levelFacts f{};
   f.index = index;
   f.level = level;
@@ -366,11 +362,19 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, bool l
   const kelvoGame start = *game;
   f.effort = kelvoParSolve(&start, KELVO_PAR_DT_60, LEVELS_MAX_DEPTH, LEVELS_MAX_STATES).numStates;
 
-  const int depth = limitDepth ? f.par : f.par + LEVELS_WITHOUT_EXTRA_DEPTH;
-  for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
-    if (!(f.families & (1u << fam))) continue;
-    f.without[fam] = kelvoParOptimumWithout(level, stage, fam, depth, maxStates, &f.withoutCut[fam]);
+  const bool report = what & LEVELS_FOR_REPORT;
+  const bool levelRules = report || (what & LEVELS_FOR_LEVEL_RULES);
+  const int depth = report ? f.par + LEVELS_WITHOUT_EXTRA_DEPTH : f.par;
+  if (levelRules) {
+    for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
+      if (!(f.families & (1u << fam))) continue;
+      f.without[fam] = kelvoParOptimumWithout(level, stage, fam, depth, maxStates, &f.withoutCut[fam]);
+      if (!report) continue;
+      f.asWalls[fam] = kelvoParOptimumEdited(
+          level, stage, [fam](kelvoMap* m) { kelvoParWallFamily(m, fam); }, depth, maxStates, &f.asWallsCut[fam]);
+    }
   }
+  if (what & LEVELS_FOR_LEVEL_RULES) f.idleTiles = kelvoParIdleTiles(level, stage, f.par, maxStates);
 
   *game = start;
   f.clearEvents = kelvoParClearEvents(game.get(), f.stored, KELVO_PAR_DT_60);
@@ -380,16 +384,18 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, bool l
   }
   if (f.clearEvents.size() >= 2) f.orderApplies = true;
   f.otherOrder = -1;
-  if (f.orderApplies) {
+  if (f.orderApplies && (report || (what & LEVELS_FOR_SET_RULES))) {
     const kelvoParResult other = kelvoParSolveOtherClearing(&start, f.clearEvents, KELVO_PAR_DT_60, depth, maxStates);
     f.otherOrder = other.solved ? static_cast<int>(other.moves.size()) : -1;
     f.otherOrderCut = other.exhausted;
   }
   *game = start;
   f.sweetStops = static_cast<int>(kelvoParSweetStops(game.get(), f.stored, KELVO_PAR_DT_60).size());
-  bool complete = true;
-  f.bumps = kelvoParOptimalBumps(&start, f.par, KELVO_PAR_DT_60, maxStates, nullptr, &complete);
-  f.bumpsCut = !complete;
+  if (levelRules) {
+    bool complete = true;
+    f.bumps = kelvoParOptimalBumps(&start, f.par, KELVO_PAR_DT_60, maxStates, nullptr, &complete);
+    f.bumpsCut = !complete;
+  }
   return f;
 }
 
@@ -399,13 +405,14 @@ static std::string optimumText(int moves, bool cut) {
   return cut ? ">" : "x";
 }
 
-static std::string withoutText(const levelFacts& f) {
+// "ice:12 doors:x": one optimum per family the level uses.
+static std::string familyText(const levelFacts& f, const int* optimum, const bool* cut) {
   std::string out;
   for (int fam = 0; fam < KELVO_NUM_FAMILIES; ++fam) {
     if (!(f.families & (1u << fam))) continue;
     if (!out.empty()) out += " ";
     out += kelvoParFamilyName(fam);
-    out += ":" + optimumText(f.without[fam], f.withoutCut[fam]);
+    out += ":" + optimumText(optimum[fam], cut[fam]);
   }
   return out.empty() ? "-" : out;
 }
@@ -519,9 +526,9 @@ static int report(const char* path, const char* maxText, const char* indexText) 
   };
   std::vector<stageSum> sums;
   std::vector<levelFacts> facts;
-  printf("%-3s %-5s %-5s %3s %4s %7s %8s %7s %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s\n", "#", "level", "stage",
-         "par", "opt", "effort", "states", "optsols", "dead%", "jewel", "jw+fin", "onop", "line", "order", "stop",
-         "pad", "mechanics", "optimum without");
+  printf("%-3s %-5s %-5s %3s %4s %7s %8s %7s %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s | %s\n", "#", "level",
+         "stage", "par", "opt", "effort", "states", "optsols", "dead%", "jewel", "jw+fin", "onop", "line", "order",
+         "stop", "pad", "mechanics", "optimum without", "optimum with the family as walls");
   int failures = 0;
   for (int i = 0; i < numRecords; ++i) {
     if (only >= 0 && i != only) continue;
@@ -533,7 +540,7 @@ static int report(const char* path, const char* maxText, const char* indexText) 
     }
     const kelvoGame start = *game;
     const kelvoParGraph g = kelvoParExplore(&start, KELVO_PAR_DT_60, static_cast<int>(maxStates));
-    const levelFacts f = analyse(i, levels[i], stages[i], static_cast<int>(maxStates), false);
+    const levelFacts f = analyse(i, levels[i], stages[i], static_cast<int>(maxStates), LEVELS_FOR_REPORT);
     facts.push_back(f);
     char states[32], optimal[16], dead[16], jewel[16], jewelFinish[16], order[16], stops[16];
     snprintf(states, sizeof(states), "%s%d", g.overLimit ? ">" : "", g.numStates);
@@ -543,12 +550,13 @@ static int report(const char* path, const char* maxText, const char* indexText) 
     snprintf(jewelFinish, sizeof(jewelFinish), "%d", g.jewelCompleteMoves);
     snprintf(order, sizeof(order), "%s", f.orderApplies ? optimumText(f.otherOrder, f.otherOrderCut).c_str() : "-");
     snprintf(stops, sizeof(stops), "%s", f.hasSweets ? std::to_string(f.sweetStops).c_str() : "-");
-    printf("%-3d %-5d %-5d %3d %4s %7d %8s %7.0f %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s%s\n", i, levels[i],
+    printf("%-3d %-5d %-5d %3d %4s %7d %8s %7.0f %6s %6s %6s %-4s %-5s %5s %4s %-4s %s | %s | %s%s\n", i, levels[i],
            stages[i], map.getPar(), g.optimal >= 0 ? optimal : "-", f.effort, states, g.numOptimal,
            g.overLimit ? "?" : dead, g.jewelMoves >= 0 ? jewel : "-", g.jewelCompleteMoves >= 0 ? jewelFinish : "-",
            g.optimal < 0 ? "?" : g.jewelOnOptimal ? "YES" : "no",
            !f.hasSweets ? "-" : f.lineReady ? "ready" : "built", order, stops,
-           f.bumpsCut ? "?" : f.bumps ? "YES" : "no", mechanics(map).c_str(), withoutText(f).c_str(),
+           f.bumpsCut ? "?" : f.bumps ? "YES" : "no", mechanics(map).c_str(),
+           familyText(f, f.without, f.withoutCut).c_str(), familyText(f, f.asWalls, f.asWallsCut).c_str(),
            g.overLimit ? "  (over limit)" : "");
     fflush(stdout);
     if (g.optimal != map.getPar() && !g.overLimit) ++failures;
@@ -575,15 +583,27 @@ static int report(const char* path, const char* maxText, const char* indexText) 
 #define LEVELS_LAST_STAGE_MECHANICS 2 // mechanics in each level of the last stage
 #define LEVELS_CHECK_MAX_STATES 400000
 
-// Checks the whole set: every mechanic of a level changes its optimum when
-// taken off; no shortest solution bumps back and forth; every jewel can be
-// had and lies off every shortest solution; no two levels share a sweet
-// layout or an opening; enough levels make the player build the lines, and
-// enough make the clearing order matter; stages grow harder one after the
-// other and within themselves (a first level may be easier when it brings a
-// mechanic new to the set); the last stage mixes mechanics; the last level is
-// the hardest to search.
-static int check(const char* path) {
+// Checks the rules of each level in the scope's range of records: every
+// mechanic of a level changes its optimum when taken off, and so does a wall
+// or floor in the place of any one of its doors, conveyors, ice blocks,
+// pushers, gold blocks, rotators, rotating spikes or cracking blocks (floor
+// only for a spike); no shortest solution bumps back and forth; every jewel
+// can be had and lies off every shortest solution. With setRules, the rules
+// of the whole set: no two levels share a sweet layout or an opening;
+// enough levels make the player build the lines, and enough make the clearing
+// order matter; stages grow harder one after the other and within themselves
+// (a first level may be easier when it brings a mechanic new to the set); the
+// last stage mixes mechanics; the last level is the hardest to search. The
+// parts can run side by side: each level's rules by ranges of records, and
+// the set's rules on their own.
+struct checkScope {
+  bool levelRules = true;  // the rules of each level from first to last
+  int first = 0;
+  int last = -1;           // -1: to the last record
+  bool setRules = true;    // the rules of the whole set
+};
+
+static int check(const char* path, checkScope scope) {
   int numRecords = 0;
   if (!loadEdition(path, &numRecords)) return 1;
   int levels[64], stages[64];
@@ -600,14 +620,27 @@ static int check(const char* path) {
     snprintf(line, sizeof(line), "%d records, want %d", numRecords, expected);
     fail(line);
   }
+  if (scope.last < 0) scope.last = numRecords - 1;
+  if (scope.levelRules && (scope.first >= numRecords || scope.last >= numRecords)) {
+    snprintf(line, sizeof(line), "record %d asked for, the file has %d", std::max(scope.first, scope.last), numRecords);
+    fail(line);
+  }
+  const bool setRules = scope.setRules;
   auto game = std::make_unique<kelvoGame>();
   for (int i = 0; i < numRecords; ++i) {
-    levelFacts f = analyse(i, levels[i], stages[i], LEVELS_CHECK_MAX_STATES, true);
+    const bool levelRules = scope.levelRules && i >= scope.first && i <= scope.last;
+    if (!levelRules && !setRules) continue;
+    const unsigned what = (levelRules ? LEVELS_FOR_LEVEL_RULES : 0u) | (setRules ? LEVELS_FOR_SET_RULES : 0u);
+    levelFacts f = analyse(i, levels[i], stages[i], LEVELS_CHECK_MAX_STATES, what);
     printf("%d: level %d par %d effort %d %s\n", i, f.level, f.par, f.effort, mechanics(g_levelMaps[f.level]).c_str());
     fflush(stdout);
     if (!f.started) {
       snprintf(line, sizeof(line), "level %d cannot be started", i);
       fail(line);
+      facts.push_back(f);
+      continue;
+    }
+    if (!levelRules) {
       facts.push_back(f);
       continue;
     }
@@ -618,6 +651,12 @@ static int check(const char* path) {
                  kelvoParFamilyName(fam), f.withoutCut[fam] ? "(search gave up)" : std::to_string(f.par).c_str());
         fail(line);
       }
+    }
+    for (const kelvoParIdleTile& idle : f.idleTiles) {
+      snprintf(line, sizeof(line), "level %d: with %s for the %s at %d,%d it still solves in %s moves", i,
+               idle.wall ? "a wall" : "floor", tileName(idle.tile), idle.tile.x, idle.tile.y,
+               idle.cut ? "(search gave up)" : std::to_string(f.par).c_str());
+      fail(line);
     }
     if (f.bumps || f.bumpsCut) {
       snprintf(line, sizeof(line), "level %d: a shortest solution bumps back and forth%s", i,
@@ -636,6 +675,10 @@ static int check(const char* path) {
       fail(line);
     }
     facts.push_back(f);
+  }
+  if (!setRules) {
+    printf("records %d to %d checked, %zu rules broken\n", scope.first, scope.last, broken.size());
+    return broken.empty() ? 0 : 1;
   }
 
   for (const std::string& text : layoutFlags(facts)) fail(text.c_str());
@@ -711,12 +754,32 @@ static int check(const char* path) {
   return broken.empty() ? 0 : 1;
 }
 
+// check FILE [FIRST LAST | set]
+static int checkPart(const char* path, int argc, char** argv) {
+  checkScope scope;
+  if (argc == 1 && strcmp(argv[0], "set") == 0) {
+    scope.levelRules = false;
+    return check(path, scope);
+  }
+  if (argc == 0) return check(path, scope);
+  long first = 0, last = -1;
+  if (argc != 2 || !parseCount(argv[0], 0, 63, &first) ||
+      (strcmp(argv[1], "end") != 0 && !parseCount(argv[1], first, 63, &last))) {
+    fprintf(stderr, "kelvo-levels: check FILE [FIRST LAST | set]: FIRST <= LAST record numbers from 0, LAST may be end\n");
+    return 2;
+  }
+  scope.first = static_cast<int>(first);
+  scope.last = static_cast<int>(last);
+  scope.setRules = false;
+  return check(path, scope);
+}
+
 int main(int argc, char** argv) {
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "solve") == 0) {
     return solve(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   }
   if (argc == 3 && strcmp(argv[1], "verify") == 0) return verify(argv[2]);
-  if (argc == 3 && strcmp(argv[1], "check") == 0) return check(argv[2]);
+  if (argc >= 3 && argc <= 5 && strcmp(argv[1], "check") == 0) return checkPart(argv[2], argc - 3, argv + 3);
   if (argc >= 3 && argc <= 5 && strcmp(argv[1], "report") == 0) {
     return report(argv[2], argc >= 4 ? argv[3] : nullptr, argc == 5 ? argv[4] : nullptr);
   }

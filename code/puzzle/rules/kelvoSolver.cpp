@@ -493,6 +493,11 @@ kelvoParGraph kelvoParExplore(const kelvoGame* start, float dt, int maxStates) {
   return graph;
 }
 
+void kelvoParReplayMove(kelvoGame* game, const kelvoParMove& move, float dt) {
+  kelvoRunMove(game, move.heroSlot, move.direction, dt);
+  parRestForLight(game, dt, KELVO_RUN_MAX_MOVE_SECONDS);
+}
+
 bool kelvoParReplay(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt, std::string* why) {
   char text[160];
   for (size_t i = 0; i < moves.size(); ++i) {
@@ -501,8 +506,7 @@ bool kelvoParReplay(kelvoGame* game, const std::vector<kelvoParMove>& moves, flo
       if (why) *why = text;
       return false;
     }
-    kelvoRunMove(game, moves[i].heroSlot, moves[i].direction, dt);
-    parRestForLight(game, dt, KELVO_RUN_MAX_MOVE_SECONDS);
+    kelvoParReplayMove(game, moves[i], dt);
   }
   if (!game->isComplete()) {
     snprintf(text, sizeof(text), "ends %s after %zu moves", kelvoRunStateName(game->getState()), moves.size());
@@ -693,6 +697,12 @@ uint32_t kelvoParFamilies(const kelvoMap& map) {
   return bits;
 }
 
+// What ice holds on the layer beneath that goes with the ice when it stays
+// shut for good: objects and drops (the jewel and marks keep their place).
+static bool parHeldByIce(int code) {
+  return g_tileTypes.hasFlag(code, KELVOTILEFLAG_MOVABLE) || g_tileTypes.hasFlag(code, KELVOTILEFLAG_COLLECTABLE);
+}
+
 // Tiles of a family that stay as plain walls when the family is taken off:
 // walls that would open, break or act.
 static bool parStaysWall(int code) {
@@ -726,14 +736,9 @@ void kelvoParRemoveFamily(kelvoMap* map, int family) {
           map->setTile(x, y, layer, 14);
         } else if (parStaysWall(code)) {
           map->setTile(x, y, layer, 14);
-          // What ice holds stays locked in for good; the jewel and marks on
-          // the layer beneath keep their place.
-          if (code == 75 && layer == 0 && layers >= 2) {
-            const int under = map->getTile(x, y, 1);
-            if (g_tileTypes.hasFlag(under, KELVOTILEFLAG_MOVABLE) ||
-                g_tileTypes.hasFlag(under, KELVOTILEFLAG_COLLECTABLE)) {
-              map->setTile(x, y, 1, 0);
-            }
+          // What ice holds stays locked in for good.
+          if (code == 75 && layer == 0 && layers >= 2 && parHeldByIce(map->getTile(x, y, 1))) {
+            map->setTile(x, y, 1, 0);
           }
         } else {
           map->setTile(x, y, layer, 0);
@@ -743,12 +748,44 @@ void kelvoParRemoveFamily(kelvoMap* map, int family) {
   }
 }
 
-int kelvoParOptimumWithout(int level, int stage, int family, int maxDepth, int maxStates, bool* exhausted) {
+void kelvoParWallFamily(kelvoMap* map, int family) {
+  const int w = map->getWidth(), h = map->getHeight(), layers = map->getNumLayers();
+  bool firstHero = true;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int code = map->getTile(x, y, 0);
+      bool member = parFamilyOfCode(code) == family;
+      if (family == KELVO_FAMILY_HEROES && code == KELVOOBJ_HERO) {
+        member = !firstHero;
+        firstHero = false;
+      }
+      if (family == KELVO_FAMILY_CRACKING && parIsCrackingCell(*map, x, y)) {
+        member = true;
+        map->setTile(x, y, 1, 0);
+      }
+      if (!member) continue;
+      if (code == KELVOOBJ_ICE && layers >= 2 && parHeldByIce(map->getTile(x, y, 1))) map->setTile(x, y, 1, 0);
+      map->setTile(x, y, 0, 14);
+    }
+  }
+  for (int layer = 1; layer < layers; ++layer) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int code = map->getTile(x, y, layer);
+        const bool member = family == KELVO_FAMILY_HEROES ? code == KELVOOBJ_HERO : parFamilyOfCode(code) == family;
+        if (member) map->setTile(x, y, layer, 0);
+      }
+    }
+  }
+}
+
+int kelvoParOptimumEdited(int level, int stage, const std::function<void(kelvoMap*)>& edit, int maxDepth,
+                          int maxStates, bool* exhausted) {
   if (exhausted) *exhausted = false;
   kelvoMap& map = g_levelMaps[level];
   if (!map.tiles) return -1;
   std::vector<uint8_t> saved(map.tiles, map.tiles + KELVO_MAP_TILE_BUFFER_SIZE);
-  kelvoParRemoveFamily(&map, family);
+  edit(&map);
   map.countCrystals();
   auto game = std::make_unique<kelvoGame>();
   const bool started = kelvoParStartLevel(game.get(), level, stage, KELVO_PAR_DT_60);
@@ -759,6 +796,67 @@ int kelvoParOptimumWithout(int level, int stage, int family, int maxDepth, int m
   const kelvoParResult result = kelvoParSolve(game.get(), KELVO_PAR_DT_60, maxDepth, maxStates);
   if (exhausted) *exhausted = result.exhausted;
   return result.solved ? static_cast<int>(result.moves.size()) : -1;
+}
+
+int kelvoParOptimumWithout(int level, int stage, int family, int maxDepth, int maxStates, bool* exhausted) {
+  return kelvoParOptimumEdited(
+      level, stage, [family](kelvoMap* map) { kelvoParRemoveFamily(map, family); }, maxDepth, maxStates, exhausted);
+}
+
+// The families whose single tiles a level must each put to use.
+static bool parIsSpecialFamily(int family) {
+  return family == KELVO_FAMILY_DOORS || family == KELVO_FAMILY_CONVEYORS || family == KELVO_FAMILY_ICE ||
+         family == KELVO_FAMILY_PUSHERS || family == KELVO_FAMILY_ROTATORS || family == KELVO_FAMILY_SPIKES ||
+         family == KELVO_FAMILY_CRACKING || family == KELVO_FAMILY_GOLD;
+}
+
+std::vector<kelvoParTile> kelvoParSpecialTiles(const kelvoMap& map) {
+  std::vector<kelvoParTile> tiles;
+  for (int y = 0; y < map.getHeight(); ++y) {
+    for (int x = 0; x < map.getWidth(); ++x) {
+      const int code = map.getTile(x, y, 0);
+      int family = parIsCrackingCell(map, x, y) ? KELVO_FAMILY_CRACKING : parFamilyOfCode(code);
+      // A gold piece is a drop that opens gold blocks: the blocks are the tiles.
+      if (family == KELVO_FAMILY_GOLD && code != KELVOOBJ_GOLD_BLOCK) family = -1;
+      if (family >= 0 && parIsSpecialFamily(family)) tiles.push_back({x, y, code, family});
+    }
+  }
+  return tiles;
+}
+
+bool kelvoParTileCanBeWall(const kelvoParTile& tile) {
+  return tile.family != KELVO_FAMILY_SPIKES || tile.code == KELVOOBJ_ROTATING_SPIKE;
+}
+
+void kelvoParReplaceTile(kelvoMap* map, const kelvoParTile& tile, bool wall) {
+  const bool holds = map->getNumLayers() >= 2 && (tile.family == KELVO_FAMILY_ICE || tile.family == KELVO_FAMILY_CRACKING);
+  const int under = holds ? map->getTile(tile.x, tile.y, 1) : 0;
+  if (wall) {
+    map->setTile(tile.x, tile.y, 0, 14);
+    if (tile.family == KELVO_FAMILY_CRACKING || (holds && parHeldByIce(under))) map->setTile(tile.x, tile.y, 1, 0);
+    return;
+  }
+  map->setTile(tile.x, tile.y, 0, 0);
+  // What the ice held comes out onto the board, as smashing the ice lifts it.
+  if (tile.family == KELVO_FAMILY_ICE && holds && parHeldByIce(under)) {
+    map->setTile(tile.x, tile.y, 0, under);
+    map->setTile(tile.x, tile.y, 1, 0);
+  }
+}
+
+std::vector<kelvoParIdleTile> kelvoParIdleTiles(int level, int stage, int optimum, int maxStates) {
+  std::vector<kelvoParIdleTile> idle;
+  for (const kelvoParTile& tile : kelvoParSpecialTiles(g_levelMaps[level])) {
+    for (bool wall : {true, false}) {
+      if (wall && !kelvoParTileCanBeWall(tile)) continue;
+      bool cut = false;
+      const int moves = kelvoParOptimumEdited(
+          level, stage, [&tile, wall](kelvoMap* map) { kelvoParReplaceTile(map, tile, wall); }, optimum, maxStates,
+          &cut);
+      if (moves == optimum || cut) idle.push_back({tile, wall, cut});
+    }
+  }
+  return idle;
 }
 
 kelvoParSweetCount kelvoParCountSweets(const kelvoGame& game) {

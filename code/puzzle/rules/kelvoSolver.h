@@ -111,8 +111,13 @@ struct kelvoParTagRules {
 kelvoParResult kelvoParSolveTagged(const kelvoGame* start, float dt, int maxDepth, int maxStates,
                                    const kelvoParTagRules& rules);
 
-// Replays moves from the started game at dt (the game is changed), resting
-// after each move as kelvoParPlayMove does. True when
+// Plays one move as a player would: gives it, runs until the board has
+// settled and, in levels with light targets, rests as kelvoParPlayMove does,
+// so the light of a hero that stopped in line reaches its target.
+void kelvoParReplayMove(kelvoGame* game, const kelvoParMove& move, float dt);
+
+// Replays moves from the started game at dt (the game is changed), each with
+// kelvoParReplayMove. True when
 // the game is complete after the last move and not before, with numMoves equal
 // to the number of moves.
 bool kelvoParReplay(kelvoGame* game, const std::vector<kelvoParMove>& moves, float dt, std::string* why);
@@ -186,11 +191,59 @@ uint32_t kelvoParFamilies(const kelvoMap& map);
 // only the first on the board stays.
 void kelvoParRemoveFamily(kelvoMap* map, int family);
 
-// The fewest moves that solve a loaded level with a family taken off: 0 when
-// the level is then complete before any move, -1 when no solution of at most
-// maxDepth moves exists; *exhausted tells whether the search gave up at
-// maxStates before it could say so. The level's map is as before afterwards.
+// Makes every tile of a family a plain wall, to see whether the level uses
+// more of the mechanic than its solidity: on the board's own layer each tile
+// of the family becomes a wall (what ice and cracking blocks held is gone, as
+// when the family is taken off); on the layers beneath, where a family keeps
+// its marks and what ice holds, its tiles are cleared. Of several heroes the
+// first on the board stays.
+void kelvoParWallFamily(kelvoMap* map, int family);
+
+// The fewest moves that solve a loaded level once `edit` has changed its map:
+// 0 when the level is then complete before any move, -1 when no solution of
+// at most maxDepth moves exists; *exhausted tells whether the search gave up
+// at maxStates before it could say so. The level's map is as before
+// afterwards.
+int kelvoParOptimumEdited(int level, int stage, const std::function<void(kelvoMap*)>& edit, int maxDepth,
+                          int maxStates, bool* exhausted);
+
+// kelvoParOptimumEdited with a family taken off (kelvoParRemoveFamily).
 int kelvoParOptimumWithout(int level, int stage, int family, int maxDepth, int maxStates, bool* exhausted);
+
+// A tile of the board whose behaviour is a level's to use: a door, conveyor,
+// ice block, pusher, gold block, rotator, rotating spike, cracking block or
+// spike.
+struct kelvoParTile {
+  int x, y;
+  int code;    // the tile on the board's own layer (a cracking block: its wall)
+  int family;  // KELVO_FAMILY_...
+};
+
+// The special tiles of a map, row by row.
+std::vector<kelvoParTile> kelvoParSpecialTiles(const kelvoMap& map);
+
+// Whether a plain wall is a fair stand-in for the tile: for every special
+// tile but a spike, which already is a wall on the sides that do not kill.
+bool kelvoParTileCanBeWall(const kelvoParTile& tile);
+
+// Puts a plain wall or floor in the place of one special tile. A wall keeps
+// nothing of what the tile held (ice, cracking blocks); floor sets free what
+// ice held, where it stood, and leaves what a cracking block held lying as
+// the block would leave it once broken.
+void kelvoParReplaceTile(kelvoMap* map, const kelvoParTile& tile, bool wall);
+
+// A special tile whose stand-in (a wall or floor) solves the level in the
+// same fewest moves: its behaviour is never needed.
+struct kelvoParIdleTile {
+  kelvoParTile tile;
+  bool wall;  // the stand-in was a wall (else floor)
+  bool cut;   // the search gave up at its state limit: not known either way
+};
+
+// Every special tile of a loaded level, each put in turn as a wall and as
+// floor (kelvoParReplaceTile), that leaves the level solvable in `optimum`
+// moves and no fewer, or that the search (maxStates) could not settle.
+std::vector<kelvoParIdleTile> kelvoParIdleTiles(int level, int stage, int optimum, int maxStates);
 
 // How many sweets of each colour a settled game holds.
 struct kelvoParSweetCount {
