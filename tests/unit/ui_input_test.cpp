@@ -187,11 +187,11 @@ TEST_F(UiInputTest, LabelTextRules) {
     const char* label;
     const char* expected;
   } cases[] = {
-      {true, INPUT_DEVICE_KEYBOARD, 0, "", "Text : On"},
-      {false, INPUT_DEVICE_KEYBOARD, 0, "", "Text : Off"},
-      {false, INPUT_DEVICE_KEYBOARD, 0, "Mine", "Mine : Off"},
-      {false, INPUT_DEVICE_GAMEPAD, UIBUTTON_FLAG_BACK, "", "^99  Text : Off"},
-      {false, INPUT_DEVICE_KEYBOARD, UIBUTTON_FLAG_BACK, "", "Text : Off"},
+      {true, INPUT_DEVICE_KEYBOARD, 0, "", "Text: On"},
+      {false, INPUT_DEVICE_KEYBOARD, 0, "", "Text: Off"},
+      {false, INPUT_DEVICE_KEYBOARD, 0, "Mine", "Mine: Off"},
+      {false, INPUT_DEVICE_GAMEPAD, UIBUTTON_FLAG_BACK, "", "^99  Text: Off"},
+      {false, INPUT_DEVICE_KEYBOARD, UIBUTTON_FLAG_BACK, "", "Text: Off"},
   };
   for (const auto& c : cases) {
     inputSetLastDevice(c.device);
