@@ -214,7 +214,8 @@ TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
 }
 
 // From the main menu the settings pages show the header as the menu left it
-// (hidden), whatever page came before: the language page does not bring it in.
+// (hidden), whatever page came before: the language page brings it down for
+// its title and puts it back on the way out.
 TEST_F(FirstPlay, SettingsPagesKeepTheHeaderAsTheyFoundIt) {
   ASSERT_TRUE(d.startOnMainMenu());
   const float menuHeader = g_kelvoHud.headerTarget;
@@ -223,7 +224,7 @@ TEST_F(FirstPlay, SettingsPagesKeepTheHeaderAsTheyFoundIt) {
   EXPECT_EQ(g_kelvoHud.headerTarget, menuHeader) << "first visit";
   ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_LANGUAGE));
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 3));
-  EXPECT_EQ(g_kelvoHud.headerTarget, menuHeader) << "language page";
+  EXPECT_EQ(g_kelvoHud.headerTarget, kelvoHudHeaderHeight()) << "language page";
   d.tapKey(E2E_KEY_ESCAPE);
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
   EXPECT_EQ(g_kelvoHud.headerTarget, menuHeader) << "after the language page";

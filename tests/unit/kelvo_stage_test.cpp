@@ -760,9 +760,10 @@ const pageCameraCase PAGE_CAMERA_CASES[] = {
     {{9, 10}, CAMERA_KEPT, HEADER_FULL, true, false, false},
     {{11}, CAMERA_KEPT, HEADER_FULL, false, false, false},
     {{18, 33, 34, 35, 36, 58, 60}, 0, HEADER_ZERO, true, true, false},
-    // The settings family, the language page among them, leaves the header
-    // as the page before it had it: the same bar on every one of them.
-    {{12, 13, 14, 28, 39, 40, 50, 56, 57, 62}, CAMERA_KEPT, HEADER_KEPT, false, true, false},
+    {{12, 13, 14, 39, 40, 50, 56, 57, 62}, CAMERA_KEPT, HEADER_KEPT, false, true, false},
+    // The language page asks for a language in its header's message, so the
+    // header comes down over the menus too.
+    {{28}, CAMERA_KEPT, HEADER_FULL, false, true, false},
     {{1, 2, 3, 15, 16, 21, 22, 23, 46, 54, 63}, CAMERA_LEVEL, HEADER_KEPT, false, false, false},
     {{52, 53}, CAMERA_KEPT, HEADER_ZERO, false, false, false},
 };

@@ -79,6 +79,19 @@ bool languageFontAvailable(int language) {
   return fileExists(engineMakeAssetPath(FONT_FOLDER, row->file));
 }
 
+// Where the header was going when the page was opened from the settings: the
+// page brings it down for its title, and puts it back on the way out, so the
+// settings pages show the same bar before and after.
+float s_headerFound = 0.0f;
+
+void backToSettings() {
+  if (uiGetPreviousPage() != 0)
+    uiEnterPreviousPage();
+  else
+    uiEnterPageRestore(KELVO_PAGE_SETTINGMENU);
+  g_kelvoHud.headerTarget = s_headerFound;
+}
+
 void leaveAfterChoice() {
   kelvoState& s = g_kelvoState;
   if (s.languagePageAtStart) {
@@ -86,10 +99,8 @@ void leaveAfterChoice() {
     g_kelvoStage.firstStartLanguage = false;
     kelvoHudEndMessage();
     uiEnterPage(kelvoGetStartPage(), false);
-  } else if (uiGetPreviousPage() != 0) {
-    uiEnterPreviousPage();
   } else {
-    uiEnterPageRestore(KELVO_PAGE_SETTINGMENU);
+    backToSettings();
   }
 }
 
@@ -141,10 +152,12 @@ void kelvo_languageEnter() {
   // On a first start there is nothing to go back to; the header comes down
   // instead, so that its message asks for a language.
   g_kelvoStage.firstStartLanguage = st.languagePageAtStart;
-  if (st.languagePageAtStart)
+  if (st.languagePageAtStart) {
     g_kelvoHud.headerTarget = kelvoHudHeaderHeight();
-  else
+  } else {
     kelvoAddBackButton();
+    s_headerFound = g_kelvoHud.headerTargetBefore;
+  }
 
   float top = firstTop;
   bool secondColumn = false;
@@ -208,10 +221,7 @@ void kelvo_languageTick(bool live) {
     // The first start has to end with a language.
     if (s.languagePageAtStart) return;
     kelvoPlayMenuSound(KELVO_SOUND_MENU_BACK);
-    if (uiGetPreviousPage() != 0)
-      uiEnterPreviousPage();
-    else
-      uiEnterPageRestore(KELVO_PAGE_SETTINGMENU);
+    backToSettings();
     return;
   }
   if (pressed == -1) {

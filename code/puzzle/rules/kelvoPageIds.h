@@ -85,7 +85,7 @@ enum {
   X(PACKMODES,        25, STAY,        NONE,     KEEP, 0, 0, 0, 0, 0, NONE)     \
   X(INFOMENU,         26, MENU,        MENU,     HIDE, 0, 0, 0, 0, 0, NONE)     \
   X(GALLERY,          27, STAY,        NONE,     KEEP, 0, 0, 0, 0, 0, NONE)     \
-  X(LANGUAGE,         28, FIRST_START, NONE,     KEEP, 0, 0, 0, 1, 1, NONE)     \
+  X(LANGUAGE,         28, FIRST_START, NONE,     SHOW, 0, 0, 0, 1, 1, NONE)     \
   X(CHAPTERSELECT,    29, MENU,        CHAPTERS, SHOW, 1, 1, 0, 0, 0, NONE)     \
   X(CHAPTERTRAY,      30, MENU,        MAP,      SHOW, 1, 1, 0, 0, 0, NONE)     \
   X(CHAPTERTRAYNEXT,  31, MENU,        MAP,      SHOW, 1, 0, 0, 0, 0, NONE)     \

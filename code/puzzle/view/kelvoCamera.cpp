@@ -82,6 +82,7 @@ void kelvoOnPageChange() {
   if (uiGetSlot() == UI_SLOT_OVERLAY) return;
   c.start = c.current;
   g_kelvoHud.headerStart = g_kelvoHud.headerCurrent;
+  g_kelvoHud.headerTargetBefore = g_kelvoHud.headerTarget;
   c.viewStart = c.viewCurrent;
   c.easeInOut = 0;
   const float header = kelvoHudHeaderHeight();

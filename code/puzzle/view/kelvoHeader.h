@@ -28,6 +28,7 @@ enum {
 
 struct kelvoHudState {
   float headerCurrent, headerTarget, headerStart;  // the header line
+  float headerTargetBefore;  // the target before the current page set its own
   int messageId;
   float messageElapsed;
   float messageDuration;
