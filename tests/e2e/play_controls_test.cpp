@@ -311,18 +311,20 @@ TEST_P(PlayControlsRub, RubbingTheBoxWithRelativeMouseStepsUncoversTheClue) {
       << run.logNear(at);
   bool uncovered = false;
   for (const testDeadline giveUp(INPUT_WAIT); !uncovered && !giveUp.passed();) uncovered = boxLooksUncovered(r);
-  const char* names[] = {"steady", "long_frames", "uneven"};
-  saveScreen(std::string("clue_by_mouse_") + names[GetParam()]);
+  const char* const shots[] = {"steady", "long_frames", "uneven"};
+  saveScreen(std::string("clue_by_mouse_") + shots[GetParam()]);
   EXPECT_TRUE(uncovered) << "the box still looks covered";
   leaveAndStop();
   EXPECT_EQ(savedClueState(run.dir(), layout.level), 1);
 }
 
+std::string rubFramesName(const ::testing::TestParamInfo<rubFrames>& info) {
+  static const char* const names[] = {"Steady", "LongFrames", "Uneven"};
+  return names[info.param];
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, PlayControlsRub, ::testing::Values(RUB_STEADY, RUB_LONG_FRAMES, RUB_UNEVEN),
-                         [](const ::testing::TestParamInfo<rubFrames>& info) {
-                           const char* names[] = {"Steady", "LongFrames", "Uneven"};
-                           return std::string(names[info.param]);
-                         });
+                         rubFramesName);
 
 TEST_F(PlayControls, InAWindowAOneFrameClickPressesTheCreditsBackAndEscapeOpensTheQuitPopup) {
   const int W = 1024, H = 576;

@@ -258,9 +258,11 @@ TEST_F(RubTest, ALongFrameRubsAllTheWayThePointerWentNotOnlyWhereItEnded) {
     touchUpdate();
     step(0.5f);
     touchTrackVelocity();
-    // Clean spots along the way: 0.9 of the width at 0.03 apart; the way
-    // back finds them there.
-    if (frames == 0) EXPECT_GE(rub.numSpots, 25);
+    // Clean spots along the way, 0.9 of the width with one every 0.03 to
+    // 0.06; the way back finds them there.
+    if (frames == 0) {
+      EXPECT_GE(rub.numSpots, 15);
+    }
   }
   // Six widths of rubbing wipe the cover, 1.8 a frame; on one line the spots
   // alone never would.

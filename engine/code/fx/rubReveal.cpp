@@ -1,6 +1,7 @@
 #include "fx/rubReveal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/audio.h"
 #include "engine/engine.h"
