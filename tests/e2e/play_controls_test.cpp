@@ -174,6 +174,14 @@ class PlayControls : public ::testing::Test {
     ASSERT_TRUE(run.waitInput(54, &at, INPUT_WAIT)) << run.logNear(at);
   }
 
+  // The same, with the clue box's place read first: a box wide enough to rub.
+  void openFirstClueBox(clueLayout* layout) {
+    *layout = readClueLayout();
+    ASSERT_GE(layout->level, 0);
+    ASSERT_GT(layout->box.z - layout->box.x, 100.0f);
+    openFirstClue();
+  }
+
   // Back to the level, then the game's own quit: the result is saved.
   void leaveAndStop() {
     xgameRun::key(XK_Escape);
@@ -202,11 +210,10 @@ TEST_F(PlayControls, OneKeyUncoversTheClue) {
 }
 
 TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
-  const clueLayout layout = readClueLayout();
-  ASSERT_GE(layout.level, 0);
+  clueLayout layout;
+  openFirstClueBox(&layout);
+  if (HasFatalFailure()) return;
   const vec4 r = layout.box;
-  ASSERT_GT(r.z - r.x, 100.0f);
-  openFirstClue();
   // "Rub the box to reveal the clue": pressed inside it, then back and forth
   // across it with the button held. The pointer is moved as desktop tools and
   // remote desktops move it (the server warps it; no device motion comes with
@@ -268,11 +275,10 @@ class PlayControlsRub : public PlayControls, public ::testing::WithParamInterfac
 // a loaded machine that gets a whole stroke in one frame sees the pointer end
 // where it began, and must still count the way it went.
 TEST_P(PlayControlsRub, RubbingTheBoxWithRelativeMouseStepsUncoversTheClue) {
-  const clueLayout layout = readClueLayout();
-  ASSERT_GE(layout.level, 0);
+  clueLayout layout;
+  openFirstClueBox(&layout);
+  if (HasFatalFailure()) return;
   const vec4 r = layout.box;
-  ASSERT_GT(r.z - r.x, 100.0f);
-  openFirstClue();
   mousePlayer mouse(run);
   ASSERT_TRUE(mouse.begin());
   const float left = r.x + 12.0f, across = (r.z - r.x) - 24.0f;
