@@ -1,6 +1,7 @@
 // The real game executable on a private X server, driven as a player drives
 // it (XTest keys and buttons, pointer moves): the clue of the first level
-// uncovered by one key and, on another run, by rubbing the box with the mouse;
+// uncovered by one key and, on other runs, by rubbing the box with the mouse
+// (as a mouse moves, in relative steps, at full speed and in long frames);
 // in a window smaller than the screen, a click whose press and release reach
 // the game together presses the credits' Back, and Escape on the main menu
 // opens the quit popup, whose Close ends the game.
@@ -13,11 +14,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "e2edriver.h"
 #include "fx/rubReveal.h"
+#include "mouseplayer.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
 #include "puzzle/pages/kelvoPagesMain.h"
@@ -169,6 +174,14 @@ class PlayControls : public ::testing::Test {
     ASSERT_TRUE(run.waitInput(54, &at, INPUT_WAIT)) << run.logNear(at);
   }
 
+  // The same, with the clue box's place read first: a box wide enough to rub.
+  void openFirstClueBox(clueLayout* layout) {
+    *layout = readClueLayout();
+    ASSERT_GE(layout->level, 0);
+    ASSERT_GT(layout->box.z - layout->box.x, 100.0f);
+    openFirstClue();
+  }
+
   // Back to the level, then the game's own quit: the result is saved.
   void leaveAndStop() {
     xgameRun::key(XK_Escape);
@@ -197,11 +210,10 @@ TEST_F(PlayControls, OneKeyUncoversTheClue) {
 }
 
 TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
-  const clueLayout layout = readClueLayout();
-  ASSERT_GE(layout.level, 0);
+  clueLayout layout;
+  openFirstClueBox(&layout);
+  if (HasFatalFailure()) return;
   const vec4 r = layout.box;
-  ASSERT_GT(r.z - r.x, 100.0f);
-  openFirstClue();
   // "Rub the box to reveal the clue": pressed inside it, then back and forth
   // across it with the button held. The pointer is moved as desktop tools and
   // remote desktops move it (the server warps it; no device motion comes with
@@ -246,6 +258,79 @@ TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
   leaveAndStop();
   EXPECT_EQ(savedClueState(run.dir(), layout.level), 1);
 }
+
+// How the game's frames fall while the mouse rubs.
+enum rubFrames {
+  RUB_STEADY,       // the game draws as fast as it can meanwhile
+  RUB_LONG_FRAMES,  // each stroke, there and back, reaches the game in one long frame
+  RUB_UNEVEN,       // the game stalls now and then, for random moments
+};
+
+class PlayControlsRub : public PlayControls, public ::testing::WithParamInterface<rubFrames> {};
+
+// "Rub the box to reveal the clue", with a mouse: pressed inside the box, then
+// strokes across it and back with the button held, in relative steps as a
+// mouse moves the pointer. The strokes rub about three times the way the
+// clue needs, and so much rubbing uncovers it however the game's frames fall:
+// a loaded machine that gets a whole stroke in one frame sees the pointer end
+// where it began, and must still count the way it went.
+TEST_P(PlayControlsRub, RubbingTheBoxWithRelativeMouseStepsUncoversTheClue) {
+  clueLayout layout;
+  openFirstClueBox(&layout);
+  if (HasFatalFailure()) return;
+  const vec4 r = layout.box;
+  mousePlayer mouse(run);
+  ASSERT_TRUE(mouse.begin());
+  const float left = r.x + 12.0f, across = (r.z - r.x) - 24.0f;
+  const float top = r.y + 12.0f, down = (r.w - r.y) - 24.0f;
+  mouse.moveTo(left, top);
+  mouse.press();
+
+  const int STROKES = 9, STEP = 16;
+  const int steps = std::max(1, (int)(across / STEP));
+  std::unique_ptr<mouseStutter> stutter;
+  if (GetParam() == RUB_UNEVEN) stutter = std::make_unique<mouseStutter>(run.pid(), 40u);
+  for (int stroke = 0; stroke < STROKES; ++stroke) {
+    // Each stroke a little lower, as a hand drifts.
+    const int dy = (int)(down * ((stroke + 1) % 4) / 3.0f) - (int)(down * (stroke % 4) / 3.0f);
+    if (GetParam() == RUB_LONG_FRAMES) kill(run.pid(), SIGSTOP);
+    for (int i = 0; i < steps; ++i) {
+      xsessionFakeRelativeMotion(STEP, 0);
+      if (GetParam() != RUB_LONG_FRAMES) xgameRun::pause(0.012);
+    }
+    for (int i = 0; i < steps; ++i) {
+      xsessionFakeRelativeMotion(-STEP, 0);
+      if (GetParam() != RUB_LONG_FRAMES) xgameRun::pause(0.012);
+    }
+    xsessionFakeRelativeMotion(0, dy);
+    xsessionSync();
+    if (GetParam() == RUB_LONG_FRAMES) {
+      kill(run.pid(), SIGCONT);
+      xgameRun::pause(0.05);
+    }
+  }
+  stutter.reset();
+  mouse.release();
+  // The dust left over fades on the game's clock before the clue counts as
+  // seen; a busy machine's long frames stretch that.
+  EXPECT_TRUE(run.waitLog("Clue of level " + std::to_string(layout.level) + " seen\n", &at, INPUT_WAIT))
+      << run.logNear(at);
+  bool uncovered = false;
+  for (const testDeadline giveUp(INPUT_WAIT); !uncovered && !giveUp.passed();) uncovered = boxLooksUncovered(r);
+  const char* const shots[] = {"steady", "long_frames", "uneven"};
+  saveScreen(std::string("clue_by_mouse_") + shots[GetParam()]);
+  EXPECT_TRUE(uncovered) << "the box still looks covered";
+  leaveAndStop();
+  EXPECT_EQ(savedClueState(run.dir(), layout.level), 1);
+}
+
+std::string rubFramesName(const ::testing::TestParamInfo<rubFrames>& info) {
+  static const char* const names[] = {"Steady", "LongFrames", "Uneven"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PlayControlsRub, ::testing::Values(RUB_STEADY, RUB_LONG_FRAMES, RUB_UNEVEN),
+                         rubFramesName);
 
 TEST_F(PlayControls, InAWindowAOneFrameClickPressesTheCreditsBackAndEscapeOpensTheQuitPopup) {
   const int W = 1024, H = 576;

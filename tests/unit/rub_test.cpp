@@ -237,6 +237,43 @@ std::vector<Vertex> vertices(const rlRecordedCall& c, int sets) {
   return out;
 }
 
+// Frames through the pointer module, as the platform feeds it: in one long
+// frame the mouse goes across the surface and back (every place it passed is
+// reported, one move to where it ended), so the frame ends where it began.
+TEST_F(RubTest, ALongFrameRubsAllTheWayThePointerWentNotOnlyWhereItEnded) {
+  const float scaleX = g_engine.logicalScaleX, scaleY = g_engine.logicalScaleY;
+  g_engine.logicalScaleX = g_engine.logicalScaleY = 1.0f;
+  touchBegan(110, 150, TOUCH_FLAG_LOGICAL);
+  touchUpdate();
+  step(1.0f / 60.0f);
+  touchTrackVelocity();
+  EXPECT_EQ(1, rub.numSpots);
+  int frames = 0;
+  for (; frames < 10 && !rub.isComplete(); frames++) {
+    // Ten steps across and back, on one line.
+    const float y = 150.0f;
+    for (int i = 1; i <= 10; i++) touchPassed(110.0f + 18.0f * (float)i, y);
+    for (int i = 9; i >= 0; i--) touchPassed(110.0f + 18.0f * (float)i, y);
+    touchMoved(110.0f, y, TOUCH_FLAG_LOGICAL);
+    touchUpdate();
+    step(0.5f);
+    touchTrackVelocity();
+    // Clean spots along the way, 0.9 of the width with one every 0.03 to
+    // 0.06; the way back finds them there.
+    if (frames == 0) {
+      EXPECT_GE(rub.numSpots, 15);
+    }
+  }
+  // Six widths of rubbing wipe the cover, 1.8 a frame; on one line the spots
+  // alone never would.
+  EXPECT_TRUE(rub.isComplete());
+  EXPECT_EQ(4, frames);
+  EXPECT_LT(rub.numSpots, 35);
+  touchReset();
+  g_engine.logicalScaleX = scaleX;
+  g_engine.logicalScaleY = scaleY;
+}
+
 TEST_F(RubTest, RenderDrawsTheCoverThenTheSpotsThroughTheMask) {
   // A spot near the right edge: its quad is clipped to the rectangle.
   rub.numSpots = 1;

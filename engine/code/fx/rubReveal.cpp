@@ -1,6 +1,7 @@
 #include "fx/rubReveal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/audio.h"
 #include "engine/engine.h"
@@ -12,11 +13,14 @@ static const float RUB_MIN_SPOT_DISTANCE = 0.03f;
 static const float RUB_SPARKLE_INTERVAL = 0.08f;
 static const float RUB_SOUND_INTERVAL = 0.7f;
 static const float RUB_SPARKLE_LIFETIME = 2.0f;
+// Rubbing this far over the cover (in fractions of its sides) for each spot of
+// the capacity wipes it: six times across for the full capacity.
+static const float RUB_DISTANCE_PER_SPOT = 0.06f;
 
 void rubReveal::prepare() {
   numSpots = 0;
   capacity = RUB_MAX_SPOTS;
-  sparkleTimer = soundTimer = fade = 0.0f;
+  sparkleTimer = soundTimer = fade = rubbed = 0.0f;
   complete = false;
   enabled = false;
   rect = vec4(0, 0, 0, 0);
@@ -42,6 +46,35 @@ void rubReveal::wipeClean(int wipeSound1, int wipeSound2) {
   fade = 1.0f;
 }
 
+bool rubReveal::inside(const vec2& point) const {
+  return point.x > rect.x && point.x < rect.z && point.y > rect.y && point.y < rect.w;
+}
+
+vec2 rubReveal::toRect(const vec2& point) const {
+  return vec2((point.x - rect.x) / rectWidth(rect), (point.y - rect.y) / rectHeight(rect));
+}
+
+vec2 rubReveal::fromRect(const vec2& p) const {
+  return vec2(rect.x + p.x * rectWidth(rect), rect.y + p.y * rectHeight(rect));
+}
+
+bool rubReveal::rubAt(const vec2& point, float spotSize) {
+  if (!inside(point)) return false;
+  if (numSpots >= capacity) return true;
+  const vec2 p = toRect(point);
+  for (int i = 0; i < numSpots; i++)
+    if (vec2distanceSq(spots[i], p) < RUB_MIN_SPOT_DISTANCE * RUB_MIN_SPOT_DISTANCE) return true;
+  const float width = rectWidth(rect), height = rectHeight(rect);
+  const float r1 = random01(), r2 = random01();
+  const float halfY = spotSize + r1 * spotSize * 0.5f;
+  // Fractions of a wide rectangle: narrower across, so the spot is round on screen.
+  const float halfX = (height / width * 0.8f + r2 * 0.2f) * halfY;
+  spots[numSpots] = p;
+  spotSizes[numSpots] = vec2(halfX, halfY);
+  numSpots++;
+  return true;
+}
+
 void rubReveal::update(float spotSize, int sparkleTexture, const vec4* sparkleColour, int pressSound, int rubSound,
                        int wipeSound1, int wipeSound2) {
   const float dt = engineGetBaseDeltaSecs();
@@ -50,37 +83,63 @@ void rubReveal::update(float spotSize, int sparkleTexture, const vec4* sparkleCo
   if (complete) fade = std::max(0.0f, fade - engineGetDeltaSecs());
   if (!touchIsDragging() || complete || !enabled) return;
 
-  vec2 point = *touchGetPosition();
+  // The way the pointer went this frame; without one, where it is.
+  const vec2* path = nullptr;
+  int count = touchGetPath(&path);
+  if (count <= 0) {
+    path = touchGetPosition();
+    count = 1;
+  }
+  vec2 shift(0.0f, 0.0f);
   if (engineGetPlatformDeviceType() == ENGINE_DEVICE_PHONE && !touchIsCursor()) {
     // Rub just above and left of a fingertip, so the finger does not hide the spot.
     const rlRenderTarget* target = rlGetActiveRenderTarget();
     if (target && g_engine.referenceWidth > 0.0f && g_engine.referenceHeight > 0.0f) {
-      point.x -= 10.0f * target->getLogicalWidth() / g_engine.referenceWidth;
-      point.y -= 15.0f * target->getLogicalHeight() / g_engine.referenceHeight;
+      shift.x = -10.0f * target->getLogicalWidth() / g_engine.referenceWidth;
+      shift.y = -15.0f * target->getLogicalHeight() / g_engine.referenceHeight;
     }
   }
-  if (!(point.x > rect.x && point.x < rect.z && point.y > rect.y && point.y < rect.w)) return;
-
-  if (numSpots >= capacity) {
+  const vec2 point = path[count - 1] + shift;
+  if (numSpots >= capacity && inside(point)) {
     wipeClean(wipeSound1, wipeSound2);
     return;
   }
-  const float width = rectWidth(rect), height = rectHeight(rect);
-  const vec2 p((point.x - rect.x) / width, (point.y - rect.y) / height);
-  for (int i = 0; i < numSpots; i++)
-    if (vec2distanceSq(spots[i], p) < RUB_MIN_SPOT_DISTANCE * RUB_MIN_SPOT_DISTANCE) return;
 
-  const float r1 = random01(), r2 = random01();
-  const float halfY = spotSize + r1 * spotSize * 0.5f;
-  // Fractions of a wide rectangle: narrower across, so the spot is round on screen.
-  const float halfX = (height / width * 0.8f + r2 * 0.2f) * halfY;
-  spots[numSpots] = p;
-  spotSizes[numSpots] = vec2(halfX, halfY);
-  numSpots++;
+  // Along each leg of the way, a place every minimum spot distance (in
+  // fractions of the rectangle); each inside the cover counts as rubbed and
+  // leaves a spot where there is none yet.
+  const int spotsBefore = numSpots;
+  bool rubbedHere = false;
+  vec2 at = point;  // the last place rubbed: the sparkle rises there
+  if (count == 1) {
+    rubbedHere = rubAt(point, spotSize);
+  } else {
+    for (int leg = 1; leg < count; leg++) {
+      const vec2 a = toRect(path[leg - 1] + shift), b = toRect(path[leg] + shift);
+      const float length = std::sqrt(vec2distanceSq(a, b));
+      const int steps = std::max(1, (int)std::ceil(length / RUB_MIN_SPOT_DISTANCE));
+      for (int s = leg == 1 ? 0 : 1; s <= steps; s++) {
+        const float t = (float)s / (float)steps;
+        const vec2 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+        const vec2 place = fromRect(p);
+        if (!rubAt(place, spotSize)) continue;
+        at = place;
+        rubbedHere = true;
+        if (s > 0) rubbed += length / (float)steps;
+      }
+    }
+  }
+  if (!rubbedHere) return;
+  if (rubbed >= (float)capacity * RUB_DISTANCE_PER_SPOT) {
+    wipeClean(wipeSound1, wipeSound2);
+    return;
+  }
+  if (numSpots == spotsBefore) return;
 
+  const float height = rectHeight(rect);
   if (sparkleTimer > RUB_SPARKLE_INTERVAL) {
     sparkleTimer = 0.0f;
-    const int id = particleNewSpriteRotating(sparkleTexture, &point, RUB_SPARKLE_LIFETIME, 0.8f * height,
+    const int id = particleNewSpriteRotating(sparkleTexture, &at, RUB_SPARKLE_LIFETIME, 0.8f * height,
                                              1.6f * height, sparkleColour, PARTICLE_FLAG_SCREEN_LAYER, 0.0f, 0.0f);
     particleSetBlend(id, 2, 2);
     particleSetShader(id, 1);

@@ -42,7 +42,39 @@ void touchAddEvent(int kind, float x, float y, int flags) {
   event.flags = flags;
 }
 
+// A point on the frame's path. Points along a straight run are merged into
+// its end, so the path keeps the corners of a rub however many steps it took;
+// a full path moves its last point on.
+static void touchPathAdd(const vec2& p) {
+  vec2* path = g_touch.path;
+  int& n = g_touch.pathCount;
+  if (n > 0 && path[n - 1].x == p.x && path[n - 1].y == p.y) return;
+  if (n >= 2) {
+    const vec2 a = path[n - 2], b = path[n - 1];
+    const vec2 ab = b - a, ap = p - a;
+    const float cross = ab.x * ap.y - ab.y * ap.x;
+    const float along = ab.x * ap.x + ab.y * ap.y;
+    const float length = touchLength(ap);
+    // b within half a unit of the line a-p, and between a and p.
+    if (along > 0 && length > 0 && std::fabs(cross) <= 0.5f * length &&
+        along >= ab.x * ab.x + ab.y * ab.y) {
+      path[n - 1] = p;
+      return;
+    }
+  }
+  if (n >= TOUCH_MAX_PATH) {
+    path[n - 1] = p;
+    return;
+  }
+  path[n++] = p;
+}
+
 extern "C" {
+void touchPassed(float x, float y) {
+  float lx = x, ly = y;
+  touchToScreen(x, y, &lx, &ly);
+  if (g_touch.dragging) touchPathAdd(vec2(lx, ly));
+}
 void touchBegan(float x, float y, int flags) { touchAddEvent(TOUCH_EVENT_DOWN, x, y, flags); }
 void touchMoved(float x, float y, int flags) { touchAddEvent(TOUCH_EVENT_MOVE, x, y, flags); }
 void touchEnded(float x, float y, int flags) { touchAddEvent(TOUCH_EVENT_UP, x, y, flags); }
@@ -89,6 +121,9 @@ void touchProcessEvents() {
         g_touch.controlCaptured = false;
         touchUpdatePosition(x, y, event.flags);
         touchStartDrag();
+        // The way there was not dragged.
+        g_touch.pathCount = 0;
+        touchPathAdd(g_touch.position);
         g_touch.active = true;
         break;
       case TOUCH_EVENT_ALT_CLICK:
@@ -117,6 +152,7 @@ void touchProcessEvents() {
     }
   }
   g_touch.eventCount = 0;
+  if (g_touch.pathCount == 0) touchPathAdd(g_touch.position);
 }
 
 void touchTrackVelocity() {
@@ -150,6 +186,9 @@ void touchTrackVelocity() {
   g_touch.altClickThisFrame = false;
   g_touch.movedThisFrame = false;
   if (g_touch.active) g_touch.previousPosition = g_touch.position;
+  // The next frame's path starts here.
+  g_touch.pathCount = 0;
+  touchPathAdd(g_touch.position);
 }
 
 void touchDebugDraw() {}
@@ -179,6 +218,10 @@ const vec2* touchGetSwipeDirection() { return &g_touch.swipeDirection; }
 float touchGetSwipeLength() { return g_touch.swipeLength; }
 float touchGetSmoothedSpeed() { return g_touch.smoothedSpeed; }
 vec2 touchGetDragDelta() { return g_touch.smoothedVelocity; }
+int touchGetPath(const vec2** points) {
+  *points = g_touch.path;
+  return g_touch.pathCount;
+}
 
 // =============================================================================
 // Adjustments
@@ -228,6 +271,7 @@ void touchMoveTo(const vec2* target) {
   g_touch.previousPosition += d;
   g_touch.dragStart += d;
   g_touch.swipeOrigin += d;
+  for (int i = 0; i < g_touch.pathCount; i++) g_touch.path[i] += d;
   float sx = g_engine.logicalScaleX > 0 ? g_engine.logicalScaleX : 1.0f;
   float sy = g_engine.logicalScaleY > 0 ? g_engine.logicalScaleY : 1.0f;
   engineSetCursorPosition((int)(target->x / sx), (int)(target->y / sy));
@@ -283,6 +327,7 @@ void touchUpdatePosition(float x, float y, int flags) {
   if (!g_touch.active) g_touch.previousPosition = vec2(x, y);
   if (g_touch.synthetic) touchApplyRelative(&x, &y, flags);
   g_touch.position = vec2(x, y);
+  touchPathAdd(g_touch.position);
   g_touch.moveLength = touchLength(g_touch.position - g_touch.previousPosition);
   g_touch.movedThisFrame = g_touch.moveLength >= TOUCH_MOVED_THRESHOLD;
   if (!g_touch.dragging) return;

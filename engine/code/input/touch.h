@@ -11,6 +11,8 @@
 #include "util/vector.h"
 
 #define TOUCH_MAX_EVENTS 4
+// Corners of the way the pointer went in one frame (straight runs merged).
+#define TOUCH_MAX_PATH 64
 
 enum {
   TOUCH_EVENT_DOWN = 1,
@@ -70,6 +72,12 @@ struct touchState {
   vec2 rawReference;
   int32_t eventCount;
   touchEvent events[TOUCH_MAX_EVENTS];
+  // The way the pointer went since the last frame, from where it was then to
+  // where it is: every place the platform saw it pass, not only the moves the
+  // queue kept. A long frame gathers many of a mouse's steps, and whatever
+  // follows the pointer's motion (rubbing) must see them all.
+  int32_t pathCount;
+  vec2 path[TOUCH_MAX_PATH];
   // The interface toolkit's slider drag.
   bool sliderDragActive;
   int32_t sliderDragId, sliderDragPage;
@@ -83,6 +91,9 @@ void touchBegan(float x, float y, int flags);
 void touchMoved(float x, float y, int flags);
 void touchEnded(float x, float y, int flags);
 void touchAltClick(float x, float y);
+// The pointer passed here (raw units) on its way to the place the next move
+// reports; it feeds the frame's path only.
+void touchPassed(float x, float y);
 }
 void touchAddEvent(int kind, float x, float y, int flags);
 
@@ -118,6 +129,8 @@ const vec2* touchGetSwipeDirection();
 float touchGetSwipeLength();
 float touchGetSmoothedSpeed();
 vec2 touchGetDragDelta();
+// The frame's path (see touchState::path); one point when the pointer did not move.
+int touchGetPath(const vec2** points);
 
 // ---- adjustments ------------------------------------------------------------
 void touchStartDrag();

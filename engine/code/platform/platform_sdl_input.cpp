@@ -431,6 +431,9 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       s_sdlInput.motionPending = true;
       s_sdlInput.motionX = event->motion.x;
       s_sdlInput.motionY = event->motion.y;
+      // The pass reports one move, to where the mouse ended; the way it went
+      // there is kept too.
+      touchPassed((float)event->motion.x, (float)event->motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN: {
       platformSdlFlushMotion();
