@@ -206,31 +206,6 @@ TEST_P(MousePages, TheAudioSliderFollowsOnlyItsOwnPress) {
 
 // ---- the clue -------------------------------------------------------------------------------
 
-struct clueLayout {
-  int level = -1;
-  vec4 box;  // the clue box, in window pixels
-};
-
-clueLayout readClueLayout() {
-  clueLayout out;
-  e2eDriver d;
-  if (!startHeadless(&d)) return out;
-  d.inFrame([] {
-    g_currentProfile->currentTier = 29;
-    kelvoGoToStage(FIRST_STAGE, 1.3f);
-  });
-  if (d.waitPage(KELVO_PAGE_GAME, 10) &&
-      d.waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15)) {
-    d.tapKey(E2E_KEY_C);
-    if (d.waitPage(KELVO_PAGE_CLUE, 5)) {
-      out.level = g_currentProfile->currentLevel;
-      out.box = kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE)->getRect();
-    }
-  }
-  d.stop();
-  return out;
-}
-
 // The clue box as a player sees it. Covered, it is a light grey plate that
 // says in white how to uncover it (rubbed spots show the dark plate below,
 // still without the clue); uncovered, its clue is written on it in gold. So:
@@ -253,7 +228,7 @@ bool clueBoxUncovered(const xsessionWindow& window, const vec4& box) {
 }
 
 TEST_P(MousePages, RubbingTheClueWithTheMouseUncoversIt) {
-  const clueLayout layout = readClueLayout();
+  const mouseClueLayout layout = mouseReadClueLayout(WIN_W, WIN_H, FIRST_STAGE);
   ASSERT_GE(layout.level, 0);
   const vec4 box = layout.box;
   ASSERT_GT(box.z - box.x, 100.0f);

@@ -49,31 +49,6 @@ const double INPUT_WAIT = 120.0;
 
 // ---- where things are, from a headless run ------------------------------------------
 
-struct clueLayout {
-  int level = -1;
-  vec4 box;  // the clue box (the rub surface) in logical units
-};
-
-clueLayout readClueLayout() {
-  clueLayout out;
-  e2eDriver d;
-  if (!d.start() || !d.waitLoaded() || !d.waitPage(KELVO_PAGE_MAINMENU, 10)) return out;
-  d.inFrame([] {
-    g_currentProfile->currentTier = 29;
-    kelvoGoToStage(FIRST_STAGE, 1.3f);
-  });
-  if (d.waitPage(KELVO_PAGE_GAME, 10) &&
-      d.waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15)) {
-    d.tapKey(E2E_KEY_C);
-    if (d.waitPage(KELVO_PAGE_CLUE, 3)) {
-      out.level = g_currentProfile->currentLevel;
-      out.box = kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE)->getRect();
-    }
-  }
-  d.stop();
-  return out;
-}
-
 struct windowLayout {
   bool ok = false;
   float infoX = 0, infoY = 0;  // the main menu's Information button
@@ -175,8 +150,8 @@ class PlayControls : public ::testing::Test {
   }
 
   // The same, with the clue box's place read first: a box wide enough to rub.
-  void openFirstClueBox(clueLayout* layout) {
-    *layout = readClueLayout();
+  void openFirstClueBox(mouseClueLayout* layout) {
+    *layout = mouseReadClueLayout(SCREEN_W, SCREEN_H, FIRST_STAGE);
     ASSERT_GE(layout->level, 0);
     ASSERT_GT(layout->box.z - layout->box.x, 100.0f);
     openFirstClue();
@@ -195,7 +170,7 @@ class PlayControls : public ::testing::Test {
 };
 
 TEST_F(PlayControls, OneKeyUncoversTheClue) {
-  const clueLayout layout = readClueLayout();
+  const mouseClueLayout layout = mouseReadClueLayout(SCREEN_W, SCREEN_H, FIRST_STAGE);
   ASSERT_GE(layout.level, 0);
   openFirstClue();
   // "Press a key to reveal the clue."
@@ -210,7 +185,7 @@ TEST_F(PlayControls, OneKeyUncoversTheClue) {
 }
 
 TEST_F(PlayControls, RubbingTheBoxWithTheMouseUncoversTheClue) {
-  clueLayout layout;
+  mouseClueLayout layout;
   openFirstClueBox(&layout);
   if (HasFatalFailure()) return;
   const vec4 r = layout.box;
@@ -275,7 +250,7 @@ class PlayControlsRub : public PlayControls, public ::testing::WithParamInterfac
 // a loaded machine that gets a whole stroke in one frame sees the pointer end
 // where it began, and must still count the way it went.
 TEST_P(PlayControlsRub, RubbingTheBoxWithRelativeMouseStepsUncoversTheClue) {
-  clueLayout layout;
+  mouseClueLayout layout;
   openFirstClueBox(&layout);
   if (HasFatalFailure()) return;
   const vec4 r = layout.box;

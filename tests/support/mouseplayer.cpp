@@ -14,6 +14,7 @@
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -22,6 +23,8 @@
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
+#include "fx/rubReveal.h"
+#include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/view/kelvoViewServices.h"
 #include "testsupport.h"
@@ -431,5 +434,28 @@ void mousePlayer::swipe(const mouseSwipe& s, mouseSwipeStyle style) {
   out << "(level, moves saved) against (level, par):";
   for (size_t i = 0; i < pars.size(); ++i)
     out << " (" << pars[i].first << ", " << (i < scores.size() ? scores[i].second : -1) << "/" << pars[i].second << ")";
+  return out;
+}
+
+mouseClueLayout mouseReadClueLayout(int width, int height, int stage) {
+  mouseClueLayout out;
+  e2eDriver d;
+  e2eOptions options;
+  options.width = width;
+  options.height = height;
+  if (!d.start(options) || !d.waitLoaded() || !d.waitPage(KELVO_PAGE_MAINMENU, 10)) return out;
+  d.inFrame([stage] {
+    g_currentProfile->currentTier = 29;
+    kelvoGoToStage(stage, 1.3f);
+  });
+  if (d.waitPage(KELVO_PAGE_GAME, 10) &&
+      d.waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15)) {
+    d.tapKey(E2E_KEY_C);
+    if (d.waitPage(KELVO_PAGE_CLUE, 5)) {
+      out.level = g_currentProfile->currentLevel;
+      out.box = kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE)->getRect();
+    }
+  }
+  d.stop();
   return out;
 }

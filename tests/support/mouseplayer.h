@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "util/vector.h"
 #include "xgame.h"
 
 // One move of a stored solution, as a swipe on the screen.
@@ -132,3 +133,12 @@ class mousePlayer {
 
 // KELVO_MOVE_* as a unit step on the screen.
 void mouseMoveVector(int direction, float* dx, float* dy);
+
+// Where the clue box of a stage's first level lies, read from a headless run
+// in a window of the given size: the level, and the box (its rub surface) in
+// window pixels. The level is -1 when the clue did not open.
+struct mouseClueLayout {
+  int level = -1;
+  vec4 box;
+};
+mouseClueLayout mouseReadClueLayout(int width, int height, int stage);
