@@ -147,6 +147,55 @@ TEST_F(SdlInputTest, MouseEventsBecomePointerEvents) {
   EXPECT_TRUE(inputIsNewKeyPressed(INPUT_KEY_MOUSE_RIGHT));
 }
 
+// The game pulls the cursor with a sliding hero; a player who lets go, moves
+// to another hero, presses and drags while that frame is slow has all of it
+// queued before the warp's own motion. The release ends the pulled drag at
+// the warp's place, but the next press and its drag are the player's own:
+// they start where the player pressed, and the stale warp moves nothing.
+TEST_F(SdlInputTest, APressQueuedBeforeTheGamesWarpStartsWhereThePlayerPressed) {
+  auto push = [](Uint32 type, int x, int y) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.x = x;
+      event.motion.y = y;
+    } else {
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.x = x;
+      event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+  };
+  push(SDL_MOUSEBUTTONDOWN, 100, 100);
+  frame();
+  push(SDL_MOUSEMOTION, 200, 100);
+  frame();
+  ASSERT_TRUE(touchIsDragging());
+  // The game pulls the pointer (and the cursor) on to 300,100.
+  const vec2 pulled(300, 100);
+  touchMoveTo(&pulled);
+  platformSdlInputNoteWarp(300, 100);
+
+  push(SDL_MOUSEBUTTONUP, 200, 100);
+  push(SDL_MOUSEMOTION, 500, 300);
+  push(SDL_MOUSEBUTTONDOWN, 500, 300);
+  push(SDL_MOUSEMOTION, 500, 350);
+  push(SDL_MOUSEMOTION, 500, 400);
+  push(SDL_MOUSEMOTION, 300, 100);  // the warp's own
+  frame();
+  EXPECT_TRUE(touchIsReleased());
+  EXPECT_EQ(touchGetPickPosition()->x, 300) << "the pulled drag ends where it was pulled";
+  // One click a frame: the press is taken in the next one.
+  frame();
+  EXPECT_TRUE(touchWasPressed());
+  EXPECT_EQ(touchGetDragStart()->x, 500);
+  EXPECT_EQ(touchGetDragStart()->y, 300);
+  EXPECT_EQ(touchGetPosition()->x, 500);
+  EXPECT_EQ(touchGetPosition()->y, 400);
+  EXPECT_NEAR(touchGetSwipeLength(), 100, 1e-4);
+}
+
 TEST_F(SdlInputTest, AKeyTappedBetweenTwoFramesIsDownForOneFrame) {
   SDL_Event event;
   SDL_zero(event);

@@ -36,6 +36,11 @@ struct platformSdlInput {
   // pass are gone with it.
   bool warpPending;
   int warpX, warpY;
+  // A press older than the warp (before its event in the queue) began a new
+  // gesture where the player pressed: the warp was made for the drag the
+  // release before it ended, so the motion after the press is the player's
+  // and the warp's own event is the game's stale pull, not a move.
+  bool warpOutlived;
 };
 
 static platformSdlInput s_sdlInput;
@@ -393,14 +398,16 @@ static void platformSdlFlushMotion() {
 // read; while a warp's own motion has not come that is where the cursor was
 // before the warp, and the cursor is now at the warp's target.
 static void platformSdlButtonPlace(const SDL_Event* event, float* x, float* y) {
-  *x = (float)(s_sdlInput.warpPending ? s_sdlInput.warpX : event->button.x);
-  *y = (float)(s_sdlInput.warpPending ? s_sdlInput.warpY : event->button.y);
+  const bool atWarp = s_sdlInput.warpPending && !s_sdlInput.warpOutlived;
+  *x = (float)(atWarp ? s_sdlInput.warpX : event->button.x);
+  *y = (float)(atWarp ? s_sdlInput.warpY : event->button.y);
 }
 
 void platformSdlInputNoteWarp(int x, int y) {
   s_sdlInput.warpPending = true;
   s_sdlInput.warpX = x;
   s_sdlInput.warpY = y;
+  s_sdlInput.warpOutlived = false;
   // Motion read before the warp is older than the warp.
   s_sdlInput.motionPending = false;
 }
@@ -425,8 +432,16 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
     case SDL_MOUSEMOTION:
       s_sdlInput.motionSincePoll = true;
       if (s_sdlInput.warpPending) {
-        if (event->motion.x != s_sdlInput.warpX || event->motion.y != s_sdlInput.warpY) break;
-        s_sdlInput.warpPending = false;
+        const bool warpsOwn = event->motion.x == s_sdlInput.warpX && event->motion.y == s_sdlInput.warpY;
+        if (warpsOwn) {
+          s_sdlInput.warpPending = false;
+          if (s_sdlInput.warpOutlived) {
+            s_sdlInput.warpOutlived = false;
+            break;
+          }
+        } else if (!s_sdlInput.warpOutlived) {
+          break;
+        }
       }
       s_sdlInput.motionPending = true;
       s_sdlInput.motionX = event->motion.x;
@@ -437,6 +452,9 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       break;
     case SDL_MOUSEBUTTONDOWN: {
       platformSdlFlushMotion();
+      // Still before the warp's event, the press came before the warp: SDL
+      // places it where the player's own motion had brought the cursor.
+      if (event->button.button == SDL_BUTTON_LEFT && s_sdlInput.warpPending) s_sdlInput.warpOutlived = true;
       float x = 0, y = 0;
       platformSdlButtonPlace(event, &x, &y);
       if (event->button.button == SDL_BUTTON_LEFT) {
@@ -479,6 +497,7 @@ void platformSdlInputPoll() {
   // The warp's own motion comes in the first pass after it, or not at all
   // (SDL drops a motion that does not move its cursor).
   s_sdlInput.warpPending = false;
+  s_sdlInput.warpOutlived = false;
   if (s_sdlInput.opened && SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_GameControllerUpdate();
   enginePlatformPollInput();
 }
