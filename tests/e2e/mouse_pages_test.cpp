@@ -156,6 +156,8 @@ TEST_P(MousePages, TheAudioSliderFollowsOnlyItsOwnPress) {
   ASSERT_EQ(mouse.lastPage, KELVO_PAGE_SETTINGMENU);
   ASSERT_TRUE(mouse.clickUntilNextPage(layout.audioX, layout.audioY, 60));
   ASSERT_EQ(mouse.lastPage, KELVO_PAGE_AUDIOOPTIONS);
+  // The page at rest, so that only the knob can change the picture below.
+  ASSERT_TRUE(run.waitInput(KELVO_PAGE_AUDIOOPTIONS, &mouse.at, 120)) << run.logNear(mouse.at);
 
   // The music slider (at one half) pressed at a quarter of its track,
   // dragged to four fifths, let go: the knob is seen to leave the middle

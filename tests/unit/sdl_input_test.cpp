@@ -63,6 +63,22 @@ class SdlInputTest : public ::testing::Test {
     enginePopDeltaSecs();
   }
 
+  // A mouse event of the left button (or a motion) at a window place.
+  static void push(Uint32 type, int x, int y) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.x = x;
+      event.motion.y = y;
+    } else {
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.x = x;
+      event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+  }
+
   SDL_Joystick* attachVirtualPad() {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
@@ -153,20 +169,6 @@ TEST_F(SdlInputTest, MouseEventsBecomePointerEvents) {
 // the warp's place, but the next press and its drag are the player's own:
 // they start where the player pressed, and the stale warp moves nothing.
 TEST_F(SdlInputTest, APressQueuedBeforeTheGamesWarpStartsWhereThePlayerPressed) {
-  auto push = [](Uint32 type, int x, int y) {
-    SDL_Event event;
-    SDL_zero(event);
-    event.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      event.motion.x = x;
-      event.motion.y = y;
-    } else {
-      event.button.button = SDL_BUTTON_LEFT;
-      event.button.x = x;
-      event.button.y = y;
-    }
-    SDL_PushEvent(&event);
-  };
   push(SDL_MOUSEBUTTONDOWN, 100, 100);
   frame();
   push(SDL_MOUSEMOTION, 200, 100);
@@ -194,6 +196,44 @@ TEST_F(SdlInputTest, APressQueuedBeforeTheGamesWarpStartsWhereThePlayerPressed) 
   EXPECT_EQ(touchGetPosition()->x, 500);
   EXPECT_EQ(touchGetPosition()->y, 400);
   EXPECT_NEAR(touchGetSwipeLength(), 100, 1e-4);
+}
+
+// A slow frame that holds the release of a pulled drag (after the warp's own
+// motion), the way to the next hero, its press and a held drag: the drag's
+// motion is the last thing of the pass and must still reach the pointer, or
+// a player who holds still after dragging has swiped nothing.
+TEST_F(SdlInputTest, AHeldDragAfterAReleaseAndAPressInOneSlowFrameReachesThePointer) {
+  push(SDL_MOUSEBUTTONDOWN, 100, 100);
+  frame();
+  push(SDL_MOUSEMOTION, 200, 100);
+  frame();
+  ASSERT_TRUE(touchIsDragging());
+  const vec2 pulled(300, 100);
+  touchMoveTo(&pulled);
+  platformSdlInputNoteWarp(300, 100);
+  frame();
+
+  push(SDL_MOUSEMOTION, 300, 100);  // the warp's own
+  push(SDL_MOUSEBUTTONUP, 300, 100);
+  push(SDL_MOUSEMOTION, 400, 200);
+  push(SDL_MOUSEMOTION, 500, 300);
+  push(SDL_MOUSEBUTTONDOWN, 500, 300);
+  push(SDL_MOUSEMOTION, 500, 350);
+  push(SDL_MOUSEMOTION, 500, 400);
+  frame();
+  EXPECT_TRUE(touchIsReleased());
+  EXPECT_EQ(touchGetPickPosition()->x, 300);
+  frame();
+  EXPECT_TRUE(touchWasPressed());
+  EXPECT_TRUE(touchIsDragging());
+  EXPECT_EQ(touchGetDragStart()->y, 300);
+  EXPECT_EQ(touchGetPosition()->x, 500);
+  EXPECT_EQ(touchGetPosition()->y, 400) << "the held drag's motion was lost";
+  EXPECT_NEAR(touchGetSwipeLength(), 100, 1e-4);
+  // Nothing more comes while the player holds still; the drag stays.
+  frame();
+  EXPECT_TRUE(touchIsDragging());
+  EXPECT_EQ(touchGetPosition()->y, 400);
 }
 
 TEST_F(SdlInputTest, AKeyTappedBetweenTwoFramesIsDownForOneFrame) {

@@ -347,6 +347,39 @@ TEST_F(UiInputTest, DraggingASliderSetsItsValue) {
   EXPECT_EQ(uiButtonGetSliderValue(uiFindButton(7)), 1.0f);
 }
 
+// A slow frame can bring a whole drag at once: pressed on the slider, moved
+// and let go. The value is where it went up, even past the slider's end; a
+// press that began off the slider leaves it alone.
+TEST_F(UiInputTest, ADragOfASliderWithinOneFrameSetsItsValue) {
+  const struct {
+    const char* name;
+    float fromX, toX;
+    float value;  // -1: unchanged
+  } cases[] = {
+      {"along it", 150, 250, 0.75f},
+      {"past its end", 150, 400, 1.0f},
+      {"from off the slider onto it", 50, 250, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    show([] { uiButtonSetRectEdges(uiAddSlider(7, 0), 100, 50, 300, 90); });
+    uiButtonSetSliderValue(uiFindButton(7), 0.5f);
+    touchBegan(c.fromX, 70, TOUCH_FLAG_LOGICAL);
+    touchMoved(c.toX, 72, TOUCH_FLAG_LOGICAL);
+    touchEnded(c.toX, 72, TOUCH_FLAG_LOGICAL);
+    frame();
+    if (c.value < 0) {
+      EXPECT_NE(uiGetPressedID(), 7);
+      EXPECT_EQ(uiButtonGetSliderValue(uiFindButton(7)), 0.5f);
+    } else {
+      EXPECT_EQ(uiGetPressedID(), 7);
+      EXPECT_NEAR(uiButtonGetSliderValue(uiFindButton(7)), c.value, 1e-4);
+    }
+    frame();
+    touchClear();
+  }
+}
+
 TEST_F(UiInputTest, ASliderWithNoWidthCannotBreakTheValue) {
   show([] { uiButtonSetRectEdges(uiAddSlider(7, 0), 100, 50, 100, 90); });
   g_touch.sliderDragActive = true;

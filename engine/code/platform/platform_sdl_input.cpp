@@ -394,6 +394,20 @@ static void platformSdlFlushMotion() {
   touchMoved((float)s_sdlInput.motionX, (float)s_sdlInput.motionY, 0);
 }
 
+// Before a button event: the pass's motion, unless it ends where a press or a
+// release that the pointer takes is placed. That event carries the place
+// itself, and a move the pointer gains nothing from would take a place in the
+// frame's short queue that the drag after the press needs (a release, a move
+// and a press in one slow frame used to leave the held drag's motion out).
+static void platformSdlFlushMotionBefore(bool pointerTakesButton, float x, float y) {
+  if (pointerTakesButton && s_sdlInput.motionPending && (float)s_sdlInput.motionX == x &&
+      (float)s_sdlInput.motionY == y) {
+    s_sdlInput.motionPending = false;
+    return;
+  }
+  platformSdlFlushMotion();
+}
+
 // Where a button event happened. SDL gives the place of the last motion it
 // read; while a warp's own motion has not come that is where the cursor was
 // before the warp, and the cursor is now at the warp's target.
@@ -451,12 +465,12 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       touchPassed((float)event->motion.x, (float)event->motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN: {
-      platformSdlFlushMotion();
       // Still before the warp's event, the press came before the warp: SDL
       // places it where the player's own motion had brought the cursor.
       if (event->button.button == SDL_BUTTON_LEFT && s_sdlInput.warpPending) s_sdlInput.warpOutlived = true;
       float x = 0, y = 0;
       platformSdlButtonPlace(event, &x, &y);
+      platformSdlFlushMotionBefore(event->button.button == SDL_BUTTON_LEFT, x, y);
       if (event->button.button == SDL_BUTTON_LEFT) {
         // The capture keeps the release (and the drag) coming when the
         // pointer leaves the window.
@@ -472,9 +486,9 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       break;
     }
     case SDL_MOUSEBUTTONUP: {
-      platformSdlFlushMotion();
       float x = 0, y = 0;
       platformSdlButtonPlace(event, &x, &y);
+      platformSdlFlushMotionBefore(event->button.button == SDL_BUTTON_LEFT && s_sdlInput.captured, x, y);
       if (event->button.button == SDL_BUTTON_LEFT) {
         if (s_sdlInput.captured) touchEnded(x, y, 0);
         platformSdlReleaseMouseCapture();

@@ -151,6 +151,17 @@ void uiHandleInput() {
 // Pointer picking
 // =============================================================================
 
+static bool uiSliderTakesPointer(const uiButton* b) {
+  return (b->state & UIBUTTON_STATE_SHOWN) == UIBUTTON_STATE_SHOWN && !(b->flags & UIBUTTON_FLAG_NO_POINTER);
+}
+
+// The slider's value where the pointer is along it. A slider squeezed to no
+// width cannot be dragged along it.
+static void uiSliderFollow(uiButton* b, const vec2& pointer) {
+  const float width = b->drawHitRect.z - b->drawHitRect.x;
+  uiButtonSetSliderValue(b, width > 0 ? (pointer.x - b->drawHitRect.x) / width : 0.0f);
+}
+
 int uiFindPointerButton(bool hover) {
   if (!touchIsDown()) return -1;
   if (!touchIsReleased() && !touchIsDragging() && !hover) return -1;
@@ -168,12 +179,8 @@ int uiFindPointerButton(bool hover) {
   if (g_touch.sliderDragActive && g_touch.sliderDragPage == uiGetSlotPageID()) {
     for (int i = 0; i < page->numButtons; i++) {
       uiButton* b = page->buttons[i];
-      if (b->id != g_touch.sliderDragId || (b->state & UIBUTTON_STATE_SHOWN) != UIBUTTON_STATE_SHOWN ||
-          (b->flags & UIBUTTON_FLAG_NO_POINTER))
-        continue;
-      const float width = b->drawHitRect.z - b->drawHitRect.x;
-      // A slider squeezed to no width cannot be dragged along it.
-      uiButtonSetSliderValue(b, width > 0 ? (pointer.x - b->drawHitRect.x) / width : 0.0f);
+      if (b->id != g_touch.sliderDragId || !uiSliderTakesPointer(b)) continue;
+      uiSliderFollow(b, pointer);
       if (touchIsDragging()) {
         uiButtonPress(b);
       } else {
@@ -182,6 +189,19 @@ int uiFindPointerButton(bool hover) {
       return b->id;
     }
     g_touch.sliderDragActive = false;
+  }
+  // A press and its release can reach one slow frame together: on a slider
+  // that is a whole drag, begun where it was pressed and ended where it went up.
+  if (!hover && touchWasPressed() && touchIsReleased()) {
+    const vec2 start = *touchGetDragStart();
+    for (int i = 0; i < page->numButtons; i++) {
+      uiButton* b = page->buttons[i];
+      if (b->kind != UIBUTTON_SLIDER || !uiSliderTakesPointer(b) || !uiPointInRect(start, b->drawHitRect)) continue;
+      if ((b->flags & UIBUTTON_FLAG_SCROLLS) && uiOutsideScrollView(start)) continue;
+      uiSliderFollow(b, pointer);
+      uiButtonPress(b);
+      return b->id;
+    }
   }
 
   for (int i = 0; i < page->numButtons; i++) {
