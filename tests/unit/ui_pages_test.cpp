@@ -497,6 +497,34 @@ TEST_F(UiPopupTest, BackClosesThePopupAndIsUsedUp) {
   EXPECT_GT(g_ticks[PAGE_A], ticksBefore);
 }
 
+// A key that opens a popup is not heard by the popup too: on a busy machine a
+// frame lasts longer than the popup's fade to input, and the popup would close
+// (Escape) or press its first button (Return) in the frame that opened it.
+TEST_F(UiPopupTest, TheKeyThatOpensAPopupInALongFrameLeavesItOpen) {
+  g_defs[PAGE_A].tick = [](bool live) {
+    if (!live || !uiTakesInput()) return;
+    if (uiBackPressed() || uiGetPressedID() == 10) {
+      engineClearFlag(ENGINE_FLAG_BACK);
+      uiPopup(0, "Quit?", -1, 2, 1, 2, 0, nullptr);
+    }
+  };
+  for (int key : {INPUT_KEY_ESCAPE, INPUT_KEY_RETURN}) {
+    ASSERT_EQ(uiGetSelectedID(), 10);
+    platformHeadlessKeyTap(key);
+    // What the platform does for Escape as it reads the key.
+    if (key == INPUT_KEY_ESCAPE) engineSetFlag(ENGINE_FLAG_BACK);
+    frame(0.3f);
+    EXPECT_TRUE(uiPopupIsOpen()) << "key " << key;
+    frames(30);
+    EXPECT_TRUE(uiPopupIsOpen()) << "key " << key;
+    // A later press is the popup's.
+    engineSetFlag(ENGINE_FLAG_BACK);
+    tapKey(INPUT_KEY_ESCAPE);
+    EXPECT_FALSE(uiPopupIsOpen()) << "key " << key;
+    frames(30);
+  }
+}
+
 TEST_F(UiPopupTest, TheUnderlyingPageDoesNotHearBackWhileAPopupIsOpen) {
   bool heard = false;
   static bool* s_heard;

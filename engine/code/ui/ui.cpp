@@ -418,6 +418,12 @@ void uiTick() {
 
   uiPage* main = uiSetSlot(UI_SLOT_MAIN);
   main->transitionTime += dt;
+  // The overlay's clock moves here too, before any page ticks: a popup opened
+  // in this tick starts at nought, as a page entered now does. Moved on in its
+  // own turn, a frame longer than its fade to input (a busy machine) let it
+  // take input at once and hear the very key that opened it: Escape closed
+  // the quit popup, Return pressed its first button.
+  if (uiPopupIsOpen()) g_ui.slots[UI_SLOT_OVERLAY].transitionTime += dt;
   if (g_ui.outgoingPageId != 0 && main->transitionTime >= main->transitionEnd) uiFreeOutgoingPage();
 
   if (uiPopupIsOpen())
@@ -428,7 +434,6 @@ void uiTick() {
   if (g_ui.currentPageId != 0) {
     for (int i = 0; i < g_ui.usedSlots; i++) {
       uiPage* page = uiSetSlot(i);
-      if (i == UI_SLOT_OVERLAY) page->transitionTime += dt;
       const int pageId = uiGetSlotPageID();
       g_ui.thisPageId = pageId;
       if (uiIsTopSlot()) {
