@@ -79,6 +79,19 @@ class SdlInputTest : public ::testing::Test {
     SDL_PushEvent(&event);
   }
 
+  // A press at 100,100 dragged to 200,100, which the game then pulls (the
+  // pointer and the cursor) on to 300,100, as it does along a sliding hero.
+  void dragPulledTo300() {
+    push(SDL_MOUSEBUTTONDOWN, 100, 100);
+    frame();
+    push(SDL_MOUSEMOTION, 200, 100);
+    frame();
+    ASSERT_TRUE(touchIsDragging());
+    const vec2 pulled(300, 100);
+    touchMoveTo(&pulled);
+    platformSdlInputNoteWarp(300, 100);
+  }
+
   SDL_Joystick* attachVirtualPad() {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
@@ -169,15 +182,7 @@ TEST_F(SdlInputTest, MouseEventsBecomePointerEvents) {
 // the warp's place, but the next press and its drag are the player's own:
 // they start where the player pressed, and the stale warp moves nothing.
 TEST_F(SdlInputTest, APressQueuedBeforeTheGamesWarpStartsWhereThePlayerPressed) {
-  push(SDL_MOUSEBUTTONDOWN, 100, 100);
-  frame();
-  push(SDL_MOUSEMOTION, 200, 100);
-  frame();
-  ASSERT_TRUE(touchIsDragging());
-  // The game pulls the pointer (and the cursor) on to 300,100.
-  const vec2 pulled(300, 100);
-  touchMoveTo(&pulled);
-  platformSdlInputNoteWarp(300, 100);
+  ASSERT_NO_FATAL_FAILURE(dragPulledTo300());
 
   push(SDL_MOUSEBUTTONUP, 200, 100);
   push(SDL_MOUSEMOTION, 500, 300);
@@ -203,14 +208,7 @@ TEST_F(SdlInputTest, APressQueuedBeforeTheGamesWarpStartsWhereThePlayerPressed) 
 // motion is the last thing of the pass and must still reach the pointer, or
 // a player who holds still after dragging has swiped nothing.
 TEST_F(SdlInputTest, AHeldDragAfterAReleaseAndAPressInOneSlowFrameReachesThePointer) {
-  push(SDL_MOUSEBUTTONDOWN, 100, 100);
-  frame();
-  push(SDL_MOUSEMOTION, 200, 100);
-  frame();
-  ASSERT_TRUE(touchIsDragging());
-  const vec2 pulled(300, 100);
-  touchMoveTo(&pulled);
-  platformSdlInputNoteWarp(300, 100);
+  ASSERT_NO_FATAL_FAILURE(dragPulledTo300());
   frame();
 
   push(SDL_MOUSEMOTION, 300, 100);  // the warp's own
