@@ -29,6 +29,7 @@
 #include "input/inputdevice.h"
 #include "input/touch.h"
 #include "platform/platform.h"
+#include "render/rl.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPagesTier.h"
@@ -66,6 +67,11 @@ struct e2eRun {
   bool shotWanted = false;
   e2eImage shot;
   platformBackend sdlCopy{};
+  // The OpenGL back end with the window's clears and draws left out of the
+  // frames no picture is taken of (drawEveryFrame off).
+  rlBackend glCopy{};
+  bool drawEveryFrame = false;
+  bool onWindow = true;
   audioDeviceBackend audioCopy{};
   uiHookFn gamePageHook = nullptr;
   std::vector<std::function<void()>> inFrame;
@@ -184,12 +190,43 @@ void readBackBuffer() {
   s_run.shot = std::move(image);
 }
 
+// Whether this frame's drawing onto the window is looked at. Off-screen
+// targets are always drawn: what they hold may be used frames later.
+bool windowUnseen() { return s_run.onWindow && !s_run.drawEveryFrame && !s_run.shotWanted; }
+
 void sdlSwapWithShot() {
   if (s_run.shotWanted) {
     readBackBuffer();
     s_run.shotWanted = false;
+  } else if (!s_run.drawEveryFrame) {
+    return;
   }
   s_sdl->swapBuffers();
+}
+
+// Rasterizing a frame on the software driver costs far more than the game's
+// own work, and a test looks only at the frames it takes a picture of.
+void glEndPrimitiveSeen(rlContext* ctx) {
+  if (windowUnseen()) {
+    rlPreparePrimitive(ctx);
+    return;
+  }
+  rlGetGLBackend()->endPrimitive(ctx);
+}
+
+void glClearSeen(bool colour, bool depth) {
+  if (windowUnseen()) {
+    // The state the clear leaves behind, for the draws that follow.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    if (g_rl.depthAvailable && depth) glDepthMask(GL_FALSE);
+    return;
+  }
+  rlGetGLBackend()->clear(colour, depth);
+}
+
+void glBindRenderTargetSeen(rlRenderTarget* target) {
+  rlGetGLBackend()->bindRenderTarget(target);
+  s_run.onWindow = target->framebuffer == 0;
 }
 
 std::string testName() {
@@ -403,7 +440,10 @@ static void finishRun(int code) {
   // The archive layer outlives a run: a served store.xml must not reach the next one.
   if (!s_run.storeDir.empty() && PHYSFS_isInit()) PHYSFS_unmount(s_run.storeDir.c_str());
   if (!s_run.previousDir.empty()) fs::current_path(s_run.previousDir);
-  if (s_run.backend == E2E_SDL_GL) stopPrivateX();
+  if (s_run.backend == E2E_SDL_GL) {
+    rlUseBackend(nullptr);
+    stopPrivateX();
+  }
 }
 
 e2eDriver::e2eDriver() {}
@@ -508,6 +548,12 @@ e2eDriver::~e2eDriver() {
     s_run.sdlCopy.swapBuffers = sdlSwapWithShot;
     s_run.sdlCopy.getUserLocale = runLocale;
     enginePlatformUseBackend(&s_run.sdlCopy);
+    s_run.drawEveryFrame = options.drawEveryFrame;
+    s_run.glCopy = *rlGetGLBackend();
+    s_run.glCopy.endPrimitive = glEndPrimitiveSeen;
+    s_run.glCopy.clear = glClearSeen;
+    s_run.glCopy.bindRenderTarget = glBindRenderTargetSeen;
+    rlUseBackend(&s_run.glCopy);
   }
 
   engineInit(nullptr);

@@ -54,6 +54,10 @@ struct e2eOptions {
   // folder is used as it is (a restart on the same files).
   std::string folder;
   bool keepFolder = false;
+  // A GL run rasterizes onto the window only the frames whose picture is
+  // taken (screenshot); the others run every draw call of the game but leave
+  // the window as it was. Set for a test that looks at the window by other means.
+  bool drawEveryFrame = false;
   // Served as data/store/store.xml in place of the archive's copy when set.
   std::string storeXml;
   // Files written into savegame/ before the start: {name, bytes}.
