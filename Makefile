@@ -52,15 +52,17 @@ play: build
 # the clang fuzz targets, each run over its committed inputs.
 test: fuzz-deps test-suite build fuzz-regress
 
-# One ctest job per core: the long picture tests are registered as several
-# shares each (tests/CMakeLists.txt), so the jobs stay busy to the end. A test
-# without a time limit of its own gets fifteen minutes: room for a machine
-# whose every core is busy with other work.
+# Two ctest jobs per core: the tests that play the real game wait on it in real
+# time for most of their run and leave the processor to a second job, and the
+# long picture tests are registered as several shares each (tests/CMakeLists.txt),
+# so the jobs stay busy to the end. A test without a time limit of its own gets
+# fifteen minutes: room for a machine whose every core is busy with other work.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 test-suite: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON -DKELVO_TESTS=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 # The tables in code/ that the scripts in tools/scripts/ write from data/tables/:
 # `generate` rewrites them after a table changes, `check-generated` (also a test
