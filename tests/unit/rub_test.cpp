@@ -274,6 +274,39 @@ TEST_F(RubTest, ALongFrameRubsAllTheWayThePointerWentNotOnlyWhereItEnded) {
   g_engine.logicalScaleY = scaleY;
 }
 
+// A slow frame can bring the press, the whole stroke and the release together
+// (a loaded machine, a quick hand): the way from the press to the release is
+// rubbed, not only the place pressed; a stroke after a release is not.
+TEST_F(RubTest, APressAStrokeAndAReleaseInOneFrameRubTheWayBetween) {
+  const float scaleX = g_engine.logicalScaleX, scaleY = g_engine.logicalScaleY;
+  g_engine.logicalScaleX = g_engine.logicalScaleY = 1.0f;
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released in the frame" : "held at the frame's end");
+    rub.prepare();
+    rub.setRect(RECT);
+    touchReset();
+    // Passed before the press: not dragged.
+    touchPassed(300.0f, 150.0f);
+    touchMoved(110.0f, 150.0f, TOUCH_FLAG_LOGICAL);
+    touchBegan(110, 150, TOUCH_FLAG_LOGICAL);
+    for (int i = 1; i <= 10; i++) touchPassed(110.0f + 18.0f * (float)i, 150.0f);
+    for (int i = 9; i >= 0; i--) touchPassed(110.0f + 18.0f * (float)i, 150.0f);
+    if (released) {
+      touchEnded(110, 150, TOUCH_FLAG_LOGICAL);
+      // After the release: a move with no button held rubs nothing.
+      touchPassed(110.0f, 250.0f);
+    }
+    touchUpdate();
+    step(0.5f);
+    touchTrackVelocity();
+    EXPECT_GE(rub.numSpots, 15);
+    EXPECT_EQ(touchIsDragging(), !released);
+  }
+  touchReset();
+  g_engine.logicalScaleX = scaleX;
+  g_engine.logicalScaleY = scaleY;
+}
+
 TEST_F(RubTest, RenderDrawsTheCoverThenTheSpotsThroughTheMask) {
   // A spot near the right edge: its quad is clipped to the rectangle.
   rub.numSpots = 1;

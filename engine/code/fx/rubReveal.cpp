@@ -81,7 +81,8 @@ void rubReveal::update(float spotSize, int sparkleTexture, const vec4* sparkleCo
   sparkleTimer += dt;
   soundTimer += dt;
   if (complete) fade = std::max(0.0f, fade - engineGetDeltaSecs());
-  if (!touchIsDragging() || complete || !enabled) return;
+  // A release ends the drag, but the way to it in its frame was still rubbed.
+  if ((!touchIsDragging() && !touchIsReleased()) || complete || !enabled) return;
 
   // The way the pointer went this frame; without one, where it is.
   const vec2* path = nullptr;

@@ -70,10 +70,33 @@ static void touchPathAdd(const vec2& p) {
 }
 
 extern "C" {
+// The press still waiting in the queue, with no release after it: a slow frame
+// can bring a press and the drag after it together.
+static const touchEvent* touchQueuedPress() {
+  for (int i = g_touch.eventCount - 1; i >= 0; i--) {
+    if (g_touch.events[i].kind == TOUCH_EVENT_UP) return nullptr;
+    if (g_touch.events[i].kind == TOUCH_EVENT_DOWN) return &g_touch.events[i];
+  }
+  return nullptr;
+}
+
 void touchPassed(float x, float y) {
   float lx = x, ly = y;
   touchToScreen(x, y, &lx, &ly);
-  if (g_touch.dragging) touchPathAdd(vec2(lx, ly));
+  if (g_touch.dragging) {
+    touchPathAdd(vec2(lx, ly));
+    return;
+  }
+  const touchEvent* press = touchQueuedPress();
+  if (!press) return;
+  if (!g_touch.pathAfterQueuedPress) {
+    float px = press->x, py = press->y;
+    if (!(press->flags & TOUCH_FLAG_LOGICAL)) touchToScreen(press->x, press->y, &px, &py);
+    g_touch.pathCount = 0;
+    touchPathAdd(vec2(px, py));
+    g_touch.pathAfterQueuedPress = true;
+  }
+  touchPathAdd(vec2(lx, ly));
 }
 void touchBegan(float x, float y, int flags) { touchAddEvent(TOUCH_EVENT_DOWN, x, y, flags); }
 void touchMoved(float x, float y, int flags) { touchAddEvent(TOUCH_EVENT_MOVE, x, y, flags); }
@@ -121,9 +144,13 @@ void touchProcessEvents() {
         g_touch.controlCaptured = false;
         touchUpdatePosition(x, y, event.flags);
         touchStartDrag();
-        // The way there was not dragged.
-        g_touch.pathCount = 0;
-        touchPathAdd(g_touch.position);
+        // The way there was not dragged; the way after it, when it came in
+        // the same frame, was.
+        if (!g_touch.pathAfterQueuedPress) {
+          g_touch.pathCount = 0;
+          touchPathAdd(g_touch.position);
+        }
+        g_touch.pathAfterQueuedPress = false;
         g_touch.active = true;
         break;
       case TOUCH_EVENT_ALT_CLICK:
@@ -152,6 +179,7 @@ void touchProcessEvents() {
     }
   }
   g_touch.eventCount = 0;
+  g_touch.pathAfterQueuedPress = false;
   if (g_touch.pathCount == 0) touchPathAdd(g_touch.position);
 }
 

@@ -77,6 +77,8 @@ struct touchState {
   // queue kept. A long frame gathers many of a mouse's steps, and whatever
   // follows the pointer's motion (rubbing) must see them all.
   int32_t pathCount;
+  // The path holds the way passed after a press this frame has not taken up yet.
+  bool pathAfterQueuedPress = false;
   vec2 path[TOUCH_MAX_PATH];
   // The interface toolkit's slider drag.
   bool sliderDragActive;
