@@ -214,8 +214,10 @@ void touchTrackVelocity() {
   g_touch.altClickThisFrame = false;
   g_touch.movedThisFrame = false;
   if (g_touch.active) g_touch.previousPosition = g_touch.position;
-  // The next frame's path starts here.
+  // The next frame's path starts here (a press left waiting for the next
+  // frame starts its own there).
   g_touch.pathCount = 0;
+  g_touch.pathAfterQueuedPress = false;
   touchPathAdd(g_touch.position);
 }
 
