@@ -192,20 +192,12 @@ class DamagedInstall : public ::testing::Test {
 
   // Waits (real time) for a line in the log after *from, and moves *from past it.
   bool waitLog(const std::string& line, size_t* from, double seconds) {
-    return waitFor(
-        [&] {
-          const size_t at = file("vedevIzaro.log").find(line, *from);
-          if (at == std::string::npos) return false;
-          *from = at + line.size();
-          return true;
-        },
-        seconds);
+    return waitFor([&] { return logged(line, from); }, seconds);
   }
 
-  // A key pressed on the game's window until the page it leads to is logged: a
-  // press during a page's transition is not taken, and the game says when one was.
-  bool pressUntilPage(unsigned long keysym, int page, size_t* from) {
-    const std::string line = "Page " + std::to_string(page) + "\n";
+  // A key pressed on the game's window until `done`: a press during a page's
+  // transition is not taken, and the game says when one was.
+  bool pressUntil(unsigned long keysym, const std::function<bool()>& done) {
     for (int attempt = 0; attempt < 10; attempt++) {
       xsessionFocus(xsessionFindWindow("Jubix Kelvo"));
       const unsigned int code = xsessionKeycode(keysym);
@@ -214,9 +206,23 @@ class DamagedInstall : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
       xsessionFakeKey(code, false);
       xsessionSync();
-      if (waitLog(line, from, 20)) return true;
+      if (waitFor(done, 20)) return true;
     }
     return false;
+  }
+
+  // The line in the log after *from; *from moves past it.
+  bool logged(const std::string& line, size_t* from) const {
+    const size_t at = file("vedevIzaro.log").find(line, *from);
+    if (at == std::string::npos) return false;
+    *from = at + line.size();
+    return true;
+  }
+
+  // A key pressed until the page it leads to is logged.
+  bool pressUntilPage(unsigned long keysym, int page, size_t* from) {
+    const std::string line = "Page " + std::to_string(page) + "\n";
+    return pressUntil(keysym, [&] { return logged(line, from); });
   }
 
   // The whole screen, to look at, under the test build.
@@ -333,12 +339,19 @@ TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
   start();
   size_t at = 0;
   ASSERT_TRUE(waitLog("Page 7\n", &at, BOX_WAIT_SECONDS)) << report();
-  // Play on the main menu, the first chapter, the first stage.
-  for (int page : {29, 30, 1}) ASSERT_TRUE(pressUntilPage(XK_Return, page, &at)) << page << "\n" << report();
+  // Play on the main menu, the first chapter, then the first stage.
+  for (int page : {29, 30}) ASSERT_TRUE(pressUntilPage(XK_Return, page, &at)) << page << "\n" << report();
+  // The painting loads as the level opens, beside the page's fade: its box may
+  // come before the level's page is logged or after it, and while the box is
+  // up the game takes no key.
+  size_t level = at;
+  ASSERT_TRUE(pressUntil(XK_Return, [&] { return !boxGone() || logged("Page 1\n", &level); }))
+      << "neither the level nor a box\n" << report();
   ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
   screenshot(paintings.name);
   answerBox();
   ASSERT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+  ASSERT_TRUE(waitLog("Page 1\n", &at, BOX_WAIT_SECONDS)) << "the level did not open behind the box\n" << report();
   // Still playing: the pause page opens.
   ASSERT_TRUE(pressUntilPage(XK_Escape, 2, &at)) << report();
   screenshot("paintings_are_noise_game_goes_on");
