@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -99,6 +100,8 @@ struct damageCase {
   const char* fault;   // the start of the log line that names the file and the damage
   const char* detail;  // further on that line
 };
+
+void PrintTo(const damageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedInstall : public ::testing::Test {
  protected:
@@ -219,8 +222,10 @@ class DamagedInstall : public ::testing::Test {
     return true;
   }
 
-  // A key pressed until the page it leads to is logged.
-  bool pressUntilPage(unsigned long keysym, int page, size_t* from) {
+  // Once the game says `onPage` takes input, a key pressed until the page it
+  // leads to is logged.
+  bool pressUntilPage(int onPage, unsigned long keysym, int page, size_t* from) {
+    if (!waitLog("Input opens on page " + std::to_string(onPage) + "\n", from, BOX_WAIT_SECONDS)) return false;
     const std::string line = "Page " + std::to_string(page) + "\n";
     return pressUntil(keysym, [&] { return logged(line, from); });
   }
@@ -317,14 +322,13 @@ void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
   EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
 }
 
-TEST_F(DamagedInstall, EachDamageIsToldAndEndsTheStartInOrder) {
-  for (const damageCase& c : DAMAGES) {
-    SCOPED_TRACE(c.name);
-    checkStartEndsInOrder(c);
-    // A game a failed case left running ends before the next starts.
-    TearDown();
-  }
-}
+// One start a case, so that the cases run side by side in shares of their own.
+class DamagedStart : public DamagedInstall, public ::testing::WithParamInterface<damageCase> {};
+
+TEST_P(DamagedStart, IsToldAndEndsInOrder) { checkStartEndsInOrder(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedStart, ::testing::ValuesIn(DAMAGES),
+                         [](const ::testing::TestParamInfo<damageCase>& info) { return std::string(info.param.name); });
 
 // Pictures loaded on demand are not part of the start: a damaged one is told
 // once, left out of the picture, and the game goes on (here into a level, whose
@@ -340,7 +344,9 @@ TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
   size_t at = 0;
   ASSERT_TRUE(waitLog("Page 7\n", &at, BOX_WAIT_SECONDS)) << report();
   // Play on the main menu, the first chapter, then the first stage.
-  for (int page : {29, 30}) ASSERT_TRUE(pressUntilPage(XK_Return, page, &at)) << page << "\n" << report();
+  ASSERT_TRUE(pressUntilPage(7, XK_Return, 29, &at)) << report();
+  ASSERT_TRUE(pressUntilPage(29, XK_Return, 30, &at)) << report();
+  ASSERT_TRUE(waitLog("Input opens on page 30\n", &at, BOX_WAIT_SECONDS)) << report();
   // The painting loads as the level opens, beside the page's fade: its box may
   // come before the level's page is logged or after it, and while the box is
   // up the game takes no key.
@@ -353,7 +359,8 @@ TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
   ASSERT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
   ASSERT_TRUE(waitLog("Page 1\n", &at, BOX_WAIT_SECONDS)) << "the level did not open behind the box\n" << report();
   // Still playing: the pause page opens.
-  ASSERT_TRUE(pressUntilPage(XK_Escape, 2, &at)) << report();
+  ASSERT_TRUE(pressUntilPage(1, XK_Escape, 2, &at)) << report();
+  EXPECT_TRUE(waitLog("Input opens on page 2\n", &at, BOX_WAIT_SECONDS)) << report();
   screenshot("paintings_are_noise_game_goes_on");
   EXPECT_EQ(kill(game, SIGTERM), 0);
   EXPECT_EQ(waitExit(), 0) << report();
