@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--list") == 0) {
     std::vector<archiveEntry> entries;
     if (!archiveReadFile(argv[2], &entries, &error)) return packFailed(error);
-    for (const archiveEntry& entry : entries) printf("%10zu  %s\n", entry.data.size(), entry.name.c_str());
+    for (const archiveEntry& entry : entries) printf("%10zu  %s\n", entry.data.size(), archiveShowName(entry.name).c_str());
     return 0;
   }
   if (argc == 4 && strcmp(argv[1], "--extract") == 0) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "file/file.h"
 
@@ -70,10 +71,11 @@ static bool archiveDeflate(const std::string& in, std::string* out) {
 }
 
 // Relative, "/"-separated, no empty, "." or ".." parts, no ':' or '\' (the
-// archive reader refuses both in a lookup): such a name can be found by the game
-// and stays inside the folder it is unpacked into.
+// archive reader refuses both in a lookup) and no NUL byte (the reader and the
+// system's calls end a name there): such a name can be found by the game and
+// stays inside the folder it is unpacked into.
 static bool archiveNameIsSafe(const std::string& name) {
-  if (name.empty() || name.find(':') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  if (name.empty() || name.find_first_of(std::string(":\\\0", 3)) != std::string::npos) return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = name.find('/', start);
@@ -94,7 +96,8 @@ bool archiveBuild(const std::vector<archiveEntry>& entries, std::string* out, st
   const char* key = fileGetArchiveKey();
   for (const archiveEntry& entry : entries) {
     if (!archiveNameIsSafe(entry.name))
-      return archiveFail(error, "cannot store '" + entry.name + "': names must be relative paths without ':', '\\', '.' or '..' parts");
+      return archiveFail(error, "cannot store '" + archiveShowName(entry.name) +
+                                    "': names must be relative paths without ':', '\\', NUL, '.' or '..' parts");
     if (entry.name.size() > 0xffff) return archiveFail(error, "name too long: " + entry.name);
     if (entry.data.size() >= ARCHIVE_MAX_ENTRY_SIZE) return archiveFail(error, "file too large: " + entry.name);
 
@@ -217,18 +220,25 @@ static bool archiveFindEnd(const std::string& tail, uint64_t totalSize, archiveE
   out->centralSize = archiveGet32(tail, end + 12);
   out->centralOffset = archiveGet32(tail, end + 16);
   if (out->centralOffset + out->centralSize > tailStart + end)
-    return archiveFail(error, "damaged archive (directory out of range)");
+    return archiveFail(error, "its directory lies outside the archive");
+  // Where the directory ends short of the record, PhysicsFS takes the gap for
+  // bytes put in front of the archive and reads every offset that much further
+  // on: it would read another directory than this one.
+  if (out->centralOffset + out->centralSize != tailStart + end)
+    return archiveFail(error, "its directory does not end where its end record starts");
   return true;
 }
 
-// The directory's entries, folders left out; `central` is the directory's bytes.
-static bool archiveParseCentral(const std::string& central, uint32_t count, std::vector<archiveDirEntry>* entries,
-                                std::string* error) {
+// The directory's entries, folders left out; `central` is the directory's
+// bytes, which start `centralOffset` bytes into the archive.
+static bool archiveParseCentral(const std::string& central, uint32_t count, uint64_t centralOffset,
+                                std::vector<archiveDirEntry>* entries, std::string* error) {
   entries->clear();
   size_t at = 0;
   for (uint32_t i = 0; i < count; i++) {
-    if (at + ARCHIVE_CENTRAL_SIZE > central.size() || archiveGet32(central, at) != ARCHIVE_SIG_CENTRAL)
-      return archiveFail(error, "damaged archive (directory entry " + std::to_string(i) + ")");
+    const std::string which = "directory entry " + std::to_string(i);
+    if (at + ARCHIVE_CENTRAL_SIZE > central.size()) return archiveFail(error, which + " runs past the directory");
+    if (archiveGet32(central, at) != ARCHIVE_SIG_CENTRAL) return archiveFail(error, which + " is not an entry header");
     archiveDirEntry entry;
     entry.flags = archiveGet16(central, at + 8);
     entry.method = archiveGet16(central, at + 10);
@@ -239,8 +249,9 @@ static bool archiveParseCentral(const std::string& central, uint32_t count, std:
     size_t extraLength = archiveGet16(central, at + 30);
     size_t commentLength = archiveGet16(central, at + 32);
     entry.localOffset = archiveGet32(central, at + 42);
+    entry.directoryOffset = centralOffset;
     if (at + ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength > central.size())
-      return archiveFail(error, "damaged archive (directory entry " + std::to_string(i) + ")");
+      return archiveFail(error, which + " runs past the directory");
     entry.name = central.substr(at + ARCHIVE_CENTRAL_SIZE, nameLength);
     at += ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength;
     if (!entry.name.empty() && entry.name.back() == '/') continue;  // a folder, written by other ZIP tools
@@ -256,13 +267,13 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
   archiveEnd end;
   if (!archiveFindEnd(bytes, bytes.size(), &end, error)) return false;
   std::vector<archiveDirEntry> directory;
-  if (!archiveParseCentral(bytes.substr((size_t)end.centralOffset, (size_t)end.centralSize), end.count, &directory,
-                           error))
+  if (!archiveParseCentral(bytes.substr((size_t)end.centralOffset, (size_t)end.centralSize), end.count,
+                           end.centralOffset, &directory, error))
     return false;
 
   const uint64_t centralOffset = end.centralOffset;
   for (const archiveDirEntry& dir : directory) {
-    const std::string& name = dir.name;
+    const std::string name = archiveShowName(dir.name);
     if (dir.flags & ARCHIVE_FLAG_CRYPT) return archiveFail(error, name + ": encrypted entries are not supported");
     if (dir.method != ARCHIVE_METHOD_STORED && dir.method != ARCHIVE_METHOD_DEFLATE)
       return archiveFail(error, name + ": unsupported compression method " + std::to_string(dir.method));
@@ -279,7 +290,7 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
     if (dataStart + dir.packedSize > centralOffset) return archiveFail(error, name + ": data out of range");
 
     archiveEntry entry;
-    entry.name = name;
+    entry.name = dir.name;
     if (dir.method == ARCHIVE_METHOD_STORED) {
       entry.data = bytes.substr((size_t)dataStart, (size_t)dir.plainSize);
     } else {
@@ -298,7 +309,7 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
   if (!archivePath || !entries) return archiveFail(error, "no archive path");
   entries->clear();
   FILE* fp = fopen(archivePath, "rb");
-  if (!fp) return archiveFail(error, std::string("cannot open ") + archivePath);
+  if (!fp) return archiveFail(error, "it cannot be opened");
   std::string why;
   bool ok = false;
   long size = -1;
@@ -308,27 +319,72 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
     std::string tail((size_t)std::min<long>(size, ARCHIVE_MAX_TAIL), '\0');
     archiveEnd end = {0, 0, 0};
     ok = fseek(fp, size - (long)tail.size(), SEEK_SET) == 0 && fread(&tail[0], 1, tail.size(), fp) == tail.size();
-    if (!ok) why = "cannot read its end";
+    if (!ok) why = "its end cannot be read";
     ok = ok && archiveFindEnd(tail, (uint64_t)size, &end, &why);
-    std::string central((size_t)end.centralSize, '\0');
+    // Sized only once the record is known to lie within the archive.
+    std::string central(ok ? (size_t)end.centralSize : 0, '\0');
     if (ok && !central.empty()) {
       ok = fseek(fp, (long)end.centralOffset, SEEK_SET) == 0 && fread(&central[0], 1, central.size(), fp) == central.size();
-      if (!ok) why = "cannot read its directory";
+      if (!ok) why = "its directory cannot be read";
     }
-    ok = ok && archiveParseCentral(central, end.count, entries, &why);
+    ok = ok && archiveParseCentral(central, end.count, end.centralOffset, entries, &why);
   } else {
-    why = "cannot read its size";
+    why = "its size cannot be read";
   }
   fclose(fp);
-  if (!ok) return archiveFail(error, std::string(archivePath) + ": " + why);
+  if (!ok) {
+    entries->clear();
+    return archiveFail(error, why);
+  }
   return true;
 }
 
 std::string archiveImpossibleSize(const archiveDirEntry& entry) {
+  // The packed bytes lie between the entry's local header and the directory.
+  if (entry.localOffset + ARCHIVE_LOCAL_SIZE + entry.packedSize > entry.directoryOffset)
+    return "claims " + std::to_string(entry.packedSize) + " packed bytes, more than the archive holds";
   if (entry.method == ARCHIVE_METHOD_STORED && entry.plainSize != entry.packedSize) return "stored sizes disagree";
   if (entry.method == ARCHIVE_METHOD_DEFLATE && entry.plainSize > entry.packedSize * ARCHIVE_MAX_DEFLATE_RATIO) {
     return "claims " + std::to_string(entry.plainSize) + " bytes, more than its " + std::to_string(entry.packedSize) +
            " packed bytes can hold";
+  }
+  return "";
+}
+
+std::string archiveShowName(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    const unsigned char byte = (unsigned char)c;
+    if (byte == 0) {
+      shown += "\\0";
+    } else if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      snprintf(hex, sizeof(hex), "\\x%02x", byte);
+      shown += hex;
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return shown;
+}
+
+std::string archiveNameProblem(const std::vector<archiveDirEntry>& entries) {
+  std::unordered_set<std::string> files;
+  for (const archiveDirEntry& entry : entries) {
+    const std::string shown = "\"" + archiveShowName(entry.name) + "\"";
+    if (entry.name.find('\0') != std::string::npos) return "the entry name " + shown + " holds a NUL byte";
+    if (!archiveNameIsSafe(entry.name)) return "the entry name " + shown + " is not a plain relative path";
+    if (!files.insert(entry.name).second) return "two entries are named " + shown;
+  }
+  // PhysicsFS holds one tree: a name cannot be a file and a folder of other files.
+  for (const archiveDirEntry& entry : entries) {
+    const std::string& name = entry.name;
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      if (files.count(name.substr(0, slash)))
+        return "\"" + archiveShowName(name.substr(0, slash)) + "\" names both a file and a folder";
+    }
   }
   return "";
 }
@@ -433,7 +489,7 @@ bool archiveExtract(const char* archivePath, const char* folder, std::string* er
   std::vector<archiveEntry> entries;
   if (!archiveReadFile(archivePath, &entries, error)) return false;
   for (const archiveEntry& entry : entries)
-    if (!archiveNameIsSafe(entry.name)) return archiveFail(error, "refusing to unpack '" + entry.name + "'");
+    if (!archiveNameIsSafe(entry.name)) return archiveFail(error, "refusing to unpack '" + archiveShowName(entry.name) + "'");
 
   std::error_code ec;
   for (const archiveEntry& entry : entries) {

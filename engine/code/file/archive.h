@@ -24,6 +24,7 @@ struct archiveDirEntry {
   uint64_t packedSize = 0;
   uint64_t plainSize = 0;
   uint64_t localOffset = 0;
+  uint64_t directoryOffset = 0;  // where the directory starts: every entry's bytes lie before it
 };
 
 // Whole ZIP bytes for the entries in the given order. Every entry is scrambled
@@ -41,15 +42,24 @@ bool archiveCollectFolder(const char* folder, std::vector<archiveEntry>* entries
 bool archivePackFolder(const char* folder, const char* archivePath, std::string* error);
 bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries, std::string* error);
 // Only the directory of an archive file (folders left out), read from its end:
-// what the file layer checks each entry it reads against.
+// what the file layer checks each entry it reads against. The error says what
+// is wrong with the archive, without its path.
 bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error);
+// Why the directory's names would not find the entries they name, "" when they
+// do: a name that is not a plain relative path (kelvo-pack writes no other),
+// that holds a NUL byte (PhysicsFS ends it there), two entries of one name, or
+// a name that is both a file and the folder of another.
+std::string archiveNameProblem(const std::vector<archiveDirEntry>& entries);
+// A name as a message shows it: a NUL byte as \0, other control bytes as \xNN
+// and a backslash as \\, so that nothing of it is cut off or hidden.
+std::string archiveShowName(const std::string& name);
 // Deflate codes at best 258 bytes (one longest match) in 2 bits: 1,032 plain
 // bytes for every packed byte.
 #define ARCHIVE_MAX_DEFLATE_RATIO 1032
-// Why an entry's header cannot be true, "" when it can: a stored entry holds
-// exactly its size, a deflated one unpacks to at most 1,032 times its packed
-// size. Readers ask this before they allocate what the header claims, so a
-// damaged or forged size costs nothing.
+// Why an entry's header cannot be true, "" when it can: its packed bytes lie
+// before the directory, a stored entry holds exactly its size, a deflated one
+// unpacks to at most 1,032 times its packed size. Readers ask this before they
+// allocate what the header claims, so a damaged or forged size costs nothing.
 std::string archiveImpossibleSize(const archiveDirEntry& entry);
 // zlib's CRC-32 of a block of any size.
 uint32_t archiveCrc(const void* data, size_t size);

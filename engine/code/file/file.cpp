@@ -19,15 +19,18 @@ static const char FILE_ARCHIVE_KEY[FILE_ARCHIVE_KEY_LENGTH + 1] = "tavrik";
 // What a mounted archive's directory says of each entry. PhysicsFS's ZIP reader
 // checks neither the checksum (a flipped byte in a stored entry comes back as
 // it is) nor whether the size a header claims can be true, and the whole size
-// is allocated before a byte is read.
+// is allocated before a byte is read. So nothing of an archive is read that its
+// directory, as read here, does not vouch for.
 struct fileArchiveEntryInfo {
   uint32_t crc = 0;
+  uint64_t plainSize = 0;
   std::string impossibleSize;  // why the claimed size cannot be true; "" when it can
 };
 
 struct fileArchiveIndex {
   std::string mountPath;  // as mounted, which is what PHYSFS_getRealDir answers
   std::string name;       // as the caller named it, for messages
+  bool archive = false;   // false for a mounted folder, whose files are read as on disk
   std::unordered_map<std::string, fileArchiveEntryInfo> entries;
 };
 
@@ -143,6 +146,14 @@ static void fileForgetArchive(const std::string& mountPath) {
              list.end());
 }
 
+// A damaged archive is not mounted, so that nothing of it is read unchecked;
+// as with a missing one, a file later not found names it as the cause.
+static bool fileRefuseArchive(const std::string& path, const char* name, const std::string& why) {
+  engineLog("FileAddSearchPath: %s is not a readable data archive (%s)\n", path.c_str(), why.c_str());
+  s_file.mountProblem = std::string("the data archive ") + name + " is damaged or unreadable (" + why + ")";
+  return false;
+}
+
 bool fileAddSearchPath(const char* name) {
   if (!name || !name[0] || !fileInit(nullptr)) return false;
   std::string path = fileResolveSearchPath(name);
@@ -153,31 +164,32 @@ bool fileAddSearchPath(const char* name) {
     s_file.mountProblem = std::string("the data archive ") + name + " is missing";
     return false;
   }
-  if (!PHYSFS_mount(path.c_str(), nullptr, 1)) {
-    const char* why = filePhysfsError();
-    engineLog("FileAddSearchPath: %s is not a readable data archive (%s)\n", path.c_str(), why);
-    s_file.mountProblem = std::string("the data archive ") + name + " is damaged or unreadable (" + why + ")";
-    return false;
-  }
-  s_file.mountProblem.clear();
+  // PhysicsFS keeps the directory it read at the first mount: a second mount
+  // reads the archive as it is now.
+  if (PHYSFS_getMountPoint(path.c_str())) PHYSFS_unmount(path.c_str());
+  fileForgetArchive(path);
 
   fileArchiveIndex index;
   index.mountPath = path;
   index.name = name;
-  std::vector<archiveDirEntry> directory;
-  std::string error;
-  if (S_ISREG(st.st_mode)) {
-    if (archiveReadDirectory(path.c_str(), &directory, &error)) {
-      for (const archiveDirEntry& entry : directory) {
-        fileArchiveEntryInfo& info = index.entries[entry.name];
-        info.crc = entry.crc;
-        info.impossibleSize = archiveImpossibleSize(entry);
-      }
-    } else {
-      engineLog("FileAddSearchPath: %s; its entries are read unchecked\n", error.c_str());
+  index.archive = !S_ISDIR(st.st_mode);
+  if (index.archive) {
+    // PhysicsFS mounts archives whose directory this reader refuses, and finds
+    // entries under other names than the directory gives (it ends a name at a
+    // NUL byte): either way the index would not vouch for what is read.
+    std::vector<archiveDirEntry> directory;
+    std::string why;
+    if (archiveReadDirectory(path.c_str(), &directory, &why)) why = archiveNameProblem(directory);
+    if (!why.empty()) return fileRefuseArchive(path, name, why);
+    for (const archiveDirEntry& entry : directory) {
+      fileArchiveEntryInfo& info = index.entries[entry.name];
+      info.crc = entry.crc;
+      info.plainSize = entry.plainSize;
+      info.impossibleSize = archiveImpossibleSize(entry);
     }
   }
-  fileForgetArchive(path);
+  if (!PHYSFS_mount(path.c_str(), nullptr, 1)) return fileRefuseArchive(path, name, filePhysfsError());
+  s_file.mountProblem.clear();
   s_file.archives.push_back(std::move(index));
   return true;
 }
@@ -189,42 +201,69 @@ bool fileRemoveSearchPath(const char* name) {
   return PHYSFS_unmount(path.c_str()) != 0;
 }
 
+// PhysicsFS looks a path up with leading, doubled and trailing slashes left out.
 std::string fileArchiveEntryName(const char* path) {
   std::string name;
   for (const char* c = path; *c; c++)
     if (*c != '/' || (!name.empty() && name.back() != '/')) name.push_back(*c);
+  while (!name.empty() && name.back() == '/') name.pop_back();
   return name;
 }
 
-// The directory's word on the entry the archive reader finds for the path; null
-// for a path of an archive whose directory could not be read, or of a folder.
-static const fileArchiveEntryInfo* fileFindArchiveEntry(const char* path) {
-  const char* mounted = PHYSFS_getRealDir(path);
+static const fileArchiveIndex* fileFindMount(const char* mounted) {
   if (!mounted) return nullptr;
-  for (const fileArchiveIndex& index : s_file.archives) {
-    if (index.mountPath != mounted) continue;
-    auto found = index.entries.find(fileArchiveEntryName(path));
-    return found == index.entries.end() ? nullptr : &found->second;
-  }
+  for (const fileArchiveIndex& index : s_file.archives)
+    if (index.mountPath == mounted) return &index;
   return nullptr;
 }
 
-// Whether bytes read for the path from the archive are the bytes stored there.
-static bool fileArchiveBytesAreWhole(const char* path, const void* data, size_t size) {
-  const fileArchiveEntryInfo* entry = fileFindArchiveEntry(path);
-  return !entry || archiveCrc(data, size) == entry->crc;
+// Why the archive reader's file for the path, of `length` bytes, is not to be
+// read, "" when it may be. Then *entry is the directory's word on it, which
+// the bytes read are checked against; null for a file of a mounted folder.
+static std::string fileArchiveRefusal(const char* path, PHYSFS_sint64 length, const fileArchiveEntryInfo** entry) {
+  *entry = nullptr;
+  const char* mounted = PHYSFS_getRealDir(path);
+  const fileArchiveIndex* index = fileFindMount(mounted);
+  if (!index) {
+    // Mounted past this layer (tests mount folders): a folder's files are files on disk.
+    struct stat st;
+    if (mounted && stat(mounted, &st) == 0 && S_ISDIR(st.st_mode)) return "";
+    return "the archive was mounted without its directory read";
+  }
+  if (!index->archive) return "";
+  auto found = index->entries.find(fileArchiveEntryName(path));
+  if (found == index->entries.end()) return "the archive's directory does not list it";
+  const fileArchiveEntryInfo& info = found->second;
+  if (!info.impossibleSize.empty()) return info.impossibleSize;
+  if (length < 0 || (uint64_t)length != info.plainSize) {
+    return "the archive reader gives it " + std::to_string(length) + " bytes, the archive's directory " +
+           std::to_string(info.plainSize);
+  }
+  *entry = &info;
+  return "";
 }
 
-// Why the size the archive gives for the path cannot be true ("" when it can).
-static std::string fileArchiveImpossibleSize(const char* path) {
-  const fileArchiveEntryInfo* entry = fileFindArchiveEntry(path);
-  return entry ? entry->impossibleSize : std::string();
+// Whether a mounted archive's directory lists the path, which the archive
+// reader then failed to open.
+static bool fileArchiveLists(const char* path) {
+  const std::string name = fileArchiveEntryName(path);
+  for (const fileArchiveIndex& index : s_file.archives)
+    if (index.archive && index.entries.count(name)) return true;
+  return false;
+}
+
+// Why the archive reader's last call failed; "" when it gave no reason. Reading
+// the reason clears it, so one left by an earlier call is never taken for the next.
+static std::string filePhysfsReason() {
+  const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+  return code == PHYSFS_ERR_OK ? std::string() : PHYSFS_getErrorByCode(code);
 }
 
 static std::string fileArchiveNameOf(const char* path) {
   const char* mounted = PHYSFS_getRealDir(path);
+  if (const fileArchiveIndex* index = fileFindMount(mounted)) return index->name;
   for (const fileArchiveIndex& index : s_file.archives)
-    if (mounted && index.mountPath == mounted) return index.name;
+    if (index.archive && index.entries.count(fileArchiveEntryName(path))) return index.name;
   return mounted ? mounted : "the data archive";
 }
 
@@ -258,20 +297,27 @@ enum { FILE_NOT_IN_ARCHIVE, FILE_OPENED, FILE_REFUSED };
 // not looked for on disk.
 static int fileOpenFromArchive(fileHandle* handle, const char* path) {
   if (!PHYSFS_isInit()) return FILE_NOT_IN_ARCHIVE;
+  filePhysfsReason();
   PHYSFS_File* file = PHYSFS_openRead(path);
-  if (!file) return FILE_NOT_IN_ARCHIVE;
+  if (!file) {
+    const std::string why = filePhysfsReason();
+    if (!fileArchiveLists(path)) return FILE_NOT_IN_ARCHIVE;
+    fileReportDamage(path, "the archive reader cannot open it: " + (why.empty() ? std::string("no reason given") : why));
+    return FILE_REFUSED;
+  }
   PHYSFS_sint64 length = PHYSFS_fileLength(file);
+  const fileArchiveEntryInfo* entry = nullptr;
+  const std::string refusal = fileArchiveRefusal(path, length, &entry);
+  if (!refusal.empty()) {
+    PHYSFS_close(file);
+    fileReportDamage(path, refusal);
+    return FILE_REFUSED;
+  }
   // fileLength + 1 must still fit the int sizes callers use.
   if (length < 0 || length >= INT_MAX) {
     engineLog("FileOpen: %s has no usable length in the archive\n", path);
     s_file.lastError = std::string(path) + " has no usable length in " + fileArchiveNameOf(path);
     PHYSFS_close(file);
-    return FILE_REFUSED;
-  }
-  const std::string impossible = fileArchiveImpossibleSize(path);
-  if (!impossible.empty()) {
-    PHYSFS_close(file);
-    fileReportDamage(path, impossible);
     return FILE_REFUSED;
   }
   handle->physfsFile = file;
@@ -349,6 +395,7 @@ fileHandle* fileLoad(const char* path) {
 
   int64_t got;
   if (handle->physfsFile) {
+    filePhysfsReason();
     got = PHYSFS_readBytes(handle->physfsFile, handle->data, (PHYSFS_uint64)length);
   } else {
     got = (int64_t)fread(handle->data, 1, (size_t)length, handle->fp);
@@ -358,7 +405,10 @@ fileHandle* fileLoad(const char* path) {
   // compressed bytes that no longer inflate.
   if (got != length) {
     if (handle->physfsFile) {
-      fileReportDamage(path, filePhysfsError());
+      const std::string why = filePhysfsReason();
+      fileReportDamage(path, !why.empty() ? why
+                                          : "its data ends after " + std::to_string(got < 0 ? 0 : got) + " of " +
+                                                std::to_string(length) + " bytes");
     } else {
       engineLog("FileLoad: short read of %s (%lld of %d bytes)\n", path, (long long)(got < 0 ? 0 : got), length);
       s_file.lastError = std::string(path) + " could not be read whole";
@@ -366,10 +416,16 @@ fileHandle* fileLoad(const char* path) {
     fileClose(handle);
     return nullptr;
   }
-  if (handle->physfsFile && !fileArchiveBytesAreWhole(path, handle->data, (size_t)length)) {
-    fileReportDamage(path, "checksum mismatch");
-    fileClose(handle);
-    return nullptr;
+  if (handle->physfsFile) {
+    // The bytes read must be the bytes the directory stored.
+    const fileArchiveEntryInfo* entry = nullptr;
+    std::string why = fileArchiveRefusal(path, length, &entry);
+    if (why.empty() && entry && archiveCrc(handle->data, (size_t)length) != entry->crc) why = "checksum mismatch";
+    if (!why.empty()) {
+      fileReportDamage(path, why);
+      fileClose(handle);
+      return nullptr;
+    }
   }
   handle->data[length] = 0;
   if (handle->physfsFile) fileUnscramble(handle->data, length, FILE_ARCHIVE_KEY);
@@ -381,17 +437,19 @@ bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
   if (PHYSFS_isInit()) {
     if (PHYSFS_File* file = PHYSFS_openRead(path)) {
       const PHYSFS_sint64 length = PHYSFS_fileLength(file);
-      bool ok = length > 0 && length < INT_MAX && fileArchiveImpossibleSize(path).empty();
+      const fileArchiveEntryInfo* entry = nullptr;
+      // A damaged entry is refused quietly here; fileLoad of the same path says why.
+      bool ok = fileArchiveRefusal(path, length, &entry).empty() && length > 0 && length < INT_MAX;
       if (ok) {
         bytes->resize((size_t)length);
         ok = PHYSFS_readBytes(file, bytes->data(), (PHYSFS_uint64)length) == length;
       }
       PHYSFS_close(file);
-      // A damaged entry is refused quietly here; fileLoad of the same path says why.
-      ok = ok && fileArchiveBytesAreWhole(path, bytes->data(), bytes->size());
+      ok = ok && (!entry || archiveCrc(bytes->data(), bytes->size()) == entry->crc);
       if (ok) fileUnscramble(reinterpret_cast<char*>(bytes->data()), (int)length, FILE_ARCHIVE_KEY);
       return ok;
     }
+    if (fileArchiveLists(path)) return false;
   }
   FILE* fp = fopen(path, "rb");
   if (!fp) return false;
