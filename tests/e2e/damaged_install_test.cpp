@@ -99,6 +99,9 @@ struct damageCase {
   std::function<void(std::string* archive)> damageArchive;
   const char* fault;   // the start of the log line that names the file and the damage
   const char* detail;  // further on that line
+  // The start ends in the engine's set-up, before the game reads a save: a
+  // save there is kept as it was.
+  bool endsInEngineSetUp = false;
 };
 
 void PrintTo(const damageCase& c, std::ostream* out) { *out << c.name; }
@@ -265,6 +268,33 @@ void claim640Mb(std::string* archive) {
   ASSERT_TRUE(damagedArchiveClaimSize(archive, "assets/data/strings/strings.xml", 640u << 20));
 }
 
+// Damages PhysicsFS reads past, and the game's own directory reader does not:
+// the archive is refused whole at the mount, so that nothing in it is read
+// unchecked, and the first file the start cannot read names it.
+const char* const STRINGS_ENTRY = "assets/data/strings/strings.xml";
+const char* const MENU_PICTURE_ENTRY = "assets/textures/frontend/logo_game_jubix_HD.png";
+
+void lastEntryRunsPast(std::string* archive, damagedArchiveField field) {
+  ASSERT_TRUE(damagedArchiveLastEntryRunsPast(archive, field));
+}
+
+// The strings file packed as "strings.xmlZ", and in the archive named
+// "strings.xml" and a NUL byte: PhysicsFS ends the name at the NUL.
+void renameStringsForANul(const std::string& tree) {
+  const std::string path = tree + "/" + STRINGS_ENTRY;
+  fs::rename(path, path + "Z");
+}
+
+void nameStringsWithANul(std::string* archive) {
+  const std::string nulName = std::string(STRINGS_ENTRY) + '\0';
+  ASSERT_TRUE(damagedArchiveRename(archive, std::string(STRINGS_ENTRY) + "Z", nulName));
+  ASSERT_TRUE(damagedArchiveClaimSize(archive, nulName, 640u << 20));
+}
+
+// The first file of the start is a shader.
+const char* const ARCHIVE_REFUSED =
+    "A shader cannot be loaded: the data archive resources/vedevizaro.dat is damaged or unreadable (";
+
 const damageCase DAMAGES[] = {
     {"pictures_are_noise",
      [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/ui", "/assets/textures/frontend"}); },
@@ -281,6 +311,20 @@ const damageCase DAMAGES[] = {
     {"entry_claims_640_mb", nullptr, claim640Mb,
      "assets/data/strings/strings.xml is damaged in resources/vedevizaro.dat (claims 671088640 bytes, more than its ",
      " packed bytes can hold). Reinstalling the game mends this."},
+    {"directory_runs_past_and_entry_claims_640_mb", nullptr,
+     [](std::string* archive) {
+       claim640Mb(archive);
+       lastEntryRunsPast(archive, DAMAGED_LAST_EXTRA_LENGTH);
+     },
+     ARCHIVE_REFUSED, " runs past the directory), so assets/data/shaders/", true},
+    {"name_holds_nul_and_claims_640_mb", renameStringsForANul, nameStringsWithANul, ARCHIVE_REFUSED,
+     "(the entry name \"assets/data/strings/strings.xml\\0\" holds a NUL byte), so assets/data/shaders/", true},
+    {"menu_picture_checksum_with_directory_damaged", nullptr,
+     [](std::string* archive) {
+       ASSERT_TRUE(damagedArchiveWrongChecksum(archive, MENU_PICTURE_ENTRY));
+       lastEntryRunsPast(archive, DAMAGED_LAST_COMMENT_LENGTH);
+     },
+     ARCHIVE_REFUSED, " runs past the directory), so assets/data/shaders/", true},
 };
 
 // One damaged start, from the game's start to its exit: a case that fails
@@ -288,6 +332,13 @@ const damageCase DAMAGES[] = {
 void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
   prepare(c);
   if (HasFatalFailure()) return;
+  std::string keptSave;
+  const std::string save = dir + "/game/savegame/vedevIzaro18_1.sav";
+  if (c.endsInEngineSetUp) {
+    ASSERT_TRUE(testReadFile(testSourcePath("fuzz/corpus/save/default-state.bin"), &keptSave));
+    fs::create_directories(dir + "/game/savegame");
+    ASSERT_TRUE(testWriteFile(save, keptSave));
+  }
   start();
   ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
   screenshot(c.name);
@@ -312,11 +363,16 @@ void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
   EXPECT_NE(shown.find("Error: Error initializing.  " + line), std::string::npos) << report();
   const std::string logged = unwrapped(log);
   EXPECT_NE(logged.find("Error initializing.  " + line), std::string::npos) << report();
+  if (c.endsInEngineSetUp) {
+    std::string after;
+    EXPECT_TRUE(testReadFile(save, &after) && after == keptSave) << "the save was not kept\n" << report();
+    EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+    return;
+  }
   // Tear-down saved the game: the save it queued is on the disk.
   const size_t saving = log.find("Saving state to ", fault);
   EXPECT_NE(saving, std::string::npos) << report();
   EXPECT_NE(log.find("localStorageManager save success\n", saving), std::string::npos) << report();
-  const std::string save = dir + "/game/savegame/vedevIzaro18_1.sav";
   EXPECT_TRUE(fs::is_regular_file(save) && fs::file_size(save) > 0) << report();
   EXPECT_TRUE(fs::is_regular_file(dir + "/game/savegame/vedevIzaro.slot"));
   EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));

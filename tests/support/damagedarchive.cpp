@@ -1,11 +1,13 @@
 #include "damagedarchive.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
 const char LOCAL_SIGNATURE[] = "PK\x03\x04";
 const char CENTRAL_SIGNATURE[] = "PK\x01\x02";
+const char END_SIGNATURE[] = "PK\x05\x06";
 
 void put32(std::string* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; i++) (*bytes)[at + i] = (char)((value >> (8 * i)) & 0xff);
@@ -13,6 +15,27 @@ void put32(std::string* bytes, size_t at, uint32_t value) {
 
 uint32_t get16(const std::string& bytes, size_t at) {
   return (uint32_t)(unsigned char)bytes[at] | ((uint32_t)(unsigned char)bytes[at + 1] << 8);
+}
+
+void put16(std::string* bytes, size_t at, uint32_t value) {
+  (*bytes)[at] = (char)(value & 0xff);
+  (*bytes)[at + 1] = (char)((value >> 8) & 0xff);
+}
+
+uint32_t get32(const std::string& bytes, size_t at) { return get16(bytes, at) | (get16(bytes, at + 2) << 16); }
+
+// Each header with the signature whose name (at nameAt, its length at
+// lengthAt) is the entry's; how many there were.
+int forEachHeader(std::string* archive, const char* signature, size_t lengthAt, size_t nameAt, const std::string& name,
+                  const std::function<void(size_t at)>& change) {
+  int found = 0;
+  for (size_t at = archive->find(signature); at != std::string::npos; at = archive->find(signature, at + 4)) {
+    if (at + nameAt + name.size() > archive->size() || get16(*archive, at + lengthAt) != name.size()) continue;
+    if (archive->compare(at + nameAt, name.size(), name) != 0) continue;
+    change(at);
+    found++;
+  }
+  return found;
 }
 
 // Every header with the signature whose name (at nameAt, its length at
@@ -35,4 +58,37 @@ bool damagedArchiveClaimSize(std::string* archive, const std::string& entryName,
   const int local = claimIn(archive, LOCAL_SIGNATURE, 26, 30, 22, entryName, plainSize);
   const int central = claimIn(archive, CENTRAL_SIGNATURE, 28, 46, 24, entryName, plainSize);
   return local > 0 && central > 0;
+}
+
+bool damagedArchiveRename(std::string* archive, const std::string& entryName, const std::string& newName) {
+  if (newName.size() != entryName.size()) return false;
+  auto rename = [&](size_t nameAt) { return [=](size_t at) { archive->replace(at + nameAt, newName.size(), newName); }; };
+  const int local = forEachHeader(archive, LOCAL_SIGNATURE, 26, 30, entryName, rename(30));
+  const int central = forEachHeader(archive, CENTRAL_SIGNATURE, 28, 46, entryName, rename(46));
+  return local > 0 && central > 0;
+}
+
+bool damagedArchiveWrongChecksum(std::string* archive, const std::string& entryName) {
+  auto flip = [&](size_t crcAt) {
+    return [=](size_t at) { put32(archive, at + crcAt, get32(*archive, at + crcAt) ^ 0x00a5a500u); };
+  };
+  const int local = forEachHeader(archive, LOCAL_SIGNATURE, 26, 30, entryName, flip(14));
+  const int central = forEachHeader(archive, CENTRAL_SIGNATURE, 28, 46, entryName, flip(16));
+  return local > 0 && central > 0;
+}
+
+bool damagedArchiveLastEntryRunsPast(std::string* archive, damagedArchiveField field) {
+  const size_t end = archive->rfind(END_SIGNATURE);
+  if (end == std::string::npos || end + 22 > archive->size()) return false;
+  const size_t count = get16(*archive, end + 10);
+  size_t at = get32(*archive, end + 16);
+  for (size_t i = 0; i + 1 < count; i++) {
+    if (at + 46 > end || archive->compare(at, 4, CENTRAL_SIGNATURE) != 0) return false;
+    at += 46 + get16(*archive, at + 28) + get16(*archive, at + 30) + get16(*archive, at + 32);
+  }
+  if (count == 0 || at + 46 > end || archive->compare(at, 4, CENTRAL_SIGNATURE) != 0) return false;
+  // The last entry's fields end where the end record starts; one more byte runs past.
+  const size_t fieldAt = at + (field == DAMAGED_LAST_EXTRA_LENGTH ? 30 : 32);
+  put16(archive, fieldAt, get16(*archive, fieldAt) + 1 + 0xff);
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +239,170 @@ TEST_F(FileTest, AMissingFileNamesAMissingOrUnreadableArchive) {
   ASSERT_TRUE(mount(dir + "/good.dat"));
   EXPECT_EQ(fileLoad("assets/gone.txt"), nullptr);
   EXPECT_STREQ(fileGetLastError(), "assets/gone.txt is missing");
+}
+
+// PhysicsFS mounts archives whose directory the file layer cannot read, and
+// finds entries under other names than the directory gives them: neither may be
+// read unchecked. Such an archive is refused at the mount, as a missing one is
+// not used, and a file later not found names it and why (here the entry that
+// claims 640 MB would otherwise be allocated in full).
+TEST_F(FileTest, AnArchiveWhoseDirectoryCannotVouchForItsEntriesIsNotMounted) {
+  std::string text;  // deflates well
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
+  const std::string nulName("assets/claims.txt\0", 18);
+  struct Case {
+    const char* label;
+    std::vector<archiveEntry> entries;
+    std::function<bool(std::string*)> damage;
+    std::string reason;
+  } cases[] = {
+      {"the last entry's extra field runs past the directory",
+       {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) {
+         return damagedArchiveClaimSize(b, "assets/claims.txt", 640u << 20) &&
+                damagedArchiveLastEntryRunsPast(b, DAMAGED_LAST_EXTRA_LENGTH);
+       },
+       "directory entry 1 runs past the directory"},
+      {"the last entry's comment runs past the directory",
+       {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) { return damagedArchiveLastEntryRunsPast(b, DAMAGED_LAST_COMMENT_LENGTH); },
+       "directory entry 1 runs past the directory"},
+      {"a name holds a NUL byte",
+       {{"assets/whole.txt", "untouched"}, {"assets/claims.txtZ", text}},
+       [&](std::string* b) {
+         return damagedArchiveClaimSize(b, "assets/claims.txtZ", 640u << 20) &&
+                damagedArchiveRename(b, "assets/claims.txtZ", nulName);
+       },
+       "the entry name \"assets/claims.txt\\0\" holds a NUL byte"},
+      {"a name with backslashes", {{"assets/whole.txt", "untouched"}, {"assets/sub/x.txt", "x"}},
+       [](std::string* b) { return damagedArchiveRename(b, "assets/sub/x.txt", "assets\\sub\\x.txt"); },
+       "the entry name \"assets\\\\sub\\\\x.txt\" is not a plain relative path"},
+      {"a name that is a file and a folder", {{"assets/whole.txt/x", "inside"}, {"assets/whole.txt", "untouched"}},
+       nullptr, "\"assets/whole.txt\" names both a file and a folder"},
+      {"the directory ends short of its end record", {{"assets/whole.txt", "untouched"}},
+       [](std::string* b) {
+         b->insert(b->size() - 22, "gap");
+         return true;
+       },
+       "its directory does not end where its end record starts"},
+  };
+  const std::string dir = testMakeTempDir("unvouched");
+  mkdir("assets", 0755);
+  ASSERT_TRUE(testWriteFile("assets/claims.txt", "a loose copy"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes, error;
+    ASSERT_TRUE(archiveBuild(c.entries, &bytes, &error)) << error;
+    if (c.damage) {
+      ASSERT_TRUE(c.damage(&bytes));
+    }
+    const std::string path = dir + "/data.dat";
+    ASSERT_TRUE(testWriteFile(path, bytes));
+    logCapture log;
+    const int faults = engineGetFaultCount();
+    EXPECT_FALSE(mount(path));
+    EXPECT_TRUE(log.contains("/data.dat is not a readable data archive (" + c.reason + ")\n")) << log.text();
+    EXPECT_EQ(fileLoad("assets/whole.txt"), nullptr);
+    EXPECT_EQ(std::string(fileGetLastError()), "the data archive " + path + " is damaged or unreadable (" + c.reason +
+                                                   "), so assets/whole.txt cannot be read");
+    std::vector<uint8_t> read;
+    EXPECT_FALSE(fileReadAll("assets/whole.txt", &read));
+    // As without an archive, loose files are read.
+    EXPECT_EQ(loadText("assets/claims.txt"), "a loose copy");
+    EXPECT_EQ(engineGetFaultCount(), faults);
+    fileRemoveSearchPath(path.c_str());
+  }
+  remove("assets/claims.txt");
+}
+
+// Every path the archive reader finds in a mounted archive is read against the
+// directory's entry for it, however the path is written; a path the reader
+// does not find in the archive is not read from it.
+TEST_F(FileTest, EveryPathTheArchiveReaderFindsIsChecked) {
+  const std::string dir = testMakeTempDir("spellings");
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild({{"assets/bad.txt", "bytes the checksum does not match"}, {"assets/good.txt", "good"}},
+                           &bytes, &error));
+  ASSERT_TRUE(damagedArchiveWrongChecksum(&bytes, "assets/bad.txt"));
+  const std::string path = dir + "/data.dat";
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  ASSERT_TRUE(mount(path));
+  struct Case {
+    const char* path;
+    const char* text;    // what loads; null when nothing does
+    const char* reason;  // fileGetLastError then
+  } cases[] = {
+      {"assets/bad.txt", nullptr, "assets/bad.txt is damaged in "},
+      {"assets//bad.txt", nullptr, "assets/bad.txt is damaged in "},
+      {"/assets/bad.txt", nullptr, "assets/bad.txt is damaged in "},
+      {"assets/bad.txt/", nullptr, "assets/bad.txt is damaged in "},
+      {"assets/good.txt/", "good", ""},
+      {"ASSETS/BAD.TXT", nullptr, "ASSETS/BAD.TXT is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int faults = engineGetFaultCount();
+    std::vector<uint8_t> read;
+    if (c.text) {
+      EXPECT_EQ(loadText(c.path), c.text);
+      ASSERT_TRUE(fileReadAll(c.path, &read));
+      EXPECT_EQ(std::string(read.begin(), read.end()), c.text);
+      continue;
+    }
+    EXPECT_EQ(fileLoad(c.path), nullptr);
+    EXPECT_EQ(std::string(fileGetLastError()).rfind(c.reason, 0), 0u) << fileGetLastError();
+    EXPECT_FALSE(fileReadAll(c.path, &read));
+    if (std::string(c.reason).find("damaged") != std::string::npos) {
+      EXPECT_EQ(std::string(fileGetLastError()), std::string(c.reason) + path + " (checksum mismatch)");
+      EXPECT_EQ(engineGetFaultCount(), faults + 1);
+    }
+  }
+}
+
+// An archive mounted past the file layer has no directory read for it: nothing
+// of it is read. A folder mounted so is read as files on disk are.
+TEST_F(FileTest, AnArchiveMountedPastTheFileLayerIsNotRead) {
+  const std::string dir = testMakeTempDir("pastlayer");
+  writeArchive(dir + "/data.dat", {{"assets/packed.txt", "only packed"}});
+  mkdir((dir + "/folder").c_str(), 0755);
+  mkdir((dir + "/folder/assets").c_str(), 0755);
+  std::string scrambled = "in a folder";  // the file layer descrambles whatever the archive reader finds
+  fileUnscramble(&scrambled[0], (int)scrambled.size(), fileGetArchiveKey());
+  ASSERT_TRUE(testWriteFile(dir + "/folder/assets/loose.txt", scrambled));
+  ASSERT_NE(PHYSFS_mount((dir + "/data.dat").c_str(), nullptr, 1), 0);
+  ASSERT_NE(PHYSFS_mount((dir + "/folder").c_str(), nullptr, 1), 0);
+  EXPECT_EQ(fileLoad("assets/packed.txt"), nullptr);
+  EXPECT_EQ(std::string(fileGetLastError()),
+            "assets/packed.txt is damaged in " + dir + "/data.dat (the archive was mounted without its directory read)");
+  std::vector<uint8_t> read;
+  EXPECT_FALSE(fileReadAll("assets/packed.txt", &read));
+  EXPECT_EQ(loadText("assets/loose.txt"), "in a folder");
+  PHYSFS_unmount((dir + "/data.dat").c_str());
+  PHYSFS_unmount((dir + "/folder").c_str());
+}
+
+// A read cut short says what the archive reader said of it, or that the data
+// ended early: never a reason left over from an earlier call.
+TEST_F(FileTest, AShortReadFromTheArchiveGivesItsOwnReason) {
+  std::string text;
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild({{"assets/long.txt", text}}, &bytes, &error));
+  const std::string path = testMakeTempDir("shortread") + "/data.dat";
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  std::vector<archiveDirEntry> directory;
+  ASSERT_TRUE(archiveReadDirectory(path.c_str(), &directory, &error)) << error;
+  ASSERT_EQ(directory.size(), 1u);
+  // As much as the packed bytes could hold, far more than they do.
+  const uint64_t claim = directory[0].packedSize * ARCHIVE_MAX_DEFLATE_RATIO;
+  ASSERT_TRUE(damagedArchiveClaimSize(&bytes, "assets/long.txt", (uint32_t)claim));
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  ASSERT_TRUE(mount(path));
+  EXPECT_EQ(fileLoad("assets/elsewhere.txt"), nullptr);  // the archive reader: "not found"
+  EXPECT_EQ(fileLoad("assets/long.txt"), nullptr);
+  EXPECT_EQ(std::string(fileGetLastError()), "assets/long.txt is damaged in " + path + " (its data ends after " +
+                                                 std::to_string(text.size()) + " of " + std::to_string(claim) +
+                                                 " bytes)");
 }
 
 TEST_F(FileTest, FailedLoadsReturnNullAndReleaseTheSlot) {

@@ -104,6 +104,14 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
   for (size_t at; (at = climbing.find("ab/evil")) != std::string::npos;) climbing.replace(at, 7, "../evil");
   std::string flipped = good;
   flipped[good.find("assets/x.txt") + 12 + 3] ^= 0x20;  // a byte of the stored data
+  std::string extraPast = good;
+  ASSERT_TRUE(damagedArchiveLastEntryRunsPast(&extraPast, DAMAGED_LAST_EXTRA_LENGTH));
+  std::string gap = good;
+  gap.insert(gap.size() - 22, "gap");
+  std::string packedPast = good;  // the directory's packed size of assets/x.txt
+  packedPast[packedPast.rfind("PK\x01\x02") + 20] = (char)0xa0;
+  packedPast[packedPast.rfind("PK\x01\x02") + 21] = (char)0x86;
+  packedPast[packedPast.rfind("PK\x01\x02") + 22] = (char)0x01;
 
   struct Case {
     const char* label;
@@ -114,6 +122,10 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
       {"short", "PK", "not a ZIP archive"},
       {"truncated", good.substr(0, good.size() - 5), "not a ZIP archive"},
       {"flipped", flipped, "checksum mismatch"},
+      {"extra field past the directory", extraPast, "directory entry 1 runs past the directory"},
+      {"gap before the end record", gap, "its directory does not end where its end record starts"},
+      {"packed bytes past the directory", packedPast,
+       "assets/x.txt: claims 100000 packed bytes, more than the archive holds"},
   };
   for (const Case& c : cases) {
     std::vector<archiveEntry> entries;
@@ -230,6 +242,43 @@ TEST_F(PackTool, PackListExtract) {
   std::string copy;
   ASSERT_TRUE(testReadFile(unpacked + "/assets/audio/tone.ogg", &copy));
   EXPECT_EQ(copy, allBytes());
+}
+
+// A name may hold any byte: the tool shows it whole, a NUL and other control
+// bytes escaped, in its list and in the reason it gives, and never unpacks it.
+TEST_F(PackTool, ANameWithANulByteIsShownWholeAndNotUnpacked) {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += "line " + std::to_string(i) + " of the table\n";
+  std::string good, error;
+  ASSERT_TRUE(archiveBuild({{"assets/a.txtZ", "plain"}, {"assets/table.txtZ", text}}, &good, &error)) << error;
+  ASSERT_TRUE(damagedArchiveRename(&good, "assets/a.txtZ", std::string("assets/a\0txt\x01", 13)));
+  std::string claims = good;
+  ASSERT_TRUE(damagedArchiveRename(&claims, "assets/table.txtZ", std::string("assets/table.txt\0", 17)));
+  ASSERT_TRUE(damagedArchiveClaimSize(&claims, std::string("assets/table.txt\0", 17), 640u << 20));
+  const std::string dir = testMakeTempDir("toolnul");
+  ASSERT_TRUE(testWriteFile(dir + "/names.dat", good));
+  ASSERT_TRUE(testWriteFile(dir + "/claims.dat", claims));
+  struct Case {
+    std::string args;
+    int code;
+    std::string out;  // in what it prints
+    std::string err;  // in its message
+  } cases[] = {
+      {"--list " + dir + "/names.dat", 0, "         5  assets/a\\0txt\\x01\n", ""},
+      {"--list " + dir + "/claims.dat", 1, "",
+       "kelvo-pack: " + dir + "/claims.dat: assets/table.txt\\0: claims 671088640 bytes, more than its "},
+      {"--extract " + dir + "/names.dat " + dir + "/out", 1, "", "refusing to unpack 'assets/a\\0txt\\x01'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ToolRun run = runTool(c.args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\0'), std::string::npos);
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir + "/out/assets/a").c_str(), &st), 0);
 }
 
 TEST_F(PackTool, BadInputFailsWithAMessage) {
