@@ -58,16 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   if (!fuzzSupport::writeFile("assets/fonts/fuzz.fnt", data, size)) return 0;
+  // What the reader makes of any bytes is safe to lay text out with, whether
+  // a load takes the file or not.
+  CFont read;
+  CFontLoaderTextFormat loader(&read, "fonts", "fuzz.fnt");
+  loader.LoadFromMemory(reinterpret_cast<const char*>(data), (int)size);
+  if (read.lineHeight > 0.0f && read.scaleW > 0.0f && read.scaleH > 0.0f) exercise(read);
+  // An install with every page picture the file names (a load checks they are there).
+  for (int i = 0; i < read.numPages && i < MAX_FONT_TEXTURE_PAGES; i++) {
+    if (!read.pages[i].name.empty())
+      fuzzSupport::writeFile("assets/fonts/" + read.pages[i].name + ".png", reinterpret_cast<const uint8_t*>("x"), 1);
+  }
   CFont font;
-  font.Load("fonts", "fuzz.fnt");
-  // Taken: usable. Refused: the font is as it was, with no line height.
-  if (font.lineHeight > 0.0f) {
+  std::string why;
+  const int result = font.Load("fonts", "fuzz.fnt", &why);
+  // Taken: usable. Refused: said why, and the font is as it was, with no line height.
+  check((result == 0) == why.empty());
+  if (result == 0) {
     exercise(font);
     // A load that fails over a taken font leaves it usable.
     check(font.Load("fonts", "missing.fnt") < 0);
     exercise(font);
   } else {
-    check(font.numPages == 0 && font.charMap.empty());
+    check(font.lineHeight == 0.0f && font.numPages == 0 && font.charMap.empty());
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The real game on a damaged install, damaged as a disk, a download or a hand
 // damages one: the pictures under textures/ui and textures/frontend overwritten
-// with noise, the string table cut off, an entry whose header claims 640 MB.
+// with noise, the string table cut off, an entry whose header claims 640 MB,
+// the level file cut off or holding a garbage record, the main fonts cut off.
 // The archives are unpacked and packed again with kelvo-pack, as a player would.
 // Every start ends in order: the player is told in a message box which file is
 // damaged and how (the log has the same text), tear-down runs first, so the
@@ -295,6 +296,18 @@ void nameStringsWithANul(std::string* archive) {
 const char* const ARCHIVE_REFUSED =
     "A shader cannot be loaded: the data archive resources/vedevizaro.dat is damaged or unreadable (";
 
+// A file of the unpacked tree replaced by what `cut` leaves of it.
+void cutFile(const std::string& path, const std::function<std::string(const std::string&)>& cut) {
+  std::string text;
+  ASSERT_TRUE(testReadFile(path, &text));
+  const std::string left = cut(text);
+  ASSERT_LT(left.size(), text.size());
+  ASSERT_TRUE(testWriteFile(path, left));
+}
+
+const char* const LEVEL_FILE = "/assets/levels_jubix.txt";
+const char* const MAIN_FONTS[] = {"/assets/font/main_30.fnt", "/assets/font/main_60.fnt", "/assets/font/main_90.fnt"};
+
 const damageCase DAMAGES[] = {
     {"pictures_are_noise",
      [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/ui", "/assets/textures/frontend"}); },
@@ -325,6 +338,42 @@ const damageCase DAMAGES[] = {
        lastEntryRunsPast(archive, DAMAGED_LAST_COMMENT_LENGTH);
      },
      ARCHIVE_REFUSED, " runs past the directory), so assets/data/shaders/", true},
+    // Cut inside a row of cells (a row starts with spaces; a record's first line does not).
+    {"level_file_cut_in_half",
+     [](const std::string& tree) {
+       cutFile(tree + LEVEL_FILE,
+               [](const std::string& text) { return text.substr(0, text.rfind("\n ", text.size() / 2) + 5); });
+     },
+     nullptr, "The game's levels cannot be loaded: record ",
+     " of the 32 in assets/levels_jubix.txt cannot be read (cell missing: the record ends early). Reinstalling the "
+     "game mends this."},
+    // Before the eleventh record (each starts on a line of its own with its format, 5).
+    {"level_file_with_a_garbage_record",
+     [](const std::string& tree) {
+       std::string text;
+       ASSERT_TRUE(testReadFile(tree + LEVEL_FILE, &text));
+       size_t at = 0;
+       for (int record = 1; record <= 10; ++record) ASSERT_NE(at = text.find("\n5 ", at + 1), std::string::npos);
+       ASSERT_TRUE(testWriteFile(tree + LEVEL_FILE, text.insert(at + 1, "this is no level\n")));
+     },
+     nullptr, "The game's levels cannot be loaded: record 11 of the 32 in assets/levels_jubix.txt cannot be read (",
+     "mapFormat is not a number). Reinstalling the game mends this."},
+    // The 1280 x 720 window uses main_90.
+    {"main_fonts_cut_to_15_percent",
+     [](const std::string& tree) {
+       for (const char* font : MAIN_FONTS)
+         cutFile(tree + font, [](const std::string& text) { return text.substr(0, text.size() * 15 / 100); });
+     },
+     nullptr, "A font cannot be loaded: assets/font/main_90.fnt ends in the middle of a line, after ",
+     " characters it declares. Reinstalling the game mends this."},
+    // Cut at a line's end: every line left is whole, the accented letters are gone.
+    {"main_font_cut_in_half",
+     [](const std::string& tree) {
+       cutFile(tree + MAIN_FONTS[2],
+               [](const std::string& text) { return text.substr(0, text.rfind('\n', text.size() / 2) + 1); });
+     },
+     nullptr, "A font cannot be loaded: assets/font/main_90.fnt holds ",
+     " characters it declares. Reinstalling the game mends this."},
 };
 
 // One damaged start, from the game's start to its exit: a case that fails

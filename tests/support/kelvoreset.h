@@ -19,3 +19,7 @@ kelvoEditionInfo* kelvoTestEditions();
 // view and its game stack, the in-level header and the scenery backdrop. For
 // tests that link the whole game.
 void kelvoTestResetGame();
+// Every level's map (cells allocated) read from a record of the reset board,
+// 17 x 10 of background: a level the stage flows may enter, as every level of
+// a pack the game has read.
+void kelvoTestGiveEveryLevelABoard();

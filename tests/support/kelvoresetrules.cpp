@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "kelvoreset.h"
+#include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
 
@@ -46,4 +49,14 @@ void kelvoTestResetRules() {
   g_editions = g_generatedEditions;
   kelvoInitState();
   kelvoServicesReset();
+}
+
+void kelvoTestGiveEveryLevelABoard() {
+  std::string record = "5 17 10 1 0";
+  for (int cell = 0; cell < 17 * 10; ++cell) record += " 1";
+  for (int id = 0; id < KELVO_NUM_LEVELS; ++id) {
+    std::istringstream in(record);
+    g_levelMaps[id].allocTiles();
+    g_levelMaps[id].loadMapFromStream(in);
+  }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,15 @@ class FontTest : public ::testing::Test {
     mkdir("assets/font", 0755);
     ASSERT_TRUE(testWriteFile("assets/font/" + name, text));
   }
+  // A font file with every page picture it names beside it (a load checks
+  // that they are there; nothing here draws them).
+  static void writeFont(const std::string& name, const std::string& text) {
+    writeAsset(name, text);
+    for (size_t at = text.find("file=\""); at != std::string::npos; at = text.find("file=\"", at + 1)) {
+      const size_t start = at + 6;
+      writeAsset(text.substr(start, text.find('"', start) - start), "picture");
+    }
+  }
 };
 
 // =============================================================================
@@ -310,7 +320,7 @@ TEST_F(FontTest, PageNamesStayInsideTheFontFolder) {
 // =============================================================================
 
 TEST_F(FontTest, LoadFailuresLeaveTheFontAsItWas) {
-  writeAsset("good.fnt", std::string(HEADER) + "char id=65 x=1 xadvance=10\n");
+  writeFont("good.fnt", std::string(HEADER) + "char id=65 x=1 xadvance=10\n");
   writeAsset("nocommon.fnt", "page id=0 file=\"x_0.png\"\nchar id=66 x=1\n");
   writeAsset("zeropage.fnt", "common lineHeight=10 base=8 scaleW=0 scaleH=64\npage id=0 file=\"x_0.png\"\n");
   CFont font;
@@ -326,10 +336,79 @@ TEST_F(FontTest, LoadFailuresLeaveTheFontAsItWas) {
   EXPECT_NE(nullptr, font.pages[0].texture);
 }
 
+// A font file damaged on the disk or cut off in a download is refused with the
+// reason, naming the file; the font keeps what it had. The char lines are
+// counted against "chars count=", which a file may leave out.
+TEST_F(FontTest, DamagedFilesAreRefusedWithTheReason) {
+  const std::string glyphs = "char id=65 x=1 xadvance=10\nchar id=233 x=2 xadvance=10\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool pictures;       // its page pictures are there
+    const char* reason;  // "" when the file is taken
+  } cases[] = {
+      {"whole", std::string(HEADER) + "chars count=2\n" + glyphs + "kernings count=0\n", true, ""},
+      {"without a count", std::string(HEADER) + glyphs, true, ""},
+      {"windows line ends", "common lineHeight=10 base=8 scaleW=64 scaleH=64\r\npage id=0 file=\"w_0.png\"\r\n"
+                            "chars count=1\r\nchar id=65 x=1 xadvance=10\r\n", true, ""},
+      {"cut inside a char line", std::string(HEADER) + "chars count=2\nchar id=65 x=1 xadvance=10\nchar id=23", true,
+       "assets/font/f.fnt ends in the middle of a line, after 1 of the 2 characters it declares"},
+      {"cut inside the header", "info face=\"Fixed\" size=10\ncommon lineHeight=10 ba", true,
+       "assets/font/f.fnt ends in the middle of a line"},
+      {"cut after a whole line", std::string(HEADER) + "chars count=2\nchar id=65 x=1 xadvance=10\n", true,
+       "assets/font/f.fnt holds 1 of the 2 characters it declares"},
+      {"more lines than declared", std::string(HEADER) + "chars count=1\n" + glyphs, true,
+       "assets/font/f.fnt holds 2 of the 1 characters it declares"},
+      {"a blank line before the chars", std::string(HEADER) + "chars count=2\n\n" + glyphs, true,
+       "assets/font/f.fnt holds 0 of the 2 characters it declares"},
+      {"no line height", "common lineHeight=0 base=8 scaleW=64 scaleH=64\npage id=0 file=\"f_0.png\"\n", true,
+       "assets/font/f.fnt has no usable line height or page size"},
+      {"page picture missing", std::string(HEADER) + glyphs, false,
+       "assets/font/f.fnt names the page picture assets/font/fixed_0.png, which is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink("assets/font/fixed_0.png");
+    unlink("assets/font/w_0.png");
+    if (c.pictures) {
+      writeFont("f.fnt", c.text);
+    } else {
+      writeAsset("f.fnt", c.text);
+    }
+    writeFont("before.fnt", "common lineHeight=20 base=16 scaleW=64 scaleH=64\npage id=0 file=\"before_0.png\"\n"
+                            "char id=66 x=5 xadvance=12\n");
+    CFont font;
+    ASSERT_EQ(0, font.Load("font", "before.fnt"));
+    logCapture log;
+    std::string why = "unchanged";
+    const int result = font.Load("font", "f.fnt", &why);
+    if (!*c.reason) {
+      EXPECT_EQ(0, result) << why;
+      EXPECT_EQ("unchanged", why);
+      EXPECT_NE(nullptr, font.GetChar(65));
+      EXPECT_EQ(nullptr, font.GetChar(66));
+      continue;
+    }
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(c.reason, why);
+    EXPECT_TRUE(log.contains("Error: " + why + "\n")) << log.text();
+    // Nothing of the refused file was taken.
+    EXPECT_EQ(20.0f, font.lineHeight);
+    EXPECT_EQ(12, font.GetChar(66)->xadvance);
+    EXPECT_EQ(nullptr, font.GetChar(65));
+    EXPECT_EQ("before_0", font.pages[0].name);
+  }
+  // A file that is not there says so, by its path.
+  CFont font;
+  std::string why;
+  EXPECT_EQ(-1, font.Load("font", "missing.fnt", &why));
+  EXPECT_EQ("assets/font/missing.fnt is missing", why);
+}
+
 TEST_F(FontTest, LoadSetsSpacingAndRegistersPages) {
-  writeAsset("main_90.fnt",
-             "common lineHeight=90 base=72 scaleW=1024 scaleH=512 pages=2 packed=0\n"
-             "page id=0 file=\"main_90_0.png\"\npage id=1 file=\"main_90_1.png\"\n");
+  writeFont("main_90.fnt",
+            "common lineHeight=90 base=72 scaleW=1024 scaleH=512 pages=2 packed=0\n"
+            "page id=0 file=\"main_90_0.png\"\npage id=1 file=\"main_90_1.png\"\n");
   CFont font;
   font.SetYOffset(5);
   ASSERT_EQ(0, font.Load("font", "main_90.fnt"));
@@ -346,13 +425,13 @@ TEST_F(FontTest, LoadSetsSpacingAndRegistersPages) {
 }
 
 TEST_F(FontTest, ReloadingReplacesPagesGlyphsAndDefaultGlyph) {
-  writeAsset("a.fnt",
-             "common lineHeight=10 base=8 scaleW=64 scaleH=64\n"
-             "page id=0 file=\"a_0.png\"\npage id=1 file=\"a_1.png\"\n"
-             "char id=-1 x=3 xadvance=7 page=1\nchar id=65 x=1 page=0\nchar id=20013 x=2 page=1\n");
-  writeAsset("b.fnt",
-             "common lineHeight=20 base=16 scaleW=64 scaleH=64\n"
-             "page id=0 file=\"b_0.png\"\nchar id=66 x=1 page=0\nchar id=20013 x=9 page=0\n");
+  writeFont("a.fnt",
+            "common lineHeight=10 base=8 scaleW=64 scaleH=64\n"
+            "page id=0 file=\"a_0.png\"\npage id=1 file=\"a_1.png\"\n"
+            "char id=-1 x=3 xadvance=7 page=1\nchar id=65 x=1 page=0\nchar id=20013 x=2 page=1\n");
+  writeFont("b.fnt",
+            "common lineHeight=20 base=16 scaleW=64 scaleH=64\n"
+            "page id=0 file=\"b_0.png\"\nchar id=66 x=1 page=0\nchar id=20013 x=9 page=0\n");
   CFont font;
   ASSERT_EQ(0, font.Load("font", "a.fnt"));
   rlTexture* oldSecond = font.pages[1].texture;
@@ -369,8 +448,8 @@ TEST_F(FontTest, ReloadingReplacesPagesGlyphsAndDefaultGlyph) {
 }
 
 TEST_F(FontTest, FontsNamingTheSamePageShareOneSlot) {
-  writeAsset("a.fnt", std::string(HEADER));
-  writeAsset("b.fnt", "common lineHeight=10 base=8 scaleW=64 scaleH=64\npage id=0 file=\"other_0.png\"\n");
+  writeFont("a.fnt", std::string(HEADER));
+  writeFont("b.fnt", "common lineHeight=10 base=8 scaleW=64 scaleH=64\npage id=0 file=\"other_0.png\"\n");
   CFont first, second;
   ASSERT_EQ(0, first.Load("font", "a.fnt"));
   ASSERT_EQ(0, second.Load("font", "a.fnt"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "file/file.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoMap.h"
@@ -423,6 +424,57 @@ TEST_F(MapLibrary, FileThatEndsEarlyAndExtraRecords) {
   g_mapLibrary.loadAll(0x80);
   EXPECT_EQ(recordOf(PACK5_ORDER[31]), 31);
   EXPECT_FALSE(log.contains("rejected"));
+}
+
+// A level file damaged on the disk or cut off in a download: the player is
+// told which file and what is wrong, and the levels from the bad record on keep
+// the reset board, which is never played.
+TEST_F(MapLibrary, ADamagedLevelFileIsReportedWithTheReason) {
+  const std::string garbage = markerFile(4) + "garbage\n" + markerFile(32).substr(markerFile(4).size());
+  struct damage {
+    const char* name;
+    std::string text;
+    bool present;        // false: no file at all
+    int recordsRead;     // of the edition's 32
+    const char* reason;  // "" when the file is whole
+  } cases[] = {
+      {"whole", markerFile(32), true, 32, ""},
+      {"cut at a record's end", markerFile(10), true, 10,
+       "assets/levels_jubix.txt ends after 10 of its 32 level records"},
+      {"cut inside a record", markerFile(10) + "5 3 1 1 0 23", true, 10,
+       "record 11 of the 32 in assets/levels_jubix.txt cannot be read (cell missing: the record ends early)"},
+      {"a garbage record", garbage, true, 4,
+       "record 5 of the 32 in assets/levels_jubix.txt cannot be read (mapFormat is not a number)"},
+      {"a record the reader rejects", markerFile(32, 7), true, 7,
+       "record 8 of the 32 in assets/levels_jubix.txt cannot be read (this->layers<=MAX_MAP_LAYERS)"},
+      {"empty", "", true, 0, "assets/levels_jubix.txt is empty"},
+      {"missing", "", false, 0, "assets/levels_jubix.txt is missing"},
+  };
+  for (const damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.present) {
+      ASSERT_TRUE(testWriteFile("assets/levels_jubix.txt", c.text));
+    } else {
+      ASSERT_EQ(remove("assets/levels_jubix.txt"), 0);
+    }
+    logCapture log;
+    const int faults = engineGetFaultCount();
+    EXPECT_EQ(g_mapLibrary.loadAll(0x80), !*c.reason);
+    if (*c.reason) {
+      EXPECT_EQ(engineGetFaultCount(), faults + 1);
+      EXPECT_TRUE(log.contains(std::string("The game's levels cannot be loaded: ") + c.reason +
+                               ". Reinstalling the game mends this.\n"))
+          << log.text();
+    } else {
+      EXPECT_EQ(engineGetFaultCount(), faults);
+    }
+    for (int k = 0; k < 32; ++k) {
+      EXPECT_EQ(g_mapLibrary.isLoaded(PACK5_ORDER[k]), k < c.recordsRead) << k;
+      if (k >= c.recordsRead) {
+        EXPECT_TRUE(isReset(g_levelMaps[PACK5_ORDER[k]])) << k;
+      }
+    }
+  }
 }
 
 TEST(MapLibraryNames, PathsAndNames) {

@@ -227,6 +227,7 @@ class PageRoutes : public ::testing::Test {
     uiRegisterPages(kelvoPageDefs, KELVO_PAGE_NUM);
     uiRegisterCallback(UI_HOOK_PAGE_CHANGE, kelvoOnPageChange);
     g_mapLibrary.allocAll();
+    kelvoTestGiveEveryLevelABoard();
     kelvoSetCurrentStage(FIRST_STAGE);
     kelvoSetupStagePanes();
     uiEnterWithoutTransition(KELVO_PAGE_GAME, false);

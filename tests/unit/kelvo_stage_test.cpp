@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "file/file.h"
 #include "fx/particle.h"
 #include "input/input.h"
+#include "puzzle/pages/kelvoPages.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -655,6 +657,7 @@ class KelvoStageFlow : public KelvoStage {
     uiRegisterPages(g_blankPages, KELVO_PAGE_NUM);
     uiRegisterCallback(UI_HOOK_PAGE_CHANGE, kelvoOnPageChange);
     g_mapLibrary.allocAll();
+    kelvoTestGiveEveryLevelABoard();
     kelvoSetupStagePanes();
   }
   void TearDown() override {
@@ -662,6 +665,49 @@ class KelvoStageFlow : public KelvoStage {
     KelvoStage::TearDown();
   }
 };
+
+// A level whose map never loaded is an empty board: no road leads into it.
+// The player stays on (or is brought back to) the stage's panes.
+TEST_F(KelvoStageFlow, ALevelWithoutAMapIsNeverEntered) {
+  kelvoProfile* p = g_currentProfile;
+  const int stage = 4;
+  struct road {
+    const char* name;
+    int fromPage;
+    std::function<void()> take;
+  } roads[] = {
+      {"a pane played on the stage page", KELVO_PAGE_STAGE, [] { kelvoPlayPaneLevel(false); }},
+      {"the next pane, from a solved level", KELVO_PAGE_LEVELCOMPLETE, [] { kelvoGoToNextPane(); }},
+      {"a stage opened for the first time, with its intro", KELVO_PAGE_CHAPTERTRAY, [&] { kelvoOpenStage(stage); }},
+  };
+  for (const road& r : roads) {
+    for (bool hasMap : {true, false}) {
+      SCOPED_TRACE(std::string(r.name) + (hasMap ? ", with its map" : ", without its map"));
+      kelvoSetCurrentStage(stage);
+      g_kelvoCamera.sceneState = KELVO_SCENE_NONE;
+      p->currentPane = 0;
+      for (int i = 0; i < 4; ++i) p->levelPlayTime[kelvoGetStageLevel(stage, i)] = 0;
+      kelvoTestGiveEveryLevelABoard();
+      // The level the road leads to: the next pane's, or the first.
+      const int level = kelvoGetStageLevel(stage, r.fromPage == KELVO_PAGE_LEVELCOMPLETE ? 1 : 0);
+      if (!hasMap) g_levelMaps[level].reset();
+      uiEnterWithoutTransition(r.fromPage, false);
+      p->currentLevel = -1;
+      logCapture log;
+      r.take();
+      if (hasMap) {
+        EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_GAME);
+        EXPECT_EQ(p->currentLevel, level);
+        continue;
+      }
+      EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
+      EXPECT_NE(kelvoGetSceneState(), KELVO_SCENE_STAGE_INTRO);
+      EXPECT_EQ(p->currentLevel, -1) << "no level was set up to play";
+      EXPECT_TRUE(log.contains("Level " + std::to_string(level) + " has no map record: it is not entered\n"))
+          << log.text();
+    }
+  }
+}
 
 TEST_F(KelvoStageFlow, SetupLeavesPaneThreeCurrentAndTheStackAsItWas) {
   const int depth = g_kelvoStage.gameStackDepth;

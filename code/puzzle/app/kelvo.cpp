@@ -377,7 +377,7 @@ bool kelvoGameInit(bool loadState) {
   kelvoLoadStoreSettings();
   g_store.init();
   setupLanguages();
-  kelvoSetupFonts();
+  bool fontsRead = kelvoSetupFonts();
   onlineSetUserNameFilter(filterLeaderboardName);
   setupGlyphTextures();
 
@@ -417,7 +417,7 @@ bool kelvoGameInit(bool loadState) {
   clearRunFields();
 
   s.firstPage = kelvoGetStartPage();
-  g_mapLibrary.loadAll(s.contentFlags);
+  const bool levelsRead = g_mapLibrary.loadAll(s.contentFlags);
   if (!rlTextureIDIsLoaded(KELVOTEX_OPAQUE) && !rlLoadTextureID(KELVOTEX_OPAQUE, 0)) engineFailStart();
 
   if (loadState) {
@@ -425,7 +425,11 @@ bool kelvoGameInit(bool loadState) {
     if (!read) chooseFirstStartLanguage();
     kelvoCompensateAwardsOnce(read);
   }
-  if (strGetLanguage() != s.languageAtInit) kelvoReloadFonts();
+  if (fontsRead && strGetLanguage() != s.languageAtInit) fontsRead = kelvoReloadFonts();
+  // A font or level file the game cannot use (the player is told which and
+  // why) ends the start only now that the save has been read: the tear-down
+  // writes back the player's progress, not a new game over it.
+  if (!fontsRead || !levelsRead) engineFailStart();
 
   kelvoSetupStagePanes();
   if (!kelvoIsContentPackAvailable(kelvoGetCurrentContentPack()) && g_currentProfile) {

@@ -1,6 +1,7 @@
 #include "puzzle/app/kelvoFonts.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/debug.h"
 #include "engine/engine.h"
@@ -34,23 +35,34 @@ const kelvoLanguageFont* kelvoGetLanguageFont(int language) {
   return nullptr;
 }
 
-void kelvoLoadMainFont(CFont* font) {
+// A font file the game cannot use leaves its texts unreadable: the player
+// hears which file and why.
+static bool loadFontFile(CFont* font, const char* file) {
+  std::string why;
+  const int faults = engineGetFaultCount();
+  if (font->Load(KELVO_FONT_FOLDER, file, &why) == 0) return true;
+  // A damaged archive entry the file layer has reported already.
+  if (engineGetFaultCount() == faults)
+    engineReportFault("A font cannot be loaded: %s. Reinstalling the game mends this.", why.c_str());
+  return false;
+}
+
+bool kelvoLoadMainFont(CFont* font) {
   const char* file = kelvoGetMainFontFile(engineGetScreenSizeX(), engineGetScreenSizeY());
-  font->Load(KELVO_FONT_FOLDER, file);
+  const bool loaded = loadFontFile(font, file);
   font->SetLineSpacing(font->GetFontHeight() - KELVO_MAIN_FONT_LINE_TIGHTEN);
   font->SetTextEncoding(KELVO_TEXT_ENCODING_UTF8);
   font->SetTextScale(1.0f);
+  return loaded;
 }
 
-void kelvoLoadTextFont() {
+bool kelvoLoadTextFont() {
   const kelvoLanguageFont* row = kelvoGetLanguageFont(strGetLanguage());
-  if (!row) {
-    kelvoLoadMainFont(&g_kelvoFonts.textFont);
-    return;
-  }
-  g_kelvoFonts.textFont.Load(KELVO_FONT_FOLDER, row->file);
+  if (!row) return kelvoLoadMainFont(&g_kelvoFonts.textFont);
+  const bool loaded = loadFontFile(&g_kelvoFonts.textFont, row->file);
   g_kelvoFonts.textFont.SetTextEncoding(KELVO_TEXT_ENCODING_UTF8);
   g_kelvoFonts.textFont.SetTextScale(row->textScale);
+  return loaded;
 }
 
 void kelvoReleaseTextFont() { g_kelvoFonts.textFont.UnregisterAll(); }
@@ -60,10 +72,11 @@ void kelvoReleaseFonts() {
   g_kelvoFonts.mainFont.UnregisterAll();
 }
 
-void kelvoReloadFonts() {
+bool kelvoReloadFonts() {
   kelvoReleaseTextFont();
-  kelvoLoadTextFont();
+  const bool loaded = kelvoLoadTextFont();
   g_kelvoFonts.textFont.LoadTextures();
+  return loaded;
 }
 
 void kelvoReloadAllFonts() {
@@ -73,11 +86,12 @@ void kelvoReloadAllFonts() {
   g_kelvoFonts.textFont.LoadTextures();
 }
 
-void kelvoSetupFonts() {
-  kelvoLoadMainFont(&g_kelvoFonts.mainFont);
-  kelvoLoadTextFont();
+bool kelvoSetupFonts() {
   uiRegisterFont(KELVO_FONT_STYLE_TEXT, &g_kelvoFonts.textFont);
   uiRegisterFont(KELVO_FONT_STYLE_MAIN, &g_kelvoFonts.mainFont);
+  // The text font is often the main font's file again: one damaged file is
+  // told once.
+  return kelvoLoadMainFont(&g_kelvoFonts.mainFont) && kelvoLoadTextFont();
 }
 
 void kelvoSetupTextIcons() {

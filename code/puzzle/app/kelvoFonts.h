@@ -23,14 +23,17 @@ const char* kelvoGetMainFontFile(int screenWidth, int screenHeight);
 // The language font row of a language, or null for the Latin-letter languages.
 const kelvoLanguageFont* kelvoGetLanguageFont(int language);
 
-void kelvoLoadMainFont(CFont* font);
-void kelvoLoadTextFont();
+// The loaders are false when a font file is refused (the font stays as it
+// was); the player is told which file and why.
+bool kelvoLoadMainFont(CFont* font);
+bool kelvoLoadTextFont();
 void kelvoReleaseTextFont();
 void kelvoReleaseFonts();
-void kelvoReloadFonts();
+bool kelvoReloadFonts();
 void kelvoReloadAllFonts();
-// Loads both fonts and registers them with the toolkit (game initialisation).
-void kelvoSetupFonts();
+// Registers both fonts with the toolkit and loads them (game initialisation);
+// false when a font file was refused.
+bool kelvoSetupFonts();
 // The interface scale for this screen, then the icon bindings of the text font
 // (only with a current game object, whose atlas the sprite icons come from).
 void kelvoSetupTextIcons();

@@ -54,9 +54,8 @@ void pressPane(int pane) {
   if (!g_currentProfile) return;
   const int stage = currentStage();
   if (kelvoIsLevelSlotUnlocked(stage, pane)) {
-    kelvoPlayMenuSound(KELVO_SOUND_MENU_FORWARD);
     g_currentProfile->currentPane = pane;
-    kelvoPlayPaneLevel(false);
+    kelvoPlayMenuSound(kelvoPlayPaneLevel(false) ? KELVO_SOUND_MENU_FORWARD : KELVO_SOUND_MENU_REJECT);
     return;
   }
   const int level = kelvoGetStageLevel(stage, pane);

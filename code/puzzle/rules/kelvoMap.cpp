@@ -416,11 +416,12 @@ void kelvoMapLibrary::freeAll() {
   for (int id = 0; id < KELVO_NUM_LEVELS; ++id) g_levelMaps[id].freeTiles();
 }
 
-void kelvoMapLibrary::loadAll(int contentFlags) {
+bool kelvoMapLibrary::loadAll(int contentFlags) {
   engineLog("Loading maps\n");
-  loadContentPacks(contentFlags);
+  const bool read = loadContentPacks(contentFlags);
   engineLog("Finished loading maps\n");
   for (int id = 0; id < KELVO_NUM_LEVELS; ++id) g_levelMaps[id].countCrystals();
+  return read;
 }
 
 bool kelvoMapPackHasLevels(int pack, int contentFlags) {
@@ -436,44 +437,83 @@ const char* kelvoMapPackFilePath(int pack) {
   return engineMakeAssetPath("", engineFormat("%s.txt", file));
 }
 
-bool kelvoMapLibrary::loadContentPacks(int contentFlags) {
-  for (int id = 0; id < KELVO_NUM_LEVELS; ++id) g_levelMaps[id].reset();
-
-  for (int pack = 0; pack < KELVO_NUM_CONTENT_PACKS; ++pack) {
-    if (!kelvoMapPackHasLevels(pack, contentFlags)) continue;
-    char path[256];
-    snprintf(path, sizeof(path), "%s", kelvoMapPackFilePath(pack));
-    fileHandle* handle = fileLoad(path);
-    if (!handle) {
-      engineLog("Failed to load %s\n", path);
-      continue;
+// The levels whose records a pack's file holds, in the order it holds them:
+// its main tiers stage by stage, then its tutorial, bonus and extra tiers; a
+// level with a linked (secret) level is followed by it.
+static void mapPackRecordLevels(int pack, std::vector<int>* levels) {
+  const kelvoContentPack& p = g_contentPacks[pack];
+  auto addTier = [levels](int tier) {
+    const kelvoTierInfo* info = kelvoGetTierInfo(tier);
+    for (int s = 0; s < info->numStages; ++s) {
+      const kelvoStageInfo& stage = g_stages[info->stages[s]];
+      for (int slot = 0; slot < KELVO_LEVELS_PER_STAGE; ++slot) {
+        const int level = stage.levels[slot];
+        levels->push_back(level);
+        if (g_levelMaps[level].hasLinkedLevel()) levels->push_back(g_levelMaps[level].getLinkedLevel());
+      }
     }
-    memstreambuf buffer(fileGetData(handle), static_cast<size_t>(fileGetDataSize(handle)));
-    std::istream stream(&buffer);
-    const kelvoContentPack& p = g_contentPacks[pack];
-    bool ok = true;
-    for (int tier = p.firstTier; ok && tier >= 0 && tier <= p.lastTier; ++tier) ok = loadTierMaps(stream, tier);
-    const int extraTiers[3] = {p.tutorialTier, p.bonusTier, p.extraTier};
-    for (int i = 0; ok && i < 3; ++i) {
-      if (extraTiers[i] != -1) ok = loadTierMaps(stream, extraTiers[i]);
-    }
-    if (!ok) engineLog("Stopped reading %s at a rejected map record\n", path);
-    fileClose(handle);
+  };
+  for (int tier = p.firstTier; tier >= 0 && tier <= p.lastTier; ++tier) addTier(tier);
+  for (int tier : {p.tutorialTier, p.bonusTier, p.extraTier}) {
+    if (tier != -1) addTier(tier);
   }
-  return true;
 }
 
-bool kelvoMapLibrary::loadTierMaps(std::istream& stream, int tier) {
-  const kelvoTierInfo* info = kelvoGetTierInfo(tier);
-  for (int s = 0; s < info->numStages; ++s) {
-    const kelvoStageInfo& stage = g_stages[info->stages[s]];
-    for (int slot = 0; slot < KELVO_LEVELS_PER_STAGE; ++slot) {
-      kelvoMap& map = g_levelMaps[stage.levels[slot]];
-      if (!map.loadMapFromStream(stream)) return false;
-      if (map.hasLinkedLevel() && !g_levelMaps[map.getLinkedLevel()].loadMapFromStream(stream)) return false;
+// A level file the game cannot use leaves levels without a board: the player
+// hears which file and what is wrong with it.
+static void mapReportFileFault(const std::string& why) {
+  engineReportFault("The game's levels cannot be loaded: %s. Reinstalling the game mends this.", why.c_str());
+}
+
+// Reads one pack's file into its levels; false (and the player told) when a
+// level is left without its record.
+static bool mapReadPackFile(int pack) {
+  char path[256];
+  snprintf(path, sizeof(path), "%s", kelvoMapPackFilePath(pack));
+  // Messages name the file as the archive lists it.
+  const std::string name = fileArchiveEntryName(path);
+  const int faults = engineGetFaultCount();
+  fileHandle* handle = fileLoad(name.c_str());
+  if (!handle) {
+    engineLog("Failed to load %s\n", path);
+    // A damaged archive entry the file layer has reported already.
+    if (engineGetFaultCount() == faults) mapReportFileFault(fileGetLastError());
+    return false;
+  }
+  std::vector<int> levels;
+  mapPackRecordLevels(pack, &levels);
+  memstreambuf buffer(fileGetData(handle), static_cast<size_t>(fileGetDataSize(handle)));
+  std::istream stream(&buffer);
+  const int count = static_cast<int>(levels.size());
+  bool ok = true;
+  for (int i = 0; ok && i < count; ++i) {
+    // The file layer ends the data with a zero byte: that is the end too.
+    stream >> std::ws;
+    const int next = stream.peek();
+    if (next == std::char_traits<char>::eof() || next == 0) {
+      mapReportFileFault(engineFormat("%s ends after %d of its %d level records", name.c_str(), i, count));
+      ok = false;
+      break;
+    }
+    const char* reason = nullptr;
+    if (!g_levelMaps[levels[i]].loadMapFromStream(stream, &reason)) {
+      engineLog("Stopped reading %s at a rejected map record\n", path);
+      mapReportFileFault(
+          engineFormat("record %d of the %d in %s cannot be read (%s)", i + 1, count, name.c_str(), reason));
+      ok = false;
     }
   }
-  return true;
+  fileClose(handle);
+  return ok;
+}
+
+bool kelvoMapLibrary::loadContentPacks(int contentFlags) {
+  for (int id = 0; id < KELVO_NUM_LEVELS; ++id) g_levelMaps[id].reset();
+  bool allRead = true;
+  for (int pack = 0; pack < KELVO_NUM_CONTENT_PACKS; ++pack) {
+    if (kelvoMapPackHasLevels(pack, contentFlags) && !mapReadPackFile(pack)) allRead = false;
+  }
+  return allRead;
 }
 
 const char* kelvoGetLevelName(int id) { return strGet(g_levelMaps[id].getNameStrId()); }

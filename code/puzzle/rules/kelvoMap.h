@@ -135,12 +135,12 @@ class kelvoMapLibrary {
   void allocAll();
   void freeAll();
   // Reads the level file of every pack whose content bit is set in
-  // contentFlags (the game state's owned packs).
-  void loadAll(int contentFlags);
+  // contentFlags (the game state's owned packs). A file that is missing, cut
+  // short or holds a record the reader rejects is reported as a fault naming
+  // the file and what is wrong (its levels from that record on keep the reset,
+  // unplayable board, and the rest of that file is not read); false then.
+  bool loadAll(int contentFlags);
   bool loadContentPacks(int contentFlags);
-  // Reads the records of one tier; false when a record was rejected, after
-  // which the rest of the file is not read.
-  bool loadTierMaps(std::istream& stream, int tier);
 
   kelvoMap* getMap(int id) const { return &g_levelMaps[id]; }
   int getFlags(int id) const { return g_levelMaps[id].getFlags(); }

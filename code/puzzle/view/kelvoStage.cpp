@@ -77,6 +77,15 @@ static int stageCurrent() {
 
 static int stagePane() { return g_currentProfile ? (g_currentProfile->currentPane & 3) : 0; }
 
+// A level whose map never loaded is an empty board that nothing can be done
+// on: it is never entered.
+static bool paneLevelHasMap() {
+  const int level = kelvoGetStageLevel(stageCurrent(), stagePane());
+  if (kelvoIsValidLevel(level) && g_levelMaps[level].isLoaded()) return true;
+  engineLog("Level %d has no map record: it is not entered\n", level);
+  return false;
+}
+
 void kelvoSetCurrentStage(int stage) {
   if (!g_currentProfile) return;
   if (!kelvoIsValidStage(stage)) {
@@ -136,7 +145,10 @@ void kelvoOpenStage(int stage) {
   kelvoSetCurrentStage(stage);
   kelvoSetupCameraPresets();
   kelvoChooseStartPane();
-  if (!kelvoStageHasPlayTime(stageCurrent()) || g_kelvoState.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO]) {
+  const bool intro =
+      !kelvoStageHasPlayTime(stageCurrent()) || g_kelvoState.hostOptions[KELVO_HOST_OPTION_FORCE_STAGE_INTRO];
+  // The intro ends in the start pane's level; without a map the stage opens on its panes.
+  if (intro && paneLevelHasMap()) {
     kelvoPlayStageIntro();
   } else {
     uiEnterPage(KELVO_PAGE_STAGE, false);
@@ -165,11 +177,20 @@ void kelvoStartPaneLevel() {
     kelvoSendLevelEvent("GAME_LEVEL_STARTED_FT");
 }
 
-void kelvoPlayPaneLevel(bool slow) {
+bool kelvoPlayPaneLevel(bool slow) {
+  if (g_currentProfile && !paneLevelHasMap()) {
+    // Asked for from a level (the next pane): back to the stage's panes.
+    if (uiGetCurrentPage() != KELVO_PAGE_STAGE) {
+      uiEnterPage(KELVO_PAGE_STAGE, false);
+      kelvoLeaveLevel();
+    }
+    return false;
+  }
   kelvoSetSceneState(slow ? KELVO_SCENE_LEVEL_ZOOMIN_SLOW : KELVO_SCENE_LEVEL_ZOOMIN);
   kelvoStartPaneLevel();
   g_kelvoStage.levelTitleTimer = 4.0f;
   if (slow) uiSetTransitionTime(1.5f);
+  return true;
 }
 
 void kelvoRestartCurrentLevel() {

@@ -77,7 +77,9 @@ void kelvoSetupSinglePane(int i);
 void kelvoChooseStartPane();
 void kelvoOpenStage(int stage);
 void kelvoStartPaneLevel();
-void kelvoPlayPaneLevel(bool slow);
+// Enters the current pane's level; false (and nothing entered) when the level
+// has no map: asked for from another page than the stage's, the stage opens.
+bool kelvoPlayPaneLevel(bool slow);
 void kelvoRestartCurrentLevel();
 void kelvoPlayStageIntro();
 

@@ -86,10 +86,21 @@ CFont::CFont()
 
 CFont::~CFont() { UnregisterAll(); }
 
-int CFont::Load(const char* folder, const char* fileName) {
-  fileHandle* handle = fileLoad(engineMakeAssetPath(folder, fileName));
+// The reason a font file was refused, logged and handed to the caller.
+static int fontRefuse(std::string* why, const std::string& text) {
+  engineLog("Error: %s\n", text.c_str());
+  if (why) *why = text;
+  return -1;
+}
+
+int CFont::Load(const char* folder, const char* fileName, std::string* why) {
+  // Kept in a string: the format buffers rotate.
+  const std::string path = engineMakeAssetPath(folder, fileName);
+  const std::string name = fileArchiveEntryName(path.c_str());
+  fileHandle* handle = fileLoad(path.c_str());
   if (!handle) {
     engineLog("Error: could not load %s\n", fileName);
+    if (why) *why = fileGetLastError();
     return -1;
   }
   // Read into a fresh record first: a file that turns out unusable leaves this
@@ -97,14 +108,43 @@ int CFont::Load(const char* folder, const char* fileName) {
   // load instead of mixing with them.
   CFont parsed;
   int result;
+  bool endsMidLine;
+  int declaredChars, charLines;
   {
     CFontLoaderTextFormat loader(&parsed, folder, fileName);
     result = loader.LoadFromMemory(fileGetData(handle), handle->fileLength);
+    endsMidLine = loader.endsMidLine;
+    declaredChars = loader.declaredChars;
+    charLines = loader.charLines;
   }
   fileClose(handle);
+  // A file cut short still reads as a font, one whose missing letters all
+  // draw as the default glyph: it is refused, with what was lost.
+  if (endsMidLine) {
+    return fontRefuse(why, declaredChars >= 0
+                               ? engineFormat("%s ends in the middle of a line, after %d of the %d characters it "
+                                              "declares",
+                                              name.c_str(), charLines, declaredChars)
+                               : engineFormat("%s ends in the middle of a line", name.c_str()));
+  }
+  if (declaredChars >= 0 && charLines != declaredChars) {
+    return fontRefuse(why, engineFormat("%s holds %d of the %d characters it declares", name.c_str(), charLines,
+                                        declaredChars));
+  }
   if (!(parsed.lineHeight > 0.0f) || !(parsed.scaleW > 0.0f) || !(parsed.scaleH > 0.0f)) {
-    engineLog("Error: font %s has no usable line height or page size\n", fileName);
-    return -1;
+    return fontRefuse(why, name + " has no usable line height or page size");
+  }
+  for (int i = 0; i < parsed.numPages && i < MAX_FONT_TEXTURE_PAGES; i++) {
+    if (parsed.pages[i].name.empty()) continue;
+    // Where the page's texture will load it from.
+    rlTexture probe{};
+    probe.textureDef = &parsed.pages[i].textureDef;
+    const std::string picture = rlTextureAssetPath(&probe, parsed.pages[i].textureDef.folder,
+                                                   parsed.pages[i].name.c_str());
+    if (!fileExists(picture.c_str())) {
+      return fontRefuse(why, name + " names the page picture " + fileArchiveEntryName(picture.c_str()) +
+                                 ", which is missing");
+    }
   }
 
   UnloadPages();
@@ -227,7 +267,8 @@ void CFont::ClearControlCodes() {
 // =============================================================================
 
 CFontLoader::CFontLoader(CFont* inFont, const char* inFolder, const char* inFileName)
-    : font(inFont), folder(inFolder), fileName(inFileName), outline(0) {}
+    : font(inFont), folder(inFolder), fileName(inFileName), outline(0), declaredChars(-1), charLines(0),
+      endsMidLine(false) {}
 
 CFontLoader::~CFontLoader() {}
 
@@ -377,16 +418,34 @@ int CFontLoaderTextFormat::LoadFromMemory(const char* data, int length) {
     pos = end + 1;
     // A blank line ends the description: whatever follows it is not read.
     if (fontSkipWhite(line, 0) >= line.size()) break;
+    // No line end after the last line: the file was cut off.
+    if (!lf) endsMidLine = true;
     InterpretLine(line);
   }
   DropGlyphsWithoutPage();
-  return 0;
+  return endsMidLine || (declaredChars >= 0 && charLines != declaredChars) ? -1 : 0;
 }
 
 void CFontLoaderTextFormat::InterpretLine(const std::string& line) {
   size_t p = fontSkipWhite(line, 0);
   const std::string kind = fontReadToken(line, &p);
   const bool isInfo = kind == "info", isCommon = kind == "common", isChar = kind == "char", isPage = kind == "page";
+  // A char line cut off is not one read.
+  if (isChar && !endsMidLine) charLines++;
+  if (kind == "chars") {
+    // The count the rest of the file is checked against.
+    for (;;) {
+      p = fontSkipWhite(line, p);
+      if (p >= line.size()) break;
+      const std::string key = fontReadToken(line, &p);
+      p = fontSkipWhite(line, p);
+      if (p >= line.size() || line[p] != '=') break;
+      p = fontSkipWhite(line, p + 1);
+      const std::string value = fontReadToken(line, &p);
+      if (key == "count") declaredChars = std::max(0, fontReadInt(value));
+    }
+    return;
+  }
   if (!isInfo && !isCommon && !isChar && !isPage) return;
 
   // Keys that never appear read as 0.

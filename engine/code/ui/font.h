@@ -92,7 +92,13 @@ class CFont {
   CFont& operator=(const CFont&) = delete;
 
   // ---- files and pages (font.cpp, first half) ----
-  int Load(const char* folder, const char* fileName);
+  // Reads folder/fileName, the ".fnt" text description. A file that cannot be
+  // read, is cut short (its last line has no line end, or it holds fewer or
+  // more "char" lines than its "chars count=" declares), has no line height or
+  // page size, or names a page picture that is not there is refused: -1, the
+  // font stays as it was, and the reason, naming the file, is logged and
+  // stored in *why when given.
+  int Load(const char* folder, const char* fileName, std::string* why = nullptr);
   bool RegisterTextures();
   bool LoadTextures();
   bool IsLoaded() const;
@@ -160,6 +166,9 @@ class CFontLoader {
   const char* folder;
   const char* fileName;
   int32_t outline;
+  int32_t declaredChars;  // of the "chars count=" line; -1 when there is none
+  int32_t charLines;      // "char" lines read
+  bool endsMidLine;       // the last line read has no line end: the file is cut off
 
   CFontLoader(CFont* inFont, const char* inFolder, const char* inFileName);
   virtual ~CFontLoader();
@@ -179,6 +188,8 @@ class CFontLoaderTextFormat : public CFontLoader {
   CFontLoaderTextFormat(CFont* inFont, const char* inFolder, const char* inFileName);
   ~CFontLoaderTextFormat() override;
   int Load(FILE* file) override;
+  // Reads every line into the font; -1 when the text is cut off or its char
+  // lines do not match the count it declares (what was read stays in the font).
   int LoadFromMemory(const char* data, int length) override;
 
  private:
