@@ -52,7 +52,8 @@ static bool audioDeviceIsOgg(const void* data, int size) {
 
 // Reads the whole file and hands it to the back end; on success the data is taken
 // over from the file layer and kept in *kept until the source is destroyed. A
-// file that cannot be used is logged with why, as the player's sound is missing.
+// file that cannot be used is logged with why: the game goes on without the
+// sound, and the log is all that tells of it.
 static bool audioDeviceLoad(const char* kind, int slot, const char* path, memBlock* kept,
                             audioDeviceCreateFn create) {
   fileHandle* handle = fileLoad(path);
