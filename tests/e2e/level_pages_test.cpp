@@ -312,22 +312,24 @@ TEST_F(LevelPages, OverParFirstFinishEarnsNoToken) {
 }
 
 // The pearls count up one at a time from 1.5 s; continuing before that shows
-// the final count at once and writes the result.
+// the final count at once. The result is written by then: as the page opened.
 TEST_F(LevelPages, ContinueEarlyFinishesTheCountsAndSaves) {
   openStage();
   const int pack = kelvoGetCurrentContentPack();
   const int before = g_currentProfile->pearls[pack];
+  const size_t logAt = d.log().size();
   ASSERT_TRUE(d.playSolution());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
   const int after = kelvoGetPackPearls(g_currentProfile, pack, false);
   ASSERT_GT(after, before);
   EXPECT_EQ(g_currentProfile->pearls[pack], before);
   EXPECT_NE(g_currentProfile->hintTokensShown, g_currentProfile->hintTokens);
-  const size_t logAt = d.log().size();
+  const size_t saved = d.log().find("Saving state to", d.log().find("Page 3\n", logAt));
+  EXPECT_NE(saved, std::string::npos);
   d.tapKey(E2E_KEY_RETURN);
   EXPECT_EQ(g_currentProfile->pearls[pack], after);
   EXPECT_EQ(g_currentProfile->hintTokensShown, g_currentProfile->hintTokens);
-  EXPECT_NE(d.log().find("Saving state to", logAt), std::string::npos);
+  EXPECT_FALSE(g_kelvoState.saveRequested) << "nothing of the result is left unwritten";
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 5));
   EXPECT_EQ(pane(), 1);
 }

@@ -1,11 +1,13 @@
 // The real game executable on a private X server, played with the keyboard
 // only (XTest key events): from a first start through the menus to the first
 // level, the level solved by its stored moves, the level-complete page shown;
-// SIGTERM ends it with exit code 0 and a second start keeps the progress.
+// SIGTERM ends it with exit code 0 and a second start keeps the progress; a
+// SIGKILL while the page is shown keeps it too.
 //
 // The X server and the game are children that die with this process
 // (PR_SET_PDEATHSIG) and are killed in tear-down.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMoveList.h"
+#include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoStage.h"
 #include "testsupport.h"
@@ -80,6 +83,45 @@ firstLevel readFirstLevel() {
   return out;
 }
 
+// From the start to the last move of the first level, by keyboard: each key
+// once the page takes input, however long its fade takes on this machine.
+void playFirstLevel(xgameRun& run, const firstLevel& first, size_t* at) {
+  ASSERT_TRUE(run.waitLog("Page 7\n", at, 180)) << run.log().substr(0, 3000);
+  // Play on the main menu, the first chapter, the first stage.
+  ASSERT_TRUE(run.waitInput(7, at, INPUT_WAIT)) << run.logNear(*at);
+  xgameRun::key(XK_Return);
+  ASSERT_TRUE(run.waitLog("Page 29\n", at, INPUT_WAIT)) << run.logNear(*at);
+  ASSERT_TRUE(run.waitInput(29, at, INPUT_WAIT)) << run.logNear(*at);
+  xgameRun::key(XK_Return);
+  ASSERT_TRUE(run.waitLog("Page 30\n", at, INPUT_WAIT)) << run.logNear(*at);
+  ASSERT_TRUE(run.waitInput(30, at, INPUT_WAIT)) << run.logNear(*at);
+  xgameRun::key(XK_Return);
+  ASSERT_TRUE(run.waitLog("Page 1\n", at, INPUT_WAIT)) << run.logNear(*at);
+  ASSERT_TRUE(run.waitInput(1, at, INPUT_WAIT)) << run.logNear(*at);
+  // The level takes moves once its board is at rest with none made (the
+  // stage's intro has ended); each move is made once the one before has
+  // come to rest, as the log says.
+  const std::string prefix = "Level " + std::to_string(first.level) + ": ";
+  ASSERT_TRUE(run.waitLog(prefix + "0 moves, the board at rest\n", at, INPUT_WAIT)) << run.logNear(*at);
+  int hero = 0, made = 0;
+  for (const auto& move : first.moves) {
+    // Another hero: the next-hero key until the log shows it chosen.
+    for (int tries = 0; hero != move.first; ++tries) {
+      ASSERT_LT(tries, 4) << "hero " << move.first << " was never chosen\n" << run.logNear(*at);
+      xgameRun::key(XK_space);
+      ASSERT_TRUE(run.waitLog(prefix + "hero ", at, INPUT_WAIT)) << run.logNear(*at);
+      const size_t number = *at;
+      ASSERT_TRUE(run.waitLog(" chosen\n", at, INPUT_WAIT)) << run.logNear(*at);
+      hero = atoi(run.log().c_str() + number);
+    }
+    xgameRun::key(keyOfMove(move.second));
+    ++made;
+    if (made == (int)first.moves.size()) break;  // the last move ends the level
+    ASSERT_TRUE(run.waitLog(prefix + std::to_string(made) + " moves, the board at rest\n", at, INPUT_WAIT))
+        << run.logNear(*at);
+  }
+}
+
 TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
   const firstLevel first = readFirstLevel();
   ASSERT_GE(first.level, 0);
@@ -87,49 +129,65 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
 
   startGame();
   size_t at = 0;
-  ASSERT_TRUE(waitLog("Page 7\n", &at, 180)) << log().substr(0, 3000);
-  // Play on the main menu, the first chapter, the first stage: each key once
-  // the page takes input, however long its fade takes on this machine.
-  ASSERT_TRUE(run.waitInput(7, &at, INPUT_WAIT)) << run.logNear(at);
-  key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 29\n", &at, INPUT_WAIT)) << run.logNear(at);
-  ASSERT_TRUE(run.waitInput(29, &at, INPUT_WAIT)) << run.logNear(at);
-  key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 30\n", &at, INPUT_WAIT)) << run.logNear(at);
-  ASSERT_TRUE(run.waitInput(30, &at, INPUT_WAIT)) << run.logNear(at);
-  key(XK_Return);
-  ASSERT_TRUE(waitLog("Page 1\n", &at, INPUT_WAIT)) << run.logNear(at);
-  ASSERT_TRUE(run.waitInput(1, &at, INPUT_WAIT)) << run.logNear(at);
-  // The level takes moves once its board is at rest with none made (the
-  // stage's intro has ended); each move is made once the one before has
-  // come to rest, as the log says.
-  const std::string prefix = "Level " + std::to_string(first.level) + ": ";
-  ASSERT_TRUE(waitLog(prefix + "0 moves, the board at rest\n", &at, INPUT_WAIT)) << run.logNear(at);
-  int hero = 0, made = 0;
-  for (const auto& move : first.moves) {
-    // Another hero: the next-hero key until the log shows it chosen.
-    for (int tries = 0; hero != move.first; ++tries) {
-      ASSERT_LT(tries, 4) << "hero " << move.first << " was never chosen\n" << run.logNear(at);
-      key(XK_space);
-      ASSERT_TRUE(waitLog(prefix + "hero ", &at, INPUT_WAIT)) << run.logNear(at);
-      const size_t number = at;
-      ASSERT_TRUE(waitLog(" chosen\n", &at, INPUT_WAIT)) << run.logNear(at);
-      hero = atoi(log().c_str() + number);
-    }
-    key(keyOfMove(move.second));
-    ++made;
-    if (made == (int)first.moves.size()) break;  // the last move ends the level
-    ASSERT_TRUE(waitLog(prefix + std::to_string(made) + " moves, the board at rest\n", &at, INPUT_WAIT))
-        << run.logNear(at);
-  }
+  playFirstLevel(run, first, &at);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << run.logNear(at);
-  // The result is saved a moment into the page; the game's own quit saves it too.
+  // The result is saved as the page opens; the game's own quit saves it too.
   EXPECT_EQ(stopGame(), 0);
 
   // A second start reads the progress back.
   const int level = first.level;
   EXPECT_GE(e2eReadSaved(run.dir(), [level] { return g_currentProfile ? g_currentProfile->levelsCompleted[level] : -1; }),
             1);
+}
+
+// A game killed (a crash, a power cut) while the page after a first win is
+// shown keeps the win. The page hands the win to the storage as it opens,
+// before it takes a key; the kill comes as soon as that save is on the disk
+// (the storage logs it), or at once when the page takes input without a save
+// on its way, as a player's kill could. How long the page has been shown
+// plays no part.
+TEST_F(PlayKeyboard, AKillWhileTheWinIsShownKeepsTheWin) {
+  const firstLevel first = readFirstLevel();
+  ASSERT_GE(first.level, 0);
+  ASSERT_FALSE(first.moves.empty());
+
+  startGame();
+  size_t at = 0;
+  playFirstLevel(run, first, &at);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << run.logNear(at);
+  const size_t pageOpened = at;
+  ASSERT_TRUE(run.waitInput(3, &at, INPUT_WAIT)) << run.logNear(at);
+  const std::string text = log();
+  const std::string saving = "Saving state to ";
+  const size_t asked = text.find(saving, pageOpened);
+  const bool askedBeforeInput = asked != std::string::npos && asked < at;
+  EXPECT_TRUE(askedBeforeInput) << "the page took input with no save of the win on its way\n" << run.logNear(at);
+  if (askedBeforeInput) {
+    // The state file that save writes, then the storage's word that it is on the disk.
+    const size_t nameAt = asked + saving.size();
+    const std::string file = text.substr(nameAt, text.find('\n', nameAt) - nameAt);
+    size_t written = asked;
+    ASSERT_TRUE(waitLog("localStorageManager save " + file + ", length ", &written, INPUT_WAIT))
+        << run.logNear(written);
+    ASSERT_TRUE(waitLog("localStorageManager save success\n", &written, INPUT_WAIT)) << run.logNear(written);
+  }
+  ASSERT_EQ(kill(run.pid(), SIGKILL), 0);
+  EXPECT_EQ(run.waitExit(INPUT_WAIT), 128 + SIGKILL);
+  // The next start writes a log of its own over this one.
+  const std::string played = log().substr(pageOpened);
+
+  // The next start has the level solved, and the pack's pearls count it.
+  const int level = first.level;
+  int pearls = -1;
+  const int solved = e2eReadSaved(run.dir(), [level, &pearls] {
+    if (!g_currentProfile) return -1;
+    pearls = kelvoGetCurrentPackPearls(false);
+    return g_currentProfile->levelsCompleted[level];
+  });
+  EXPECT_GE(solved, 1) << played;
+  EXPECT_GE(pearls, 1) << played;
 }
 
 }  // namespace

@@ -238,4 +238,28 @@ TEST_F(AudioMixer, RefusesAFileThatIsNotSound) {
   EXPECT_FALSE(audioIsSoundLoaded(0));
 }
 
+// What the real decoder says of an Ogg file it cannot read reaches the log,
+// for a sound as for a track.
+TEST_F(AudioMixer, TheDecodersWordsOnABrokenOggFileAreLogged) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(audioSetup());
+  mkdir("assets", 0755);
+  mkdir("assets/audio", 0755);
+  // An Ogg page's capture pattern followed by noise.
+  ASSERT_TRUE(testWriteFile("assets/audio/broken.ogg", "OggS" + std::string(508, 'x')));
+  const audioSoundDef broken = {"", "broken", 1.0f, 0};
+  const audioMusicDef brokenTrack = {"broken", 1.0f};
+  logCapture log;
+  EXPECT_FALSE(audioLoadSound(&broken, 0));
+  EXPECT_FALSE(audioLoadMusic(&brokenTrack, 0));
+  for (const char* kind : {"Sound", "Music"}) {
+    const std::string start = std::string(kind) + " 0 cannot be used: assets/audio/broken.ogg cannot be decoded (";
+    const size_t at = log.text().find(start);
+    ASSERT_NE(at, std::string::npos) << log.text();
+    const size_t end = log.text().find(")\n", at);
+    ASSERT_NE(end, std::string::npos) << log.text();
+    EXPECT_GT(end, at + start.size()) << "the decoder's reason is given\n" << log.text();
+  }
+}
+
 }  // namespace

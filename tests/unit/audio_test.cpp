@@ -277,6 +277,48 @@ TEST_F(Audio, LoadsFromTheSubfolderAndUnloads) {
   EXPECT_FALSE(state->musicLoaded[1]);
 }
 
+// A sound or track the game cannot use leaves a line in the log that names it
+// and says why, so that a damaged install can be told from a quiet game.
+TEST_F(Audio, ASoundOrTrackThatCannotBeUsedIsLoggedWithWhy) {
+  ASSERT_TRUE(testWriteFile("assets/audio/empty.ogg", ""));
+  ASSERT_TRUE(testWriteFile("assets/audio/wave.ogg", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)));
+  ASSERT_TRUE(testWriteFile("assets/audio/noise.ogg", std::string(64, '\x5a')));
+  struct Case {
+    const char* name;
+    bool music;
+    bool refusedByDevice;
+    const char* line;
+  } cases[] = {
+      {"empty", false, false, "Sound 5 cannot be used: assets/audio/empty.ogg is empty\n"},
+      {"empty", true, false, "Music 5 cannot be used: assets/audio/empty.ogg is empty\n"},
+      {"wave", false, false, "Sound 5 cannot be used: assets/audio/wave.ogg is not Ogg Vorbis\n"},
+      {"noise", true, false, "Music 5 cannot be used: assets/audio/noise.ogg is not Ogg Vorbis\n"},
+      {"nothere", false, false, "Sound 5 cannot be used: assets/audio/nothere.ogg is missing\n"},
+      {"chime", false, true,
+       "Sound 5 cannot be used: assets/audio/chime.ogg cannot be decoded (the fake device refuses every source)\n"},
+      {"theme", true, true,
+       "Music 5 cannot be used: assets/audio/theme.ogg cannot be decoded (the fake device refuses every source)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    fake->failCreate = c.refusedByDevice;
+    logCapture log;
+    if (c.music) {
+      const audioMusicDef def = {c.name, 1.0f};
+      EXPECT_FALSE(audioLoadMusic(&def, 5));
+      EXPECT_FALSE(state->musicLoaded[5]);
+    } else {
+      const audioSoundDef def = {"", c.name, 1.0f, 0};
+      EXPECT_FALSE(audioLoadSound(&def, 5));
+      EXPECT_FALSE(audioIsSoundLoaded(5));
+    }
+    EXPECT_TRUE(log.contains(c.line)) << log.text();
+  }
+  fake->failCreate = false;
+  EXPECT_FALSE(fake->soundSource[5]) << "nothing that is not Ogg reaches the device";
+  EXPECT_FALSE(fake->musicSource[5]);
+}
+
 TEST_F(Audio, RefusedPlays) {
   loadAll();
   struct {

@@ -166,6 +166,66 @@ TEST_F(Display, WritesTheSettingsFileExactly) {
   EXPECT_EQ(readConfig(), "");
 }
 
+// The frame cap is the game's own key and on by default: only the "false" the
+// game writes turns it off. Any other text keeps it on, is logged, and the
+// file is written back without it.
+TEST_F(Display, OnlyFalseTurnsTheFrameCapOff) {
+  struct Case {
+    const char* value;  // null: no frameCap attribute
+    bool cap;
+    bool logged;
+  } cases[] = {
+      {nullptr, true, false}, {"false", false, false}, {"true", true, false}, {"1", true, true},
+      {"2", true, true},      {"0", true, true},       {"yes", true, true},   {"", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "no attribute");
+    std::string config = "<settings width=\"1280\" height=\"720\"";
+    if (c.value) config += std::string(" frameCap=\"") + c.value + "\"";
+    ASSERT_TRUE(testWriteFile("config.txt", config + "/>"));
+    engineInit(nullptr);
+    configureTestApp();
+    logCapture log;
+    ASSERT_TRUE(engineSetup());
+    EXPECT_EQ(g_engine.configFrameCap, c.cap);
+    EXPECT_EQ(log.contains("Settings file: frameCap=\""), c.logged) << log.text();
+    engineUnSetup();
+    const std::string written = readConfig();
+    const bool capWritten = written.find("frameCap") != std::string::npos;
+    EXPECT_EQ(capWritten, !c.cap) << written;
+    if (!c.cap) {
+      EXPECT_NE(written.find("frameCap=\"false\""), std::string::npos) << written;
+    }
+    EXPECT_NE(written.find("width=\"1280\" height=\"720\""), std::string::npos) << written;
+  }
+}
+
+// A size larger than every mode (a settings file from a larger display, or a
+// hand-edited one) opens the largest window the display holds, not the smallest.
+TEST_F(Display, ASizeTooLargeForTheDisplayOpensTheLargestWindow) {
+  struct Case {
+    const char* config;
+    int width, height;
+  } cases[] = {
+      {"<settings width=\"16000\" height=\"12000\"/>", 1920, 1080},
+      {"<settings width=\"16384\" height=\"600\"/>", 1920, 1080},
+      {"<settings width=\"1000\" height=\"9000\"/>", 1920, 1080},
+      {"<settings width=\"1300\" height=\"700\"/>", 1408, 792},  // a size that fits keeps the nearest
+      {"<settings fullscreen=\"true\" width=\"16000\" height=\"12000\"/>", 1920, 1080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    ASSERT_TRUE(testWriteFile("config.txt", c.config));
+    platformHeadlessReset();
+    engineInit(nullptr);
+    configureTestApp();
+    ASSERT_TRUE(engineSetup());
+    EXPECT_EQ(engineGetScreenSizeX(), c.width);
+    EXPECT_EQ(engineGetScreenSizeY(), c.height);
+    engineUnSetup();
+  }
+}
+
 // A settings file that cannot be written whole leaves the one on disk as it was:
 // the write goes to a temporary file that replaces the real one only once every
 // byte is on disk, and the log says what failed.
@@ -277,7 +337,7 @@ TEST_F(Display, PicksModesForRequestedSizes) {
       {1280, 720, 3},   // exact
       {1300, 700, 4},   // the smallest that holds it: 1408x792
       {1, 1, 0},        // everything holds it; the closest is the smallest
-      {5000, 5000, 0},  // nothing holds it
+      {5000, 5000, 8},  // nothing holds it: the largest comes nearest
       {1920, 1080, 8},
   };
   for (const auto& c : cases) {

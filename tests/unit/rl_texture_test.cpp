@@ -294,6 +294,63 @@ TEST_F(TextureSlots, FailedLoadsAreReportedToTheCallerAndThePlayer) {
   EXPECT_FALSE(rlGetTexture(id - 1)->internalFlags & RL_TFINT_LOAD_FAILED);
 }
 
+// The start of a real PNG (its signature and header), one chunk of the given
+// type and data, and the end: a file whose body is noise looks so.
+std::string pngWithChunk(const std::string& type, const std::string& data) {
+  std::string out = makePng(4, 4, 4, {0, 0, 0, 255}).substr(0, 8 + 25);
+  const uint32_t length = (uint32_t)data.size();
+  for (int shift = 24; shift >= 0; shift -= 8) out += (char)((length >> shift) & 0xff);
+  // The decoder does not check the CRCs.
+  out += type + data + std::string(4, '\0');
+  out += std::string(4, '\0') + "IEND" + std::string(4, '\0');
+  return out;
+}
+
+// A decoder that fails without a word, as a decoder may.
+bool decodeSilently(const std::vector<uint8_t>&, rlDecodedImage* out) {
+  out->failure = nullptr;
+  return false;
+}
+
+// Whatever the decoder says or does not say, the player is told a reason that
+// reads as one: the decoder's own words when it gives some, else that the
+// picture data is damaged; never empty brackets or the noise of the file.
+TEST_F(TextureSlots, AnUndecodablePictureIsToldWithATrueReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool silentDecoder;  // decoded ahead by a decoder that gives no reason
+    const char* reason;
+  } cases[] = {
+      {"a chunk named by a zero byte", pngWithChunk(std::string("\0ABC", 4), "noise"), false,
+       "the picture data is damaged"},
+      {"a chunk named by bytes that are no letters", pngWithChunk("\x85\x01\xffj", "noise"), false,
+       "the picture data is damaged"},
+      {"a chunk of letters the decoder does not know", pngWithChunk("QRST", "noise"), false,
+       "the picture data is damaged"},
+      {"picture data that is no zlib stream", pngWithChunk("IDAT", std::string(16, '\x01')), false,
+       "bad zlib header"},
+      {"a decoder with nothing to say", makePng(4, 4, 4, {0, 0, 0, 255}), true, "the picture data is damaged"},
+  };
+  static const rlTextureDef def = {0, "bad", "noise", 0x40, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeAsset("bad", "noise.png", c.bytes);
+    rlRegisterInstanceOfTextureID(40, &def);
+    if (c.silentDecoder) {
+      rlDecodeAheadStart(1, decodeSilently);
+      ASSERT_TRUE(rlDecodeAheadQueueFile(40, "assets/bad/noise.png"));
+      ASSERT_TRUE(rlDecodeAheadWait(40, 60000));
+    }
+    logCapture log;
+    EXPECT_FALSE(rlLoadTextureID(40, 0));
+    rlDecodeAheadStop();
+    EXPECT_TRUE(log.contains(std::string("A picture cannot be loaded: assets/bad/noise.png is not a picture the game "
+                                         "can read (") + c.reason + "). Reinstalling the game mends this.\n"))
+        << log.text();
+  }
+}
+
 TEST_F(TextureSlots, FlagsThatLoadNoFile) {
   static const rlTextureDef never = {0, "tex", "never", 0x0050, 0};
   static const rlTextureDef noVariant = {0, "tex", "phoneonly", 0x0240, 0};

@@ -42,7 +42,7 @@ class RubTest : public ::testing::Test {
     mkdir("assets", 0755);
     mkdir("assets/audio", 0755);
     for (const audioSoundDef& d : g_sounds)
-      ASSERT_TRUE(testWriteFile(std::string("assets/audio/") + d.name + ".ogg", "not really ogg"));
+      ASSERT_TRUE(testWriteFile(std::string("assets/audio/") + d.name + ".ogg", "OggS, not really Vorbis"));
     audioDeviceUseBackend(audioGetFakeBackend());
     ASSERT_TRUE(audioSetup());
     for (int i = 0; i < 4; i++) ASSERT_TRUE(audioLoadSound(&g_sounds[i], i));

@@ -39,7 +39,8 @@ const int TIER_FLAG_BONUS = 0x8;
 
 }  // namespace
 
-// Page 3 has written the level's result on this visit.
+// Page 3 has written, on this visit, what was asked to be saved after it
+// opened (the win itself is written as the page opens).
 static bool s_levelCompleteSaved = false;
 
 namespace {
@@ -105,6 +106,10 @@ void kelvo_levelCompleteEnter() {
     uiButtonSetCallback(retry, 1, kelvoDrawRestartGlyph);
   }
   uiMoveFocus(uiFindButton(KELVO_COMPLETE_BUTTON_CONTINUE));
+  // The win goes to the disk now, not once the count-up is over: the storage
+  // writes on its own thread, and a game killed or a power cut in the seconds
+  // the page is shown would otherwise lose the level just won.
+  kelvoSaveIfRequested();
 }
 
 void kelvo_levelCompleteTick(bool live) {

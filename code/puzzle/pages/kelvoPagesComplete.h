@@ -26,6 +26,8 @@ enum {
 #define KELVO_LEVEL_COMPLETE_TOKENS_AT KELVO_LEVEL_COMPLETE_PANEL_AT
 // From here the header asks the player to continue.
 #define KELVO_LEVEL_COMPLETE_PROMPT_AT 3.5f
+// The win is saved as the page opens; whatever was asked to be saved since is
+// written here, once the count-up is over.
 #define KELVO_LEVEL_COMPLETE_SAVE_AT 4.0f
 
 

@@ -1,5 +1,7 @@
 #include "audio/audiodevice.h"
 
+#include <cstring>
+
 #include "base/debug.h"
 
 static audioDeviceState s_audioDevice;
@@ -40,25 +42,49 @@ void audioDeviceUnSetup() {
   s_audioDevice = audioDeviceState();
 }
 
+typedef bool (*audioDeviceCreateFn)(int slot, const void* data, int size, std::string* error);
+
+// Every sound and track of the game is Ogg Vorbis, and an Ogg file begins with
+// this. Anything else is refused before a decoder guesses at it.
+static bool audioDeviceIsOgg(const void* data, int size) {
+  return size >= 4 && memcmp(data, "OggS", 4) == 0;
+}
+
 // Reads the whole file and hands it to the back end; on success the data is taken
-// over from the file layer and kept in *kept until the source is destroyed.
-static bool audioDeviceLoad(const char* path, memBlock* kept, bool (*create)(int, const void*, int), int slot) {
+// over from the file layer and kept in *kept until the source is destroyed. A
+// file that cannot be used is logged with why: the game goes on without the
+// sound, and the log is all that tells of it.
+static bool audioDeviceLoad(const char* kind, int slot, const char* path, memBlock* kept,
+                            audioDeviceCreateFn create) {
   fileHandle* handle = fileLoad(path);
-  if (!handle) return false;
-  if (!create(slot, fileGetData(handle), handle->fileLength)) {
-    fileClose(handle);
+  if (!handle) {
+    // The file layer's sentence names the file: missing, empty or damaged.
+    engineLog("%s %d cannot be used: %s\n", kind, slot, fileGetLastError());
     return false;
   }
-  *kept = fileTakeDataRef(handle);
+  const void* data = fileGetData(handle);
+  const int size = handle->fileLength;
+  std::string error;
+  if (!audioDeviceIsOgg(data, size)) {
+    engineLog("%s %d cannot be used: %s is not Ogg Vorbis\n", kind, slot, path);
+  } else if (!create(slot, data, size, &error)) {
+    engineLog("%s %d cannot be used: %s cannot be decoded (%s)\n", kind, slot, path,
+              error.empty() ? "the decoder gives no reason" : error.c_str());
+  } else {
+    *kept = fileTakeDataRef(handle);
+    fileClose(handle);
+    return true;
+  }
   fileClose(handle);
-  return true;
+  return false;
 }
 
 bool audioDeviceLoadSound(int slot, const char* path) {
   if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_SOUNDS || s_audioDevice.soundCreated[slot])
     return false;
   engineLog("Loading sound %d %s\n", slot, path);
-  if (!audioDeviceLoad(path, &s_audioDevice.soundData[slot], s_audioDevice.backend->createSound, slot)) return false;
+  if (!audioDeviceLoad("Sound", slot, path, &s_audioDevice.soundData[slot], s_audioDevice.backend->createSound))
+    return false;
   engineLog("Load success\n");
   s_audioDevice.soundCreated[slot] = true;
   return true;
@@ -67,7 +93,8 @@ bool audioDeviceLoadSound(int slot, const char* path) {
 bool audioDeviceLoadMusic(int slot, const char* path) {
   if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_MUSIC || s_audioDevice.musicCreated[slot])
     return false;
-  if (!audioDeviceLoad(path, &s_audioDevice.musicData[slot], s_audioDevice.backend->createMusic, slot)) return false;
+  if (!audioDeviceLoad("Music", slot, path, &s_audioDevice.musicData[slot], s_audioDevice.backend->createMusic))
+    return false;
   s_audioDevice.musicCreated[slot] = true;
   return true;
 }

@@ -9,6 +9,8 @@
 // the sound that was started, never on another.
 #pragma once
 
+#include <string>
+
 #include "file/file.h"
 
 #define AUDIO_DEVICE_MAX_SOUNDS  100
@@ -16,14 +18,16 @@
 #define AUDIO_DEVICE_MAX_PLAYING 32
 
 // What a back end offers. Volumes reach it already clamped to 0..1. Sources are
-// made from memory that the device layer keeps alive until destroy is called.
+// made from memory that the device layer keeps alive until destroy is called;
+// the data is a whole Ogg file, never empty. A source that cannot be made says
+// why in *error (the decoder's words).
 struct audioDeviceBackend {
   const char* name;
   bool (*setup)();
   void (*unSetup)();
-  bool (*createSound)(int slot, const void* data, int size);
+  bool (*createSound)(int slot, const void* data, int size, std::string* error);
   void (*destroySound)(int slot);
-  bool (*createMusic)(int slot, const void* data, int size);
+  bool (*createMusic)(int slot, const void* data, int size, std::string* error);
   void (*destroyMusic)(int slot);
   // Starts a sound at the given volume; the record (0..31) or -1 when it cannot play.
   int (*playSound)(int slot, bool loop, float volume);
@@ -54,6 +58,8 @@ struct audioDeviceState {
 
 bool audioDeviceSetup();
 void audioDeviceUnSetup();
+// A file that cannot be used (missing, empty, not Ogg Vorbis, refused by the
+// decoder) is logged with why: "Sound 3 cannot be used: <path> is empty".
 bool audioDeviceLoadSound(int slot, const char* path);
 bool audioDeviceLoadMusic(int slot, const char* path);
 void audioDeviceUnloadSound(int slot);

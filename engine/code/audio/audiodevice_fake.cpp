@@ -21,8 +21,13 @@ static bool audioFakeSetup() {
 
 static void audioFakeUnSetup() { s_audioFake.setUp = false; }
 
-static bool audioFakeCreateSound(int slot, const void* data, int size) {
-  if (s_audioFake.failCreate || !data || size <= 0) return false;
+static bool audioFakeCreate(const void* data, int size, std::string* error) {
+  if (s_audioFake.failCreate) *error = "the fake device refuses every source";
+  return !s_audioFake.failCreate && data && size > 0;
+}
+
+static bool audioFakeCreateSound(int slot, const void* data, int size, std::string* error) {
+  if (!audioFakeCreate(data, size, error)) return false;
   s_audioFake.soundSource[slot] = true;
   s_audioFake.soundSize[slot] = size;
   return true;
@@ -35,8 +40,8 @@ static void audioFakeDestroySound(int slot) {
   }
 }
 
-static bool audioFakeCreateMusic(int slot, const void* data, int size) {
-  if (s_audioFake.failCreate || !data || size <= 0) return false;
+static bool audioFakeCreateMusic(int slot, const void* data, int size, std::string* error) {
+  if (!audioFakeCreate(data, size, error)) return false;
   s_audioFake.musicSource[slot] = true;
   return true;
 }

@@ -73,12 +73,15 @@ static void audioMixerUnSetup() {
   s_audioMixer = audioMixerState();
 }
 
-static bool audioMixerCreateSound(int slot, const void* data, int size) {
+static bool audioMixerCreateSound(int slot, const void* data, int size, std::string* error) {
   SDL_RWops* rw = SDL_RWFromConstMem(data, size);
-  if (!rw) return false;
+  if (!rw) {
+    *error = SDL_GetError();
+    return false;
+  }
   Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
   if (!chunk) {
-    engineLog("Could not decode sound %d: %s\n", slot, Mix_GetError());
+    *error = Mix_GetError();
     return false;
   }
   s_audioMixer.chunks[slot] = chunk;
@@ -93,14 +96,17 @@ static void audioMixerDestroySound(int slot) {
   s_audioMixer.chunks[slot] = nullptr;
 }
 
-static bool audioMixerCreateMusic(int slot, const void* data, int size) {
+static bool audioMixerCreateMusic(int slot, const void* data, int size, std::string* error) {
   // The music decoder reads from this memory for as long as the track exists; the
   // device layer keeps it alive until destroyMusic.
   SDL_RWops* rw = SDL_RWFromConstMem(data, size);
-  if (!rw) return false;
+  if (!rw) {
+    *error = SDL_GetError();
+    return false;
+  }
   Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
   if (!music) {
-    engineLog("Could not decode music %d: %s\n", slot, Mix_GetError());
+    *error = Mix_GetError();
     return false;
   }
   s_audioMixer.music[slot] = music;

@@ -44,6 +44,17 @@ static int engineReadConfigInt(const TiXmlElement* settings, const char* name, l
   return (int)value;
 }
 
+// The frame cap is on unless the file says "false", the one text the game
+// writes for it. The settings file's usual bool form takes any text without
+// "true" for false, and would turn the cap off for a "1".
+static bool engineReadConfigFrameCap(const TiXmlElement* settings) {
+  const char* text = settings->Attribute("frameCap");
+  if (!text || strcmp(text, "true") == 0) return true;
+  if (strcmp(text, "false") == 0) return false;
+  engineLog("Settings file: frameCap=\"%.32s\" is not usable, ignored\n", text);
+  return true;
+}
+
 void engineLoadConfig() {
   if (g_engine.appManagesWindow) return;
   TiXmlDocument& doc = configDocument;
@@ -66,7 +77,7 @@ void engineLoadConfig() {
   }
 
   g_engine.configFullscreen = xmlGetBoolAttribute(settings, "fullscreen", false);
-  g_engine.configFrameCap = xmlGetBoolAttribute(settings, "frameCap", true);
+  g_engine.configFrameCap = engineReadConfigFrameCap(settings);
   int width = engineReadConfigInt(settings, "width", 0, ENGINE_MAX_CONFIG_SIZE);
   int height = engineReadConfigInt(settings, "height", 0, ENGINE_MAX_CONFIG_SIZE);
   // Half a size is no size: both or neither.
@@ -162,9 +173,18 @@ int engineChooseBestVideoMode(bool fullscreen) {
 
 int engineGetResolutionIndex(bool fullscreen, int width, int height) {
   const std::vector<engineResolution>& list = engineModeList(fullscreen);
-  int best = 0;
+  int best = -1;
   long bestDistance = LONG_MAX;
+  // Every mode fits the display: when none holds the size asked for (a
+  // settings file from a larger display), the largest comes nearest to it.
+  int largest = 0;
+  long largestArea = -1;
   for (size_t i = 0; i < list.size(); i++) {
+    const long area = (long)list[i].width * list[i].height;
+    if (area > largestArea) {
+      largestArea = area;
+      largest = (int)i;
+    }
     if (list[i].width < width || list[i].height < height) continue;
     long distance = (long)(list[i].width - width) + (long)(list[i].height - height);
     if (distance < bestDistance) {
@@ -172,7 +192,7 @@ int engineGetResolutionIndex(bool fullscreen, int width, int height) {
       best = (int)i;
     }
   }
-  return best;
+  return best >= 0 ? best : largest;
 }
 
 int engineGetCurrentVideoModeIndex(bool fullscreen) {

@@ -498,12 +498,29 @@ void rlDecodeAheadRelease(rlDecodedImage* image) {
 
 // ---- the image decoder ------------------------------------------------------------
 
+const char* const RL_DECODE_DAMAGED = "the picture data is damaged";
+
+const char* rlDecodeFailureText(const char* reason) {
+  if (!reason || !*reason) return RL_DECODE_DAMAGED;
+  // The decoder names an unknown PNG chunk by its four bytes, which in a
+  // damaged file are noise, in one buffer that every decoding thread writes.
+  static const char CHUNK[] = " PNG chunk not known";
+  const size_t length = strlen(reason);
+  const size_t suffix = sizeof(CHUNK) - 1;
+  if (length >= suffix && strcmp(reason + length - suffix, CHUNK) == 0) return RL_DECODE_DAMAGED;
+  for (const char* c = reason; *c; ++c) {
+    const unsigned char byte = (unsigned char)*c;
+    if (byte < 0x20 || byte > 0x7e) return RL_DECODE_DAMAGED;
+  }
+  return reason;
+}
+
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
   int width = 0, height = 0, channels = 0;
   uint8_t* data = size > 0 ? stbi_load_from_memory(bytes, size, &width, &height, &channels, 0) : nullptr;
   if (!data) {
     // The decoder's reason is kept per thread: read here, on the thread that decoded.
-    out->failure = size > 0 ? stbi_failure_reason() : "the file is empty";
+    out->failure = size > 0 ? rlDecodeFailureText(stbi_failure_reason()) : "the file is empty";
     return false;
   }
   if (channels < 3) {

@@ -106,6 +106,12 @@ void rlDecodeAheadCancel(int key);
 // unmapping a big buffer is not free either.
 void rlDecodeAheadRelease(rlDecodedImage* image);
 
+// Why a picture could not be decoded, as a player is told it: the decoder's
+// own words when it gave any that can be shown, else that the data is damaged
+// (the decoder gives no reason, or an empty one, for some noise after a valid
+// header).
+const char* rlDecodeFailureText(const char* reason);
+
 // The image decoder: PNG or JPEG, grey and grey-alpha widened to RGBA.
 bool rlDecodeImageBytes(const std::vector<uint8_t>& bytes, rlDecodedImage* out);
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out);

@@ -41,7 +41,7 @@ static void rlReportPictureFault(const std::string& why) {
 static bool rlPictureUndecodable(const char* path, const rlDecodedImage& image) {
   engineLog("stbi_load failed\n");
   rlReportPictureFault(fileArchiveEntryName(path) + " is not a picture the game can read (" +
-                       (image.failure ? image.failure : "no decoder takes it") + ")");
+                       rlDecodeFailureText(image.failure) + ")");
   return false;
 }
 
