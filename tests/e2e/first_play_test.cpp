@@ -198,13 +198,13 @@ TEST_F(FirstPlay, CoinCounterGoesUpAsTheLineSaysSo) {
   EXPECT_EQ(d.stop(), 0);
 }
 
-// The quit popup asks whether to close the game, so that its "Close" answers
+// The quit popup asks whether to quit the game, so that its "Close" answers
 // the question rather than closing the popup; "Keep playing" keeps playing.
 TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
   ASSERT_TRUE(d.startOnMainMenu());
   d.tapKey(E2E_KEY_ESCAPE);
   ASSERT_TRUE(d.waitUntil([] { return uiPopupIsOpen(); }, 5, "the quit popup"));
-  EXPECT_STREQ(g_uiPopup.text, "Close Jubix Kelvo?");
+  EXPECT_STREQ(g_uiPopup.text, "Quit Jubix Kelvo?");
   ASSERT_TRUE(d.waitPage(UI_POPUP_PAGE_ID, 3));
   ASSERT_TRUE(d.click(1));
   d.stepSeconds(1.0f);
@@ -238,7 +238,8 @@ TEST_F(FirstPlay, SettingsPagesKeepTheHeaderAsTheyFoundIt) {
 
 // "Label: value" on the settings pages: the toggles and the display rows put
 // the same mark between label and value, the one the language uses (a space
-// before the colon in French only; the full-width colon in Japanese).
+// that does not break before the colon in French only, so that the colon never
+// starts a line; the full-width colon in Japanese).
 TEST_F(FirstPlay, SettingLabelsWriteTheColonAsTheLanguageDoes) {
   ASSERT_TRUE(d.startOnMainMenu());
   ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
@@ -248,7 +249,7 @@ TEST_F(FirstPlay, SettingLabelsWriteTheColonAsTheLanguageDoes) {
   const struct {
     const char* language;
     const char* mark;
-  } cases[] = {{"english", ": "}, {"german", ": "}, {"french", " : "}, {"japanese", "："}, {"korean", ": "}};
+  } cases[] = {{"english", ": "}, {"german", ": "}, {"french", "\xc2\xa0: "}, {"japanese", "："}, {"korean", ": "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
     d.inFrame([&c] { strSetLanguage(langGetFromName(c.language)); });

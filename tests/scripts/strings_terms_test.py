@@ -1,12 +1,22 @@
 #!/usr/bin/env python3
 """Each language names a game object with one word, and speaks to the player
-in one way.
+in one way; French keeps its marks on the line they close, and Taiwanese
+names rows and columns the way Taiwan reads them.
 
 A translation that reaches for a second word for the same thing (German
 "Bonbon" beside "Süßigkeit", Portuguese "deslize", a slip, for a slide)
 leaves the player wondering whether it is a second thing. The variants each
 language has turned away are listed here with the word it keeps; any text of
 data/strings/lang/<language>.tsv that uses one fails, with its id.
+
+French sets ? ! : ; and the guillemets off with a space. The lines wrap at
+plain spaces, so that space is one that does not break (U+00A0, or the
+narrow U+202F); a plain one lets a "?" start the next line.
+
+In Taiwan 列 is a row and 行 a column, the other way round from the
+mainland, so a bare 行 or 列 names the wrong axis for one of the two
+readers. A Taiwanese text whose English names a row or a column says 橫列
+or 直行.
 
 Usage: strings_terms_test.py REPO_DIR
 """
@@ -30,6 +40,8 @@ REJECTED = {
         (r"\bgleit\w*", "rutschen"),
         (r"\beuch\b|\beuer\w*", "du: one player"),
         (r"\bdorn\w*", "Stachel"),
+        (r"\bB(?:and|änder)\b", "Förderband"),
+        (r"\bTipp:", "Kleiner Rat: a Tipp is the hint"),
     ],
     "italian": [
         (r"\bdolcett[oi]\b|\bdolci\b", "caramella"),
@@ -41,6 +53,7 @@ REJECTED = {
         (r"\bdulces\b", "caramelo"),
         (r"\bbloque de empuje\b", "bloque empujable"),
         (r"\bespinas?\b", "pincho"),
+        (r"\bpiezas? de oro\b", "pepita de oro"),
     ],
     "polish": [
         (r"\bsłodycz\w*", "cukierek"),
@@ -54,6 +67,8 @@ REJECTED = {
          "deslizamento: a deslize is a slip"),
         (r"\bsalvamentos?\b", "jogo salvo: a salvamento is a rescue"),
         (r"\bbloco de empurrar\b", "bloco empurrável"),
+        (r"\bpeças? de ouro\b", "pepita de ouro"),
+        (r"^Dica:", "Sugestão: a dica is the hint"),
     ],
     "chinese": [
         (r"糖(?!果)", "糖果"),
@@ -67,18 +82,62 @@ REJECTED = {
         (r"당신", "no pronoun"),
         (r"(?<![가-힣])판(?:을|에|이|은|의)?(?![가-힣])", "보드"),
         (r"%d번 (만에|이하)|기록: %d번", "%d수: %d번 counts tries"),
+        (r"(?<!컨베이어 )벨트", "컨베이어"),
     ],
     "japanese": [
         (r"キャンディ", "お菓子"),
         (r"滑り", "すべり"),
         (r"(?<![中序終])盤(?!面)", "盤面"),
         (r"いばら|茨", "トゲ"),
+        (r"ベルト(?!コンベア)", "コンベア"),
+        (r"^ヒント：", "アドバイス: ヒント is the hint"),
     ],
 }
 
 # Texts being written again that may still use a variant for a while; each
 # entry goes as soon as its text no longer uses it.
 PENDING = set()
+
+
+# A plain space before the marks French sets off, or after an opening
+# guillemet.
+FRENCH_LOOSE_MARK = re.compile(r"[ \t][?!:;»]|«[ \t]")
+
+AXIS_IN_ENGLISH = re.compile(r"\b(?:rows?|columns?)\b", re.IGNORECASE)
+# 滑行 is the slide, not a column.
+BARE_AXIS = re.compile(r"(?<!橫)列|(?<![直滑])行")
+
+
+def read_english():
+    texts = {}
+    entry = re.compile(r'^<stringentry id="(\d+)"><english>(.*?)</english>')
+    with open(os.path.join(REPO, "data", "strings", "strings.xml"), encoding="utf-8") as f:
+        for line in f:
+            m = entry.match(line)
+            if m:
+                texts[int(m.group(1))] = m.group(2)
+    return texts
+
+
+def loose_french_marks(texts):
+    lines = []
+    for key, text in sorted(texts.items()):
+        m = FRENCH_LOOSE_MARK.search(text)
+        if m:
+            lines.append("french %d: plain space in %r in %r; use U+00A0 or U+202F" % (key, m.group(0), text))
+    return lines
+
+
+def bare_axes(texts, english):
+    lines = []
+    for key, text in sorted(texts.items()):
+        if not AXIS_IN_ENGLISH.search(english.get(key, "")):
+            continue
+        m = BARE_AXIS.search(text)
+        if m:
+            lines.append("taiwanese %d: bare %r in %r names a row or a column; use 橫列 (row) or 直行 (column)"
+                         % (key, m.group(0), text))
+    return lines
 
 
 def read_texts(language):
@@ -116,6 +175,42 @@ class StringsTermsTest(unittest.TestCase):
                 stale = sorted(k for k in PENDING if k[0] == language and k not in found)
                 self.assertEqual(stale, [], "pending entries whose texts no longer need them: remove them")
 
+    def test_french_marks_stay_on_their_line(self):
+        lines = loose_french_marks(read_texts("french"))
+        self.assertEqual(lines, [], "\n" + "\n".join(lines))
+
+    def test_taiwanese_rows_and_columns_name_their_axis(self):
+        lines = bare_axes(read_texts("taiwanese"), read_english())
+        self.assertEqual(lines, [], "\n" + "\n".join(lines))
+
+    def test_the_spacing_and_axis_rules_find_what_they_are_for(self):
+        french = [
+            ("Bloqué ? Un coup de pouce montre le chemin.", True),
+            ("Bloqué\u00a0? Un coup de pouce montre le chemin.", False),
+            ("%s : %s", True),
+            ("%s\u202f: %s", False),
+            ("Bravo !", True),
+            ("Attention ; un pic.", True),
+            ("« Jubix »", True),
+            ("«\u00a0Jubix\u00a0»", False),
+            ("Un tapis roulant, puis un pic.", False),
+        ]
+        for text, bad in french:
+            with self.subTest(language="french", text=text):
+                self.assertEqual(bool(loose_french_marks({1: text})), bad)
+        taiwanese = [
+            ("Moving Rows", "移動的行", True),
+            ("Moving Rows", "移動的橫列", False),
+            ("A conveyor shifts its whole column, walls and all, once.", "輸送帶會把整列連同牆一起移動一次。", True),
+            ("A conveyor shifts its whole column, walls and all, once.", "輸送帶會把所在的整個直行連同牆一起移動一次。", False),
+            ("A portal keeps your direction, not your row.", "卻不保持你所在的行。", True),
+            ("A portal keeps your direction, not your row.", "英雄滑行時，傳送門不保持你所在的橫列。", False),
+            ("Choose which line you build first.", "想好先拼哪一行。", False),
+        ]
+        for english, text, bad in taiwanese:
+            with self.subTest(language="taiwanese", text=text):
+                self.assertEqual(bool(bare_axes({1: text}, {1: english})), bad)
+
     def test_the_patterns_find_what_they_are_for(self):
         # One text per kind of fault, as the table had them, and a text that
         # looks close but is right.
@@ -142,6 +237,20 @@ class StringsTermsTest(unittest.TestCase):
             ("polish", "Linia cierni", True),
             ("polish", "Cierpliwości!", False),
             ("japanese", "回るいばら", True),
+            ("german", "Ein Band bewegt eine ganze Reihe.", True),
+            ("german", "Ein Förderband bewegt seine ganze Reihe.", False),
+            ("german", "Tipp: Jedes Level ist im Par lösbar.", True),
+            ("german", "Du steckst fest? Ein Tipp zeigt dir den Weg.", False),
+            ("japanese", "ベルトは列全体を動かします。", True),
+            ("japanese", "ベルトコンベア", False),
+            ("japanese", "ヒント：もどすのは無料。", True),
+            ("japanese", "ヒントが道を教えてくれます。", False),
+            ("korean", "벨트는 한 줄 전체를 움직입니다.", True),
+            ("korean", "컨베이어 벨트", False),
+            ("spanish", "Las piezas de oro abren los bloques de oro.", True),
+            ("portuguese", "Peças de ouro abrem blocos de ouro.", True),
+            ("portuguese", "Dica: empacou? Leia a pista do nível.", True),
+            ("portuguese", "Empacou? Uma dica mostra o caminho.", False),
         ]
         for language, text, bad in cases:
             with self.subTest(language=language, text=text):
