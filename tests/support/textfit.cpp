@@ -152,10 +152,6 @@ void headerFailures(const std::vector<textFitPrint>& prints, const textFitPrint&
   }
 }
 
-}  // namespace
-
-namespace {
-
 // What every text must keep, wherever it is: inside its box, every character
 // drawn, and readable when it was made smaller.
 void ownFailures(const textFitPrint& p, const textFitLimits& limits, const std::string& what, std::ostringstream& out) {

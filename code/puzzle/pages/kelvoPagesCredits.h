@@ -1,7 +1,8 @@
 // Page 17: the credits, a list that scrolls up by itself (and with drags, keys
 // and flings), wrapping round at its ends: the logos of the available content
 // packs with their perfect-level counts, the credit texts separated by divider
-// lines (wrapped to the screen's width), the maker's links when they are switched on, and the company logo.
+// lines and wrapped to the screen's width, the maker's links when they are
+// switched on, and the company logo.
 #pragma once
 
 #include <string>
@@ -19,11 +20,11 @@ const kelvoCreditsState& kelvoGetCreditsState();
 // The credit texts, each block ending in its own spacing. They are joined in a
 // growable string, so long credits and long translations are never cut short.
 // The translator's credit heads the texts in every language but English.
-// "Perfect levels: n / total" under a pack's logo.
-std::string kelvoCreditsCountLine(int pack);
 std::string kelvoCreditsTranslationText();
 std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredited);
 std::string kelvoCreditsLinksText();
+// "Perfect levels: n / total" under a pack's logo.
+std::string kelvoCreditsCountLine(int pack);
 
 void kelvo_creditsEnter();
 void kelvo_creditsTick(bool live);
