@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "e2edriver.h"
+#include "engine/engine.h"
 #include "fx/rubReveal.h"
+#include "input/input.h"
 #include "input/inputdevice.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
@@ -17,6 +19,8 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "ui/font.h"
+#include "ui/glyph.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -172,6 +176,119 @@ TEST_F(CluePage, ACoveredClueHoldsTheFocusSoOneKeyOrPadButtonUncoversIt) {
     EXPECT_TRUE(clueRub()->isComplete());
     EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key uncovers the clue and nothing else";
     // Covered again for the next way of uncovering it.
+    d.tapKey(E2E_KEY_ESCAPE);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+    d.inFrame([lvl] {
+      g_currentProfile->clueRevealed[lvl] = 0;
+      clueRub()->prepare();
+    });
+  }
+  platformHeadlessRemovePad(0);
+}
+
+// Presses and releases pad buttons, as a player's thumb does.
+void tapPad(e2eDriver& d, uint32_t buttons) {
+  platformPadState pad = {};
+  pad.buttons = buttons;
+  platformHeadlessSetPad(0, pad);
+  d.step(1);
+  platformHeadlessSetPad(0, platformPadState{});
+  d.step(1);
+}
+
+// What the covered box tells the player to do, as it is printed over the box,
+// and the picture its inline icon (a pad's button) showed as it was printed:
+// the icon is bound anew by every prompt of the frame.
+struct printedPrompt {
+  std::string text;
+  SControlCode icon = {};
+};
+
+struct promptWatch {
+  vec4 box;
+  printedPrompt prompt;
+};
+
+void watchPrompt(const fontPrintRecord& r, void* user) {
+  auto* watch = static_cast<promptWatch*>(user);
+  const float x = 0.5f * (r.bounds.x + r.bounds.z), y = 0.5f * (r.bounds.y + r.bounds.w);
+  if (r.alpha < 0.02f || !r.text || uiThisPageID() != KELVO_PAGE_CLUE) return;
+  if (x < watch->box.x || x > watch->box.z || y < watch->box.y || y > watch->box.w) return;
+  watch->prompt.text += r.text;
+  watch->prompt.icon = r.font->controlCodes[99];
+}
+
+printedPrompt promptOverTheBox(e2eDriver& d) {
+  promptWatch watch;
+  watch.box = clueRub()->getRect();
+  fontSetPrintObserver(watchPrompt, &watch);
+  d.step(1);
+  fontSetPrintObserver(nullptr, nullptr);
+  return watch.prompt;
+}
+
+// The icon shows the picture of the pad's button `key`.
+bool showsPadButton(const SControlCode& icon, int key) {
+  const inputGlyphSet* set = glyphGetSet(glyphGetSetForDevice(INPUT_DEVICE_GAMEPAD));
+  if (!set || !set->glyphs[key].used) return false;
+  const vec4& uv = set->glyphs[key].uv;
+  return icon.used && icon.uMin == uv.x && icon.vMin == uv.y && icon.uMax == uv.z && icon.vMax == uv.w;
+}
+
+// The covered box names the key that uncovers it on the device in hand, and
+// that key uncovers it: as the page opens, and after the tabs were switched by
+// key and back, when the focus rests on the clue's own tab.
+TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
+  platformHeadlessSetPad(0, platformPadState{});
+  ASSERT_TRUE(d.waitUntil([] { return g_platformInput.padConnected[0]; }, 30, "the pad to be found"));
+  openStage();
+  const int lvl = level();
+  const struct {
+    const char* name;
+    bool pad;
+    bool switchTabs;
+  } cases[] = {
+      {"keys, as the page opens", false, false},
+      {"keys, after switching tabs", false, true},
+      {"pad, as the page opens", true, false},
+      {"pad, after switching tabs", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pad's X opens help as C does.
+    if (c.pad)
+      tapPad(d, PLATFORM_PAD_X);
+    else
+      d.tapKey(E2E_KEY_C);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLUE, 3));
+    if (c.switchTabs) {
+      if (c.pad)
+        tapPad(d, PLATFORM_PAD_RIGHT_SHOULDER);
+      else
+        d.tapKey(E2E_KEY_X);
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_HELPMENU, 3));
+      if (c.pad)
+        tapPad(d, PLATFORM_PAD_LEFT_SHOULDER);
+      else
+        d.tapKey(E2E_KEY_Z);
+      ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLUE, 3));
+    }
+    ASSERT_FALSE(clueRub()->isComplete());
+    const printedPrompt prompt = promptOverTheBox(d);
+    // The key's name, or the pad button's picture, in the prompt's sentence.
+    if (c.pad) {
+      EXPECT_NE(prompt.text.find("^99"), std::string::npos) << prompt.text;
+      EXPECT_EQ(prompt.text, engineFormat(strGet(1170), "^99"));
+      EXPECT_TRUE(showsPadButton(prompt.icon, INPUT_PAD_A));
+      tapPad(d, PLATFORM_PAD_A);
+    } else {
+      EXPECT_NE(prompt.text.find("Enter"), std::string::npos) << prompt.text;
+      EXPECT_EQ(prompt.text, engineFormat(strGet(1170), "Enter"));
+      d.tapKey(E2E_KEY_RETURN);
+    }
+    EXPECT_TRUE(d.waitUntil([] { return clueRub()->isComplete(); }, 2, "the clue uncovered"));
+    EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key uncovers the clue and nothing else";
+    // Covered again for the next case.
     d.tapKey(E2E_KEY_ESCAPE);
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
     d.inFrame([lvl] {

@@ -1,6 +1,7 @@
 // The credits page, the box reveal page and the menus' ambient light, run
-// headless: scrolling, the roads back, the reveal by keys and by a pointer
-// rub and what the save keeps of it, the light-ray turns and the drifting glow.
+// headless: scrolling, the roads back, the translator's credit, the reveal by
+// keys and by a pointer rub and what the save keeps of it, the light-ray turns
+// and the drifting glow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesCredits.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesReveal.h"
 #include "puzzle/pages/kelvoPagesTray.h"
@@ -22,6 +24,7 @@
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "textfit.h"
 #include "ui/ui.h"
 #include "util/lang.h"
 #include "util/str_util.h"
@@ -174,6 +177,37 @@ TEST(Credits, BackLeadsToTheMainMenuFromEveryRoad) {
     ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 5.0f));
     EXPECT_EQ(d.pageTraceIds(), std::vector<int>{KELVO_PAGE_MAINMENU});
     EXPECT_EQ(d.soundCount(SOUND_MENU_BACK), 1);
+  }
+}
+
+// The translator's credit names who wrote the texts of a translation. The
+// texts are written in English, so the English main menu credits no one; a
+// translated one shows its own credit along the bottom.
+TEST(Credits, TheMainMenuCreditsATranslatorOnlyInATranslation) {
+  const struct {
+    const char* language;
+    bool credited;
+  } cases[] = {{"english", false}, {"german", true}, {"japanese", true}, {"english", false}};
+  e2eDriver d;
+  ASSERT_TRUE(d.start());
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const int language = langGetFromName(c.language);
+    ASSERT_GE(language, 0);
+    bool switched = false;
+    d.inFrame([&] { switched = kelvoSwitchLanguage(language); });
+    ASSERT_TRUE(switched);
+    d.stepSeconds(1.0f);
+    textFitRecorder recorder;
+    d.step(1);
+    ASSERT_EQ(uiGetCurrentPage(), KELVO_PAGE_MAINMENU);
+    const std::string credit = strGet(1368);
+    int shown = 0;
+    for (const textFitPrint& p : recorder.prints())
+      shown += p.page == KELVO_PAGE_MAINMENU && p.text.find(credit) != std::string::npos;
+    EXPECT_EQ(shown, c.credited ? 1 : 0) << credit;
   }
 }
 

@@ -1,7 +1,8 @@
 // Screenshots of the credits, the main menu's drifting glow and the dusty
 // chapter box, drawn by OpenGL under Xvfb. Each picture is written under
-// e2e-shots/ for review and probed: not one colour, and the rubbed band of the
-// box shows other colours than its dust.
+// e2e-shots/ for review and probed: not one colour, the rubbed band of the
+// box shows other colours than its dust, and the credits' lines stay inside
+// the screen's sides on the narrow and the large screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
+#include "textfit.h"
 #include "ui/ui.h"
 
 namespace {
@@ -98,5 +100,50 @@ TEST(CreditsShots, MainMenuGlowCreditsAndDustyBox) {
   ASSERT_TRUE(half.meanColourAt(0.5f, dusty, 20, after));
   EXPECT_TRUE(e2eColourNear(before, after[0], after[1], after[2], 0.05f));
 }
+
+struct screenShape {
+  int width, height;
+};
+
+std::string shapeName(const ::testing::TestParamInfo<screenShape>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+// The end of the credits' main block, where their longest lines are, in
+// English on a 4:3 and a large screen (the pictures of the text-fit walk show
+// the credits in every language at 1280x720, and in the longest ones on these
+// screens): every line wrapped inside the screen's sides, none made smaller.
+class CreditsScreenShots : public ::testing::TestWithParam<screenShape> {};
+
+TEST_P(CreditsScreenShots, EveryLineInsideTheScreen) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  const screenShape& shape = GetParam();
+  e2eDriver d;
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  options.width = shape.width;
+  options.height = shape.height;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU));
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_CREDITS, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS));
+  ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"));
+  textFitRecorder recorder;
+  textFitShowCreditsEnd(d, recorder);
+  recorder.clear();
+  e2eImage shot = d.screenshot("page17_credits_end");
+  ASSERT_FALSE(shot.empty());
+  if (shot.width != shape.width || shot.height != shape.height)
+    GTEST_SKIP() << "the run came up at " << shot.width << "x" << shot.height;
+  EXPECT_FALSE(shot.isUniform());
+  const textFitLimits limits = textFitCurrentLimits();
+  EXPECT_EQ(textFitFailures(recorder.prints(), KELVO_PAGE_CREDITS, limits), "");
+  EXPECT_EQ(textFitMissing(recorder.prints(), KELVO_PAGE_CREDITS, textFitExpectedTexts(KELVO_PAGE_CREDITS)), "");
+  EXPECT_EQ(d.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CreditsScreenShots, ::testing::Values(screenShape{1024, 768}, screenShape{1920, 1080}),
+                         shapeName);
 
 }  // namespace

@@ -33,6 +33,8 @@ enum {
   E2E_KEY_R = 19,
   E2E_KEY_U = 22,
   E2E_KEY_RETURN = 28,
+  E2E_KEY_Z = 44,
+  E2E_KEY_X = 45,
   E2E_KEY_C = 46,
   E2E_KEY_SPACE = 57,
   E2E_KEY_UP = 200,

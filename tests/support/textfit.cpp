@@ -11,9 +11,11 @@
 #include "engine/engine.h"
 #include "puzzle/app/kelvoAwards.h"
 #include "puzzle/app/kelvoNews.h"
+#include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesCredits.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
@@ -29,6 +31,7 @@
 #include "ui/font.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
+#include "ui/uiscroll.h"
 #include "util/lang.h"
 #include "util/str_util.h"
 
@@ -77,6 +80,20 @@ std::string rectText(const vec4& r) {
   char buffer[96];
   snprintf(buffer, sizeof(buffer), "(%.1f, %.1f, %.1f, %.1f)", r.x, r.y, r.z, r.w);
   return buffer;
+}
+
+// The credits' text blocks in the current language, in the order they scroll
+// past: the counts under the packs' logos, the translator's credit, the credits
+// and the maker's links.
+std::vector<std::string> creditsListTexts() {
+  std::vector<std::string> texts;
+  const bool first = kelvoIsContentPackAvailable(0), second = kelvoIsContentPackAvailable(1);
+  if (first) texts.push_back(kelvoCreditsCountLine(0));
+  if (second) texts.push_back(kelvoCreditsCountLine(1));
+  if (strGetLanguage() != 0) texts.push_back(kelvoCreditsTranslationText());
+  texts.push_back(kelvoCreditsMainText(first || second, second));
+  if (kelvoMakerLinksEnabled()) texts.push_back(kelvoCreditsLinksText());
+  return texts;
 }
 
 }  // namespace
@@ -135,22 +152,38 @@ void headerFailures(const std::vector<textFitPrint>& prints, const textFitPrint&
   }
 }
 
+// What every text must keep, wherever it is: inside its box, every character
+// drawn, and readable when it was made smaller.
+void ownFailures(const textFitPrint& p, const textFitLimits& limits, const std::string& what, std::ostringstream& out) {
+  if (p.hasBox && !inside(p.bounds, p.box)) out << what << " leaves its box " << rectText(p.box) << "\n";
+  // Only a text that was made smaller has to stay readable here: the sizes
+  // the pages ask for are their own.
+  if (p.missingGlyphs > 0) out << what << " has " << p.missingGlyphs << " characters its font cannot draw\n";
+  if (p.height < p.requested * 0.999f && p.height * limits.pixelsPerUnit < limits.minPixelHeight)
+    out << what << " shrank to " << p.height * limits.pixelsPerUnit << " px (asked " << p.requested << ")\n";
+}
+
 }  // namespace
 
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits) {
   std::ostringstream out;
   const vec4 screen(0, 0, limits.screenW, limits.screenH);
+  // The credits scroll through the screen: their lines come in at the bottom
+  // and leave at the top, under the header, and every one of them passes by.
+  // So each is checked wherever it is now, against the screen's sides only.
+  const std::vector<std::string> list = page == KELVO_PAGE_CREDITS ? creditsListTexts() : std::vector<std::string>();
   for (const textFitPrint& p : prints) {
+    const std::string what = "\"" + p.text + "\" at " + rectText(p.bounds);
+    if (p.page == page && std::find(list.begin(), list.end(), p.text) != list.end()) {
+      if (p.bounds.x < -FIT_EPSILON || p.bounds.z > limits.screenW + FIT_EPSILON)
+        out << what << " runs off the screen's side\n";
+      ownFailures(p, limits, what, out);
+      continue;
+    }
     if (!seen(p, page, screen)) continue;
     if (!p.hasBox && inHeader(p, limits)) headerFailures(prints, p, page, screen, limits, out);
-    const std::string what = "\"" + p.text + "\" at " + rectText(p.bounds);
     if (!inside(p.bounds, screen)) out << what << " leaves the screen\n";
-    if (p.hasBox && !inside(p.bounds, p.box)) out << what << " leaves its box " << rectText(p.box) << "\n";
-    // Only a text that was made smaller has to stay readable here: the sizes
-    // the pages ask for are their own.
-    if (p.missingGlyphs > 0) out << what << " has " << p.missingGlyphs << " characters its font cannot draw\n";
-    if (p.height < p.requested * 0.999f && p.height * limits.pixelsPerUnit < limits.minPixelHeight)
-      out << what << " shrank to " << p.height * limits.pixelsPerUnit << " px (asked " << p.requested << ")\n";
+    ownFailures(p, limits, what, out);
   }
   return out.str();
 }
@@ -306,6 +339,7 @@ std::vector<std::string> textFitExpectedTexts(int page) {
       add({KELVO_BACK_BUTTON_STRING, kelvoGetTierInfo(29)->nameStrId, kelvoGetTierInfo(30)->nameStrId});
       break;
     case KELVO_PAGE_CHAPTERTRAY: add({KELVO_BACK_BUTTON_STRING}); break;
+    case KELVO_PAGE_CREDITS: texts = creditsListTexts(); break;
     case KELVO_PAGE_PAUSEMENU: add({45, 46, 930, 47, 620}); break;
     case KELVO_PAGE_LEVELCOMPLETE: {
       const char* lines[3];
@@ -361,6 +395,13 @@ std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int 
   if (!ok) return ok;
   d.stepSeconds(1.0f);
   onPage(KELVO_PAGE_MAINMENU, "page7_mainmenu");
+
+  if (!(ok = d.click(KELVO_MAINMENU_INFO))) return ok;
+  if (!(ok = d.waitPage(KELVO_PAGE_CREDITS, 5))) return ok;
+  if (!(ok = d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"))) return ok;
+  onPage(KELVO_PAGE_CREDITS, "page17_credits");
+  if (!(ok = d.click(KELVO_BACK_BUTTON))) return ok;
+  if (!(ok = d.waitPage(KELVO_PAGE_MAINMENU, 10))) return ok;
 
   if (!(ok = d.click(KELVO_MAINMENU_SETTINGS))) return ok;
   if (!(ok = d.waitPage(KELVO_PAGE_SETTINGMENU, 5))) return ok;
@@ -507,8 +548,24 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     checkHeaderMessages(d, recorder, page);
     pages.push_back(page);
   }));
-  EXPECT_EQ(pages.size(), 9u);
+  EXPECT_EQ(pages.size(), 10u);
   EXPECT_EQ(d.stop(), 0);
+}
+
+void textFitShowCreditsEnd(e2eDriver& d, textFitRecorder& recorder) {
+  recorder.clear();
+  d.step(1);
+  const std::vector<std::string> list = creditsListTexts();
+  // The credits' main block is the last but the maker's links, when they show.
+  const std::string& main = list[list.size() - (kelvoMakerLinksEnabled() ? 2 : 1)];
+  for (const textFitPrint& p : recorder.prints()) {
+    if (p.page != KELVO_PAGE_CREDITS || p.text != main) continue;
+    // The divider and the spacing that close the block go below the edge.
+    const float below = p.bounds.w - (uiGetScreenHeight() + 75.0f * uiGetScale());
+    d.inFrame([below] { uiSetScrollPos(uiGetScrollPos() + below); });
+    return;
+  }
+  ADD_FAILURE() << "the credits' main block is not printed";
 }
 
 void textFitShootShape(int width, int height, const std::vector<int>& languages) {
@@ -536,6 +593,7 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
       }
       // The level with its longest message.
       if (page == KELVO_PAGE_GAME) d.inFrame([] { textFitShowMessage(textFitLongestLevelMessage()); });
+      if (page == KELVO_PAGE_CREDITS) textFitShowCreditsEnd(d, recorder);
       recorder.clear();
       e2eImage shot = d.screenshot(std::string(langGetName(language)) + "_" + name);
       ASSERT_FALSE(shot.empty());
@@ -558,6 +616,6 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
     }
   }));
   if (otherSize) GTEST_SKIP() << "the run came up at another size than " << width << "x" << height;
-  EXPECT_EQ(shots, 9 * (int)languages.size());
+  EXPECT_EQ(shots, 10 * (int)languages.size());
   EXPECT_EQ(d.stop(), 0);
 }

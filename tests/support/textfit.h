@@ -53,15 +53,15 @@ struct textFitLimits {
 };
 
 // The prints of `page` that break a rule, one line each: cut by the screen's
-// edge, outside their box, shrunk below the readable size, or with characters
-// the font cannot draw; a header text also when it leaves the header's band or
+// edge (for the scrolling credits, its sides), outside their box, shrunk below
+// the readable size, or with characters the font cannot draw; a header text also when it leaves the header's band or
 // covers one of its buttons or another of its texts. Empty when all fit.
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits);
 // The limits of the screen the game runs on now.
 textFitLimits textFitCurrentLimits();
 
 // The texts a player looks for on a page of the walk, in the current language:
-// its buttons' labels, the chapter names, the result lines. Each must be
+// its buttons' labels, the chapter names, the result lines, the credits' blocks. Each must be
 // printed with a box; the names of those that were not, one per line.
 std::vector<std::string> textFitExpectedTexts(int page);
 std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, const std::vector<std::string>& texts);
@@ -105,7 +105,11 @@ void textFitShowMessage(int id);
 // longest on one line: the hardest for the header to fit.
 int textFitLongestLevelMessage();
 
-// The walk: main menu (7), settings (12), language page (28) and back, chapter
+// Scrolls the credits (page 17, on the screen) until the end of their main
+// block, with the longest lines, sits just above the screen's bottom edge.
+void textFitShowCreditsEnd(e2eDriver& d, textFitRecorder& recorder);
+
+// The walk: main menu (7), the credits (17) and back, settings (12), language page (28) and back, chapter
 // select (29), chapter tray (30), a level played with the keyboard (1, after
 // one move, so that undo and every key cap show),
 // paused (2), completed (3) and the stage it solves (4). `onPage` is called once each page has settled, inside

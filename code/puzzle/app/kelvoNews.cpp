@@ -79,8 +79,28 @@ void newsFeedDrawMessage(const char* text, float a) {
   font->DisableShadow();
 }
 
+namespace {
+
+// The translators' credit names who wrote the texts of the language shown. The
+// texts are written in English, so there it would credit a translation that
+// does not exist, and a feed of that credit alone shows nothing.
+const int STRING_TRANSLATION_CREDIT = 1368;
+const int LANGUAGE_WRITTEN_IN = 0;
+const newsFeed NO_NEWS = {4.0f, 0.5f, 1.0f, 0, {}};
+
+bool onlyTranslationCredit(const newsFeed& feed) {
+  for (int i = 0; i < feed.numMessages; ++i) {
+    if (feed.messageTextIds[i] != STRING_TRANSLATION_CREDIT) return false;
+  }
+  return feed.numMessages > 0;
+}
+
+}  // namespace
+
 const newsFeed* kelvoGetNewsFeed() {
-  int pack = kelvoGetCurrentContentPack();
-  if (pack < 0 || pack >= KELVO_NUM_NEWS_FEEDS) return &g_newsFeeds[KELVO_NUM_NEWS_FEEDS - 1];
-  return &g_newsFeeds[pack];
+  const int pack = kelvoGetCurrentContentPack();
+  const newsFeed* feed =
+      pack < 0 || pack >= KELVO_NUM_NEWS_FEEDS ? &g_newsFeeds[KELVO_NUM_NEWS_FEEDS - 1] : &g_newsFeeds[pack];
+  if (strGetLanguage() == LANGUAGE_WRITTEN_IN && onlyTranslationCredit(*feed)) return &NO_NEWS;
+  return feed;
 }

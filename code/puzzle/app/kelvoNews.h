@@ -23,4 +23,5 @@ void newsFeedTick(const newsFeed* feed);
 float newsFeedGetFade(const newsFeed* feed);
 void newsFeedRender(const newsFeed* feed, float alpha);
 void newsFeedDrawMessage(const char* text, float alpha);
+// The feed of the current content pack, as the current language shows it.
 const newsFeed* kelvoGetNewsFeed();

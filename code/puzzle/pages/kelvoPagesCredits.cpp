@@ -30,6 +30,8 @@ const int STRING_TRANSLATION = 1368;
 const int LANGUAGE_ENGLISH = 0;
 const int PERFECT = 2;
 const float TEXT_HEIGHT = 27.0f;
+// The share of the screen's width the texts may take.
+const float COLUMN_SHARE = 0.9f;
 // The fonts' inline divider line between sections.
 const char* const DIVIDER = "^11";
 
@@ -60,24 +62,22 @@ void drawLogo(int texture, float x0, float y0, float x1, float y1, float alpha) 
   rlRenderRectFull(rlGetTexture(texture), vec4(x0, y0, x1, y1), vec4(1, 1, 1, alpha));
 }
 
-// Prints a block centred at (x, y) and returns its height.
-float printBlock(CFont* font, float x, float y, const std::string& text, float alpha) {
-  float w = 0.0f, h = 0.0f;
-  fontMeasure(font, 0.0f, text.c_str(), &w, &h);
-  fontPrintShadowed(font, x, y, text.c_str(), vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
-  return h;
-}
+// The column the texts are wrapped to: a name list or a long credit in a wordy
+// language is wider than a narrow screen, and its lines break rather than run
+// off either side. The text keeps its size, so it stays as readable as the rest.
+float columnWidth() { return COLUMN_SHARE * screenW(); }
 
-// "Perfect levels: n / total" of a pack.
-std::string perfectCountLine(int pack) {
-  int total = 0;
-  const int perfect = kelvoCountPackLevelsWithBonus(pack, PERFECT, &total, false, false);
-  std::string line = strGet(STRING_PERFECT_LEVELS);
-  line += ' ';
-  line += std::to_string(perfect);
-  line += " / ";
-  line += std::to_string(total);
-  return line;
+// Prints a block centred on x from y down, wrapped to the column, and returns
+// its height: the list below moves down by every line a wrap adds.
+float printBlock(CFont* font, float x, float y, const std::string& text, float alpha) {
+  const float width = columnWidth();
+  float w = 0.0f, h = 0.0f;
+  fontMeasure(font, width, text.c_str(), &w, &h);
+  const vec4 column(x - 0.5f * width, y, x + 0.5f * width, y + h);
+  fontSetPrintBox(&column, TEXT_HEIGHT * uiGetScale());
+  fontPrintWrappedShadowed(font, x, y, width, text.c_str(), vec4(1, 1, 1, alpha), vec4(0, 0, 0, alpha));
+  fontSetPrintBox(nullptr, 0.0f);
+  return h;
 }
 
 // Draws the list from y on and returns where it ends.
@@ -96,13 +96,13 @@ float drawList(float y, float alpha) {
   if (first) {
     drawLogo(logoTexture(0), x - 90.0f * s, y, x + 90.0f * s, y + 90.0f * s, alpha);
     y += 110.0f * s;
-    y += printBlock(font, x, y, perfectCountLine(PACK_FIRST), alpha);
+    y += printBlock(font, x, y, kelvoCreditsCountLine(PACK_FIRST), alpha);
   }
   if (second) {
     if (first) y -= 35.0f * s;
     drawLogo(logoTexture(1), x - 100.0f * s, y, x + 100.0f * s, y + 200.0f * s, alpha);
     y += 170.0f * s;
-    y += printBlock(font, x, y, perfectCountLine(PACK_SECOND), alpha);
+    y += printBlock(font, x, y, kelvoCreditsCountLine(PACK_SECOND), alpha);
   }
   const float half = 112.5f * u;
   if (kelvoIsContentPackAvailable(PACK_SWEETS)) {
@@ -127,6 +127,17 @@ float drawList(float y, float alpha) {
 }  // namespace
 
 // ---- the texts ---------------------------------------------------------------------------
+
+std::string kelvoCreditsCountLine(int pack) {
+  int total = 0;
+  const int perfect = kelvoCountPackLevelsWithBonus(pack, PERFECT, &total, false, false);
+  std::string line = strGet(STRING_PERFECT_LEVELS);
+  line += ' ';
+  line += std::to_string(perfect);
+  line += " / ";
+  line += std::to_string(total);
+  return line;
+}
 
 std::string kelvoCreditsTranslationText() {
   std::string out = "\n";

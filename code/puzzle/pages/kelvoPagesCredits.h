@@ -1,7 +1,8 @@
 // Page 17: the credits, a list that scrolls up by itself (and with drags, keys
 // and flings), wrapping round at its ends: the logos of the available content
 // packs with their perfect-level counts, the credit texts separated by divider
-// lines, the maker's links when they are switched on, and the company logo.
+// lines and wrapped to the screen's width, the maker's links when they are
+// switched on, and the company logo.
 #pragma once
 
 #include <string>
@@ -22,6 +23,8 @@ const kelvoCreditsState& kelvoGetCreditsState();
 std::string kelvoCreditsTranslationText();
 std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredited);
 std::string kelvoCreditsLinksText();
+// "Perfect levels: n / total" under a pack's logo.
+std::string kelvoCreditsCountLine(int pack);
 
 void kelvo_creditsEnter();
 void kelvo_creditsTick(bool live);

@@ -21,6 +21,7 @@
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
+#include "ui/glyph.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -86,6 +87,9 @@ enum {
   STR_RUB_TO_REVEAL = 1171,
   STR_KEY_TO_REVEAL = 1170,
 };
+
+// The game's accept action: Enter or Space, the pad's A.
+const int ACTION_ACCEPT = 15;
 
 const float RUB_SPOT_SIZE = 0.225f;
 const vec4 RUB_SPARKLE_COLOUR(0.4f, 0.4f, 0.45f, 0.5f);
@@ -554,12 +558,21 @@ void kelvo_clueEnter() {
 
   if (level >= 0 && g_currentProfile->clueRevealed[level] && !hostOption(KELVO_HOST_OPTION_FORCE_STAGE_INTRO))
     kelvoRubSurfaceMarkRevealed(kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE));
-  // The covered box asks for "a key": it holds the focus, so the accept key (or
+  // The covered box names the accept key: it holds the focus, so that key (or
   // the pad's) uncovers it without first walking the focus down to it.
   const rubReveal* rub = kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE);
   uiButton* box = uiFindButton(KELVO_CLUE_BUTTON_BOX);
   if (box && rub && !rub->isComplete()) uiMoveFocus(box);
 }
+
+namespace {
+
+// The covered box names the accept key. It holds the focus when the page opens;
+// after a switch of tabs by key the focus rests on the clue's own tab instead,
+// where accept has nothing else to do, so there it uncovers the clue too.
+bool acceptUncoversClue(int pressed) { return pressed == KELVO_CLUE_BUTTON_BOX || uiIsSelectedTab(pressed); }
+
+}  // namespace
 
 void kelvo_clueTick(bool live) {
   if (!live) return;
@@ -591,7 +604,7 @@ void kelvo_clueTick(bool live) {
   } else if (pressed == KELVO_CLUE_BUTTON_HINTS) {
     playSound(KELVO_SOUND_MENU_FORWARD);
     uiEnterWithoutTransition(KELVO_PAGE_HELPMENU, false);
-  } else if (pressed == KELVO_CLUE_BUTTON_BOX && inputIsKeyboardOrPad() && rub && !rub->isComplete()) {
+  } else if (acceptUncoversClue(pressed) && inputIsKeyboardOrPad() && rub && !rub->isComplete()) {
     rub->wipeClean(KELVO_SOUND_DUST_REVEAL_LITE, KELVO_SOUND_CLUE_REVEAL);
   }
 }
@@ -628,8 +641,12 @@ bool kelvoDrawClueBox(uiButton* button) {
     rlRenderRectFull(rlGetTexture(TEX_HINT_BOX_COVERED), r, vec4(1, 1, 1, a * b));
     if (font) {
       fontSetHeight(font, 22.0f * s);
-      const int text = inputIsKeyboardOrPad() ? STR_KEY_TO_REVEAL : STR_RUB_TO_REVEAL;
-      fontPrintWrappedShadowed(font, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, rectWidth(r) * 0.9f, strGet(text),
+      // Keys and pads are told the key that uncovers it (a pad's as its
+      // picture); a pointer rubs.
+      const char* rubText = strGet(STR_RUB_TO_REVEAL);
+      const char* text =
+          inputIsKeyboardOrPad() ? glyphGetActionTextOr(ACTION_ACCEPT, strGet(STR_KEY_TO_REVEAL), rubText) : rubText;
+      fontPrintWrappedShadowed(font, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, rectWidth(r) * 0.9f, text,
                                vec4(1, 1, 1, a * b), vec4(0, 0, 0, a * b));
     }
     rub->setRect(r);
