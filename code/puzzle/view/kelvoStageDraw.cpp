@@ -370,15 +370,14 @@ static const vec4 DRAW_HANGER_STAND_IN_UV(0.295f, 0.105f, 0.425f, 0.215f);
 // in the shape of the picture's mask, with the plain frame beside the
 // keystone. Drawn with the frame, under everything that shades the frame, so
 // that the cover matches it.
-static void drawHangerCover(const vec4& frame, rlTexture* texture, float fade, const vec4& picture, int mask) {
+static void drawHangerCover(rlTexture* texture, float fade, const vec4& picture, int mask) {
   if (!drawTextureReady(mask)) return;
   const vec4 hanger = kelvoGetStageFrameHangerRect();
   const vec4 cover(fmaxf(hanger.x, picture.x), fmaxf(hanger.y, picture.y), fminf(hanger.z, picture.z),
                    fminf(hanger.w, picture.w));
   const float pw = picture.z - picture.x, ph = picture.w - picture.y;
   const float hw = hanger.z - hanger.x, hh = hanger.w - hanger.y;
-  if (cover.z <= cover.x || cover.w <= cover.y || pw <= 0.0f || ph <= 0.0f) return;
-  (void)frame;
+  if (cover.z <= cover.x || cover.w <= cover.y || pw <= 0.0f || ph <= 0.0f || hw <= 0.0f || hh <= 0.0f) return;
   const vec4 maskUV((cover.x - picture.x) / pw, (cover.y - picture.y) / ph, (cover.z - picture.x) / pw,
                     (cover.w - picture.y) / ph);
   const vec4& s = DRAW_HANGER_STAND_IN_UV;
@@ -410,7 +409,7 @@ void kelvoDrawStageViewOverlay() {
   // frame: fading in, it shows the frame behind it, never the keystone.
   vec4 picture;
   int mask = -1;
-  if (kelvoGetFrameHangingPicture(&picture, &mask)) drawHangerCover(frame, texture, fade, picture, mask);
+  if (kelvoGetFrameHangingPicture(&picture, &mask)) drawHangerCover(texture, fade, picture, mask);
 }
 
 vec4 kelvoGetStageFrameHangerRect() {
