@@ -35,10 +35,13 @@ void kelvoFadeToMusicTrack(int track, bool loop, float fadeOut, float delay, flo
 #define SERVICES_DEG_TO_RAD 0.017453292f
 
 // Board bursts live in board space and age with the game's time step; a burst
-// on the screen layer is placed in screen units.
+// on the screen layer is placed in screen units. The screen layer's bit is
+// also the board bit of the game of display mode 1 (a stage pane), whose
+// bursts come marked as board ones: only an unmarked burst is the screen's.
 static uint32_t servicesBurstFlags(int layerBits) {
   const uint32_t bits = static_cast<uint32_t>(layerBits);
-  return (bits & PARTICLE_FLAG_SCREEN_LAYER) ? bits : (bits | PARTICLE_FLAG_BOARD);
+  const bool screen = (bits & PARTICLE_FLAG_SCREEN_LAYER) && !(bits & PARTICLE_FLAG_BOARD);
+  return screen ? bits : (bits | PARTICLE_FLAG_BOARD);
 }
 
 void kelvoFxBurst(int texture, float x, float y, const vec4& colour, float size, int layerBits) {

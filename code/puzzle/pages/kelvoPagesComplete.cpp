@@ -383,6 +383,14 @@ vec4 kelvoStageCompleteTitleRect() {
   return vec4(cx - 0.5f * k * w, cy - 0.5f * k * h, cx + 0.5f * k * w, cy + 0.5f * k * h);
 }
 
+bool kelvoGetFrameHangingPicture(vec4* rect, int* mask) {
+  // The title shows from 1.5 s, on the live page only.
+  if (uiGetCurrentPage() != KELVO_PAGE_STAGECOMPLETE || !(g_pageTimer > 1.5f)) return false;
+  *rect = kelvoStageCompleteTitleRect();
+  *mask = isEnglish() ? 223 : 217;
+  return true;
+}
+
 void kelvo_stageCompleteDraw(bool live) {
   const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
   if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) kelvoDrawStageGodRays(0.2f * std::min(1.0f, 2.0f * g_pageTimer));

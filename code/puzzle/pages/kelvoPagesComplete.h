@@ -7,6 +7,7 @@
 // runs under the stage title, and continue leads on.
 #pragma once
 
+#include "puzzle/view/kelvoViewServices.h"  // kelvoGetFrameHangingPicture, which it gives the view
 #include "util/vector.h"
 
 struct uiButton;

@@ -16,11 +16,11 @@
 
 #define EFFECTS_PI 3.14159265f
 
+int kelvoGame::getBoardLayerBits() const { return static_cast<int>((1u << displayMode) | PARTICLE_FLAG_BOARD); }
+
 // Every board effect belongs to the game's own board layer and runs on the
 // current time step.
-static inline uint32_t effectsFlags(const kelvoGame* game) {
-  return (1u << game->displayMode) | PARTICLE_FLAG_BOARD;
-}
+static inline uint32_t effectsFlags(const kelvoGame* game) { return static_cast<uint32_t>(game->getBoardLayerBits()); }
 
 static inline vec2 effectsCellCentre(int x, int y) {
   return vec2((x + 0.5f) * kelvoGame::getBaseCellWidth(), (y + 0.5f) * kelvoGame::getBaseCellHeight());

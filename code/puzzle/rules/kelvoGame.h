@@ -403,6 +403,10 @@ class kelvoGame {
   void updateLight();
   void spawnDarkEdge(int x, int y, int dx, int dy, float strength);
   void spawnShatter(int code, int x, int y, int biasX, int biasY, int count, float gravity);
+  // The particle layer bits of this game's own board: its display mode's bit
+  // and board space. The bit alone would not do: display mode 1's is the
+  // screen layer's, whose bursts are drawn unscaled over the whole screen.
+  int getBoardLayerBits() const;
   // The glow's burst id, so that a caller may time its fade otherwise; -1 when none started.
   int spawnSparkle(float x, float y, float radius, bool onEdge, float lifetime, const vec4& colour, float size);
   void flashBeamTargets(bool shatter);

@@ -30,7 +30,7 @@ static inline float arriveMaxf(float a, float b) { return a > b ? a : b; }
 // A burst at a cell, in board pixels of the base layout.
 static void arriveCellBurst(const kelvoGame* game, int texture, int x, int y, const vec4& colour) {
   kelvoFxBurst(texture, (x + 0.5f) * kelvoGame::getBaseCellWidth(), (y + 0.5f) * kelvoGame::getBaseCellHeight(),
-               colour, 1.0f, 1 << game->displayMode);
+               colour, 1.0f, game->getBoardLayerBits());
 }
 
 static void arriveHeavyShake(const kelvoGame* game, const kelvoMovableObj* obj) {

@@ -116,7 +116,7 @@ static bool endStaysLit(const kelvoGame* game, const kelvoMovableObj* obj) {
 
 void kelvoGame::celebrate(bool final) {
   const float scale = kelvoUiGetScale();
-  const int layerBits = 1 << displayMode;
+  const int layerBits = getBoardLayerBits();
   if (numHeroSlots >= 1) {
     int cursor = 0;
     for (int burst = 0; burst < 5; ++burst) {
@@ -234,7 +234,8 @@ void kelvoGame::killObject(kelvoMovableObj* obj, float x, float y) {
     static const float ANGLES[4] = {0.0f, 90.0f, 180.0f, 270.0f};
     kelvoDropletsSplash(slot, fx, fy, ANGLES[obj->facing & 3], spread, texture, colours[0], colours[1], colours[2]);
     kelvoFxBurst(KELVOTEX_SMOKE, (x + 0.5f) * getBaseCellWidth(), (y + 0.5f) * getBaseCellHeight(),
-                 colourWithAlpha(vec4(colours[0].x, colours[0].y, colours[0].z, 1.0f), 0.3f), 1.0f, 1 << displayMode);
+                 colourWithAlpha(vec4(colours[0].x, colours[0].y, colours[0].z, 1.0f), 0.3f), 1.0f,
+                 getBoardLayerBits());
   }
   removeObject(obj, KELVOGAME_CAUSE_KILLED);
 }

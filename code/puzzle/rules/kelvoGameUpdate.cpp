@@ -331,7 +331,7 @@ kelvoMovableObj* kelvoGame::selectHero() {
     heroSlots[selectedHero].flash = 0.15f;
     if (kelvoMovableObj* hero = getHeroObj(selectedHero)) {
       kelvoFxBurst(KELVOTEX_CIRCLE, (hero->x + 0.5f) * getBaseCellWidth(), (hero->y + 0.5f) * getBaseCellHeight(),
-                   vec4(1.0f, 1.0f, 1.0f, 0.5f), 1.0f, 1 << displayMode);
+                   vec4(1.0f, 1.0f, 1.0f, 0.5f), 1.0f, getBoardLayerBits());
     }
     playSound(KELVOSND_DROPLET_SELECTION);
     shownHero = selectedHero;

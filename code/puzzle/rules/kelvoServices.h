@@ -30,6 +30,8 @@ void kelvoPlayVoiceOver(int id);
 void kelvoLoadMusicTrack(int id);
 
 // ---- particles (board pixels; layer bits pick the games that draw them) -----
+// A game's own board takes kelvoGame::getBoardLayerBits; 0x2 alone is the
+// screen layer, in screen units.
 // A single sprite burst at a point.
 void kelvoFxBurst(int texture, float x, float y, const vec4& colour, float size, int layerBits);
 // A ring of particles expanding from a point.

@@ -61,7 +61,7 @@ void kelvoGame::playUndoEffects(const kelvoGame& before) {
       particleSetFade(id, 0.1f + random01() * 0.3f);
     }
   }
-  const int layerBits = 1 << displayMode;
+  const int layerBits = getBoardLayerBits();
   for (int i = 0; i < numMovableObjs; ++i) {
     kelvoMovableObj& o = movableObjs[i];
     if (!o.active || isObjOut(&o)) continue;

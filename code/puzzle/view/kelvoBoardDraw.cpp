@@ -88,7 +88,10 @@ void kelvoGame::render(int backgroundTexture, int extraTexture, const vec3& bloc
   const bool dressed = style != -1 && (flags & DRAW_MAP_DRESSING) != 0;
   if (dressed) renderDressing(KELVOBOARD_PASS_ALPHA, style, boardAlpha);
   // 5.
-  if (state == KELVOGAME_STATE_INTRO) renderHeroArrival();
+  if (state == KELVOGAME_STATE_INTRO) {
+    renderHeroArrival();
+    rlSetScissor(clip);
+  }
   // 6. Heroes on the floor stand over the surround and the dressing.
   rlSetBlendMode(KELVOBOARD_PASS_ALPHA);
   for (int s = 0; s < numHeroSlots; ++s) {

@@ -366,13 +366,27 @@ void kelvoGame::renderGhostPaths(float alpha) {
   lightEndPass(ctx);
 }
 
+// The heroes gather out of twelve motes each that spiral in from around the
+// board. They are drawn as soft warm lights, added to what lies under them and
+// fading out towards the board's edge, and kept on the board: a mote shaped
+// and coloured like a drop would read as a piece to collect, and one over the
+// scenery as something outside the level.
+static const vec3 ARRIVAL_MOTE_COLOUR(1.0f, 0.92f, 0.72f);
+
 void kelvoGame::renderHeroArrival() {
   const float a = (stateTimer - 0.8f) / 1.75f;
   if (a < 0.0f || a >= 1.0f) return;
-  rlTexture* drop = rlGetTexture(KELVOBOARD_TEX_HERO_DROP);
-  if (!drop) return;
-  rlSetBlendMode(KELVOBOARD_PASS_ALPHA);
+  rlTexture* mote = rlGetTexture(KELVOBOARD_TEX_GLOW);
+  if (!mote) return;
   const float boardW = boardLayout[KELVOBOARD_W], cellW = boardLayout[KELVOBOARD_CELL_W];
+  if (!(cellW > 0.0f) || currentMap.getWidth() <= 0 || currentMap.getHeight() <= 0) return;
+  // The level's own cells, not the base grid the board is laid out on.
+  vec4 first, last;
+  getCellRect(0, 0, &first, KELVOBOARD_RECT_CELL);
+  getCellRect(currentMap.getWidth() - 1, currentMap.getHeight() - 1, &last, KELVOBOARD_RECT_CELL);
+  const vec4 board(first.x, first.y, last.z, last.w);
+  rlSetScissor(board);
+  rlSetBlendMode(KELVOBOARD_PASS_ADD);
   for (int s = 0; s < numHeroSlots; ++s) {
     const kelvoMovableObj* hero = getHeroObj(s);
     if (!hero) continue;
@@ -385,9 +399,12 @@ void kelvoGame::renderHeroArrival() {
       const float r = lightMaxf(0.0f, 0.95f - a - f) * boardW * 1.25f;
       const float angle = j * LIGHT_PI / 6.0f + (a - f) * 3.0f * LIGHT_PI;
       const float px = cx + r * sinf(angle), py = cy + r * cosf(angle);
-      const float alpha = a * (cellW > 0.0f ? lightMinf(r / cellW, 1.0f) : 0.0f) * boardAlpha;
+      const float inside = lightMinf(lightMinf(px - board.x, board.z - px), lightMinf(py - board.y, board.w - py));
+      const float edge = lightClampf((inside - half) / cellW, 0.0f, 1.0f);
+      const float alpha = a * lightMinf(r / cellW, 1.0f) * edge * boardAlpha;
       if (alpha <= 0.0f) continue;
-      rlRenderRectFull(drop, vec4(px - half, py - half, px + half, py + half), vec4(1.0f, 1.0f, 1.0f, alpha));
+      rlRenderRectFull(mote, vec4(px - half, py - half, px + half, py + half),
+                       vec4(ARRIVAL_MOTE_COLOUR.x, ARRIVAL_MOTE_COLOUR.y, ARRIVAL_MOTE_COLOUR.z, alpha));
     }
   }
 }

@@ -98,6 +98,9 @@ int kelvoDeviceStringId(int textId);
 void kelvoRenderStageView(int pass);
 bool kelvoIsPaneVisible(int pane, int mode);
 void kelvoDrawStageViewOverlay();
+// The keystone at the top of the frame overlay, from which the stage-complete
+// title hangs, on screen; empty while no frame shows.
+vec4 kelvoGetStageFrameHangerRect();
 void kelvoDrawPlayedLevel();
 void kelvoDrawStageGodRays(float alpha);
 void kelvoDrawGodRays(const vec4& clip, const vec2& origin, float alpha);

@@ -29,6 +29,11 @@ static const int DRAW_WINDOW_BACKGROUND = 243;
 static const int DRAW_GOD_RAY = 154;
 static const int DRAW_DEPTH_ALWAYS = 7;
 static const int DRAW_DEPTH_LESS = 1;
+// A picture drawn through a mask: unit 0 gives the mask's alpha, unit 1 the
+// picture's colour and alpha (both texture combine and shader modes).
+static const int DRAW_COMBINE_MASK_ALPHA = 4;
+static const int DRAW_COMBINE_PICTURE_MASKED = 6;
+static const int DRAW_SHADER_PICTURE_MASKED = 6;
 
 // What every pass measures once: the window on screen, the visible area the
 // view rect maps across, and the pack's world offset.
@@ -332,30 +337,91 @@ void kelvoRenderStageView(int pass) {
 // Overlay, played level, god rays
 // ===========================================================================
 
-void kelvoDrawStageViewOverlay() {
+// The frame overlay as the stage view draws it now: its screen rectangle, its
+// texture and its alpha. False while no frame shows.
+static bool drawFrameOverlay(vec4* frame, rlTexture** texture, float* alpha) {
   const int scene = kelvoGetSceneState();
-  if (scene == KELVO_SCENE_LEVEL || scene == KELVO_SCENE_LEVEL_ZOOMIN_SLOW) return;
+  if (scene == KELVO_SCENE_LEVEL || scene == KELVO_SCENE_LEVEL_ZOOMIN_SLOW) return false;
   const float f = uiGetTransitionFade();
   float fade = 1.0f;
   if ((scene == KELVO_SCENE_LEVEL_ZOOMIN || scene == KELVO_SCENE_STAGE_INTRO) && f > 0.8f) fade = 1.0f - (f - 0.8f) / 0.2f;
   if ((scene == KELVO_SCENE_STAGE_OVERVIEW || scene == KELVO_SCENE_LEVEL_LEAVE) && f < 0.2f) fade = f / 0.2f;
   const vec2 o = drawOffset();
-  const vec4 frame = drawWorldToScreen(
+  *frame = drawWorldToScreen(
       vec4(KELVO_STAGE_OUTER_X0, KELVO_STAGE_OUTER_Y0, KELVO_STAGE_OUTER_X1, KELVO_STAGE_OUTER_Y1), o);
-  if (drawOffScreen(frame)) return;
+  if (drawOffScreen(*frame)) return false;
+  const kelvoPackVisuals* v = kelvoGetCurrentPackVisuals();
+  if (!v) return false;
+  const bool complete = uiGetCurrentPage() == 4 || uiGetOutgoingPage() == 4;
+  *texture = rlGetTexture(v->textures[complete ? 30 : 31]);
+  *alpha = fade;
+  return true;
+}
+
+// The rows of the frame's art that the overlay spreads over the frame.
+static const vec4 DRAW_FRAME_UV(0.0f, 0.125f, 1.0f, 0.875f);
+// The keystone at the top of the window art, from which the stage-complete
+// title hangs, and a plain stretch of the frame's top band beside it (the
+// band runs level from corner star to corner star).
+static const vec4 DRAW_HANGER_UV(0.435f, 0.105f, 0.565f, 0.215f);
+static const vec4 DRAW_HANGER_STAND_IN_UV(0.295f, 0.105f, 0.425f, 0.215f);
+
+// Covers the part of the keystone that a picture hung from it will lie on,
+// in the shape of the picture's mask, with the plain frame beside the
+// keystone. Drawn with the frame, under everything that shades the frame, so
+// that the cover matches it.
+static void drawHangerCover(rlTexture* texture, float fade, const vec4& picture, int mask) {
+  if (!drawTextureReady(mask)) return;
+  const vec4 hanger = kelvoGetStageFrameHangerRect();
+  const vec4 cover(fmaxf(hanger.x, picture.x), fmaxf(hanger.y, picture.y), fminf(hanger.z, picture.z),
+                   fminf(hanger.w, picture.w));
+  const float pw = picture.z - picture.x, ph = picture.w - picture.y;
+  const float hw = hanger.z - hanger.x, hh = hanger.w - hanger.y;
+  if (cover.z <= cover.x || cover.w <= cover.y || pw <= 0.0f || ph <= 0.0f || hw <= 0.0f || hh <= 0.0f) return;
+  const vec4 maskUV((cover.x - picture.x) / pw, (cover.y - picture.y) / ph, (cover.z - picture.x) / pw,
+                    (cover.w - picture.y) / ph);
+  const vec4& s = DRAW_HANGER_STAND_IN_UV;
+  const float sw = s.z - s.x, sh = s.w - s.y;
+  const vec4 standInUV(s.x + sw * (cover.x - hanger.x) / hw, s.y + sh * (cover.y - hanger.y) / hh,
+                       s.x + sw * (cover.z - hanger.x) / hw, s.y + sh * (cover.w - hanger.y) / hh);
+  rlRenderUVTex2(rlGetTexture(mask), DRAW_COMBINE_MASK_ALPHA, texture, DRAW_COMBINE_PICTURE_MASKED,
+                 DRAW_SHADER_PICTURE_MASKED, cover, maskUV, standInUV, vec4(1, 1, 1, fade));
+  rlSetTexture(1, nullptr);
+}
+
+void kelvoDrawStageViewOverlay() {
+  const int scene = kelvoGetSceneState();
+  vec4 frame;
+  rlTexture* texture = nullptr;
+  float fade = 1.0f;
+  if (!drawFrameOverlay(&frame, &texture, &fade)) return;
   const float W = g_engine.logicalWidth, H = g_engine.logicalHeight;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   if (scene == KELVO_SCENE_STORY_END_SCENE) {
     const vec4 inner = drawWorldToScreen(
-        vec4(KELVO_STAGE_INNER_X0, KELVO_STAGE_INNER_Y0, KELVO_STAGE_INNER_X1, KELVO_STAGE_INNER_Y1), o);
+        vec4(KELVO_STAGE_INNER_X0, KELVO_STAGE_INNER_Y0, KELVO_STAGE_INNER_X1, KELVO_STAGE_INNER_Y1), drawOffset());
     rlSetScissor(inner);
     rlRenderRectFull(rlGetTexture(DRAW_WINDOW_BACKGROUND), inner, vec4(1, 1, 1, fade));
   }
   rlSetScissorCoords(0, g_kelvoHud.headerCurrent, W, H);
-  const kelvoPackVisuals* v = kelvoGetCurrentPackVisuals();
-  if (!v) return;
-  const bool complete = uiGetCurrentPage() == 4 || uiGetOutgoingPage() == 4;
-  rlRenderRect(rlGetTexture(v->textures[complete ? 30 : 31]), frame, vec4(0, 0.125f, 1, 0.875f), vec4(1, 1, 1, fade));
+  rlRenderRect(texture, frame, DRAW_FRAME_UV, vec4(1, 1, 1, fade));
+  // A picture hung from the keystone lies in front of it from its first
+  // frame: fading in, it shows the frame behind it, never the keystone.
+  vec4 picture;
+  int mask = -1;
+  if (kelvoGetFrameHangingPicture(&picture, &mask)) drawHangerCover(texture, fade, picture, mask);
+}
+
+vec4 kelvoGetStageFrameHangerRect() {
+  vec4 frame;
+  rlTexture* texture = nullptr;
+  float fade = 0.0f;
+  if (!drawFrameOverlay(&frame, &texture, &fade)) return vec4(0, 0, 0, 0);
+  const vec4& h = DRAW_HANGER_UV;
+  const vec4& f = DRAW_FRAME_UV;
+  const float fw = frame.z - frame.x, fh = frame.w - frame.y;
+  return vec4(frame.x + fw * (h.x - f.x) / (f.z - f.x), frame.y + fh * (h.y - f.y) / (f.w - f.y),
+              frame.x + fw * (h.z - f.x) / (f.z - f.x), frame.y + fh * (h.w - f.y) / (f.w - f.y));
 }
 
 void kelvoDrawPlayedLevel() {

@@ -55,6 +55,12 @@ int kelvoChapterCardOfTier(int tier);
 // tab switch makes current.
 int kelvoFirstTierOfChapterPage(bool category);
 
+// ---- completion pages (pages/kelvoPagesComplete) ------------------------------
+// The picture a page hangs from the stage frame's keystone now (its screen
+// rectangle and its mask texture); false while none shows. The frame covers
+// the keystone under it.
+bool kelvoGetFrameHangingPicture(vec4* rect, int* mask);
+
 // ---- story pages (pages/kelvoPagesStory) --------------------------------------
 // Whether a story sequence is playing; the menu particles turn warm.
 bool kelvoStoryIsPlaying();
