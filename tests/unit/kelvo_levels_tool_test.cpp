@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ std::string lastLine(const std::string& text) {
   if (end == std::string::npos) return "";
   const size_t start = text.rfind('\n', end);
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// The records of a level file, each as its numbers in one line: a header
+// (format, width, height, layers), the move count, the moves and hero slots,
+// then the cells.
+std::vector<std::string> splitRecords(const std::string& data) {
+  std::istringstream in(data);
+  std::vector<std::string> records;
+  long format, width, height, layers, moves;
+  while (in >> format >> width >> height >> layers >> moves) {
+    std::string record = std::to_string(format) + " " + std::to_string(width) + " " + std::to_string(height) +
+                         " " + std::to_string(layers) + " " + std::to_string(moves);
+    const long rest = 2 * moves + width * height * layers;
+    long value = 0;
+    for (long i = 0; i < rest && in >> value; ++i) record += " " + std::to_string(value);
+    records.push_back(record);
+  }
+  return records;
 }
 
 class LevelsTool : public ::testing::Test {
@@ -99,6 +118,48 @@ TEST_F(LevelsTool, CheckRunsARangeOfRecords) {
     EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
     // A share looks at its own records alone.
     EXPECT_EQ(run.out.find("1: level"), std::string::npos) << run.out;
+  }
+}
+
+// `check` fails a level whose spikes only ever serve as walls, and one whose
+// jewel changes its shortest solution (a replay starts without the jewel once
+// the player has it). Each fault stands in its record's place in the
+// edition's file, as the design it was found in. The edition's own spike
+// line passes, though two of its three spikes alone as walls change nothing:
+// the way along the line is as deadly with either of them gone, so the
+// spikes go to the wall together.
+TEST_F(LevelsTool, CheckFailsSpikesThatAreOnlyWallsAndJewelsInTheWay) {
+  std::string data;
+  ASSERT_TRUE(testReadFile(file, &data));
+  const std::vector<std::string> records = splitRecords(data);
+  ASSERT_EQ(static_cast<int>(records.size()), numLevels);
+  const struct {
+    const char* fixture;  // under tests/data/levels; none: the edition's own record
+    int record;
+    int code;
+    std::string shows;
+  } cases[] = {
+      {"spike_only_a_wall.txt", 13, 1, "level 13: with a wall for its spike at 7,6 it still solves in 9 moves"},
+      {"jewel_in_the_way.txt", 20, 1, "level 20: once the jewel is had it solves in 10 moves, under its par of 11"},
+      {nullptr, 13, 0, "records 13 to 13 checked, 0 rules broken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture ? c.fixture : "edition record " + std::to_string(c.record));
+    std::vector<std::string> edited = records;
+    if (c.fixture) {
+      std::string fixture;
+      ASSERT_TRUE(testReadFile(testSourcePath(std::string("tests/data/levels/") + c.fixture), &fixture));
+      const std::vector<std::string> one = splitRecords(fixture);
+      ASSERT_EQ(one.size(), 1u);
+      edited[c.record] = one[0];
+    }
+    std::string text;
+    for (const std::string& record : edited) text += record + "\n";
+    ASSERT_TRUE(testWriteFile("levels_tool_fixture.txt", text));
+    const std::string range = std::to_string(c.record) + " " + std::to_string(c.record);
+    const ToolRun run = runLevelsTool("check levels_tool_fixture.txt " + range);
+    EXPECT_EQ(run.code, c.code) << run.out;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
   }
 }
 

@@ -285,6 +285,24 @@ static int countBits(uint32_t v) {
   return n;
 }
 
+// A spike of one side or of all four, rather than one that turns.
+static bool isPlainSpike(const kelvoParTile& tile) {
+  return tile.family == KELVO_FAMILY_SPIKES && tile.code != KELVOOBJ_ROTATING_SPIKE;
+}
+
+// The board as set-up leaves it once the player has the jewel: the jewel's
+// tile is gone from its layer, and what it lay in (a wall, ice) stays.
+static void takeJewel(kelvoMap* map) {
+  for (int layer = 0; layer < map->getNumLayers(); ++layer) {
+    for (int y = 0; y < map->getHeight(); ++y) {
+      for (int x = 0; x < map->getWidth(); ++x) {
+        const int code = map->getTile(x, y, layer);
+        if (code == KELVOOBJ_JEWEL || code == KELVOOBJ_JEWEL_2) map->setTile(x, y, layer, 0);
+      }
+    }
+  }
+}
+
 // What the analysis of one level found.
 struct levelFacts {
   int index, level, stage, par;
@@ -296,6 +314,12 @@ struct levelFacts {
   int asWalls[KELVO_NUM_FAMILIES];      // optimum with every tile of a family a wall (report only)
   bool asWallsCut[KELVO_NUM_FAMILIES];
   std::vector<kelvoParIdleTile> idleTiles;  // special tiles a wall or floor can stand in for (check only)
+  int numSpikes;          // plain spikes, the first of them at spikeX, spikeY (check only)
+  int spikeX, spikeY;
+  int spikesAsWalls;      // optimum with every plain spike a wall (-1 none within par; check only)
+  bool spikesAsWallsCut;
+  int withoutJewel;      // optimum once the player has the jewel (-1 none within par; check only)
+  bool withoutJewelCut;
   bool hasSweets;
   bool lineReady;        // some colour starts in one row or column
   std::vector<uint32_t> clearEvents;
@@ -374,7 +398,34 @@ static levelFacts analyse(int index, int level, int stage, int maxStates, unsign
           level, stage, [fam](kelvoMap* m) { kelvoParWallFamily(m, fam); }, depth, maxStates, &f.asWallsCut[fam]);
     }
   }
-  if (what & LEVELS_FOR_LEVEL_RULES) f.idleTiles = kelvoParIdleTiles(level, stage, f.par, maxStates);
+  if (what & LEVELS_FOR_LEVEL_RULES) {
+    f.idleTiles = kelvoParIdleTiles(level, stage, f.par, maxStates);
+    // A spike differs from a wall only by its point. A level whose optimum
+    // stays the same with walls for its spikes uses them as walls: the player
+    // never has to mind their points. The spikes go to the wall together, as
+    // in a line of spikes one of them alone as a wall may change nothing
+    // while its neighbours still guard the line; whether each spike earns its
+    // place at all is the floor stand-in's question.
+    std::vector<kelvoParTile> spikes;
+    for (const kelvoParTile& tile : kelvoParSpecialTiles(map)) {
+      if (isPlainSpike(tile)) spikes.push_back(tile);
+    }
+    f.numSpikes = static_cast<int>(spikes.size());
+    if (!spikes.empty()) {
+      f.spikeX = spikes[0].x;
+      f.spikeY = spikes[0].y;
+      f.spikesAsWalls = kelvoParOptimumEdited(
+          level, stage,
+          [&spikes](kelvoMap* m) {
+            for (const kelvoParTile& tile : spikes) kelvoParReplaceTile(m, tile, true);
+          },
+          f.par, maxStates, &f.spikesAsWallsCut);
+    }
+    // Once the player has the jewel the level starts without it: a jewel
+    // that stands in the way or serves as a stopper gives a replay another
+    // optimum than its par.
+    f.withoutJewel = kelvoParOptimumEdited(level, stage, takeJewel, f.par, maxStates, &f.withoutJewelCut);
+  }
 
   *game = start;
   f.clearEvents = kelvoParClearEvents(game.get(), f.stored, KELVO_PAR_DT_60);
@@ -587,8 +638,10 @@ static int report(const char* path, const char* maxText, const char* indexText) 
 // mechanic of a level changes its optimum when taken off, and so does a wall
 // or floor in the place of any one of its doors, conveyors, ice blocks,
 // pushers, gold blocks, rotators, rotating spikes or cracking blocks (floor
-// only for a spike); no shortest solution bumps back and forth; every jewel
-// can be had and lies off every shortest solution. With setRules, the rules
+// only for a spike), and walls in the place of all its spikes at once; no
+// shortest solution bumps back and forth; every jewel can be had, lies off
+// every shortest solution, and once had (the level then starts without it)
+// leaves the optimum at par. With setRules, the rules
 // of the whole set: no two levels share a sweet layout or an opening;
 // enough levels make the player build the lines, and enough make the clearing
 // order matter; stages grow harder one after the other and within themselves
@@ -656,6 +709,25 @@ static int check(const char* path, checkScope scope) {
       snprintf(line, sizeof(line), "level %d: with %s for the %s at %d,%d it still solves in %s moves", i,
                idle.wall ? "a wall" : "floor", tileName(idle.tile), idle.tile.x, idle.tile.y,
                idle.cut ? "(search gave up)" : std::to_string(f.par).c_str());
+      fail(line);
+    }
+    if (f.numSpikes > 0 && (f.spikesAsWalls == f.par || f.spikesAsWallsCut)) {
+      char spikes[40];
+      if (f.numSpikes == 1) snprintf(spikes, sizeof(spikes), "a wall for its spike at %d,%d", f.spikeX, f.spikeY);
+      else snprintf(spikes, sizeof(spikes), "walls for its %d spikes", f.numSpikes);
+      snprintf(line, sizeof(line), "level %d: with %s it still solves in %s moves", i, spikes,
+               f.spikesAsWallsCut ? "(search gave up)" : std::to_string(f.par).c_str());
+      fail(line);
+    }
+    if (f.withoutJewelCut) {
+      snprintf(line, sizeof(line), "level %d: once the jewel is had the search gave up", i);
+      fail(line);
+    } else if (f.withoutJewel < 0 || f.withoutJewel > f.par) {
+      snprintf(line, sizeof(line), "level %d: once the jewel is had it takes more than its par of %d moves", i, f.par);
+      fail(line);
+    } else if (f.withoutJewel < f.par) {
+      snprintf(line, sizeof(line), "level %d: once the jewel is had it solves in %d moves, under its par of %d", i,
+               f.withoutJewel, f.par);
       fail(line);
     }
     if (f.bumps || f.bumpsCut) {
