@@ -38,6 +38,16 @@ int countEvents(const char* name) {
 
 rubReveal* clueRub() { return kelvoGetRubSurface(KELVO_CLUE_RUB_SURFACE); }
 
+// Leaves the clue box for the level and covers the level's clue again.
+void closeAndCoverClue(e2eDriver& d, int lvl) {
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+  d.inFrame([lvl] {
+    g_currentProfile->clueRevealed[lvl] = 0;
+    clueRub()->prepare();
+  });
+}
+
 class CluePage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,12 +186,8 @@ TEST_F(CluePage, ACoveredClueHoldsTheFocusSoOneKeyOrPadButtonUncoversIt) {
     EXPECT_TRUE(clueRub()->isComplete());
     EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key uncovers the clue and nothing else";
     // Covered again for the next way of uncovering it.
-    d.tapKey(E2E_KEY_ESCAPE);
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
-    d.inFrame([lvl] {
-      g_currentProfile->clueRevealed[lvl] = 0;
-      clueRub()->prepare();
-    });
+    closeAndCoverClue(d, lvl);
+    if (HasFatalFailure()) return;
   }
   platformHeadlessRemovePad(0);
 }
@@ -289,12 +295,8 @@ TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
     EXPECT_TRUE(d.waitUntil([] { return clueRub()->isComplete(); }, 2, "the clue uncovered"));
     EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key uncovers the clue and nothing else";
     // Covered again for the next case.
-    d.tapKey(E2E_KEY_ESCAPE);
-    ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
-    d.inFrame([lvl] {
-      g_currentProfile->clueRevealed[lvl] = 0;
-      clueRub()->prepare();
-    });
+    closeAndCoverClue(d, lvl);
+    if (HasFatalFailure()) return;
   }
   platformHeadlessRemovePad(0);
 }

@@ -89,20 +89,7 @@ TEST_P(PaneEffectsShots, LevelOpeningPaneExitAndStageTitle) {
 
   // The other panes were finished before, with best runs to replay; this
   // level solves the stage.
-  d.inFrame([stage] {
-    for (int pane = 0; pane < 4; ++pane) {
-      const int level = g_stages[stage].levels[pane];
-      if (pane == g_currentProfile->currentPane) continue;
-      g_currentProfile->levelsCompleted[level] = 2;
-      g_currentProfile->levelScore[level] = g_mapLibrary.getPar(level);
-      const kelvoMoveList* solution = g_mapLibrary.getMap(level)->getSolution();
-      kelvoMoveList& replay = g_currentProfile->replays[level];
-      replay.allocate(solution->getNumMoves());
-      for (int m = 0; m < solution->getNumMoves(); ++m)
-        replay.set(m, solution->getMove(m), solution->getHeroUsed(m), 1.0f * m + 0.5f);
-      replay.setNumMoves(solution->getNumMoves());
-    }
-  });
+  d.inFrame([stage] { e2eWinOtherPanesWithReplays(stage); });
   ASSERT_TRUE(d.playSolution());
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
   ASSERT_TRUE(d.click(KELVO_COMPLETE_BUTTON_CONTINUE));

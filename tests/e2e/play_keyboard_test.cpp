@@ -46,7 +46,6 @@ class PlayKeyboard : public ::testing::Test {
     xsessionStop();
   }
 
-  void startGame() { ASSERT_TRUE(run.start()); }
   int stopGame() { return run.stop(); }
   std::string log() { return run.log(); }
   bool waitLog(const std::string& line, size_t* from, double seconds) { return run.waitLog(line, from, seconds); }
@@ -122,14 +121,19 @@ void playFirstLevel(xgameRun& run, const firstLevel& first, size_t* at) {
   }
 }
 
-TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
-  const firstLevel first = readFirstLevel();
-  ASSERT_GE(first.level, 0);
-  ASSERT_FALSE(first.moves.empty());
+// Starts the game and plays the first level (told in *first) by keyboard.
+void startAndPlayFirstLevel(xgameRun& run, firstLevel* first, size_t* at) {
+  *first = readFirstLevel();
+  ASSERT_GE(first->level, 0);
+  ASSERT_FALSE(first->moves.empty());
+  ASSERT_TRUE(run.start());
+  playFirstLevel(run, *first, at);
+}
 
-  startGame();
+TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
+  firstLevel first;
   size_t at = 0;
-  playFirstLevel(run, first, &at);
+  startAndPlayFirstLevel(run, &first, &at);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << run.logNear(at);
   // The result is saved as the page opens; the game's own quit saves it too.
@@ -148,13 +152,9 @@ TEST_F(PlayKeyboard, FirstLevelByKeyboardThenSigtermKeepsTheProgress) {
 // on its way, as a player's kill could. How long the page has been shown
 // plays no part.
 TEST_F(PlayKeyboard, AKillWhileTheWinIsShownKeepsTheWin) {
-  const firstLevel first = readFirstLevel();
-  ASSERT_GE(first.level, 0);
-  ASSERT_FALSE(first.moves.empty());
-
-  startGame();
+  firstLevel first;
   size_t at = 0;
-  playFirstLevel(run, first, &at);
+  startAndPlayFirstLevel(run, &first, &at);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitLog("Page 3\n", &at, INPUT_WAIT)) << run.logNear(at);
   const size_t pageOpened = at;

@@ -33,6 +33,7 @@
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoLoading.h"
 #include "puzzle/pages/kelvoPagesTier.h"
+#include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/rules/kelvoInput.h"
@@ -827,6 +828,21 @@ std::vector<std::pair<int, int>> e2eSolutionOf(int level) {
   if (!solution) return moves;
   for (int i = 0; i < solution->getNumMoves(); ++i) moves.push_back({solution->getHeroUsed(i), solution->getMove(i)});
   return moves;
+}
+
+void e2eWinOtherPanesWithReplays(int stage) {
+  for (int pane = 0; pane < 4; ++pane) {
+    const int level = g_stages[stage].levels[pane];
+    if (pane == g_currentProfile->currentPane) continue;
+    g_currentProfile->levelsCompleted[level] = 2;
+    g_currentProfile->levelScore[level] = g_mapLibrary.getPar(level);
+    const kelvoMoveList* solution = g_mapLibrary.getMap(level)->getSolution();
+    kelvoMoveList& replay = g_currentProfile->replays[level];
+    replay.allocate(solution->getNumMoves());
+    for (int m = 0; m < solution->getNumMoves(); ++m)
+      replay.set(m, solution->getMove(m), solution->getHeroUsed(m), 1.0f * m + 0.5f);
+    replay.setNumMoves(solution->getNumMoves());
+  }
 }
 
 int e2eDriver::solutionLength() const {

@@ -206,6 +206,10 @@ extern const char* const E2E_EUROPEAN_STORE_XML;
 std::vector<std::pair<int, int>> e2eSolutionOf(int level);
 // The current game (the profile's current pane), or null.
 kelvoGame* e2eCurrentGame();
+// Marks every level of a stage but the current pane's won at par, each with
+// its stored solution as the best run to replay, a move a second. Call it
+// inside a frame.
+void e2eWinOtherPanesWithReplays(int stage);
 // What a run left in its folder: the game started headless on that folder as
 // it is, `read` asked once the saves are loaded; -1 when it will not start.
 int e2eReadSaved(const std::string& folder, const std::function<int()>& read);

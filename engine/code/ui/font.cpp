@@ -426,6 +426,20 @@ int CFontLoaderTextFormat::LoadFromMemory(const char* data, int length) {
   return endsMidLine || (declaredChars >= 0 && charLines != declaredChars) ? -1 : 0;
 }
 
+// The next key=value pair of a line from byte *p on; false at the line's end
+// or where no pair follows.
+static bool fontReadPair(const std::string& line, size_t* p, std::string* key, std::string* value) {
+  *p = fontSkipWhite(line, *p);
+  if (*p >= line.size()) return false;
+  *key = fontReadToken(line, p);
+  *p = fontSkipWhite(line, *p);
+  if (*p >= line.size() || line[*p] != '=') return false;
+  *p = fontSkipWhite(line, *p + 1);
+  if (*p >= line.size()) return false;
+  *value = fontReadToken(line, p);
+  return true;
+}
+
 void CFontLoaderTextFormat::InterpretLine(const std::string& line) {
   size_t p = fontSkipWhite(line, 0);
   const std::string kind = fontReadToken(line, &p);
@@ -434,14 +448,8 @@ void CFontLoaderTextFormat::InterpretLine(const std::string& line) {
   if (isChar && !endsMidLine) charLines++;
   if (kind == "chars") {
     // The count the rest of the file is checked against.
-    for (;;) {
-      p = fontSkipWhite(line, p);
-      if (p >= line.size()) break;
-      const std::string key = fontReadToken(line, &p);
-      p = fontSkipWhite(line, p);
-      if (p >= line.size() || line[p] != '=') break;
-      p = fontSkipWhite(line, p + 1);
-      const std::string value = fontReadToken(line, &p);
+    std::string key, value;
+    while (fontReadPair(line, &p, &key, &value)) {
       if (key == "count") declaredChars = std::max(0, fontReadInt(value));
     }
     return;
@@ -452,15 +460,8 @@ void CFontLoaderTextFormat::InterpretLine(const std::string& line) {
   int id = 0, x = 0, y = 0, width = 0, height = 0, xoffset = 0, yoffset = 0, xadvance = 0, page = 0, chnl = 0;
   int lineHeight = 0, base = 0, scaleW = 0, scaleH = 0, outlineValue = 0;
   std::string file;
-  for (;;) {
-    p = fontSkipWhite(line, p);
-    if (p >= line.size()) break;
-    const std::string key = fontReadToken(line, &p);
-    p = fontSkipWhite(line, p);
-    if (p >= line.size() || line[p] != '=') break;
-    p = fontSkipWhite(line, p + 1);
-    if (p >= line.size()) break;
-    const std::string value = fontReadToken(line, &p);
+  std::string key, value;
+  while (fontReadPair(line, &p, &key, &value)) {
     if (isInfo) {
       if (key == "outline") outlineValue = fontReadInt(value);
     } else if (isCommon) {
