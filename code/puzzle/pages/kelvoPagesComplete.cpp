@@ -387,7 +387,7 @@ bool kelvoGetFrameHangingPicture(vec4* rect, int* mask) {
   // The title shows from 1.5 s, on the live page only.
   if (uiGetCurrentPage() != KELVO_PAGE_STAGECOMPLETE || !(g_pageTimer > 1.5f)) return false;
   *rect = kelvoStageCompleteTitleRect();
-  *mask = isEnglish() ? 223 : 217;
+  *mask = isEnglish() ? KELVOTEX_MASK_STAGE_COMPLETE : KELVOTEX_ICON_COMPLETE_MASK;
   return true;
 }
 
@@ -401,9 +401,9 @@ void kelvo_stageCompleteDraw(bool live) {
     const vec4 colour(1, 1, 1, std::min(1.0f, std::max(0.0f, 2.0f * (t - 1.5f))));
     const vec4 r = kelvoStageCompleteTitleRect();
     if (isEnglish()) {
-      kelvoDrawShineQuad(222, 223, r.x, r.y, r.z, r.w, colour, t - 1.5f);
+      kelvoDrawShineQuad(KELVOTEX_STAGE_COMPLETE, KELVOTEX_MASK_STAGE_COMPLETE, r.x, r.y, r.z, r.w, colour, t - 1.5f);
     } else {
-      kelvoDrawShineQuad(216, 217, r.x, r.y, r.z, r.w, colour, t - 1.5f);
+      kelvoDrawShineQuad(KELVOTEX_ICON_COMPLETE, KELVOTEX_ICON_COMPLETE_MASK, r.x, r.y, r.z, r.w, colour, t - 1.5f);
     }
   }
   rlSetScissor(vec4(0, 0, W, H));
