@@ -5,7 +5,9 @@
 // The archives are unpacked and packed again with kelvo-pack, as a player would.
 // Every start ends in order: the player is told in a message box which file is
 // damaged and how (the log has the same text), tear-down runs first, so the
-// save it queues reaches the disk, and the exit code is 1, not a signal. While
+// save it queues reaches the disk with the progress of the player's own save,
+// and the exit code is 1, not a signal. A font whole but for the line end of
+// its last line is no damage. While
 // the box is open, SIGTERM ends the game and its box; after SIGKILL no box is
 // left on the screen. A picture loaded later (a stage's painting) that is
 // damaged is told once and left out, and the game goes on.
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +30,7 @@
 
 #include "childproc.h"
 #include "damagedarchive.h"
+#include "savefolder.h"
 #include "testsupport.h"
 #include "xsession.h"
 
@@ -305,6 +309,18 @@ void cutFile(const std::string& path, const std::function<std::string(const std:
   ASSERT_TRUE(testWriteFile(path, left));
 }
 
+// The game's table names this picture's folder "textures//game".
+const char* const OPAQUE_PICTURE = "/assets/textures/game/opaque.png";
+
+// The picture's own start (signature and header) and then a chunk named by a
+// letter and three NUL bytes, which the decoder tells by its name.
+void nameAChunkWithNuls(const std::string& tree) {
+  cutFile(tree + OPAQUE_PICTURE, [](const std::string& png) {
+    const std::string chunk = std::string("\0\0\0\x05" "A\0\0\0", 8) + "noise" + std::string(4, '\0');
+    return png.substr(0, 33) + chunk + std::string("\0\0\0\0IEND\0\0\0\0", 12);
+  });
+}
+
 const char* const LEVEL_FILE = "/assets/levels_jubix.txt";
 const char* const MAIN_FONTS[] = {"/assets/font/main_30.fnt", "/assets/font/main_60.fnt", "/assets/font/main_90.fnt"};
 
@@ -338,6 +354,11 @@ const damageCase DAMAGES[] = {
        lastEntryRunsPast(archive, DAMAGED_LAST_COMMENT_LENGTH);
      },
      ARCHIVE_REFUSED, " runs past the directory), so assets/data/shaders/", true},
+    {"opaque_picture_missing", [](const std::string& tree) { fs::remove(tree + OPAQUE_PICTURE); }, nullptr,
+     "A picture cannot be loaded: assets/textures/game/opaque.png is missing", ". Reinstalling the game mends this."},
+    {"picture_chunk_named_with_nuls", nameAChunkWithNuls, nullptr,
+     "A picture cannot be loaded: assets/textures/game/opaque.png is not a picture the game can read (",
+     "(the picture data is damaged). Reinstalling the game mends this."},
     // Cut inside a row of cells (a row starts with spaces; a record's first line does not).
     {"level_file_cut_in_half",
      [](const std::string& tree) {
@@ -376,18 +397,35 @@ const damageCase DAMAGES[] = {
      " characters it declares. Reinstalling the game mends this."},
 };
 
+// A profile played for a while, and what of it must come back in the save the
+// game writes as it ends.
+const int PLAYED_GENERATION = 40;
+const std::string PLAYED_SAVE = "<serialise saveVersion=\"18\" saveGeneration=\"" +
+                                std::to_string(PLAYED_GENERATION) +
+                                "\" currentProfile=\"0\"><profile hintTokens=\"7\"><levelRetries array_size=\"4\" "
+                                "array_ints=\"3 1 4 1 \" /></profile></serialise>\n";
+const struct {
+  const char* key;
+  int index;
+  const char* value;
+} PLAYED_PROGRESS[] = {{"hintTokens", -1, "7"}, {"levelRetries", 0, "3"}, {"levelRetries", 2, "4"}};
+
 // One damaged start, from the game's start to its exit: a case that fails
 // leaves the next to run.
 void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
   prepare(c);
   if (HasFatalFailure()) return;
+  // The player's save: kept as it was when the start ends before reading it,
+  // else written back with the progress it holds.
   std::string keptSave;
   const std::string save = dir + "/game/savegame/vedevIzaro18_1.sav";
   if (c.endsInEngineSetUp) {
     ASSERT_TRUE(testReadFile(testSourcePath("fuzz/corpus/save/default-state.bin"), &keptSave));
-    fs::create_directories(dir + "/game/savegame");
-    ASSERT_TRUE(testWriteFile(save, keptSave));
+  } else {
+    ASSERT_FALSE((keptSave = testEncodedSave(PLAYED_SAVE)).empty()) << "the save tool made nothing";
   }
+  fs::create_directories(dir + "/game/savegame");
+  ASSERT_TRUE(testWriteFile(save, keptSave));
   start();
   ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
   screenshot(c.name);
@@ -422,8 +460,11 @@ void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
   const size_t saving = log.find("Saving state to ", fault);
   EXPECT_NE(saving, std::string::npos) << report();
   EXPECT_NE(log.find("localStorageManager save success\n", saving), std::string::npos) << report();
-  EXPECT_TRUE(fs::is_regular_file(save) && fs::file_size(save) > 0) << report();
-  EXPECT_TRUE(fs::is_regular_file(dir + "/game/savegame/vedevIzaro.slot"));
+  const std::string written = testNewestSave(dir + "/game/savegame");
+  EXPECT_GT(std::atoi(testSavedValue(written, -1, "saveGeneration").c_str()), PLAYED_GENERATION) << report();
+  for (const auto& kept : PLAYED_PROGRESS)
+    EXPECT_EQ(testSavedValue(written, 0, kept.key, kept.index), kept.value)
+        << kept.key << ": a new game was written over the player's\n" << written;
   EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
 }
 
@@ -481,6 +522,27 @@ TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
   EXPECT_EQ(printed().find("Error initializing."), std::string::npos);
   EXPECT_EQ(log.find("Fatal signal"), std::string::npos) << report();
   EXPECT_NE(log.find("Saving state to ", fault), std::string::npos) << report();
+}
+
+// A font whose last line has no line end but which holds every character it
+// declares is whole: the game starts on it.
+TEST_F(DamagedInstall, AWholeFontWithoutItsLastLineEndStarts) {
+  const damageCase unended = {"main_font_without_its_last_line_end",
+                              [](const std::string& tree) {
+                                cutFile(tree + MAIN_FONTS[2], [](const std::string& text) {
+                                  return text.substr(0, text.find_last_not_of('\n') + 1);
+                                });
+                              },
+                              nullptr, "", ""};
+  prepare(unended);
+  if (HasFatalFailure()) return;
+  start();
+  size_t at = 0;
+  ASSERT_TRUE(waitFor([&] { return !boxGone() || logged("Page 7\n", &at); }, BOX_WAIT_SECONDS)) << report();
+  EXPECT_TRUE(boxGone()) << report();
+  EXPECT_EQ(file("vedevIzaro.log").find("A font cannot be loaded"), std::string::npos) << report();
+  EXPECT_EQ(kill(game, SIGTERM), 0);
+  EXPECT_EQ(waitExit(), 0) << report();
 }
 
 // A box must not hold the game: SIGTERM ends both, in order (exit code 1, as

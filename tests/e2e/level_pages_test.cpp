@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2edriver.h"
@@ -26,6 +28,7 @@
 #include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "render/rlrecord.h"
+#include "savefolder.h"
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
@@ -326,6 +329,21 @@ TEST_F(LevelPages, ContinueEarlyFinishesTheCountsAndSaves) {
   EXPECT_NE(g_currentProfile->hintTokensShown, g_currentProfile->hintTokens);
   const size_t saved = d.log().find("Saving state to", d.log().find("Page 3\n", logAt));
   EXPECT_NE(saved, std::string::npos);
+  // On the disk, not only on its way: waited for in real time with no frame
+  // run, as a player's kill would leave it.
+  const int level = g_currentProfile->currentLevel;
+  const std::string won = std::to_string(g_currentProfile->levelsCompleted[level]);
+  const auto onDisk = [&] {
+    for (int slot : {0, 1}) {
+      const std::string text = testDecodedSave(d.folder() + "/savegame/vedevIzaro18_" + std::to_string(slot) + ".sav");
+      if (testSavedValue(text, g_kelvoState.currentProfile, "levelsCompleted", level) == won) return true;
+    }
+    return false;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(TEST_BACKGROUND_WAIT_SECONDS);
+  while (!onDisk() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(onDisk()) << "no save on the disk holds the win";
   d.tapKey(E2E_KEY_RETURN);
   EXPECT_EQ(g_currentProfile->pearls[pack], after);
   EXPECT_EQ(g_currentProfile->hintTokensShown, g_currentProfile->hintTokens);

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+
+#include <tinyxml.h>
 
 #include "childproc.h"
 #include "online/storage.h"
@@ -67,4 +70,43 @@ std::string testEncodedSave(const std::string& text) {
   std::string bytes;
   if (tool <= 0 || childWait(tool, 60) != 0 || !testReadFile(out, &bytes)) return "";
   return bytes;
+}
+
+std::string testDecodedSave(const std::string& path) {
+  const std::string out = std::filesystem::absolute("decoded_save.txt").string();
+  childOptions options;
+  options.outputFile = out;
+  options.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+  pid_t tool = childStart({testBinaryPath("tools/kelvo-save"), "decode", path}, options);
+  std::string text;
+  if (tool <= 0 || childWait(tool, 60) != 0 || !testReadFile(out, &text)) return "";
+  return text;
+}
+
+std::string testNewestSave(const std::string& saveFolder) {
+  std::string slot;
+  if (!testReadFile(saveFolder + "/vedevIzaro.slot", &slot) || slot.empty()) return "";
+  return testDecodedSave(saveFolder + "/vedevIzaro18_" + std::to_string(std::atoi(slot.c_str())) + ".sav");
+}
+
+std::string testSavedValue(const std::string& text, int profile, const std::string& key, int index) {
+  TiXmlDocument doc;
+  doc.Parse(text.c_str());
+  const TiXmlElement* element = doc.RootElement();
+  if (profile >= 0 && element) {
+    element = element->FirstChildElement("profile");
+    for (int i = 0; i < profile && element; ++i) element = element->NextSiblingElement("profile");
+  }
+  if (!element) return "";
+  if (index < 0) {
+    const char* value = element->Attribute(key.c_str());
+    return value ? value : "";
+  }
+  const TiXmlElement* array = element->FirstChildElement(key.c_str());
+  const char* values = array ? array->Attribute("array_ints") : nullptr;
+  std::istringstream tokens(values ? values : "");
+  std::string token;
+  for (int i = 0; i <= index; ++i)
+    if (!(tokens >> token)) return "";
+  return token;
 }

@@ -36,3 +36,14 @@ class testReadOnlyFolder {
 // A save file as the game writes them, from its text ("<serialise ... />"),
 // made by the project's save tool; "" when the tool could not make it.
 std::string testEncodedSave(const std::string& text);
+
+// The keyed text of a save file, as the project's save tool prints it; "" when
+// the tool cannot read it.
+std::string testDecodedSave(const std::string& path);
+// The text of the save the game would read first in a save folder: the slot
+// its slot file names; "" when there is none to read.
+std::string testNewestSave(const std::string& saveFolder);
+// A value in a save's text: the attribute `key` of the root (profile < 0) or
+// of the profile element `profile`, or with index >= 0 entry `index` of that
+// profile's array `key`; "" when the text has none.
+std::string testSavedValue(const std::string& text, int profile, const std::string& key, int index = -1);

@@ -338,9 +338,12 @@ TEST_F(FontTest, LoadFailuresLeaveTheFontAsItWas) {
 
 // A font file damaged on the disk or cut off in a download is refused with the
 // reason, naming the file; the font keeps what it had. The char lines are
-// counted against "chars count=", which a file may leave out.
+// counted against "chars count=", which a file may leave out. A file whose
+// last line has no line end is whole when it holds every character it
+// declares, its last char line with every key of one.
 TEST_F(FontTest, DamagedFilesAreRefusedWithTheReason) {
   const std::string glyphs = "char id=65 x=1 xadvance=10\nchar id=233 x=2 xadvance=10\n";
+  const std::string fullChar = "char id=65 x=1 y=0 width=5 height=8 xoffset=0 yoffset=1 xadvance=6 page=0 chnl=15";
   struct Case {
     const char* name;
     std::string text;
@@ -351,8 +354,16 @@ TEST_F(FontTest, DamagedFilesAreRefusedWithTheReason) {
       {"without a count", std::string(HEADER) + glyphs, true, ""},
       {"windows line ends", "common lineHeight=10 base=8 scaleW=64 scaleH=64\r\npage id=0 file=\"w_0.png\"\r\n"
                             "chars count=1\r\nchar id=65 x=1 xadvance=10\r\n", true, ""},
+      {"whole, no line end after the last line", std::string(HEADER) + "chars count=2\n" + glyphs + "kernings count=0",
+       true, ""},
+      {"whole, no line end after its one char line", std::string(HEADER) + "chars count=1\n" + fullChar, true, ""},
       {"cut inside a char line", std::string(HEADER) + "chars count=2\nchar id=65 x=1 xadvance=10\nchar id=23", true,
        "assets/font/f.fnt ends in the middle of a line, after 1 of the 2 characters it declares"},
+      {"cut inside the last char line's keys",
+       std::string(HEADER) + "chars count=1\n" + fullChar.substr(0, fullChar.find(" page=")), true,
+       "assets/font/f.fnt ends in the middle of a line, after 0 of the 1 characters it declares"},
+      {"cut inside the count", std::string(HEADER) + "chars count=1", true,
+       "assets/font/f.fnt ends in the middle of a line, after 0 of the 1 characters it declares"},
       {"cut inside the header", "info face=\"Fixed\" size=10\ncommon lineHeight=10 ba", true,
        "assets/font/f.fnt ends in the middle of a line"},
       {"cut after a whole line", std::string(HEADER) + "chars count=2\nchar id=65 x=1 xadvance=10\n", true,

@@ -398,7 +398,7 @@ TEST_F(MapLibrary, MissingFileAndRejectedRecordStopOnlyTheirPack) {
   ASSERT_TRUE(testWriteFile("assets/levels_k1.txt", markerFile(92, 5)));
   logCapture log;
   g_mapLibrary.loadAll(0x1 | 0x2 | 0x8 | 0x80);
-  EXPECT_TRUE(log.contains("Failed to load assets//levels_k2_trial.txt\n")) << log.text();
+  EXPECT_TRUE(log.contains("Failed to load assets/levels_k2_trial.txt\n")) << log.text();
   EXPECT_TRUE(log.contains("this->layers<=MAX_MAP_LAYERS"));
   EXPECT_FALSE(g_mapLibrary.isLoaded(205));
   // Pack 0: stage 1 slot 0 is record 4; slot 1 (level 12) was rejected, and
@@ -478,7 +478,7 @@ TEST_F(MapLibrary, ADamagedLevelFileIsReportedWithTheReason) {
 }
 
 TEST(MapLibraryNames, PathsAndNames) {
-  EXPECT_STREQ(kelvoMapPackFilePath(5), "assets//levels_jubix.txt");
+  EXPECT_STREQ(kelvoMapPackFilePath(5), "assets/levels_jubix.txt");
   EXPECT_EQ(kelvoMapPackFilePath(3), nullptr);
   EXPECT_FALSE(kelvoMapPackHasLevels(3, 0xff));
   EXPECT_FALSE(kelvoMapPackHasLevels(4, 0x80));

@@ -18,6 +18,10 @@
 #include "fx/particle.h"
 #include "input/input.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesStory.h"
+#include "puzzle/pages/kelvoPagesTier.h"
+#include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
@@ -706,6 +710,79 @@ TEST_F(KelvoStageFlow, ALevelWithoutAMapIsNeverEntered) {
       EXPECT_TRUE(log.contains("Level " + std::to_string(level) + " has no map record: it is not entered\n"))
           << log.text();
     }
+  }
+}
+
+// The roads that start a level without asking the stage first: the chapter
+// card's replay, a story level and the stage-complete page restarting its
+// panes. A level without a map is never started, whoever asks, and says so;
+// the road that waits for it to end goes on.
+TEST_F(KelvoStageFlow, ALevelWithoutAMapIsNeverStarted) {
+  const auto frames = [](float seconds, const std::function<void()>& tick) {
+    for (int i = 0; i < (int)lroundf(seconds / DT); ++i) {
+      enginePushDeltaSecs(DT);
+      kelvoBackdropTick();
+      tick();
+      enginePopDeltaSecs();
+    }
+  };
+  const auto notStarted = [](int level) {
+    return "Level " + std::to_string(level) + " has no map record: it is not started\n";
+  };
+  kelvoGame* const replayed = kelvoGetGame(KELVO_STAGE_PLAY_SLOT);
+  const int stage = 4;
+
+  {
+    SCOPED_TRACE("the stage-complete page restarts its panes");
+    kelvoSetCurrentStage(stage);
+    kelvoSetupStagePanes();
+    const int level = kelvoGetStageLevel(stage, 2);
+    g_levelMaps[level].reset();
+    logCapture log;
+    kelvo_stageCompleteEnter();
+    EXPECT_TRUE(log.contains(notStarted(level))) << log.text();
+    for (int pane = 0; pane < 4; ++pane)
+      EXPECT_EQ(kelvoGetGame(pane)->getState() == KELVOGAME_STATE_SETUP, pane == 2) << "pane " << pane;
+    frames(3.0f, [] { kelvo_stageCompleteTick(true); });
+    EXPECT_EQ(kelvoGetGame(2)->getState(), KELVOGAME_STATE_SETUP);
+    kelvoTestGiveEveryLevelABoard();
+  }
+  {
+    SCOPED_TRACE("the chapter card replays the chapter's levels");
+    const int tier = kelvoGetStageTier(stage);
+    const int first = kelvoGetTierStage(tier, 0);
+    const int level = kelvoGetStageLevel(first, 0);
+    g_levelMaps[level].reset();
+    logCapture log;
+    kelvoOpenTierCard(tier, false);
+    EXPECT_TRUE(log.contains(notStarted(level))) << log.text();
+    EXPECT_EQ(replayed->getState(), KELVOGAME_STATE_SETUP);
+    // Passed over after the pause a shown level gets: the next one plays.
+    frames(KELVO_TIER_REPLAY_PAUSE + 0.5f, [] { kelvoTickTierReplay(); });
+    EXPECT_EQ(g_kelvoTierCard.replayLevel, 1);
+    EXPECT_EQ(replayed->getLevelId(), kelvoGetStageLevel(first, 1));
+    EXPECT_NE(replayed->getState(), KELVOGAME_STATE_SETUP);
+    kelvoCloseTierCard();
+    kelvoTestGiveEveryLevelABoard();
+  }
+  {
+    SCOPED_TRACE("a story level, in an edition with the story");
+    const int story = KELVO_STORY_STAGE_MIDPOINT;
+    g_kelvoState.contentFlags |= g_contentPacks[kelvoGetTierContentPack(kelvoGetStageTier(story))].contentBit;
+    const int level = kelvoGetStageLevel(story, 0);
+    g_levelMaps[level].reset();
+    uiEnterWithoutTransition(KELVO_PAGE_STORYMIDPOINT, false);
+    kelvoStoryReset();
+    kelvo_storyMidpointEnter();
+    frames(3.6f, [] { kelvo_storyMidpointTick(true); });
+    EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_MID_LOADED);
+    EXPECT_NE(replayed->getLevelId(), level);
+    EXPECT_NE(replayed->getState(), KELVOGAME_STATE_START);
+    // The level counts as solved once its start delay is over, and the story goes on.
+    frames(8.0f, [] { kelvo_storyMidpointTick(true); });
+    EXPECT_EQ(kelvoGetSceneState(), KELVO_SCENE_STORY_MID_DONE);
+    frames(5.5f, [] { kelvo_storyMidpointTick(true); });
+    EXPECT_NE(uiGetCurrentPage(), KELVO_PAGE_STORYMIDPOINT);
   }
 }
 

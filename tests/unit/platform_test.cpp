@@ -189,8 +189,19 @@ TEST_F(Platform, DirectoriesAndAssetPaths) {
           << log.text();
     }
   }
-  EXPECT_STREQ(engineMakeAssetPath("textures", "hero.png"), "assets/textures/hero.png");
+  // The game's tables write folders as "textures//ui", or leave them empty:
+  // the path a player is shown has one slash between names.
+  const struct {
+    const char* folder;
+    const char* file;
+    const char* path;
+  } paths[] = {{"textures", "hero.png", "assets/textures/hero.png"},
+               {"textures//game", "opaque.png", "assets/textures/game/opaque.png"},
+               {"", "levels_jubix.txt", "assets/levels_jubix.txt"},
+               {"font/", "/main_90.fnt", "assets/font/main_90.fnt"}};
+  for (const auto& p : paths) EXPECT_STREQ(engineMakeAssetPath(p.folder, p.file), p.path);
   EXPECT_STREQ(engineMakeAssetPathExt("audio", "drop", ".ogg"), "assets/audio/drop.ogg");
+  EXPECT_STREQ(engineMakeAssetPathExt("textures//ui", "button", ".png"), "assets/textures/ui/button.png");
   EXPECT_STREQ(engineMakeSavePath("vedevIzaro0_0.sav"), "vedevIzaro0_0.sav");
 }
 

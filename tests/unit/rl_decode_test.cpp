@@ -215,6 +215,89 @@ TEST_F(DecodeAhead, TheImageDecoderWidensGrey) {
   EXPECT_EQ(image.pixels, nullptr);
 }
 
+// A chunk of a PNG; the decoder does not check the CRCs.
+std::string pngChunk(const std::string& type, const std::string& data) {
+  std::string out;
+  const uint32_t length = (uint32_t)data.size();
+  for (int shift = 24; shift >= 0; shift -= 8) out += (char)((length >> shift) & 0xff);
+  return out + type + data + std::string(4, '\0');
+}
+
+// A PNG's signature and header chunk for an RGBA picture of this size.
+std::string pngStart(uint32_t width, uint32_t height) {
+  std::string header;
+  for (uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) header += (char)((value >> shift) & 0xff);
+  header += std::string("\x08\x06\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+}
+
+// The start of a JPEG: its start marker, a JFIF header and the first bytes of
+// a quantisation table.
+std::string jpegStart() {
+  return std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+         std::string("\xff\xdb\x00\x43\x00", 5) + std::string(10, '\x10');
+}
+
+// Why a picture cannot be decoded is told in the game's own words, chosen by
+// what the file is, never the decoder's: decoded side by side on worker
+// threads too, where the decoder names an unknown chunk in one buffer that
+// every thread writes.
+TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
+  const std::string png = makePng(32, 32, 4, 90);
+  const std::string end = pngChunk("IEND", "");
+  const char* const DAMAGED = "the picture data is damaged";
+  const char* const CUT = "the file is cut short";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"an empty file", "", "the file is empty"},
+      {"a text", "this is not an image", "the file is neither a PNG nor a JPEG picture"},
+      {"noise after the signature", png.substr(0, 8) + std::string(64, '\x85'), DAMAGED},
+      {"a chunk named by a letter and zero bytes",
+       pngStart(4, 4) + pngChunk(std::string("A\0\0\0", 4), "noise") + end, DAMAGED},
+      {"a chunk of letters the decoder does not know", pngStart(4, 4) + pngChunk("QRST", "noise") + end, DAMAGED},
+      {"picture data that is no zlib stream", pngStart(4, 4) + pngChunk("IDAT", std::string(16, '\x01')) + end,
+       DAMAGED},
+      {"a PNG cut in half", png.substr(0, png.size() / 2), CUT},
+      {"a PNG without its end chunk", png.substr(0, png.size() - end.size()), CUT},
+      {"a JPEG cut inside its header", jpegStart(), CUT},
+      {"a header 32 million pixels wide", pngStart(1u << 25, 1) + end,
+       "the picture is larger than the game can decode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rlDecodedImage image;
+    EXPECT_FALSE(rlDecodeImageBytes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_STREQ(image.failure, c.reason);
+  }
+  // Each a few times over, under chunk names of their own, on three workers.
+  rlDecodeAheadStart(3);
+  std::vector<std::string> reasons;
+  int key = 0;
+  for (int round = 0; round < 8; ++round) {
+    for (const Case& c : cases) {
+      std::string bytes = c.bytes;
+      const size_t named = bytes.find(std::string("A\0\0\0", 4));
+      if (named != std::string::npos) bytes[named] = (char)('A' + round);
+      ASSERT_TRUE(rlDecodeAheadQueue(key++, c.name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+      reasons.push_back(c.reason);
+    }
+  }
+  key = 0;
+  for (int round = 0; round < 8; ++round) {
+    for (const Case& c : cases) {
+      rlDecodedImage image;
+      EXPECT_EQ(rlDecodeAheadTake(key, c.name, &image), RL_DECODE_FAILED) << c.name;
+      EXPECT_STREQ(image.failure, reasons[(size_t)key].c_str()) << c.name;
+      ++key;
+    }
+  }
+}
+
 class DecodeAheadSlots : public DecodeAhead {
  protected:
   void SetUp() override {

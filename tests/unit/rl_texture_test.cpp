@@ -246,20 +246,21 @@ TEST_F(TextureSlots, FailedLoadsAreReportedToTheCallerAndThePlayer) {
   logCapture log;
   writeAsset("bad", "notpng.png", "this is not an image");
   writeAsset("bad", "odd.png", makePng(3, 2, 4, {0, 0, 0, 255}));
-  static const rlTextureDef missing = {0, "bad", "missing", 0x40, 0};
+  // Folders are written as in the game's table, with a doubled slash.
+  static const rlTextureDef missing = {0, "gone//bad", "missing", 0x40, 0};
   static const rlTextureDef broken = {0, "bad", "notpng", 0x40, 0};
   static const rlTextureDef odd = {0, "bad", "odd", 0x40, 0};
   const char* const UNREADABLE =
-      "A picture cannot be loaded: assets/bad/notpng.png is not a picture the game can read (unknown image type). "
-      "Reinstalling the game mends this.\n";
+      "A picture cannot be loaded: assets/bad/notpng.png is not a picture the game can read (the file is neither a "
+      "PNG nor a JPEG picture). Reinstalling the game mends this.\n";
   struct Case {
     const rlTextureDef* def;
     bool decodedAhead;
     const char* line;
     const char* fault;
   } cases[] = {
-      {&missing, false, "Failed to load assets/bad/missing.png",
-       "A picture cannot be loaded: assets/bad/missing.png is missing. Reinstalling the game mends this.\n"},
+      {&missing, false, "Failed to load assets/gone/bad/missing.png",
+       "A picture cannot be loaded: assets/gone/bad/missing.png is missing. Reinstalling the game mends this.\n"},
       {&broken, false, "stbi_load failed", UNREADABLE},
       {&broken, true, "stbi_load failed", UNREADABLE},
       {&odd, false, "Error: Not power of 2! assets/bad/odd.png",
@@ -312,9 +313,9 @@ bool decodeSilently(const std::vector<uint8_t>&, rlDecodedImage* out) {
   return false;
 }
 
-// Whatever the decoder says or does not say, the player is told a reason that
-// reads as one: the decoder's own words when it gives some, else that the
-// picture data is damaged; never empty brackets or the noise of the file.
+// Whatever the decoder says or does not say, the player is told a reason of the
+// game's own that reads as one; never the decoder's words, empty brackets or
+// the noise of the file.
 TEST_F(TextureSlots, AnUndecodablePictureIsToldWithATrueReason) {
   struct Case {
     const char* name;
@@ -324,12 +325,16 @@ TEST_F(TextureSlots, AnUndecodablePictureIsToldWithATrueReason) {
   } cases[] = {
       {"a chunk named by a zero byte", pngWithChunk(std::string("\0ABC", 4), "noise"), false,
        "the picture data is damaged"},
+      {"a chunk named by a letter and zero bytes", pngWithChunk(std::string("A\0\0\0", 4), "noise"), false,
+       "the picture data is damaged"},
       {"a chunk named by bytes that are no letters", pngWithChunk("\x85\x01\xffj", "noise"), false,
        "the picture data is damaged"},
       {"a chunk of letters the decoder does not know", pngWithChunk("QRST", "noise"), false,
        "the picture data is damaged"},
       {"picture data that is no zlib stream", pngWithChunk("IDAT", std::string(16, '\x01')), false,
-       "bad zlib header"},
+       "the picture data is damaged"},
+      {"a PNG cut off inside its header", makePng(4, 4, 4, {0, 0, 0, 255}).substr(0, 20), false,
+       "the file is cut short"},
       {"a decoder with nothing to say", makePng(4, 4, 4, {0, 0, 0, 255}), true, "the picture data is damaged"},
   };
   static const rlTextureDef def = {0, "bad", "noise", 0x40, 0};

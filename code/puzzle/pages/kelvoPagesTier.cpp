@@ -479,7 +479,8 @@ void kelvoTickTierReplay() {
   kelvoPushCurrentGame();
   kelvoSetCurrentGame(game);
   bool stopped = false;
-  if (game->isComplete()) {
+  // A level that could not start (it has no map) is passed over as if shown.
+  if (game->isComplete() || game->getState() == KELVOGAME_STATE_SETUP) {
     c.replayTimer += dt;
     game->setBoardAlpha(std::max(0.0f, game->getBoardAlpha() - dt));
     if (c.replayTimer > KELVO_TIER_REPLAY_PAUSE) {

@@ -480,8 +480,10 @@ void kelvoGame::scanMapFeatures(bool restart) {
 void kelvoGame::startLevel(float delay) {
   kelvoResetInput();
   // A level whose map never loaded is an empty board that would be won on its
-  // first frame; it stays in set-up and is never played.
+  // first frame; it stays in set-up and is never played, whichever road led
+  // here. A caller waiting for its end finds it in set-up.
   if (!currentMap.isLoaded()) {
+    engineLog("Level %d has no map record: it is not started\n", levelId);
     state = KELVOGAME_STATE_SETUP;
     return;
   }

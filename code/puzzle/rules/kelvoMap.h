@@ -157,7 +157,7 @@ extern kelvoMapLibrary g_mapLibrary;
 
 // True when the pack has a level file and its bit is set in contentFlags.
 bool kelvoMapPackHasLevels(int pack, int contentFlags);
-// The asset path of a pack's level file ("assets//<file>.txt"), in the engine's
+// The asset path of a pack's level file ("assets/<file>.txt"), in the engine's
 // rotating format buffers; null for a pack without one.
 const char* kelvoMapPackFilePath(int pack);
 

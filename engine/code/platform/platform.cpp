@@ -521,7 +521,14 @@ bool enginePlatformCreateDirectory(const char* path) {
 }
 
 const char* enginePlatformMakeAssetPath(const char* folder, const char* file) {
-  return engineFormat("assets/%s/%s", folder, file);
+  // Folders come written as "textures//ui", or empty: the names are joined by
+  // one slash each, so that the path a message shows is the file's own.
+  std::string path = "assets/";
+  for (const char* part : {folder, "/", file}) {
+    for (const char* c = part ? part : ""; *c; ++c)
+      if (*c != '/' || path.back() != '/') path.push_back(*c);
+  }
+  return engineFormat("%s", path.c_str());
 }
 
 const char* enginePlatformGetUserLocale() {

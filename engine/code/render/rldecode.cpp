@@ -498,21 +498,65 @@ void rlDecodeAheadRelease(rlDecodedImage* image) {
 
 // ---- the image decoder ------------------------------------------------------------
 
-const char* const RL_DECODE_DAMAGED = "the picture data is damaged";
+namespace {
 
-const char* rlDecodeFailureText(const char* reason) {
-  if (!reason || !*reason) return RL_DECODE_DAMAGED;
-  // The decoder names an unknown PNG chunk by its four bytes, which in a
-  // damaged file are noise, in one buffer that every decoding thread writes.
-  static const char CHUNK[] = " PNG chunk not known";
-  const size_t length = strlen(reason);
-  const size_t suffix = sizeof(CHUNK) - 1;
-  if (length >= suffix && strcmp(reason + length - suffix, CHUNK) == 0) return RL_DECODE_DAMAGED;
-  for (const char* c = reason; *c; ++c) {
-    const unsigned char byte = (unsigned char)*c;
-    if (byte < 0x20 || byte > 0x7e) return RL_DECODE_DAMAGED;
+const char* const RL_DECODE_EMPTY = "the file is empty";
+const char* const RL_DECODE_NOT_A_PICTURE = "the file is neither a PNG nor a JPEG picture";
+const char* const RL_DECODE_CUT_SHORT = "the file is cut short";
+const char* const RL_DECODE_DAMAGED = "the picture data is damaged";
+const char* const RL_DECODE_TOO_LARGE = "the picture is larger than the game can decode";
+const char* const RL_DECODE_NO_MEMORY = "there was not enough memory to decode it";
+
+const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+uint32_t readBigEndian32(const uint8_t* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+}
+
+bool isAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether a PNG's chunks stop before its end chunk does: the file was cut off.
+// A chunk whose type is no four letters is noise, not a cut.
+bool pngIsCutShort(const uint8_t* bytes, size_t size) {
+  size_t at = sizeof(PNG_SIGNATURE);
+  for (;;) {
+    if (size - at < 8) return true;
+    const uint8_t* type = bytes + at + 4;
+    for (int i = 0; i < 4; ++i)
+      if (!isAsciiLetter(type[i])) return false;
+    const uint64_t end = (uint64_t)at + 12 + readBigEndian32(bytes + at);
+    if (end > size) return true;
+    if (std::memcmp(type, "IEND", 4) == 0) return false;
+    at = (size_t)end;
   }
-  return reason;
+}
+
+// A JPEG ends with its end-of-image marker, which its coded data cannot hold.
+bool jpegIsCutShort(const uint8_t* bytes, size_t size) {
+  return size < 4 || bytes[size - 2] != 0xff || bytes[size - 1] != 0xd9;
+}
+
+}  // namespace
+
+const char* rlDecodeFailureText(const uint8_t* bytes, size_t size, const char* decoderReason) {
+  if (!bytes || size == 0) return RL_DECODE_EMPTY;
+  const bool png = size >= sizeof(PNG_SIGNATURE) && std::memcmp(bytes, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0;
+  const bool jpeg = size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+  if (!png && !jpeg) return RL_DECODE_NOT_A_PICTURE;
+  if (png ? pngIsCutShort(bytes, size) : jpegIsCutShort(bytes, size)) return RL_DECODE_CUT_SHORT;
+  // The decoder's own texts are its short messages for the player, fixed
+  // strings: only the two that mean something other than damage are told apart.
+  if (decoderReason) {
+    if (std::strcmp(decoderReason, "Out of memory") == 0) return RL_DECODE_NO_MEMORY;
+    if (std::strcmp(decoderReason, "Very large image (corrupt?)") == 0 ||
+        std::strcmp(decoderReason, "Image too large to decode") == 0)
+      return RL_DECODE_TOO_LARGE;
+  }
+  return RL_DECODE_DAMAGED;
+}
+
+const char* rlDecodeFailureOf(const rlDecodedImage* image) {
+  return image->failure ? image->failure : RL_DECODE_DAMAGED;
 }
 
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
@@ -520,7 +564,7 @@ bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
   uint8_t* data = size > 0 ? stbi_load_from_memory(bytes, size, &width, &height, &channels, 0) : nullptr;
   if (!data) {
     // The decoder's reason is kept per thread: read here, on the thread that decoded.
-    out->failure = size > 0 ? rlDecodeFailureText(stbi_failure_reason()) : "the file is empty";
+    out->failure = rlDecodeFailureText(bytes, size > 0 ? (size_t)size : 0, stbi_failure_reason());
     return false;
   }
   if (channels < 3) {
@@ -528,7 +572,7 @@ bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
     uint8_t* wide = static_cast<uint8_t*>(malloc((size_t)width * height * 4));
     if (!wide) {
       stbi_image_free(data);
-      out->failure = "out of memory";
+      out->failure = RL_DECODE_NO_MEMORY;
       return false;
     }
     for (int i = 0; i < width * height; i++) {

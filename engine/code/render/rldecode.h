@@ -35,7 +35,7 @@ struct rlDecodedImage {
   int prepared = -1;    // the RL_PREPARE_* flags it was prepared with; -1 not yet
   int levels = 1;       // mip levels in `pixels`
   int glType = 0x1401;  // GL_UNSIGNED_BYTE, or the 16-bit packed type
-  // Why decoding failed, in the decoder's words (a static text); null when it
+  // Why decoding failed (a static text, rlDecodeFailureText); null when it
   // did not fail or did not say.
   const char* failure = nullptr;
 };
@@ -106,11 +106,15 @@ void rlDecodeAheadCancel(int key);
 // unmapping a big buffer is not free either.
 void rlDecodeAheadRelease(rlDecodedImage* image);
 
-// Why a picture could not be decoded, as a player is told it: the decoder's
-// own words when it gave any that can be shown, else that the data is damaged
-// (the decoder gives no reason, or an empty one, for some noise after a valid
-// header).
-const char* rlDecodeFailureText(const char* reason);
+// Why a picture could not be decoded, as a player is told it, in the game's
+// own words (a static text): the file is empty, is no PNG or JPEG, is cut
+// short, is larger than the game decodes, memory ran out, or else its data is
+// damaged. The decoder's reason only tells the last three apart; its text is
+// never handed on (one of its texts is a buffer every decoding thread writes).
+const char* rlDecodeFailureText(const uint8_t* bytes, size_t size, const char* decoderReason);
+// The failure of a decode that failed: the picture data is damaged when the
+// decoder gave no reason.
+const char* rlDecodeFailureOf(const rlDecodedImage* image);
 
 // The image decoder: PNG or JPEG, grey and grey-alpha widened to RGBA.
 bool rlDecodeImageBytes(const std::vector<uint8_t>& bytes, rlDecodedImage* out);

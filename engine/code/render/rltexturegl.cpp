@@ -2,6 +2,8 @@
 // packing are plain CPU work; only rlCreateTextureGL and rlDeleteTextureGL talk to
 // GL (the recorder stands in for them in tests).
 #define STB_IMAGE_IMPLEMENTATION
+// The decoder's reasons are then its fixed messages, never a text it builds.
+#define STBI_FAILURE_USERMSG
 #include <stb_image.h>
 
 #include <GL/glew.h>
@@ -41,7 +43,7 @@ static void rlReportPictureFault(const std::string& why) {
 static bool rlPictureUndecodable(const char* path, const rlDecodedImage& image) {
   engineLog("stbi_load failed\n");
   rlReportPictureFault(fileArchiveEntryName(path) + " is not a picture the game can read (" +
-                       rlDecodeFailureText(image.failure) + ")");
+                       rlDecodeFailureOf(&image) + ")");
   return false;
 }
 

@@ -400,6 +400,10 @@ static std::string fontReadToken(const std::string& line, size_t* p) {
   return line.substr(start, end - start);
 }
 
+// The keys a char line carries; one cut off short of its line end lacks some.
+const char* const FONT_CHAR_KEYS[] = {"id", "x", "y", "width", "height", "xoffset", "yoffset", "xadvance", "page", "chnl"};
+const int FONT_CHAR_KEY_COUNT = (int)(sizeof(FONT_CHAR_KEYS) / sizeof(FONT_CHAR_KEYS[0]));
+
 static int fontReadInt(const std::string& value) {
   const long v = std::strtol(value.c_str(), nullptr, 10);
   if (v > INT_MAX) return INT_MAX;
@@ -418,9 +422,7 @@ int CFontLoaderTextFormat::LoadFromMemory(const char* data, int length) {
     pos = end + 1;
     // A blank line ends the description: whatever follows it is not read.
     if (fontSkipWhite(line, 0) >= line.size()) break;
-    // No line end after the last line: the file was cut off.
-    if (!lf) endsMidLine = true;
-    InterpretLine(line);
+    if (!InterpretLine(line, lf != nullptr)) endsMidLine = true;
   }
   DropGlyphsWithoutPage();
   return endsMidLine || (declaredChars >= 0 && charLines != declaredChars) ? -1 : 0;
@@ -440,28 +442,35 @@ static bool fontReadPair(const std::string& line, size_t* p, std::string* key, s
   return true;
 }
 
-void CFontLoaderTextFormat::InterpretLine(const std::string& line) {
+bool CFontLoaderTextFormat::InterpretLine(const std::string& line, bool ended) {
+  // A last line without its line end is whole when it shows it: a char line
+  // that holds every key (below), or any other line once every declared
+  // character has been read. Else the file was cut off inside it.
+  const auto whole = [&] { return ended || (declaredChars >= 0 && charLines >= declaredChars); };
   size_t p = fontSkipWhite(line, 0);
   const std::string kind = fontReadToken(line, &p);
   const bool isInfo = kind == "info", isCommon = kind == "common", isChar = kind == "char", isPage = kind == "page";
-  // A char line cut off is not one read.
-  if (isChar && !endsMidLine) charLines++;
   if (kind == "chars") {
     // The count the rest of the file is checked against.
     std::string key, value;
     while (fontReadPair(line, &p, &key, &value)) {
       if (key == "count") declaredChars = std::max(0, fontReadInt(value));
     }
-    return;
+    return whole();
   }
-  if (!isInfo && !isCommon && !isChar && !isPage) return;
+  if (!isInfo && !isCommon && !isChar && !isPage) return whole();
 
   // Keys that never appear read as 0.
   int id = 0, x = 0, y = 0, width = 0, height = 0, xoffset = 0, yoffset = 0, xadvance = 0, page = 0, chnl = 0;
   int lineHeight = 0, base = 0, scaleW = 0, scaleH = 0, outlineValue = 0;
   std::string file;
   std::string key, value;
+  unsigned charKeys = 0;  // one bit for each of the ten keys of a char line
   while (fontReadPair(line, &p, &key, &value)) {
+    if (isChar) {
+      for (int i = 0; i < FONT_CHAR_KEY_COUNT; i++)
+        if (key == FONT_CHAR_KEYS[i]) charKeys |= 1u << i;
+    }
     if (isInfo) {
       if (key == "outline") outlineValue = fontReadInt(value);
     } else if (isCommon) {
@@ -494,15 +503,20 @@ void CFontLoaderTextFormat::InterpretLine(const std::string& line) {
     font->scaleW = (float)scaleW;
     font->scaleH = (float)scaleH;
   } else if (isChar) {
+    // A char line cut off is not one read.
+    if (!ended && charKeys != (1u << FONT_CHAR_KEY_COUNT) - 1) return false;
+    charLines++;
     AddChar(id, x, y, width, height, xoffset, yoffset, xadvance, page, chnl);
+    return true;
   } else {
     const std::string name = fontPageNameFromFileValue(file);
     if (id >= 0 && id < MAX_FONT_TEXTURE_PAGES && name.empty()) {
       engineLog("Error: %s page %d names no usable file (%s)\n", fileName, id, file.c_str());
-      return;
+      return whole();
     }
     LoadPage(id, name.c_str());
   }
+  return whole();
 }
 
 // =============================================================================

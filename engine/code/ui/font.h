@@ -168,7 +168,7 @@ class CFontLoader {
   int32_t outline;
   int32_t declaredChars;  // of the "chars count=" line; -1 when there is none
   int32_t charLines;      // "char" lines read
-  bool endsMidLine;       // the last line read has no line end: the file is cut off
+  bool endsMidLine;       // the file is cut off inside its last line, which has no line end
 
   CFontLoader(CFont* inFont, const char* inFolder, const char* inFileName);
   virtual ~CFontLoader();
@@ -193,7 +193,10 @@ class CFontLoaderTextFormat : public CFontLoader {
   int LoadFromMemory(const char* data, int length) override;
 
  private:
-  void InterpretLine(const std::string& line);
+  // `ended`: the line has its line end. False when the file was cut off inside
+  // this line: it has no line end and is a char line missing some of its keys,
+  // or any other line before every declared character was read.
+  bool InterpretLine(const std::string& line, bool ended);
 };
 
 // The page name a "file" value names, or "" when the value cannot be used: quotes
