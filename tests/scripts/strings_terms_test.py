@@ -5,7 +5,9 @@ names rows and columns the way Taiwan reads them.
 
 A translation that reaches for a second word for the same thing (German
 "Bonbon" beside "Süßigkeit", Portuguese "deslize", a slip, for a slide)
-leaves the player wondering whether it is a second thing. The variants each
+leaves the player wondering whether it is a second thing. A wording carried
+over word for word misleads the same way: "d'une couleur" is "of some
+colour", where three sweets must be "de la même couleur". The variants each
 language has turned away are listed here with the word it keeps; any text of
 data/strings/lang/<language>.tsv that uses one fails, with its id.
 
@@ -33,6 +35,7 @@ REJECTED = {
     "french": [
         (r"\bpièces? d'or\b", "pépite d'or: a pièce is a coin"),
         (r"\bépines?\b", "pic"),
+        (r"\bd'une couleur\b", "de la même couleur: d'une couleur is of some colour"),
     ],
     "german": [
         (r"\bBonbons?\b", "Süßigkeit"),
@@ -54,6 +57,7 @@ REJECTED = {
         (r"\bbloque de empuje\b", "bloque empujable"),
         (r"\bespinas?\b", "pincho"),
         (r"\bpiezas? de oro\b", "pepita de oro"),
+        (r"\bde un color\b", "del mismo color: de un color is of some colour"),
     ],
     "polish": [
         (r"\bsłodycz\w*", "cukierek"),
@@ -69,14 +73,18 @@ REJECTED = {
         (r"\bbloco de empurrar\b", "bloco empurrável"),
         (r"\bpeças? de ouro\b", "pepita de ouro"),
         (r"^Dica:", "Sugestão: a dica is the hint"),
+        (r"\bde uma cor\b", "da mesma cor: de uma cor is of some colour"),
     ],
     "chinese": [
         (r"糖(?!果)", "糖果"),
         (r"荆棘", "尖刺"),
+        (r"尖刺线", "一排尖刺"),
     ],
     "taiwanese": [
         (r"糖(?!果)", "糖果"),
         (r"荊棘", "尖刺"),
+        (r"尖刺線", "一排尖刺"),
+        (r"(?:已|中斷)連接", "連線: a controller's connection reads 已連線 and 中斷連線 in Taiwan"),
     ],
     "korean": [
         (r"당신", "no pronoun"),
@@ -251,6 +259,18 @@ class StringsTermsTest(unittest.TestCase):
             ("portuguese", "Peças de ouro abrem blocos de ouro.", True),
             ("portuguese", "Dica: empacou? Leia a pista do nível.", True),
             ("portuguese", "Empacou? Uma dica mostra o caminho.", False),
+            ("french", "Trois bonbons d'une couleur alignés disparaissent.", True),
+            ("french", "Trois bonbons de la même couleur alignés disparaissent.", False),
+            ("spanish", "Tres caramelos de un color en línea desaparecen.", True),
+            ("spanish", "Tres caramelos del mismo color en línea desaparecen.", False),
+            ("portuguese", "Três doces de uma cor em linha desaparecem.", True),
+            ("portuguese", "Três doces da mesma cor em linha desaparecem.", False),
+            ("chinese", "尖刺线", True),
+            ("taiwanese", "一排尖刺", False),
+            ("taiwanese", "控制器已連接。", True),
+            ("taiwanese", "控制器已中斷連接。", True),
+            ("taiwanese", "控制器已連線。", False),
+            ("taiwanese", "請重新連接控制器。", False),
         ]
         for language, text, bad in cases:
             with self.subTest(language=language, text=text):

@@ -53,7 +53,7 @@ std::string utf8(int cp) {
   return s;
 }
 
-const int CJK[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x3002, 0xFF0C};
+const int CJK[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x3002, 0xFF0C, 0x3001, 0xFF1F, 0x30FC, 0x300C, 0x300D};
 
 // Column on the page -> character, for reading drawn quads back as text.
 std::map<int, int> g_columnToCode;
@@ -531,7 +531,8 @@ struct WrapCase {
 
 TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
   const std::string one = utf8(0x4E00), two = utf8(0x4E8C), three = utf8(0x4E09), four = utf8(0x56DB),
-                    five = utf8(0x4E94), stop = utf8(0x3002), comma = utf8(0xFF0C);
+                    five = utf8(0x4E94), stop = utf8(0x3002), comma = utf8(0xFF0C), ideoComma = utf8(0x3001),
+                    question = utf8(0xFF1F), longVowel = utf8(0x30FC), open = utf8(0x300C), close = utf8(0x300D);
   const WrapCase cases[] = {
       // The first word of a paragraph is cut by characters.
       {"aaaaaaaaaaaa", 50, {"aaaaa", "aaaaa", "aa"}, 50},
@@ -546,6 +547,13 @@ TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
       // or the fullwidth comma.
       {one + two + three + four + stop + five, 60, {one + two + three, four + stop + five}, 60},
       {one + two + three + comma + four, 60, {one + two, three + comma + four}, 60},
+      // Nor before the ideographic comma, a question mark, a closing bracket or
+      // the long vowel mark; an opening bracket may begin a line.
+      {one + two + three + ideoComma + four, 60, {one + two, three + ideoComma + four}, 60},
+      {one + two + three + question + four, 60, {one + two, three + question + four}, 60},
+      {one + two + three + close + four, 60, {one + two, three + close + four}, 60},
+      {one + two + three + longVowel + four, 60, {one + two, three + longVowel + four}, 60},
+      {one + two + three + open + four, 60, {one + two + three, open + four}, 60},
       // No break between a wide and a narrow character.
       {"ab" + one + "cd", 50, {"ab" + one + "c", "d"}, 50},
   };

@@ -666,8 +666,12 @@ bool kelvoDrawClueBox(uiButton* button) {
     if (kelvoMeasureTextHeight(font, width, text) > rectHeight(r) * 0.7f) fontSetHeight(font, 18.0f * s);
     fontSetAlign(font, 1, 1);
     const vec4 colour(kelvoClueTextColour.x, kelvoClueTextColour.y, kelvoClueTextColour.z, shown);
+    // A clue is written to fit its plate in every language; naming the plate
+    // lets a print observer hold it there.
+    fontSetPrintBox(&r, 22.0f * s);
     fontPrintWrappedShadowed(font, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, width, text, colour,
                              vec4(0, 0, 0, shown));
+    fontSetPrintBox(nullptr, 0.0f);
   }
   if (uiTestFocusVisible(button) && inputIsKeyboardOrPad()) {
     const float g = 2.0f * s;

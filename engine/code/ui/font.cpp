@@ -629,10 +629,30 @@ int CFont::FindNextChar(const char* text, int from, int end, int code) const {
   return -1;
 }
 
-// Characters that may never begin a line: fullwidth comma, exclamation mark,
-// colon, and the ideographic full stop.
+// Characters that may never begin a line, as Chinese and Japanese set text:
+// the marks that close what comes before them (commas, stops, question and
+// exclamation marks, colons, closing brackets and quotes) and the Japanese
+// long vowel and repeat marks, which belong to the character before them.
 static bool fontIsLineStartForbidden(int code) {
-  return code == 0xFF0C || code == 0xFF01 || code == 0xFF1A || code == 0x3002;
+  switch (code) {
+    case 0x3001:  // 、 ideographic comma
+    case 0x3002:  // 。 ideographic full stop
+    case 0xFF0C:  // ， fullwidth comma
+    case 0xFF0E:  // ． fullwidth full stop
+    case 0xFF01:  // ！
+    case 0xFF1F:  // ？
+    case 0xFF1A:  // ：
+    case 0xFF1B:  // ；
+    case 0xFF09:  // ）
+    case 0x300D:  // 」
+    case 0x300F:  // 』
+    case 0x201D:  // ”
+    case 0x30FC:  // ー long vowel mark
+    case 0x3005:  // 々 repeat mark
+      return true;
+    default:
+      return false;
+  }
 }
 
 int CFont::FindWordBreak(const char* text, int from, int end) const {

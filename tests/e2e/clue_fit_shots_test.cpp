@@ -1,0 +1,107 @@
+// In each language, the level whose clue fills its clue page's plate the most,
+// its clue page drawn by OpenGL, uncovered, in a 1280x720 window and
+// on a 1024x768 screen (the 4:3 shape leaves the plate least room), written
+// under e2e-shots/ for review and checked as clue_fit_test checks it. One run
+// per shape and language, so that the runs spread over the machine's cores.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cluefit.h"
+#include "e2edriver.h"
+#include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
+#include "puzzle/rules/kelvoMap.h"
+#include "util/lang.h"
+#include "util/str_util.h"
+
+namespace {
+
+struct screenShape {
+  int width, height;
+  bool fullscreen;
+};
+
+using shotCase = std::tuple<screenShape, int>;
+
+std::string caseName(const ::testing::TestParamInfo<shotCase>& info) {
+  const screenShape& shape = std::get<0>(info.param);
+  return std::to_string(shape.width) + "x" + std::to_string(shape.height) + "_" + langGetName(std::get<1>(info.param));
+}
+
+// Of the edition's levels, the one whose clue's lines take the largest share
+// of its plate's height, under the open clue page.
+int fullestLevel(e2eDriver& d, textFitRecorder& recorder) {
+  int fullest = -1;
+  float share = -1.0f;
+  for (int level : clueFitEditionLevels()) {
+    for (const textFitPrint& p : clueFitShowLevel(d, recorder, level)) {
+      const float s = (p.bounds.w - p.bounds.y) / (p.box.w - p.box.y);
+      if (p.hasBox && s > share) {
+        share = s;
+        fullest = level;
+      }
+    }
+  }
+  return fullest;
+}
+
+class ClueFitShots : public ::testing::TestWithParam<shotCase> {};
+
+TEST_P(ClueFitShots, TheFullestClueOnItsPage) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  const screenShape& shape = std::get<0>(GetParam());
+  const int language = std::get<1>(GetParam());
+  e2eDriver d;
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  options.width = shape.width;
+  options.height = shape.height;
+  options.fullscreen = shape.fullscreen;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  bool switched = false;
+  d.inFrame([&] { switched = kelvoSwitchLanguage(language); });
+  ASSERT_TRUE(switched);
+
+  const std::vector<int> levels = clueFitEditionLevels();
+  ASSERT_FALSE(levels.empty());
+  textFitRecorder recorder;
+  ASSERT_TRUE(clueFitOpenPage(d, levels[0]));
+  const int level = fullestLevel(d, recorder);
+  ASSERT_GE(level, 0);
+  d.tapKey(E2E_KEY_ESCAPE);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 3));
+
+  // As the player comes to it: the level played, then its clue page opened.
+  ASSERT_TRUE(clueFitOpenPage(d, level));
+  recorder.clear();
+  const int clue = g_levelMaps[level].getClueStrId();
+  e2eImage shot = d.screenshot(std::string(langGetName(language)) + "_level_" + std::to_string(level));
+  ASSERT_FALSE(shot.empty());
+  // The private X server now and then comes up at another test's size when
+  // several start at once; such a picture says nothing about this shape.
+  if (shot.width != shape.width || shot.height != shape.height)
+    GTEST_SKIP() << "the run came up at another size than " << shape.width << "x" << shape.height;
+  EXPECT_FALSE(shot.isUniform());
+  std::vector<textFitPrint> prints;
+  const std::string text = strGet(clue);
+  for (const textFitPrint& p : recorder.prints()) {
+    if (p.page == KELVO_PAGE_CLUE && p.text == text) prints.push_back(p);
+  }
+  EXPECT_EQ(clueFitFailures(prints), "") << "clue " << clue << ": " << text;
+  EXPECT_EQ(d.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ClueFitShots,
+                         ::testing::Combine(::testing::Values(screenShape{1280, 720, false},
+                                                              screenShape{1024, 768, true}),
+                                            ::testing::Range(0, LANGUAGE_NUM)),
+                         caseName);
+
+}  // namespace
