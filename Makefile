@@ -104,12 +104,14 @@ fuzz-regress: fuzz
 	$(foreach t,$(FUZZ_TARGETS),$(call fuzz_regress_one,$(t)))
 
 # One target for a while from its seeds (rules_fuzz starts from the boards it
-# once found in tests/data/fuzz): make fuzz-run FUZZ_TARGET=font_fuzz FUZZ_SECONDS=600
+# once found in tests/data/fuzz): make fuzz-run FUZZ_TARGET=font_fuzz FUZZ_SECONDS=600,
+# with further libFuzzer flags in FUZZ_FLAGS (FUZZ_FLAGS=-seed=7).
 FUZZ_TARGET  ?= rules_fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_FLAGS   ?=
 fuzz-run: fuzz
 	mkdir -p build-fuzz/corpus/$(FUZZ_TARGET)
-	build-fuzz/fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ \
+	build-fuzz/fuzz/$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ $(FUZZ_FLAGS) \
 	  build-fuzz/corpus/$(FUZZ_TARGET) $(call fuzz_corpus,$(FUZZ_TARGET))
 
 clean:

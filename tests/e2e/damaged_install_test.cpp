@@ -107,6 +107,8 @@ struct damageCase {
   // The start ends in the engine's set-up, before the game reads a save: a
   // save there is kept as it was.
   bool endsInEngineSetUp = false;
+  // Last, given the archive's path: what else stands in its place.
+  std::function<void(const std::string& archivePath)> replaceArchive = nullptr;
 };
 
 void PrintTo(const damageCase& c, std::ostream* out) { *out << c.name; }
@@ -154,6 +156,7 @@ class DamagedInstall : public ::testing::Test {
       c.damageArchive(&bytes);
       ASSERT_TRUE(testWriteFile(dat, bytes));
     }
+    if (c.replaceArchive) c.replaceArchive(dat);
     fs::copy_file(testBinaryPath("game/jubix-kelvo"), dir + "/game/jubix-kelvo");
     fs::create_symlink(testBinaryPath("game/resources/vedevizaro.ico"), dir + "/game/resources/vedevizaro.ico");
     ASSERT_TRUE(testWriteFile(dir + "/game/config.txt", settings));
@@ -348,6 +351,32 @@ const damageCase DAMAGES[] = {
      ARCHIVE_REFUSED, " runs past the directory), so assets/data/shaders/", true},
     {"name_holds_nul_and_claims_640_mb", renameStringsForANul, nameStringsWithANul, ARCHIVE_REFUSED,
      "(the entry name \"assets/data/strings/strings.xml\\0\" holds a NUL byte), so assets/data/shaders/", true},
+    // PhysicsFS would read the link's target into a block of the size it claims.
+    {"strings_entry_is_a_link_claiming_4_gb", nullptr,
+     [](std::string* archive) {
+       ASSERT_TRUE(damagedArchiveClaimSize(archive, STRINGS_ENTRY, 0xfffffff0u));
+       ASSERT_TRUE(damagedArchiveSetHeader(archive, STRINGS_ENTRY, DAMAGED_UNIX_MODE, 0120777));
+     },
+     ARCHIVE_REFUSED,
+     "(the entry \"assets/data/strings/strings.xml\" is a symbolic link, not a plain file), so assets/data/shaders/",
+     true},
+    // Within deflate's ratio for the packed bytes it claims, which take in the entries after it.
+    {"strings_entry_runs_over_the_next_and_claims_2_gb", nullptr,
+     [](std::string* archive) {
+       ASSERT_TRUE(damagedArchiveSetHeader(archive, STRINGS_ENTRY, DAMAGED_PACKED_SIZE, 2000000));
+       ASSERT_TRUE(damagedArchiveClaimSize(archive, STRINGS_ENTRY, 2000000000));
+     },
+     "assets/data/strings/strings.xml is damaged in resources/vedevizaro.dat (claims 2000000 packed bytes, which run "
+     "over the next entry). Reinstalling the game mends this.",
+     ""},
+    {"archive_is_a_folder", nullptr, nullptr,
+     "A shader cannot be loaded: the data archive resources/vedevizaro.dat is a folder, not the game's data file, so "
+     "assets/data/shaders/",
+     " cannot be read.", true,
+     [](const std::string& archivePath) {
+       fs::remove(archivePath);
+       fs::create_directories(archivePath + "/assets");
+     }},
     {"menu_picture_checksum_with_directory_damaged", nullptr,
      [](std::string* archive) {
        ASSERT_TRUE(damagedArchiveWrongChecksum(archive, MENU_PICTURE_ENTRY));

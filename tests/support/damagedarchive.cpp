@@ -92,3 +92,71 @@ bool damagedArchiveLastEntryRunsPast(std::string* archive, damagedArchiveField f
   put16(archive, fieldAt, get16(*archive, fieldAt) + 1 + 0xff);
   return true;
 }
+
+bool damagedArchiveSetHeader(std::string* archive, const std::string& entryName, damagedArchiveHeaderField field,
+                             uint32_t value) {
+  struct Where {
+    int local, central;  // offsets in the headers, -1: not there
+    bool wide;
+  } where[] = {{6, 8, false}, {8, 10, false}, {18, 20, true}, {-1, 40, false}};
+  const Where& w = where[field];
+  auto set = [&](int fieldAt) {
+    return [=](size_t at) {
+      if (w.wide) put32(archive, at + fieldAt, value);
+      else put16(archive, at + fieldAt, value);
+    };
+  };
+  const int local = w.local < 0 ? 1 : forEachHeader(archive, LOCAL_SIGNATURE, 26, 30, entryName, set(w.local));
+  const int central = forEachHeader(archive, CENTRAL_SIGNATURE, 28, 46, entryName, set(w.central));
+  return local > 0 && central > 0;
+}
+
+namespace {
+
+void append(std::string* bytes, uint64_t value, int size) {
+  for (int i = 0; i < size; i++) bytes->push_back((char)((value >> (8 * i)) & 0xff));
+}
+
+}  // namespace
+
+bool damagedArchiveAddZip64End(std::string* archive) {
+  const size_t end = archive->rfind(END_SIGNATURE);
+  if (end == std::string::npos || end + 22 > archive->size()) return false;
+  std::string records = "PK\x06\x06";
+  append(&records, 44, 8);  // the record's size after this field
+  append(&records, 0x032d, 2);
+  append(&records, 45, 2);
+  append(&records, 0, 4);
+  append(&records, 0, 4);
+  append(&records, get16(*archive, end + 8), 8);
+  append(&records, get16(*archive, end + 10), 8);
+  append(&records, get32(*archive, end + 12), 8);
+  append(&records, get32(*archive, end + 16), 8);
+  records += "PK\x06\x07";
+  append(&records, 0, 4);
+  append(&records, end, 8);  // where the zip64 end record starts
+  append(&records, 1, 4);
+  archive->insert(end, records);
+  return true;
+}
+
+bool damagedArchiveMakeZip64Entry(std::string* archive, const std::string& entryName) {
+  const size_t end = archive->rfind(END_SIGNATURE);
+  if (end == std::string::npos || end + 22 > archive->size()) return false;
+  size_t entryAt = std::string::npos;
+  forEachHeader(archive, CENTRAL_SIGNATURE, 28, 46, entryName, [&](size_t at) { entryAt = at; });
+  if (entryAt == std::string::npos || entryAt > end) return false;
+  std::string extra;
+  append(&extra, 0x0001, 2);
+  append(&extra, 16, 2);
+  append(&extra, get32(*archive, entryAt + 24), 8);
+  append(&extra, get32(*archive, entryAt + 20), 8);
+  const size_t extraAt = entryAt + 46 + entryName.size();
+  archive->insert(extraAt, extra);
+  put16(archive, entryAt + 30, get16(*archive, entryAt + 30) + (uint32_t)extra.size());
+  put32(archive, entryAt + 20, 0xffffffffu);
+  put32(archive, entryAt + 24, 0xffffffffu);
+  const size_t newEnd = end + extra.size();
+  put32(archive, newEnd + 12, get32(*archive, newEnd + 12) + (uint32_t)extra.size());
+  return true;
+}

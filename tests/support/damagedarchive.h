@@ -19,3 +19,15 @@ bool damagedArchiveWrongChecksum(std::string* archive, const std::string& entryN
 // end of the directory: a field PhysicsFS skips over for the last entry.
 enum damagedArchiveField { DAMAGED_LAST_EXTRA_LENGTH, DAMAGED_LAST_COMMENT_LENGTH };
 bool damagedArchiveLastEntryRunsPast(std::string* archive, damagedArchiveField field);
+// Writes a header field of the entry: its flags, its method or its packed size
+// in both its headers, or the Unix mode its directory entry gives (the upper
+// half of the external attributes). False when the archive holds no such entry.
+enum damagedArchiveHeaderField { DAMAGED_FLAGS, DAMAGED_METHOD, DAMAGED_PACKED_SIZE, DAMAGED_UNIX_MODE };
+bool damagedArchiveSetHeader(std::string* archive, const std::string& entryName, damagedArchiveHeaderField field,
+                             uint32_t value);
+// Makes the archive a zip64 one: the zip64 end record and its locator before
+// the end record, whose values are kept.
+bool damagedArchiveAddZip64End(std::string* archive);
+// Gives the entry's directory entry its sizes in a zip64 extra block, the sizes
+// themselves at their largest value.
+bool damagedArchiveMakeZip64Entry(std::string* archive, const std::string& entryName);

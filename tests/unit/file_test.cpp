@@ -188,32 +188,66 @@ TEST_F(FileTest, DamagedArchiveEntriesAreRefusedByName) {
 }
 
 // The archive reader allocates the whole size a header claims before it reads
-// a byte. A claim that the packed bytes cannot produce is refused by name before
-// that, the file is not looked for on disk instead, and a disk copy of the same
-// name is not read in its place.
-TEST_F(FileTest, AnEntryClaimingMoreThanItsPackedBytesHoldIsRefusedUnread) {
-  std::string dir = testMakeTempDir("claims");
-  std::string text;
+// a byte. A claim that cannot be true is refused by name before that (and
+// before the archive reader is asked for the entry), the file is not looked for
+// on disk instead, and a disk copy of the same name is not read in its place.
+TEST_F(FileTest, AnEntryClaimingASizeThatCannotBeTrueIsRefusedUnread) {
+  std::string text;  // deflates well
   for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
-  std::string bytes, error;
-  ASSERT_TRUE(archiveBuild({{"assets/claims.txt", text}, {"assets/whole.txt", "untouched"}}, &bytes, &error));
-  ASSERT_TRUE(damagedArchiveClaimSize(&bytes, "assets/claims.txt", 640u << 20));
-  const std::string path = dir + "/data.dat";
-  ASSERT_TRUE(testWriteFile(path, bytes));
+  std::string noise;  // does not deflate, so it is stored as it is
+  uint32_t x = 12345;
+  for (int i = 0; i < 1000000; i++) noise.push_back((char)((x = x * 1103515245u + 12345u) >> 24));
+  struct Case {
+    const char* label;
+    std::vector<archiveEntry> entries;
+    std::function<bool(std::string*)> damage;
+    std::string reason;  // what the reason in brackets starts with
+  } cases[] = {
+      {"640 MB from a few packed bytes",
+       {{"assets/claims.txt", text}, {"assets/whole.txt", "untouched"}},
+       [](std::string* b) { return damagedArchiveClaimSize(b, "assets/claims.txt", 640u << 20); },
+       "claims 671088640 bytes, more than its "},
+      // Within deflate's ratio for packed bytes that would take in the next entry.
+      {"packed bytes that run over the next entry",
+       {{"assets/claims.txt", text}, {"assets/noise.bin", noise}, {"assets/whole.txt", "untouched"}},
+       [](std::string* b) {
+         return damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_PACKED_SIZE, 900000) &&
+                damagedArchiveClaimSize(b, "assets/claims.txt", 60000000);
+       },
+       "claims 900000 packed bytes, which run over the next entry)"},
+      {"more than any file of the game, within deflate's ratio",
+       {{"assets/claims.txt", noise}, {"assets/whole.txt", "untouched"}},
+       [](std::string* b) {
+         return damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_METHOD, 8) &&
+                damagedArchiveClaimSize(b, "assets/claims.txt", ARCHIVE_MAX_PLAIN_SIZE + 1);
+       },
+       "claims " + std::to_string(ARCHIVE_MAX_PLAIN_SIZE + 1) + " bytes, more than the largest file the game reads (" +
+           std::to_string(ARCHIVE_MAX_PLAIN_SIZE) + " bytes))"},
+  };
+  const std::string dir = testMakeTempDir("claims");
   mkdir("assets", 0755);
   ASSERT_TRUE(testWriteFile("assets/claims.txt", "a loose copy"));
-  ASSERT_TRUE(mount(path));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes, error;
+    ASSERT_TRUE(archiveBuild(c.entries, &bytes, &error)) << error;
+    ASSERT_TRUE(c.damage(&bytes));
+    const std::string path = dir + "/data.dat";
+    ASSERT_TRUE(testWriteFile(path, bytes));
+    ASSERT_TRUE(mount(path));
 
-  logCapture log;
-  const int faults = engineGetFaultCount();
-  EXPECT_EQ(fileLoad("assets/claims.txt"), nullptr);
-  const std::string reason = "assets/claims.txt is damaged in " + path + " (claims 671088640 bytes, more than its ";
-  EXPECT_EQ(std::string(fileGetLastError()).rfind(reason, 0), 0u) << fileGetLastError();
-  EXPECT_TRUE(log.contains(reason)) << log.text();
-  EXPECT_EQ(engineGetFaultCount(), faults + 1);
-  std::vector<uint8_t> read;
-  EXPECT_FALSE(fileReadAll("assets/claims.txt", &read));
-  EXPECT_EQ(loadText("assets/whole.txt"), "untouched");
+    logCapture log;
+    const int faults = engineGetFaultCount();
+    EXPECT_EQ(fileLoad("assets/claims.txt"), nullptr);
+    const std::string reason = "assets/claims.txt is damaged in " + path + " (" + c.reason;
+    EXPECT_EQ(std::string(fileGetLastError()).rfind(reason, 0), 0u) << fileGetLastError();
+    EXPECT_TRUE(log.contains(reason)) << log.text();
+    EXPECT_EQ(engineGetFaultCount(), faults + 1);
+    std::vector<uint8_t> read;
+    EXPECT_FALSE(fileReadAll("assets/claims.txt", &read));
+    EXPECT_EQ(loadText("assets/whole.txt"), "untouched");
+    fileRemoveSearchPath(path.c_str());
+  }
   remove("assets/claims.txt");
 }
 
@@ -285,6 +319,37 @@ TEST_F(FileTest, AnArchiveWhoseDirectoryCannotVouchForItsEntriesIsNotMounted) {
          return true;
        },
        "its directory does not end where its end record starts"},
+      // PhysicsFS reads a link's target into a block of the size it claims.
+      {"an entry is a symbolic link", {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) {
+         return damagedArchiveClaimSize(b, "assets/claims.txt", 640u << 20) &&
+                damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_UNIX_MODE, 0120777);
+       },
+       "the entry \"assets/claims.txt\" is a symbolic link, not a plain file"},
+      {"an entry is a named pipe", {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) { return damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_UNIX_MODE, 010644); },
+       "the entry \"assets/claims.txt\" is a special file (Unix mode 0010644), not a plain file"},
+      {"an entry is a character device", {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) { return damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_UNIX_MODE, 020666); },
+       "the entry \"assets/claims.txt\" is a special file (Unix mode 0020666), not a plain file"},
+      {"an entry is encrypted", {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) { return damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_FLAGS, 0x0801); },
+       "the entry \"assets/claims.txt\" is encrypted, and encryption is not supported"},
+      {"an entry is packed with bzip2", {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) { return damagedArchiveSetHeader(b, "assets/claims.txt", DAMAGED_METHOD, 12); },
+       "the entry \"assets/claims.txt\" is packed with method 12, which is not supported"},
+      {"a zip64 archive", {{"assets/whole.txt", "untouched"}}, damagedArchiveAddZip64End,
+       "it is a zip64 archive, and zip64 is not supported"},
+      {"an entry in zip64 form", {{"assets/whole.txt", "untouched"}, {"assets/claims.txt", text}},
+       [](std::string* b) { return damagedArchiveMakeZip64Entry(b, "assets/claims.txt"); },
+       "the entry \"assets/claims.txt\" is in zip64 form, and zip64 is not supported"},
+      {"one part of a split archive", {{"assets/whole.txt", "untouched"}},
+       [](std::string* b) {
+         (*b)[b->size() - 22 + 4] = 1;  // the number of this part
+         return true;
+       },
+       "it is one part of an archive split over several files, which is not supported"},
+      {"an archive without files", {}, nullptr, "it holds no files"},
   };
   const std::string dir = testMakeTempDir("unvouched");
   mkdir("assets", 0755);
@@ -313,6 +378,22 @@ TEST_F(FileTest, AnArchiveWhoseDirectoryCannotVouchForItsEntriesIsNotMounted) {
     fileRemoveSearchPath(path.c_str());
   }
   remove("assets/claims.txt");
+}
+
+// A folder in the archive's place is not the game's data: its files would be
+// read unchecked, and the box would name the first one missing, not the folder.
+TEST_F(FileTest, AFolderInPlaceOfTheArchiveIsNotMounted) {
+  const std::string dir = testMakeTempDir("folderarchive");
+  const std::string path = dir + "/data.dat";
+  mkdir(path.c_str(), 0755);
+  mkdir((path + "/assets").c_str(), 0755);
+  ASSERT_TRUE(testWriteFile(path + "/assets/whole.txt", "in a folder"));
+  logCapture log;
+  EXPECT_FALSE(mount(path));
+  EXPECT_TRUE(log.contains(path + " is a folder, not a data archive\n")) << log.text();
+  EXPECT_EQ(fileLoad("assets/whole.txt"), nullptr);
+  EXPECT_EQ(std::string(fileGetLastError()),
+            "the data archive " + path + " is a folder, not the game's data file, so assets/whole.txt cannot be read");
 }
 
 // Every path the archive reader finds in a mounted archive is read against the

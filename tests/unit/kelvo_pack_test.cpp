@@ -112,6 +112,10 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
   packedPast[packedPast.rfind("PK\x01\x02") + 20] = (char)0xa0;
   packedPast[packedPast.rfind("PK\x01\x02") + 21] = (char)0x86;
   packedPast[packedPast.rfind("PK\x01\x02") + 22] = (char)0x01;
+  std::string packedOver = good;  // into the next entry's local header
+  ASSERT_TRUE(damagedArchiveSetHeader(&packedOver, "ab/evil", DAMAGED_PACKED_SIZE, 40));
+  std::string link = good;
+  ASSERT_TRUE(damagedArchiveSetHeader(&link, "assets/x.txt", DAMAGED_UNIX_MODE, 0120777));
 
   struct Case {
     const char* label;
@@ -126,6 +130,8 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
       {"gap before the end record", gap, "its directory does not end where its end record starts"},
       {"packed bytes past the directory", packedPast,
        "assets/x.txt: claims 100000 packed bytes, more than the archive holds"},
+      {"packed bytes over the next entry", packedOver, "ab/evil: claims 40 packed bytes, which run over the next entry"},
+      {"a symbolic link", link, "the entry \"assets/x.txt\" is a symbolic link, not a plain file"},
   };
   for (const Case& c : cases) {
     std::vector<archiveEntry> entries;

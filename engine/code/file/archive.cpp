@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 #define ARCHIVE_SIG_LOCAL   0x04034b50u
 #define ARCHIVE_SIG_CENTRAL 0x02014b50u
 #define ARCHIVE_SIG_END     0x06054b50u
+#define ARCHIVE_SIG_ZIP64_LOCATOR 0x07064b50u
+
+#define ARCHIVE_ZIP64_LOCATOR_SIZE 20
+#define ARCHIVE_ZIP64_EXTRA        0x0001  // the extra block that holds an entry's zip64 sizes
 
 #define ARCHIVE_LOCAL_SIZE   30
 #define ARCHIVE_CENTRAL_SIZE 46
@@ -33,8 +37,12 @@ namespace fs = std::filesystem;
 #define ARCHIVE_DOS_TIME     0
 #define ARCHIVE_UNIX_FILE    (0100644u << 16)
 
-// Far above any asset; stops a forged size from asking for gigabytes.
-#define ARCHIVE_MAX_ENTRY_SIZE (1u << 30)
+// The file type bits of a Unix mode, as kept in the upper half of an entry's
+// external attributes.
+#define ARCHIVE_UNIX_TYPE_MASK 0170000u
+#define ARCHIVE_UNIX_REGULAR   0100000u
+#define ARCHIVE_UNIX_FOLDER    0040000u
+#define ARCHIVE_UNIX_LINK      0120000u
 
 static bool archiveFail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -99,7 +107,10 @@ bool archiveBuild(const std::vector<archiveEntry>& entries, std::string* out, st
       return archiveFail(error, "cannot store '" + archiveShowName(entry.name) +
                                     "': names must be relative paths without ':', '\\', NUL, '.' or '..' parts");
     if (entry.name.size() > 0xffff) return archiveFail(error, "name too long: " + entry.name);
-    if (entry.data.size() >= ARCHIVE_MAX_ENTRY_SIZE) return archiveFail(error, "file too large: " + entry.name);
+    if (entry.data.size() > ARCHIVE_MAX_PLAIN_SIZE)
+      return archiveFail(error, "file too large: " + archiveShowName(entry.name) + " holds " +
+                                    std::to_string(entry.data.size()) + " bytes, the game reads at most " +
+                                    std::to_string(ARCHIVE_MAX_PLAIN_SIZE));
 
     std::string plain = entry.data;
     if (!plain.empty()) fileUnscramble(&plain[0], (int)plain.size(), key);
@@ -216,6 +227,13 @@ static bool archiveFindEnd(const std::string& tail, uint64_t totalSize, archiveE
     }
   }
   if (end == std::string::npos) return archiveFail(error, "not a ZIP archive (no end-of-directory record)");
+  // A zip64 archive keeps where its directory is in records of its own, just
+  // before this one.
+  if (end >= ARCHIVE_ZIP64_LOCATOR_SIZE && archiveGet32(tail, end - ARCHIVE_ZIP64_LOCATOR_SIZE) == ARCHIVE_SIG_ZIP64_LOCATOR)
+    return archiveFail(error, "it is a zip64 archive, and zip64 is not supported");
+  if (archiveGet16(tail, end + 4) != 0 || archiveGet16(tail, end + 6) != 0 ||
+      archiveGet16(tail, end + 8) != archiveGet16(tail, end + 10))
+    return archiveFail(error, "it is one part of an archive split over several files, which is not supported");
   out->count = archiveGet16(tail, end + 10);
   out->centralSize = archiveGet32(tail, end + 12);
   out->centralOffset = archiveGet32(tail, end + 16);
@@ -229,11 +247,42 @@ static bool archiveFindEnd(const std::string& tail, uint64_t totalSize, archiveE
   return true;
 }
 
+// Whether an entry's extra field holds its zip64 sizes.
+static bool archiveHasZip64Extra(const std::string& central, size_t at, size_t length) {
+  for (size_t end = at + length; at + 4 <= end; at += 4 + archiveGet16(central, at + 2))
+    if (archiveGet16(central, at) == ARCHIVE_ZIP64_EXTRA) return true;
+  return false;
+}
+
+// Why the packer cannot have written the entry, "" when it can: the game's
+// data file holds plain files (and folders, written by other ZIP tools) and
+// nothing else. PhysicsFS would follow an entry marked a symbolic link,
+// allocating all the size it claims to read the link's target, on the first
+// look at its folder. The mode is taken from the upper half of the external
+// attributes whatever system made the archive, as PhysicsFS does for most.
+static std::string archiveEntryKindProblem(const archiveDirEntry& entry, uint32_t externalAttributes, bool zip64) {
+  const std::string shown = "the entry \"" + archiveShowName(entry.name) + "\"";
+  const uint32_t mode = externalAttributes >> 16;
+  const uint32_t type = mode & ARCHIVE_UNIX_TYPE_MASK;
+  if (type == ARCHIVE_UNIX_LINK) return shown + " is a symbolic link, not a plain file";
+  if (type != 0 && type != ARCHIVE_UNIX_REGULAR && type != ARCHIVE_UNIX_FOLDER) {
+    char octal[16];
+    snprintf(octal, sizeof(octal), "%07o", (unsigned)mode);
+    return shown + " is a special file (Unix mode " + octal + "), not a plain file";
+  }
+  if (entry.flags & ARCHIVE_FLAG_CRYPT) return shown + " is encrypted, and encryption is not supported";
+  if (zip64) return shown + " is in zip64 form, and zip64 is not supported";
+  if (entry.method != ARCHIVE_METHOD_STORED && entry.method != ARCHIVE_METHOD_DEFLATE)
+    return shown + " is packed with method " + std::to_string(entry.method) + ", which is not supported";
+  return "";
+}
+
 // The directory's entries, folders left out; `central` is the directory's
 // bytes, which start `centralOffset` bytes into the archive.
 static bool archiveParseCentral(const std::string& central, uint32_t count, uint64_t centralOffset,
                                 std::vector<archiveDirEntry>* entries, std::string* error) {
   entries->clear();
+  std::vector<uint64_t> localOffsets;  // folders' too: their headers end the entry before them
   size_t at = 0;
   for (uint32_t i = 0; i < count; i++) {
     const std::string which = "directory entry " + std::to_string(i);
@@ -248,14 +297,28 @@ static bool archiveParseCentral(const std::string& central, uint32_t count, uint
     size_t nameLength = archiveGet16(central, at + 28);
     size_t extraLength = archiveGet16(central, at + 30);
     size_t commentLength = archiveGet16(central, at + 32);
+    const uint32_t startDisk = archiveGet16(central, at + 34);
+    const uint32_t externalAttributes = archiveGet32(central, at + 38);
     entry.localOffset = archiveGet32(central, at + 42);
     entry.directoryOffset = centralOffset;
     if (at + ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength > central.size())
       return archiveFail(error, which + " runs past the directory");
     entry.name = central.substr(at + ARCHIVE_CENTRAL_SIZE, nameLength);
+    // A field at its largest value stands for one in the zip64 extra block.
+    const bool zip64 = (entry.packedSize == 0xffffffffu || entry.plainSize == 0xffffffffu ||
+                        entry.localOffset == 0xffffffffu || startDisk == 0xffff) &&
+                       archiveHasZip64Extra(central, at + ARCHIVE_CENTRAL_SIZE + nameLength, extraLength);
     at += ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength;
+    const std::string problem = archiveEntryKindProblem(entry, externalAttributes, zip64);
+    if (!problem.empty()) return archiveFail(error, problem);
+    localOffsets.push_back(entry.localOffset);
     if (!entry.name.empty() && entry.name.back() == '/') continue;  // a folder, written by other ZIP tools
     entries->push_back(std::move(entry));
+  }
+  std::sort(localOffsets.begin(), localOffsets.end());
+  for (archiveDirEntry& entry : *entries) {
+    auto next = std::upper_bound(localOffsets.begin(), localOffsets.end(), entry.localOffset);
+    entry.nextOffset = next == localOffsets.end() ? centralOffset : std::min(*next, centralOffset);
   }
   return true;
 }
@@ -274,11 +337,6 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
   const uint64_t centralOffset = end.centralOffset;
   for (const archiveDirEntry& dir : directory) {
     const std::string name = archiveShowName(dir.name);
-    if (dir.flags & ARCHIVE_FLAG_CRYPT) return archiveFail(error, name + ": encrypted entries are not supported");
-    if (dir.method != ARCHIVE_METHOD_STORED && dir.method != ARCHIVE_METHOD_DEFLATE)
-      return archiveFail(error, name + ": unsupported compression method " + std::to_string(dir.method));
-    if (dir.plainSize >= ARCHIVE_MAX_ENTRY_SIZE || dir.packedSize >= ARCHIVE_MAX_ENTRY_SIZE)
-      return archiveFail(error, name + ": entry too large");
     const std::string impossible = archiveImpossibleSize(dir);
     if (!impossible.empty()) return archiveFail(error, name + ": " + impossible);
 
@@ -287,7 +345,7 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
       return archiveFail(error, name + ": damaged local header");
     uint64_t dataStart = localOffset + ARCHIVE_LOCAL_SIZE + archiveGet16(bytes, (size_t)localOffset + 26) +
                          archiveGet16(bytes, (size_t)localOffset + 28);
-    if (dataStart + dir.packedSize > centralOffset) return archiveFail(error, name + ": data out of range");
+    if (dataStart + dir.packedSize > dir.nextOffset) return archiveFail(error, name + ": data out of range");
 
     archiveEntry entry;
     entry.name = dir.name;
@@ -340,13 +398,20 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
 }
 
 std::string archiveImpossibleSize(const archiveDirEntry& entry) {
-  // The packed bytes lie between the entry's local header and the directory.
-  if (entry.localOffset + ARCHIVE_LOCAL_SIZE + entry.packedSize > entry.directoryOffset)
+  // The packed bytes lie between the entry's local header and the next one.
+  const uint64_t packedEnd = entry.localOffset + ARCHIVE_LOCAL_SIZE + entry.packedSize;
+  if (packedEnd > entry.directoryOffset)
     return "claims " + std::to_string(entry.packedSize) + " packed bytes, more than the archive holds";
+  if (packedEnd > entry.nextOffset)
+    return "claims " + std::to_string(entry.packedSize) + " packed bytes, which run over the next entry";
   if (entry.method == ARCHIVE_METHOD_STORED && entry.plainSize != entry.packedSize) return "stored sizes disagree";
   if (entry.method == ARCHIVE_METHOD_DEFLATE && entry.plainSize > entry.packedSize * ARCHIVE_MAX_DEFLATE_RATIO) {
     return "claims " + std::to_string(entry.plainSize) + " bytes, more than its " + std::to_string(entry.packedSize) +
            " packed bytes can hold";
+  }
+  if (entry.plainSize > ARCHIVE_MAX_PLAIN_SIZE) {
+    return "claims " + std::to_string(entry.plainSize) + " bytes, more than the largest file the game reads (" +
+           std::to_string(ARCHIVE_MAX_PLAIN_SIZE) + " bytes)";
   }
   return "";
 }

@@ -25,7 +25,15 @@ struct archiveDirEntry {
   uint64_t plainSize = 0;
   uint64_t localOffset = 0;
   uint64_t directoryOffset = 0;  // where the directory starts: every entry's bytes lie before it
+  // The next entry's local header in offset order (the directory's start for
+  // the last): the entry's packed bytes end before it.
+  uint64_t nextOffset = 0;
 };
+
+// Far above the largest file the game ships (about 1 MB): the packer writes
+// no larger file, and a header that claims more is refused before anything of
+// its size is allocated.
+#define ARCHIVE_MAX_PLAIN_SIZE (64u << 20)
 
 // Whole ZIP bytes for the entries in the given order. Every entry is scrambled
 // with fileGetArchiveKey(), then deflated when that makes it smaller, else
@@ -43,7 +51,11 @@ bool archivePackFolder(const char* folder, const char* archivePath, std::string*
 bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries, std::string* error);
 // Only the directory of an archive file (folders left out), read from its end:
 // what the file layer checks each entry it reads against. The error says what
-// is wrong with the archive, without its path.
+// is wrong with the archive, without its path. Both readers refuse the whole
+// directory when an entry is anything but a plain file or folder the packer
+// could have written: a symbolic link or other special file (Unix mode), an
+// encrypted entry, one packed with another method than stored or deflate, or
+// a zip64 archive or entry.
 bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error);
 // Why the directory's names would not find the entries they name, "" when they
 // do: a name that is not a plain relative path (kelvo-pack writes no other),
@@ -57,9 +69,11 @@ std::string archiveShowName(const std::string& name);
 // bytes for every packed byte.
 #define ARCHIVE_MAX_DEFLATE_RATIO 1032
 // Why an entry's header cannot be true, "" when it can: its packed bytes lie
-// before the directory, a stored entry holds exactly its size, a deflated one
-// unpacks to at most 1,032 times its packed size. Readers ask this before they
-// allocate what the header claims, so a damaged or forged size costs nothing.
+// before the next entry's local header (or the directory), a stored entry holds
+// exactly its size, a deflated one unpacks to at most 1,032 times its packed
+// size, and no entry is larger than ARCHIVE_MAX_PLAIN_SIZE. Readers ask this
+// before they allocate what the header claims, so a damaged or forged size
+// costs at most that limit.
 std::string archiveImpossibleSize(const archiveDirEntry& entry);
 // zlib's CRC-32 of a block of any size.
 uint32_t archiveCrc(const void* data, size_t size);

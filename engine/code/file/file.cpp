@@ -20,7 +20,8 @@ static const char FILE_ARCHIVE_KEY[FILE_ARCHIVE_KEY_LENGTH + 1] = "tavrik";
 // checks neither the checksum (a flipped byte in a stored entry comes back as
 // it is) nor whether the size a header claims can be true, and the whole size
 // is allocated before a byte is read. So nothing of an archive is read that its
-// directory, as read here, does not vouch for.
+// directory, as read here, does not vouch for, and an entry is checked before
+// the archive reader is asked for it.
 struct fileArchiveEntryInfo {
   uint32_t crc = 0;
   uint64_t plainSize = 0;
@@ -30,7 +31,6 @@ struct fileArchiveEntryInfo {
 struct fileArchiveIndex {
   std::string mountPath;  // as mounted, which is what PHYSFS_getRealDir answers
   std::string name;       // as the caller named it, for messages
-  bool archive = false;   // false for a mounted folder, whose files are read as on disk
   std::unordered_map<std::string, fileArchiveEntryInfo> entries;
 };
 
@@ -154,6 +154,15 @@ static bool fileRefuseArchive(const std::string& path, const char* name, const s
   return false;
 }
 
+// Whatever a folder in the archive's place holds would be read as the game's
+// files unchecked, and the first one missing would be named instead of it.
+static bool fileRefuseNonFile(const std::string& path, const char* name, bool folder) {
+  const char* what = folder ? "a folder" : "not a regular file";
+  engineLog("FileAddSearchPath: %s is %s, not a data archive\n", path.c_str(), what);
+  s_file.mountProblem = std::string("the data archive ") + name + " is " + what + ", not the game's data file";
+  return false;
+}
+
 bool fileAddSearchPath(const char* name) {
   if (!name || !name[0] || !fileInit(nullptr)) return false;
   std::string path = fileResolveSearchPath(name);
@@ -169,26 +178,27 @@ bool fileAddSearchPath(const char* name) {
   if (PHYSFS_getMountPoint(path.c_str())) PHYSFS_unmount(path.c_str());
   fileForgetArchive(path);
 
+  if (!S_ISREG(st.st_mode)) return fileRefuseNonFile(path, name, S_ISDIR(st.st_mode));
+
   fileArchiveIndex index;
   index.mountPath = path;
   index.name = name;
-  index.archive = !S_ISDIR(st.st_mode);
-  if (index.archive) {
-    // PhysicsFS mounts archives whose directory this reader refuses, and finds
-    // entries under other names than the directory gives (it ends a name at a
-    // NUL byte): either way the index would not vouch for what is read.
-    std::vector<archiveDirEntry> directory;
-    std::string why;
-    if (archiveReadDirectory(path.c_str(), &directory, &why)) why = archiveNameProblem(directory);
-    if (!why.empty()) return fileRefuseArchive(path, name, why);
-    for (const archiveDirEntry& entry : directory) {
-      fileArchiveEntryInfo& info = index.entries[entry.name];
-      info.crc = entry.crc;
-      info.plainSize = entry.plainSize;
-      info.impossibleSize = archiveImpossibleSize(entry);
-    }
+  // PhysicsFS mounts archives whose directory this reader refuses, and finds
+  // entries under other names than the directory gives (it ends a name at a
+  // NUL byte): either way the index would not vouch for what is read.
+  std::vector<archiveDirEntry> directory;
+  std::string why;
+  if (archiveReadDirectory(path.c_str(), &directory, &why)) why = archiveNameProblem(directory);
+  if (why.empty() && directory.empty()) why = "it holds no files";
+  if (!why.empty()) return fileRefuseArchive(path, name, why);
+  for (const archiveDirEntry& entry : directory) {
+    fileArchiveEntryInfo& info = index.entries[entry.name];
+    info.crc = entry.crc;
+    info.plainSize = entry.plainSize;
+    info.impossibleSize = archiveImpossibleSize(entry);
   }
-  if (!PHYSFS_mount(path.c_str(), nullptr, 1)) return fileRefuseArchive(path, name, filePhysfsError());
+  if (!PHYSFS_mount(path.c_str(), nullptr, 1))
+    return fileRefuseArchive(path, name, std::string("the archive reader cannot read it: ") + filePhysfsError());
   s_file.mountProblem.clear();
   s_file.archives.push_back(std::move(index));
   return true;
@@ -230,7 +240,6 @@ static std::string fileArchiveRefusal(const char* path, PHYSFS_sint64 length, co
     if (mounted && stat(mounted, &st) == 0 && S_ISDIR(st.st_mode)) return "";
     return "the archive was mounted without its directory read";
   }
-  if (!index->archive) return "";
   auto found = index->entries.find(fileArchiveEntryName(path));
   if (found == index->entries.end()) return "the archive's directory does not list it";
   const fileArchiveEntryInfo& info = found->second;
@@ -243,13 +252,22 @@ static std::string fileArchiveRefusal(const char* path, PHYSFS_sint64 length, co
   return "";
 }
 
-// Whether a mounted archive's directory lists the path, which the archive
-// reader then failed to open.
-static bool fileArchiveLists(const char* path) {
+// The first mounted archive whose directory lists the path, in the search
+// path's order, which is where the archive reader looks for it; null when none.
+static const fileArchiveIndex* fileArchiveListing(const char* path) {
   const std::string name = fileArchiveEntryName(path);
   for (const fileArchiveIndex& index : s_file.archives)
-    if (index.archive && index.entries.count(name)) return true;
-  return false;
+    if (index.entries.count(name)) return &index;
+  return nullptr;
+}
+
+static bool fileArchiveLists(const char* path) { return fileArchiveListing(path) != nullptr; }
+
+// Why the directory that lists the path refuses it before the archive reader
+// is asked for it, "" when it does not (or no directory lists it).
+static std::string fileArchiveRefusalBeforeOpen(const char* path) {
+  const fileArchiveIndex* index = fileArchiveListing(path);
+  return index ? index->entries.at(fileArchiveEntryName(path)).impossibleSize : std::string();
 }
 
 // Why the archive reader's last call failed; "" when it gave no reason. Reading
@@ -260,10 +278,9 @@ static std::string filePhysfsReason() {
 }
 
 static std::string fileArchiveNameOf(const char* path) {
+  if (const fileArchiveIndex* index = fileArchiveListing(path)) return index->name;
   const char* mounted = PHYSFS_getRealDir(path);
   if (const fileArchiveIndex* index = fileFindMount(mounted)) return index->name;
-  for (const fileArchiveIndex& index : s_file.archives)
-    if (index.archive && index.entries.count(fileArchiveEntryName(path))) return index.name;
   return mounted ? mounted : "the data archive";
 }
 
@@ -297,6 +314,11 @@ enum { FILE_NOT_IN_ARCHIVE, FILE_OPENED, FILE_REFUSED };
 // not looked for on disk.
 static int fileOpenFromArchive(fileHandle* handle, const char* path) {
   if (!PHYSFS_isInit()) return FILE_NOT_IN_ARCHIVE;
+  const std::string refusedUnopened = fileArchiveRefusalBeforeOpen(path);
+  if (!refusedUnopened.empty()) {
+    fileReportDamage(path, refusedUnopened);
+    return FILE_REFUSED;
+  }
   filePhysfsReason();
   PHYSFS_File* file = PHYSFS_openRead(path);
   if (!file) {
@@ -435,6 +457,7 @@ fileHandle* fileLoad(const char* path) {
 bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
   if (!path) return false;
   if (PHYSFS_isInit()) {
+    if (!fileArchiveRefusalBeforeOpen(path).empty()) return false;
     if (PHYSFS_File* file = PHYSFS_openRead(path)) {
       const PHYSFS_sint64 length = PHYSFS_fileLength(file);
       const fileArchiveEntryInfo* entry = nullptr;

@@ -80,11 +80,12 @@ bool fileInit(const char* argv0);
 bool fileSetup();
 void fileUnSetup();
 
-// Mounts an archive (or a folder) at the end of the search path. The name is
-// taken as given when it exists from the working directory, else beside the
-// program. A missing archive is skipped quietly; one that exists but cannot be
-// mounted is logged. Either way a file later not found names the archive as the
-// cause (fileGetLastError). Returns true when mounted.
+// Mounts a data archive at the end of the search path. The name is taken as
+// given when it exists from the working directory, else beside the program. A
+// missing archive is skipped quietly; one that exists but cannot be mounted (a
+// folder in its place, a damaged directory, an entry that is not a plain file)
+// is logged. Either way a file later not found names the archive as the cause
+// (fileGetLastError). Returns true when mounted.
 bool fileAddSearchPath(const char* name);
 // Undoes fileAddSearchPath for the same name.
 bool fileRemoveSearchPath(const char* name);
