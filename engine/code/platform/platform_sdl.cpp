@@ -24,6 +24,7 @@ struct platformSdlBoxShared {
 
 struct platformSdlBoxState {
   platformSdlBoxShared* shared;  // mapped on the first box, kept for the run
+  void* heldDisplay;             // from the first tear-down on X to the end of the process
   bool forkHandlerSet;
   bool showing;  // a box is being shown: a child forked now draws it
   pid_t game;
@@ -54,7 +55,10 @@ static bool sdlInit() {
   return true;
 }
 
+static void sdlHoldDisplay();
+
 static void sdlShutdown() {
+  sdlHoldDisplay();
   if (s_sdl.window) SDL_DestroyWindow(s_sdl.window);
   const platformSdlBoxState box = s_sdl.box;
   s_sdl = platformSdlState();
@@ -141,6 +145,25 @@ static bool sdlHasDisplay() {
 
 // ---- message boxes -----------------------------------------------------------
 //
+// A box comes up in a connection of its own to the display, opened after
+// tear-down has closed the game's. An X server whose last client leaves
+// resets, or ends (a server started for one program, Xwayland started on
+// demand), and a connection that comes in meanwhile is reset or refused: the
+// box of a failed start would never show. So from tear-down on the game keeps
+// one connection to the display open, unused, until the process ends.
+
+typedef void* (*sdlXOpenDisplayFn)(const char* name);
+
+static void sdlHoldDisplay() {
+  platformSdlBoxState& box = s_sdl.box;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (box.heldDisplay || !driver || strcmp(driver, "x11") != 0) return;
+  // SDL has loaded Xlib already: this only finds it.
+  void* xlib = SDL_LoadObject("libX11.so.6");
+  void* open = xlib ? SDL_LoadFunction(xlib, "XOpenDisplay") : nullptr;
+  if (open) box.heldDisplay = reinterpret_cast<sdlXOpenDisplayFn>(open)(nullptr);
+}
+
 // On X, SDL draws a message box in a child process it forks, and waits for it.
 // Meanwhile SIGTERM reaches only SDL's handler, which queues a quit that nobody
 // reads while the box is open, and a game killed outright leaves the child, and
