@@ -235,12 +235,32 @@ static void sdlBoxClose() {
   }
 }
 
+// SDL says why a box could not be shown (no display, no font, a process that
+// died): the reason goes to stderr and the log, and the box is tried once
+// more. A box closed by SIGTERM or SIGINT is not shown again.
+static bool sdlShowBox(const SDL_MessageBoxData& data, int* pressed) {
+  platformSdlBoxState& box = s_sdl.box;
+  bool shown = false;
+  sdlBoxOpen();
+  for (int attempt = 1; attempt <= 2 && !shown && !box.signalled; attempt++) {
+    shown = SDL_ShowMessageBox(&data, pressed) == 0;
+    if (box.shared) __atomic_store_n(&box.shared->child, 0, __ATOMIC_SEQ_CST);
+    if (shown || box.signalled) break;
+    engineLog("The message box could not be shown (%s)%s\n", SDL_GetError(),
+              attempt == 1 ? "; trying once more" : "");
+  }
+  sdlBoxClose();
+  return shown;
+}
+
 static void sdlShowMessageBox(const char* caption, const char* text) {
   fprintf(stderr, "%s: %s\n", caption, text);
   if (!sdlHasDisplay()) return;
-  sdlBoxOpen();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, s_sdl.window);
-  sdlBoxClose();
+  const SDL_MessageBoxButtonData ok = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                       0, "OK"};
+  const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, s_sdl.window, caption, text, 1, &ok, nullptr};
+  int pressed = 0;
+  sdlShowBox(data, &pressed);
 }
 
 static bool sdlShowMessageAsk(const char* caption, const char* text) {
@@ -252,10 +272,8 @@ static bool sdlShowMessageAsk(const char* caption, const char* text) {
   };
   const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, s_sdl.window, caption, text, 2, buttons, nullptr};
   int pressed = 1;
-  sdlBoxOpen();
-  const int shown = SDL_ShowMessageBox(&data, &pressed);
-  sdlBoxClose();
-  if (shown != 0) return true;
+  // A question nobody could see is not answered Cancel.
+  if (!sdlShowBox(data, &pressed)) return true;
   return pressed == 1;
 }
 
