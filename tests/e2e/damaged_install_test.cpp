@@ -123,7 +123,7 @@ class DamagedInstall : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(g_xvfbFailed) << "Xvfb is installed but would not start";
-    if (!xsessionConnection()) GTEST_SKIP() << "needs Xvfb and libX11";
+    if (xsessionDisplayName().empty()) GTEST_SKIP() << "needs Xvfb and libX11";
     ASSERT_TRUE(fs::exists(testBinaryPath("tools/kelvo-pack"))) << "kelvo-pack is built with the game";
     unpacked = fs::absolute("unpacked").string();
     if (!fs::exists(unpacked + "/assets")) {
@@ -167,11 +167,23 @@ class DamagedInstall : public ::testing::Test {
     options.workDir = dir + "/game";
     options.outputFile = output;
     options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"},
-                   {"LANGUAGE", "en_US"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}};
+                   {"LANGUAGE", "en_US"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"},
+                   // No session bus started for the game (dbus-launch): it would be
+                   // one more client of the X server, coming and going.
+                   {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
     options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
     exitCode = -1;
     game = childStart({dir + "/game/jubix-kelvo"}, options);
     ASSERT_GT(game, 0);
+  }
+
+  // The game has ended: its exit code is kept.
+  bool ended() {
+    if (game <= 0) return true;
+    exitCode = childWait(game, 0);
+    if (exitCode < 0) return false;
+    game = -1;
+    return true;
   }
 
   std::string file(const std::string& name) const {
@@ -190,15 +202,7 @@ class DamagedInstall : public ::testing::Test {
 
   // Waits for the game's box while the game runs; true when it is on screen.
   bool waitForBox() {
-    waitFor(
-        [&] {
-          if (xsessionFindWindow("Error").viewable) return true;
-          exitCode = childWait(game, 0);
-          if (exitCode < 0) return false;
-          game = -1;
-          return true;
-        },
-        BOX_WAIT_SECONDS);
+    waitFor([&] { return xsessionFindWindow("Error").viewable || ended(); }, BOX_WAIT_SECONDS);
     return game > 0 && xsessionFindWindow("Error").viewable;
   }
 
@@ -598,6 +602,37 @@ TEST_F(DamagedInstall, ASignalThatEndsTheGameEndsItsBox) {
       EXPECT_NE(file("vedevIzaro.log").find("EngineUnSetup\n"), std::string::npos);
     }
   }
+}
+
+// An X server that loses its last client resets, or, when it was started for
+// one program (as Xwayland started on demand is), ends. A failed start closes
+// the game's connections in its tear-down, before the box opens its own: the
+// box must still find the server, however the two are scheduled.
+class DamagedStartAlone : public DamagedInstall {
+ protected:
+  static void SetUpTestSuite() {
+    if (!xsessionAvailable()) return;
+    g_xvfbFailed = !xsessionStartEndingWithLastClient(1280, 720);
+  }
+};
+
+TEST_F(DamagedStartAlone, TheBoxComesOnAServerThatEndsWithItsLastClient) {
+  const damageCase& c = DAMAGES[6];
+  ASSERT_STREQ(c.name, "level_file_cut_in_half");
+  prepare(c);
+  if (HasFatalFailure()) return;
+  start();
+  // No other client until the game is about to show its box (it prints the
+  // box's text first): the game is the server's only one.
+  ASSERT_TRUE(waitFor([&] { return printed().find("Error: Error initializing.") != std::string::npos || ended(); },
+                      BOX_WAIT_SECONDS))
+      << report();
+  ASSERT_TRUE(xsessionConnect()) << "the X server ended before the box\n" << report();
+  ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+  screenshot("alone_on_its_server");
+  answerBox();
+  EXPECT_EQ(waitExit(), 1) << report();
+  EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
 }
 
 }  // namespace

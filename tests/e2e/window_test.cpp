@@ -163,16 +163,25 @@ class GameWindow : public ::testing::Test {
   }
 
   // Started from another directory, as a player's launcher would.
-  void start(bool withDisplay = true) {
+  // Without a display: no usable video at all, and `display` (when given) the
+  // display the game is told of all the same.
+  void start(bool withDisplay = true, const std::string& display = "") {
     childOptions options;
     options.workDir = elsewhere;
     options.outputFile = game.output;
     if (withDisplay) {
       options.env.push_back({"DISPLAY", xsessionDisplayName()});
     } else {
-      // No usable video at all (SDL would otherwise fall back to an off-screen driver).
-      options.unsetEnv.push_back("DISPLAY");
+      // SDL would otherwise fall back to an off-screen driver.
       options.env.push_back({"SDL_VIDEODRIVER", "none"});
+      if (display.empty()) {
+        options.unsetEnv.push_back("DISPLAY");
+      } else {
+        options.env.push_back({"DISPLAY", display});
+        // Where its own box fails SDL tries a program's (zenity), which could
+        // claim to have shown one on a display it cannot reach.
+        options.env.push_back({"PATH", game.dir});
+      }
     }
     // Leaks inside the system's GL driver are not the game's.
     options.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
@@ -322,13 +331,40 @@ TEST_F(GameWindow, AVanishedWindowIsSkipped) {
   EXPECT_FALSE(findWindow("no window has this title").viewable);
 }
 
+// Set-up fails without video; the start ends with exit code 1, never a signal.
+// With no display there is no box to try. Where a box cannot be shown (a
+// display no server answers), stderr says why, and it is tried once more.
 TEST_F(GameWindow, ASetupFailureExitsWithOneAndNoBox) {
-  start(false);
-  EXPECT_EQ(waitExit(game.pid, EXIT_WAIT_SECONDS), 1) << output();
-  game.pid = -1;
-  std::string log = file("vedevIzaro.log");
-  EXPECT_EQ(log.find("App setup done"), std::string::npos) << log;
-  EXPECT_FALSE(fs::exists(game.dir + "/config.txt"));
+  const std::string reason = "The message box could not be shown (";
+  const struct {
+    const char* name;
+    const char* display;
+    int failedTries;
+  } cases[] = {{"no display", "", 0}, {"a display no server answers", ":65535", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(game.output);
+    fs::remove(game.dir + "/vedevIzaro.log");
+    start(false, c.display);
+    EXPECT_EQ(waitExit(game.pid, EXIT_WAIT_SECONDS), 1) << output();
+    game.pid = -1;
+    std::string log = file("vedevIzaro.log");
+    EXPECT_EQ(log.find("App setup done"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(game.dir + "/config.txt"));
+
+    std::string printed;
+    testReadFile(game.output, &printed);
+    std::vector<std::string> told;
+    for (size_t at = printed.find(reason); at != std::string::npos; at = printed.find(reason, at + 1)) {
+      told.push_back(printed.substr(at, printed.find('\n', at) - at));
+    }
+    ASSERT_EQ((int)told.size(), c.failedTries) << output();
+    // Each time with SDL's reason; the first announces the second try.
+    for (const std::string& line : told) EXPECT_NE(line[reason.size()], ')') << line;
+    if (!told.empty()) {
+      EXPECT_NE(told[0].find("); trying once more"), std::string::npos) << told[0];
+    }
+  }
 }
 
 // ---- a missing or damaged data archive ------------------------------------------------

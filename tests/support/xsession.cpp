@@ -126,16 +126,17 @@ int onXIOError(Display*) {
   return 0;
 }
 
-bool startOnce(int width, int height) {
+bool startOnce(int width, int height, bool endsWithLastClient) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   childOptions options;
   options.keepFd = fds[1];
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  s_xs.server = childStart({XVFB_PATH, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                            "tcp"},
-                           options);
+  std::vector<std::string> argv = {XVFB_PATH, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                   "tcp"};
+  if (endsWithLastClient) argv.push_back("-terminate");
+  s_xs.server = childStart(argv, options);
   close(fds[1]);
   if (s_xs.server < 0) {
     close(fds[0]);
@@ -156,6 +157,9 @@ bool startOnce(int width, int height) {
   close(fds[0]);
   if (got > 0) {
     s_xs.display = ":" + std::to_string(atoi(buffer));
+    // The server has told its number once it takes clients: a server that
+    // ends with its last one is left without any.
+    if (endsWithLastClient) return true;
     s_xs.connection = s_xs.x.openDisplay(s_xs.display.c_str());
   }
   if (s_xs.connection) return true;
@@ -180,14 +184,25 @@ bool xsessionInstallErrorHandlers() {
 
 int xsessionErrorCount() { return s_xs.errors; }
 
-bool xsessionStart(int width, int height) {
-  if (s_xs.connection) return true;
+static bool startServer(int width, int height, bool endsWithLastClient) {
+  if (s_xs.server > 0) return true;
   if (!xsessionAvailable() || !xsessionInstallErrorHandlers()) return false;
   for (int attempt = 0; attempt < 5; attempt++) {
-    if (startOnce(width, height)) return true;
+    if (startOnce(width, height, endsWithLastClient)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return false;
+}
+
+bool xsessionStart(int width, int height) { return startServer(width, height, false); }
+
+bool xsessionStartEndingWithLastClient(int width, int height) { return startServer(width, height, true); }
+
+bool xsessionConnect() {
+  // A server that has ended is reaped, and not asked again.
+  if (s_xs.server > 0 && childWait(s_xs.server, 0) >= 0) s_xs.server = -1;
+  if (!s_xs.connection && s_xs.server > 0) s_xs.connection = s_xs.x.openDisplay(s_xs.display.c_str());
+  return s_xs.connection != nullptr;
 }
 
 void xsessionStop() {

@@ -26,6 +26,12 @@ bool xsessionAvailable();
 // another server starting at the same moment can take the number first) and
 // connects to it.
 bool xsessionStart(int width, int height);
+// The same, without connecting, and with a server that ends when its last
+// client leaves, as one started for a single program does (and Xwayland
+// started on demand): a client that comes in after that finds no server.
+bool xsessionStartEndingWithLastClient(int width, int height);
+// Connects to the server, unless it has ended; true when connected.
+bool xsessionConnect();
 // Disconnects and stops the server (SIGTERM, then SIGKILL).
 void xsessionStop();
 // ":N" of the running server.

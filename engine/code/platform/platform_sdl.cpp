@@ -24,6 +24,7 @@ struct platformSdlBoxShared {
 
 struct platformSdlBoxState {
   platformSdlBoxShared* shared;  // mapped on the first box, kept for the run
+  void* heldDisplay;             // from the first tear-down on X to the end of the process
   bool forkHandlerSet;
   bool showing;  // a box is being shown: a child forked now draws it
   pid_t game;
@@ -54,7 +55,10 @@ static bool sdlInit() {
   return true;
 }
 
+static void sdlHoldDisplay();
+
 static void sdlShutdown() {
+  sdlHoldDisplay();
   if (s_sdl.window) SDL_DestroyWindow(s_sdl.window);
   const platformSdlBoxState box = s_sdl.box;
   s_sdl = platformSdlState();
@@ -141,6 +145,25 @@ static bool sdlHasDisplay() {
 
 // ---- message boxes -----------------------------------------------------------
 //
+// A box comes up in a connection of its own to the display, opened after
+// tear-down has closed the game's. An X server whose last client leaves
+// resets, or ends (a server started for one program, Xwayland started on
+// demand), and a connection that comes in meanwhile is reset or refused: the
+// box of a failed start would never show. So from tear-down on the game keeps
+// one connection to the display open, unused, until the process ends.
+
+typedef void* (*sdlXOpenDisplayFn)(const char* name);
+
+static void sdlHoldDisplay() {
+  platformSdlBoxState& box = s_sdl.box;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (box.heldDisplay || !driver || strcmp(driver, "x11") != 0) return;
+  // SDL has loaded Xlib already: this only finds it.
+  void* xlib = SDL_LoadObject("libX11.so.6");
+  void* open = xlib ? SDL_LoadFunction(xlib, "XOpenDisplay") : nullptr;
+  if (open) box.heldDisplay = reinterpret_cast<sdlXOpenDisplayFn>(open)(nullptr);
+}
+
 // On X, SDL draws a message box in a child process it forks, and waits for it.
 // Meanwhile SIGTERM reaches only SDL's handler, which queues a quit that nobody
 // reads while the box is open, and a game killed outright leaves the child, and
@@ -212,12 +235,32 @@ static void sdlBoxClose() {
   }
 }
 
+// SDL says why a box could not be shown (no display, no font, a process that
+// died): the reason goes to stderr and the log, and the box is tried once
+// more. A box closed by SIGTERM or SIGINT is not shown again.
+static bool sdlShowBox(const SDL_MessageBoxData& data, int* pressed) {
+  platformSdlBoxState& box = s_sdl.box;
+  bool shown = false;
+  sdlBoxOpen();
+  for (int attempt = 1; attempt <= 2 && !shown && !box.signalled; attempt++) {
+    shown = SDL_ShowMessageBox(&data, pressed) == 0;
+    if (box.shared) __atomic_store_n(&box.shared->child, 0, __ATOMIC_SEQ_CST);
+    if (shown || box.signalled) break;
+    engineLog("The message box could not be shown (%s)%s\n", SDL_GetError(),
+              attempt == 1 ? "; trying once more" : "");
+  }
+  sdlBoxClose();
+  return shown;
+}
+
 static void sdlShowMessageBox(const char* caption, const char* text) {
   fprintf(stderr, "%s: %s\n", caption, text);
   if (!sdlHasDisplay()) return;
-  sdlBoxOpen();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, s_sdl.window);
-  sdlBoxClose();
+  const SDL_MessageBoxButtonData ok = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                       0, "OK"};
+  const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, s_sdl.window, caption, text, 1, &ok, nullptr};
+  int pressed = 0;
+  sdlShowBox(data, &pressed);
 }
 
 static bool sdlShowMessageAsk(const char* caption, const char* text) {
@@ -229,10 +272,8 @@ static bool sdlShowMessageAsk(const char* caption, const char* text) {
   };
   const SDL_MessageBoxData data = {SDL_MESSAGEBOX_WARNING, s_sdl.window, caption, text, 2, buttons, nullptr};
   int pressed = 1;
-  sdlBoxOpen();
-  const int shown = SDL_ShowMessageBox(&data, &pressed);
-  sdlBoxClose();
-  if (shown != 0) return true;
+  // A question nobody could see is not answered Cancel.
+  if (!sdlShowBox(data, &pressed)) return true;
   return pressed == 1;
 }
 
