@@ -1,10 +1,11 @@
 // The save notices drawn by OpenGL at 1280 x 720, in English, Polish and
 // Japanese, as the player meets them over the main menu: a newer version's
-// save and a save that fails on a full disk (one run), and saves that could
-// not be read (another). Each picture is written under e2e-shots/ for review
-// and checked as a player would look at it: the box is wholly on the screen,
-// the text is there, bright on the box and inside it, nothing of it spills
-// over the menu, and the button carries its label.
+// save and a save that fails on a full disk (one run), saves that are damaged
+// (another), and saves that are there but cannot be read (two more). Each
+// picture is written under e2e-shots/ for review and checked as a player
+// would look at it: the box is wholly on the screen, the text is there,
+// bright on the box and inside it, nothing of it spills over the menu, and
+// the button carries its label.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -210,6 +211,37 @@ TEST_P(SaveNoticesShots, UnreadableSaves) {
   if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
   EXPECT_EQ(told, strGet(1390));
   d.stop();
+}
+
+// Saves that are there but cannot be read: a folder where a save should be
+// (a read that fails as on a broken disk, for root as for any player). First
+// nothing else can be read, then the other save can.
+TEST_P(SaveNoticesShots, SavesOutOfReach) {
+  const int language = langGetFromName(GetParam().language);
+  ASSERT_GE(language, 0);
+  const std::string own = testEncodedSave("<serialise saveVersion=\"18\" language=\"" + std::to_string(language) +
+                                          "\" saveGeneration=\"2\" />");
+  ASSERT_FALSE(own.empty()) << "the save tool made nothing";
+  struct Run {
+    const char* name;
+    std::string slot0;
+    int told;
+  };
+  const Run runs[] = {{"saves_out_of_reach", "damaged", 1437}, {"save_out_of_reach", own, 1438}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    e2eOptions o = options();
+    o.saveFiles = {{"vedevIzaro18_0.sav", run.slot0}, {"vedevIzaro.slot", "1 "}};
+    o.prepare = [](const std::string& folder) { fs::create_directories(folder + "/savegame/vedevIzaro18_1.sav/x"); };
+    ASSERT_TRUE(d.start(o));
+    ASSERT_TRUE(d.waitLoaded());
+    ASSERT_EQ(strGetLanguage(), language);
+    const std::string told = shootNotice(run.name);
+    if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
+    EXPECT_EQ(told, strGet(run.told));
+    d.stop();
+    EXPECT_TRUE(fs::is_directory(d.folder() + "/savegame/vedevIzaro18_1.sav/x"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SaveNoticesShots,

@@ -104,6 +104,7 @@ pid_t childStart(const std::vector<std::string>& argv, const childOptions& optio
   const char* output = options.outputFile.empty() ? "/dev/null" : options.outputFile.c_str();
   const char* workDir = options.workDir.empty() ? nullptr : options.workDir.c_str();
   const int keep = options.keepFd;
+  const long uid = options.uid, gid = options.gid;
 
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -126,6 +127,17 @@ pid_t childStart(const std::vector<std::string>& argv, const childOptions& optio
       closeFrom(keep + 1, 0x7fffffff);
     } else {
       closeFrom(3, 0x7fffffff);
+    }
+    if (uid >= 0) {
+      // Raw calls: the child has one thread, and no library state may be
+      // touched after a fork. The death signal is cleared by the switch, so
+      // it is set again.
+      if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, gid, gid, gid) != 0 ||
+          syscall(SYS_setresuid, uid, uid, uid) != 0) {
+        _exit(124);
+      }
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(125);
     }
     if (workDir && chdir(workDir) != 0) _exit(126);
     execve(args[0], args.data(), envp.data());

@@ -19,6 +19,10 @@ struct childOptions {
   std::vector<std::string> unsetEnv;                      // removed in the child
   std::string outputFile;                                 // stdout + stderr; empty: /dev/null
   int keepFd = -1;                                        // one inherited descriptor left open
+  // Run as this user and group (numeric ids, no other groups); -1 keeps the
+  // test's own. The child still dies with the test. A switch the system
+  // refuses ends the child with 124.
+  long uid = -1, gid = -1;
 };
 
 // Forks and executes argv[0] (a path) with the options; -1 when fork fails.

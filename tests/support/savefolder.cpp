@@ -1,6 +1,8 @@
 #include "savefolder.h"
 
+#include <pwd.h>
 #include <sched.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,4 +111,80 @@ std::string testSavedValue(const std::string& text, int profile, const std::stri
   for (int i = 0; i <= index; ++i)
     if (!(tokens >> token)) return "";
   return token;
+}
+
+bool testOrdinaryUser(uid_t* uid, gid_t* gid, std::string* why) {
+  if (geteuid() != 0) {
+    *uid = geteuid();
+    *gid = getegid();
+    return true;
+  }
+  if (const passwd* nobody = getpwnam("nobody")) {
+    if (nobody->pw_uid != 0) {
+      *uid = nobody->pw_uid;
+      *gid = nobody->pw_gid;
+      return true;
+    }
+  }
+  bool found = false;
+  setpwent();
+  while (const passwd* each = getpwent()) {
+    if (each->pw_uid >= 1000 && each->pw_uid != (uid_t)-1) {
+      *uid = each->pw_uid;
+      *gid = each->pw_gid;
+      found = true;
+      break;
+    }
+  }
+  endpwent();
+  if (!found) *why = "no user other than root on this system";
+  return found;
+}
+
+testActAsUser::testActAsUser() {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (!testOrdinaryUser(&uid, &gid, &why_)) return;
+  if (geteuid() != 0) {
+    ready_ = true;  // permissions stop this user already
+    return;
+  }
+  // Each call answers the value before it; an id of -1 is refused and only asks.
+  uid_ = (uid_t)setfsuid((uid_t)-1);
+  gid_ = (gid_t)setfsgid((gid_t)-1);
+  setfsgid(gid);
+  setfsuid(uid);
+  switched_ = true;
+  ready_ = (uid_t)setfsuid((uid_t)-1) == uid && (gid_t)setfsgid((gid_t)-1) == gid;
+  if (!ready_) why_ = "the switch to user " + std::to_string(uid) + " was refused";
+}
+
+testActAsUser::~testActAsUser() {
+  if (!switched_) return;
+  setfsuid(uid_);
+  setfsgid(gid_);
+}
+
+testSharedTempDir::testSharedTempDir(const std::string& name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / ("kelvo-" + name + "-XXXXXX")).string();
+  if (!mkdtemp(&pattern[0])) return;
+  chmod(pattern.c_str(), 0755);  // mkdtemp's own folder is the owner's alone
+  path_ = pattern;
+}
+
+testSharedTempDir::~testSharedTempDir() {
+  if (path_.empty()) return;
+  testRestorePermissions(path_);
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+}
+
+void testRestorePermissions(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || fs::is_symlink(status)) return;
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+  if (!fs::is_directory(status)) return;
+  for (const auto& entry : fs::directory_iterator(path, error)) testRestorePermissions(entry.path().string());
 }

@@ -1,7 +1,9 @@
 // Save folders in the states a player's machine can leave them in: a disk
-// that is full, a folder that is read-only, and save files made the way the
-// game makes them.
+// that is full, a folder that is read-only, a folder or file the player may
+// not read, and save files made the way the game makes them.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -47,3 +49,51 @@ std::string testNewestSave(const std::string& saveFolder);
 // of the profile element `profile`, or with index >= 0 entry `index` of that
 // profile's array `key`; "" when the text has none.
 std::string testSavedValue(const std::string& text, int profile, const std::string& key, int index = -1);
+
+// An ordinary user, whom a folder or file at mode 000 stops (the tests run as
+// root, whom permissions do not stop): the calling user when it is not root,
+// else "nobody" or the first user from 1000 up. False, with the reason in
+// *why, when the system has none.
+bool testOrdinaryUser(uid_t* uid, gid_t* gid, std::string* why);
+
+// From now on the calling thread opens files as testOrdinaryUser does (its
+// file-system user and group become that user's; threads it starts meanwhile
+// inherit them), so that a read meets the permissions a player's read meets.
+// Undone when the guard goes. ready() is false, with the reason in why(),
+// where there is no such user or the switch is refused.
+class testActAsUser {
+ public:
+  testActAsUser();
+  ~testActAsUser();
+  testActAsUser(const testActAsUser&) = delete;
+  testActAsUser& operator=(const testActAsUser&) = delete;
+  bool ready() const { return ready_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  bool ready_ = false, switched_ = false;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string why_;
+};
+
+// A fresh folder under the system's temporary folder, where every user can
+// reach it (a test's own folder may lie inside one that only root may
+// enter); it and everything in it, at any mode, go with the guard. path() is
+// empty when none could be made.
+class testSharedTempDir {
+ public:
+  explicit testSharedTempDir(const std::string& name);
+  ~testSharedTempDir();
+  testSharedTempDir(const testSharedTempDir&) = delete;
+  testSharedTempDir& operator=(const testSharedTempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Gives every folder and file under path (path too) back its read, write and
+// search permissions for the owner, so that a test can look at and remove
+// what it made unreadable.
+void testRestorePermissions(const std::string& path);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,9 +173,10 @@ class KelvoSaveGame : public ::testing::Test {
     uiRegisterPages(s_savePages, SAVE_TEST_NUM_PAGES);
     uiEnterPage(7, false);
     kelvoInitState();
-    // Each test is a run of its own; a newer save met by an earlier one is
-    // not in this one's folder.
+    // Each test is a run of its own; a newer save or one out of reach met by
+    // an earlier one is not in this one's folder.
     g_kelvoState.newerLocalSaves = 0;
+    g_kelvoState.unreadLocalSaves = 0;
     kelvoSaveNoticeReset();
   }
   void TearDown() override {
@@ -836,6 +838,148 @@ TEST_F(KelvoSaveGame, UnreadableSlotsAreKeptAsideBeforeTheyAreWrittenOver) {
                                                "vedevIzaro18_1.sav.bad"}))
         << c.name;
   }
+}
+
+// Every name under a folder with its bytes ("<folder>" for a folder), read
+// with the test's own rights, whatever the modes.
+std::map<std::string, std::string> folderContents(const std::string& root) {
+  std::map<std::string, std::string> contents;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::string bytes = "<folder>";
+    if (!it->is_directory()) testReadFile(it->path().string(), &bytes);
+    contents[it->path().lexically_relative(root).string()] = bytes;
+  }
+  return contents;
+}
+
+// Saves that are there but cannot be read (a folder copied from another
+// account, files at mode 000, a folder in a save's place) are not damaged
+// saves: nothing is kept aside, nothing of the run is written over them (nor
+// after starting over from the menu), and the player is told which folder
+// cannot be read. Once they can be read again they are the progress read.
+TEST_F(KelvoSaveGame, SavesOutOfReachAreNeitherKeptAsideNorWrittenOver) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string why;
+  if (!testOrdinaryUser(&uid, &gid, &why)) GTEST_SKIP() << why;
+  testSharedTempDir shared("saves");
+  ASSERT_FALSE(shared.path().empty());
+  // Where an ordinary user can reach the folder: the test's own may not be.
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(shared.path());
+  struct backHome {
+    std::filesystem::path to;
+    ~backHome() { std::filesystem::current_path(to); }
+  } back{home};
+
+  const auto chmodTo = [](const std::string& path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; };
+  const std::string legacy = "./savegame/kelvuSave.txt";
+  enum { HELD_ALL = -1 };
+  struct Case {
+    const char* name;
+    std::function<void()> lock;    // after the saves: out of reach from here on
+    std::function<void()> unlock;  // null: they stay so
+    int notice;
+    int tokens;        // after the start
+    int writtenSlot;   // where this run's saves go, HELD_ALL: nowhere
+  };
+  const Case cases[] = {
+      {"the save folder at mode 000", [&] { chmodTo("savegame", 0); }, [&] { chmodTo("savegame", 0755); },
+       KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NEW_PROFILE_TOKENS, HELD_ALL},
+      {"both saves at mode 000",
+       [&] {
+         chmodTo(slotPath(0), 0);
+         chmodTo(slotPath(1), 0);
+       },
+       [&] {
+         chmodTo(slotPath(0), 0644);
+         chmodTo(slotPath(1), 0644);
+       },
+       KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NEW_PROFILE_TOKENS, HELD_ALL},
+      {"the newest save at mode 000", [&] { chmodTo(slotPath(0), 0); }, nullptr, KELVO_NOTICE_SAVE_OUT_OF_REACH, 60,
+       1},
+      {"a folder in the newest save's place, the other damaged",
+       [&] {
+         std::filesystem::remove(slotPath(0));
+         std::filesystem::create_directories(slotPath(0));
+         ASSERT_TRUE(testWriteFile(slotPath(0) + "/notes.txt", "the player's notes"));
+         ASSERT_TRUE(testWriteFile(slotPath(1), "damaged"));
+       },
+       nullptr, KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NEW_PROFILE_TOKENS, HELD_ALL},
+      {"only the older file, at mode 000",
+       [&] {
+         std::filesystem::remove(slotPath(0));
+         std::filesystem::remove(slotPath(1));
+         ASSERT_TRUE(testWriteFile(legacy, "16 3 128 0 0 "));
+         chmodTo(legacy, 0);
+       },
+       nullptr, KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NEW_PROFILE_TOKENS, HELD_ALL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testRestorePermissions("savegame");
+    removeSaveFolder();
+    g_kelvoState.unreadLocalSaves = 0;  // a new run
+    kelvoInitState();
+    g_currentProfile->hintTokensAdditions = 60;
+    ASSERT_TRUE(savedToDisk());  // slot 1
+    g_currentProfile->hintTokensAdditions = 70;
+    ASSERT_TRUE(savedToDisk());  // slot 0, the newest
+    c.lock();
+    // The player's own files, which the player may still not read.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("savegame")) {
+      ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0);
+    }
+    ASSERT_EQ(lchown("savegame", uid, gid), 0);
+    const auto before = folderContents("savegame");
+
+    kelvoSaveNoticeReset();
+    kelvoInitState();
+    bool read = false;
+    {
+      testActAsUser user;
+      if (!user.ready()) GTEST_SKIP() << user.why();
+      read = kelvoLoadState();
+      localStorageGetManager()->finishPending();  // the slot file, as the player writes it
+    }
+    EXPECT_EQ(read, c.notice == KELVO_NOTICE_SAVE_OUT_OF_REACH);
+    EXPECT_EQ(g_currentProfile->hintTokens, c.tokens);
+    EXPECT_TRUE(kelvoSaveNoticePending(c.notice));
+    EXPECT_STREQ(kelvoSaveNoticeText(c.notice), strGet(c.notice == KELVO_NOTICE_SAVES_OUT_OF_REACH
+                                                           ? KELVO_TEXT_SAVES_OUT_OF_REACH
+                                                           : KELVO_TEXT_SAVE_OUT_OF_REACH));
+    EXPECT_FALSE(kelvoSaveNoticePending(KELVO_NOTICE_SAVES_UNREADABLE));
+
+    // The run goes on and saves, as root from here on, whom no mode stops:
+    // only this code holds the saves back.
+    g_currentProfile->hintTokensAdditions = 90;
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != HELD_ALL);
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != HELD_ALL);
+    kelvoInitState();
+    g_currentProfile->hintTokensAdditions = 90;
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != HELD_ALL);
+    EXPECT_FALSE(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED));
+
+    auto after = folderContents("savegame");
+    if (c.writtenSlot != HELD_ALL) {
+      const std::string written = std::filesystem::path(slotPath(c.writtenSlot)).filename().string();
+      EXPECT_NE(decode(slotPath(c.writtenSlot)).find("hintTokensAdditions=\"90\""), std::string::npos);
+      EXPECT_EQ(after["vedevIzaro.slot"], std::to_string(c.writtenSlot) + " ");
+      after[written] = before.at(written);
+      after["vedevIzaro.slot"] = before.at("vedevIzaro.slot");
+    }
+    EXPECT_EQ(after, before);
+
+    if (!c.unlock) continue;
+    c.unlock();
+    kelvoInitState();
+    EXPECT_TRUE(kelvoLoadState());
+    EXPECT_EQ(g_currentProfile->hintTokens, 70);
+  }
+  testRestorePermissions("savegame");
+  removeSaveFolder();
 }
 
 TEST_F(KelvoSaveGame, NewerSaveIsNeverWrittenOverAlsoAfterStartingOver) {

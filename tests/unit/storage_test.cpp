@@ -12,13 +12,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "file/file.h"
 #include "online/cloud.h"
 #include "online/storage.h"
+#include "savefolder.h"
 #include "testsupport.h"
+#include "util/serialise.h"
 
 namespace {
 
@@ -171,6 +176,75 @@ TEST_F(Storage, LoadOfSomethingUnreadableFails) {
   int id = local.requestLoad(dir.c_str(), 100, 0, nullptr);  // a directory opens, but cannot be read
   EXPECT_TRUE(local.requestFinished(id));
   EXPECT_FALSE(local.requestHasSucceeded(id));
+}
+
+// A file that is not there, or that holds more than any save, is no save; one
+// that is there but could not be read may hold the player's progress. The
+// failed load says which, so that a caller never takes the one for the other.
+TEST_F(Storage, FailedLoadSaysWhetherAFileWasThereButCouldNotBeRead) {
+  testSharedTempDir shared("storage");
+  ASSERT_FALSE(shared.path().empty());
+  const auto path = [&shared](const std::string& name) { return shared.path() + "/" + name; };
+  ASSERT_TRUE(testWriteFile(path("ten.sav"), "0123456789"));
+  ASSERT_TRUE(testWriteFile(path("text.sav"), "<serialise a=\"1\" />"));
+  ASSERT_TRUE(testWriteFile(path("locked.sav"), "0123456789"));
+  ASSERT_EQ(chmod(path("locked.sav").c_str(), 0), 0);
+  ASSERT_EQ(mkdir(path("folder.sav").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("closed").c_str(), 0755), 0);
+  ASSERT_TRUE(testWriteFile(path("closed/a.sav"), "0123456789"));
+  ASSERT_EQ(chmod(path("closed").c_str(), 0), 0);
+  testActAsUser user;
+  if (!user.ready()) GTEST_SKIP() << user.why();
+  struct Case {
+    const char* name;
+    int error;  // 0: read
+  };
+  const Case cases[] = {
+      {"ten.sav", 0},
+      {"missing.sav", ENOENT},
+      {"missing/a.sav", ENOENT},
+      {"ten.sav/a.sav", ENOTDIR},
+      {"locked.sav", EACCES},
+      {"closed/a.sav", EACCES},
+      {"folder.sav", EISDIR},
+  };
+  for (const Case& c : cases) {
+    for (int retry : {0, (int)STORAGE_FLAG_RETRY}) {
+      int id = local.requestLoad(path(c.name).c_str(), 100, retry, nullptr);
+      ASSERT_NE(id, 0) << c.name;
+      EXPECT_EQ(local.requestHasSucceeded(id), c.error == 0) << c.name;
+      EXPECT_EQ(local.getRequest(id)->error, c.error) << c.name << ": " << strerror(local.getRequest(id)->error);
+      local.removeRequest(id);
+      local.tick();
+    }
+  }
+  // Larger than the request can hold: there and read, but no save.
+  int id = local.requestLoad(path("ten.sav").c_str(), 9, 0, nullptr);
+  EXPECT_FALSE(local.requestHasSucceeded(id));
+  EXPECT_EQ(local.getRequest(id)->error, EFBIG);
+  local.removeRequest(id);
+
+  // A buffer read from a file tells the same, and tells a text it cannot
+  // take (read, so no error) from a file it could not read.
+  localStorageGetManager()->setup(4);
+  struct BufferCase {
+    const char* name;
+    bool loaded;
+    int error;
+  };
+  const BufferCase bufferCases[] = {
+      {"text.sav", true, 0},      {"ten.sav", false, 0},           {"missing.sav", false, ENOENT},
+      {"locked.sav", false, EACCES}, {"folder.sav", false, EISDIR},
+  };
+  for (const BufferCase& c : bufferCases) {
+    serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(SERIALISE_FLAG_KEYS, 1000);
+    ASSERT_NE(buffer, nullptr);
+    int error = -1;
+    EXPECT_EQ(buffer->loadFromFile(path(c.name).c_str(), &error), c.loaded) << c.name;
+    EXPECT_EQ(error, c.error) << c.name << ": " << strerror(error);
+    g_serialiseBufferPool.freeBuffer(buffer);
+  }
+  localStorageGetManager()->unSetup();
 }
 
 TEST_F(Storage, SaveWritesExactlyTheTextAndLeavesNoTemporaryFile) {

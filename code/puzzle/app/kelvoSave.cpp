@@ -40,8 +40,9 @@
 enum {
   SAVE_SLOT_MISSING,
   SAVE_SLOT_READABLE,
-  SAVE_SLOT_UNREADABLE,  // there, but damaged or not a save
-  SAVE_SLOT_NEWER,       // written by a newer program
+  SAVE_SLOT_UNREADABLE,    // there, but damaged or not a save
+  SAVE_SLOT_NEWER,         // written by a newer program
+  SAVE_SLOT_OUT_OF_REACH,  // there, but it could not be read (permission, I/O): what it holds is unknown
 };
 
 // Lives for the whole run: starting over from the menu must neither number
@@ -608,12 +609,13 @@ static int saveKeepUnreadableAside(int slot) {
 }
 
 // The slot the next save goes to: the other one than the slot file names,
-// but never one that holds a newer version's save; -1 when both do.
+// but never one that holds a newer version's save or one that could not be
+// read at start; -1 when neither slot may be written.
 static int saveNextSlot() {
-  const int newer = g_kelvoState.newerLocalSaves;
-  int slot = (saveNamedSlot() + 1) % 2;
-  if (newer & (1 << slot)) slot = 1 - slot;
-  return newer & (1 << slot) ? -1 : slot;
+  const int kept = g_kelvoState.newerLocalSaves | g_kelvoState.unreadLocalSaves;
+  if (kept == 3) return -1;
+  const int slot = (saveNamedSlot() + 1) % 2;
+  return kept & (1 << slot) ? 1 - slot : slot;
 }
 
 bool kelvoSaveState() {
@@ -624,7 +626,13 @@ bool kelvoSaveState() {
   const int slot = saveNextSlot();
   if (slot < 0) {
     // The player was told at start that nothing is saved in this run.
-    engineLog("Save skipped: both slots hold saves of a newer version, kept as they are\n");
+    if (s.unreadLocalSaves) {
+      engineLog("Save skipped: the saves in %s could not be read at start; nothing is written over them in this "
+                "run\n",
+                kelvoGetSaveFolder());
+    } else {
+      engineLog("Save skipped: both slots hold saves of a newer version, kept as they are\n");
+    }
     s_save.lastSaveOk = false;
     return false;
   }
@@ -691,7 +699,15 @@ static bool saveReadBuffer(serialiseBuffer* buffer) {
   return read;
 }
 
-bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot) {
+// Whether a read that failed with that error (loadFromFile's) met a file that
+// is there but could not be read, as against one that is missing or whose
+// content is no save: such a file may hold the player's progress.
+static bool saveOutOfReach(int readError) {
+  return readError != 0 && readError != ENOENT && readError != ENOTDIR && readError != EFBIG;
+}
+
+// kelvoLoadStateFile, also telling why a file was not read (loadFromFile's readError).
+static bool saveLoadFile(const char* stem, const char* extension, int version, int slot, int* readError) {
   std::string path = kelvoGetStateFilePath(stem, extension, version, slot);
   engineLog("Attempting to load %s\n", path.c_str());
   // Current saves carry a checksum; it is checked so that a damaged copy is
@@ -699,7 +715,7 @@ bool kelvoLoadStateFile(const char* stem, const char* extension, int version, in
   int flags = 0x12;
   if (version > KELVO_LEGACY_SAVE_MAX_VERSION) flags |= SERIALISE_FLAG_KEYS | SERIALISE_FLAG_CHECKSUM;
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(flags, KELVO_SAVE_CAPACITY);
-  bool read = buffer->loadFromFile(path.c_str()) && saveReadBuffer(buffer);
+  bool read = buffer->loadFromFile(path.c_str(), readError) && saveReadBuffer(buffer);
   g_serialiseBufferPool.freeBuffer(buffer);
   // A newer program's save in a slot is never written over, so that program
   // still finds its progress.
@@ -713,21 +729,36 @@ bool kelvoLoadStateFile(const char* stem, const char* extension, int version, in
   return read;
 }
 
+bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot) {
+  return saveLoadFile(stem, extension, version, slot, nullptr);
+}
+
 // Looks at one save file without touching the state: whether it is there,
 // can be read whole (checksum included) and which version and generation it
 // holds. A readable file stays in *kept, begun for reading, so that its text
-// is parsed once.
-static int saveProbeSlot(const std::string& path, int* generation, serialiseBuffer** kept) {
+// is parsed once. *readError tells why a file out of reach could not be read.
+static int saveProbeSlot(const std::string& path, int* generation, serialiseBuffer** kept, int* readError) {
   *generation = 0;
   *kept = nullptr;
+  *readError = 0;
   struct stat st;
-  // No folder, or a file where the folder should be: there are no saves.
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? SAVE_SLOT_MISSING : SAVE_SLOT_UNREADABLE;
-  if (!S_ISREG(st.st_mode)) return SAVE_SLOT_MISSING;
+  if (stat(path.c_str(), &st) != 0) {
+    // No folder, or a file where the folder should be: there are no saves.
+    if (errno == ENOENT || errno == ENOTDIR) return SAVE_SLOT_MISSING;
+    // A folder the player may not look into: a save may well be in it.
+    *readError = errno;
+    return SAVE_SLOT_OUT_OF_REACH;
+  }
+  // A folder of that name is read as a file would be, and fails as one that
+  // cannot be read; a pipe or a device is never opened (a pipe would wait).
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return SAVE_SLOT_MISSING;
   engineLog("Attempting to load %s\n", path.c_str());
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
   int result = SAVE_SLOT_UNREADABLE;
-  if (buffer->loadFromFile(path.c_str()) && buffer->begin(SERIALISE_ACTION_LOAD)) {
+  if (!buffer->loadFromFile(path.c_str(), readError)) {
+    if (saveOutOfReach(*readError)) result = SAVE_SLOT_OUT_OF_REACH;
+    else if (*readError == ENOENT || *readError == ENOTDIR) result = SAVE_SLOT_MISSING;  // gone since
+  } else if (buffer->begin(SERIALISE_ACTION_LOAD)) {
     int version = -1;
     if (buffer->serialiseInt(&version, "saveVersion")) {
       result = version > KELVO_SAVE_VERSION ? SAVE_SLOT_NEWER : SAVE_SLOT_READABLE;
@@ -751,13 +782,20 @@ bool kelvoLoadState() {
   const int named = kelvoReadSaveSlot();
   int state[2], generation[2];
   serialiseBuffer* loaded[2];
+  int outOfReach = 0;  // bit s: slot s could not be read
   for (int slot = 0; slot < 2; ++slot) {
     std::string path = kelvoGetStateFilePath(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
-    state[slot] = saveProbeSlot(path, &generation[slot], &loaded[slot]);
+    int readError = 0;
+    state[slot] = saveProbeSlot(path, &generation[slot], &loaded[slot], &readError);
     s_save.unreadable[slot].clear();
     if (state[slot] == SAVE_SLOT_UNREADABLE) {
-      engineLog("Save file %s cannot be read; it is kept aside before it is written over\n", path.c_str());
+      engineLog("Save file %s is damaged or holds no save; it is kept aside before it is written over\n",
+                path.c_str());
       s_save.unreadable[slot] = path;
+    } else if (state[slot] == SAVE_SLOT_OUT_OF_REACH) {
+      engineLog("Save file %s is there but cannot be read (%s); it is not written over in this run\n", path.c_str(),
+                strerror(readError));
+      outOfReach |= 1 << slot;
     } else if (state[slot] == SAVE_SLOT_READABLE && generation[slot] > s_save.generation) {
       s_save.generation = generation[slot];
     }
@@ -771,7 +809,9 @@ bool kelvoLoadState() {
     newer |= 1 << slot;
   }
   g_kelvoState.newerLocalSaves = newer;
-  if (newer) kelvoSaveNoticeRaise(newer == 3 ? KELVO_NOTICE_NEWER_SAVES_ONLY : KELVO_NOTICE_NEWER_SAVE);
+  // A save that could not be read may be the player's newest: it is written
+  // over by nothing of this run.
+  g_kelvoState.unreadLocalSaves = outOfReach;
 
   // The newest whole copy wins, whatever the slot file says: a run can end
   // between writing a save and writing the slot file. Copies of the same
@@ -790,8 +830,27 @@ bool kelvoLoadState() {
     buffer->end();
     g_serialiseBufferPool.freeBuffer(buffer);
   }
+  bool read = readSlot >= 0;
+  bool legacyOutOfReach = false;
+  if (!read) {
+    int readError = 0;
+    read = saveLoadFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0, &readError);
+    legacyOutOfReach = !read && saveOutOfReach(readError);
+  }
+  if (!read && (outOfReach || legacyOutOfReach)) {
+    // Progress is there that cannot be reached now. A new game saved beside
+    // it would stand in its way once it can be read again, so this run saves
+    // nothing at all and leaves every file as it is, damaged ones too.
+    engineLog("Saved progress in %s cannot be read; nothing is saved in this run\n", kelvoGetSaveFolder());
+    g_kelvoState.unreadLocalSaves = 3;
+    kelvoSaveNoticeRaise(KELVO_NOTICE_SAVES_OUT_OF_REACH);
+    return false;
+  }
+  if (outOfReach) kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_OUT_OF_REACH);
+  if (newer) {
+    kelvoSaveNoticeRaise((newer | outOfReach) == 3 ? KELVO_NOTICE_NEWER_SAVES_ONLY : KELVO_NOTICE_NEWER_SAVE);
+  }
   if (readSlot < 0) {
-    bool read = kelvoLoadStateFile(KELVO_LEGACY_SAVE_STEM, KELVO_LEGACY_SAVE_EXTENSION, 0, 0);
     if (!read && (!s_save.unreadable[0].empty() || !s_save.unreadable[1].empty())) {
       // Starting over: the damaged files go aside now, so that what the
       // player is told holds, and nothing of them is lost to a later save.

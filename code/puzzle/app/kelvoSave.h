@@ -51,22 +51,24 @@ int kelvoGetLastReadSaveGeneration();
 // naming the last good one). True when the save is on its way or written;
 // before initialisation there is nothing to write and it answers true at once.
 // False when it could not be handed over (the player is told, once per run,
-// why), or when both slots hold saves of a newer version, which are never
-// written over. A slot with a newer version's save is passed by: the save goes
-// to the other slot.
+// why), or when neither slot may be written in this run (saves of a newer
+// version, saves that could not be read at start). A slot holding either is
+// passed by: the save goes to the other slot.
 bool kelvoSaveState();
 // Blocks until every save on its way and its slot file are written. True when
 // the last save made its way to disk.
 bool kelvoWaitForSave();
 // Reads the saved state at start: the newest whole copy of the two slots (by
 // generation; the slot file decides between equals), the other slot, the
-// older file. True when one was read. A slot that cannot be read is kept
-// aside under a ".bad" name before the first save over it, or at once when
-// nothing could be read and the game starts over. A slot holding a newer
-// version's save is neither read nor written in this run. Temporary files
-// that interrupted saves left in the folder are removed first. What the
-// player must know (saves kept aside, a newer version's saves) is told
-// through the save notices.
+// older file. True when one was read. A slot whose content is damaged or no
+// save is kept aside under a ".bad" name before the first save over it, or at
+// once when nothing could be read and the game starts over. A slot holding a
+// newer version's save is neither read nor written in this run, and neither
+// is one that is there but could not be read (permission, I/O): when nothing
+// else could be read either, nothing at all is saved in this run and nothing
+// is kept aside. Temporary files that interrupted saves left in the folder
+// are removed first. What the player must know (saves kept aside, saves out
+// of reach, a newer version's saves) is told through the save notices.
 bool kelvoLoadState();
 bool kelvoLoadStateFile(const char* stem, const char* extension, int version, int slot);
 // The slot last written, 0 or 1; 0 when there is no usable slot file.

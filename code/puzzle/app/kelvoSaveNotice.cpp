@@ -77,6 +77,10 @@ const char* kelvoSaveNoticeText(int kind) {
       return strGet(KELVO_TEXT_NEWER_SAVES_ONLY);
     case KELVO_NOTICE_SAVES_UNREADABLE:
       return strGet(s_notice.error[kind] ? KELVO_TEXT_SAVES_UNREADABLE_LEFT : KELVO_TEXT_SAVES_UNREADABLE);
+    case KELVO_NOTICE_SAVES_OUT_OF_REACH:
+      return strGet(KELVO_TEXT_SAVES_OUT_OF_REACH);
+    case KELVO_NOTICE_SAVE_OUT_OF_REACH:
+      return strGet(KELVO_TEXT_SAVE_OUT_OF_REACH);
     case KELVO_NOTICE_SAVE_FAILED:
       return strFormat(strGet(KELVO_TEXT_SAVE_FAILED), "s", strGet(kelvoSaveNoticeReasonText(s_notice.error[kind])));
     default:

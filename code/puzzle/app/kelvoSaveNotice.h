@@ -1,6 +1,8 @@
 // Notices that tell the player when progress is not being kept: a save that
-// failed, saves that could not be read and were kept aside, and saves of a
-// newer version that this one leaves alone. Each kind is told once per run of
+// failed, saves whose content is damaged and were kept aside, saves that are
+// there but could not be read at all (a folder or file the player may not
+// read, a disk error), and saves of a newer version that this one leaves
+// alone. Each kind is told once per run of
 // the program, in a popup with one button, at the first calm moment on a menu
 // page (never over the loading screens, a level in play, a story scene or a
 // page transition, and never in place of another open overlay). A save that
@@ -12,6 +14,8 @@ enum {
   KELVO_NOTICE_NEWER_SAVE,            // a newer version's save is kept; this version saves beside it
   KELVO_NOTICE_NEWER_SAVES_ONLY,      // both slots hold a newer version's saves: nothing can be saved
   KELVO_NOTICE_SAVES_UNREADABLE,      // nothing could be read; the damaged files were kept aside
+  KELVO_NOTICE_SAVES_OUT_OF_REACH,    // saves there could not be read: a fresh start, nothing saved in this run
+  KELVO_NOTICE_SAVE_OUT_OF_REACH,     // one save could not be read: play goes on from another, that one is left
   KELVO_NOTICE_SAVE_FAILED,           // a save did not reach the disk
   KELVO_NOTICE_NUM,
 };
@@ -26,6 +30,8 @@ enum {
 #define KELVO_TEXT_NEWER_SAVE 1391
 #define KELVO_TEXT_NEWER_SAVES_ONLY 1392
 #define KELVO_TEXT_SAVES_UNREADABLE_LEFT 1393  // the damaged files could not be renamed
+#define KELVO_TEXT_SAVES_OUT_OF_REACH 1437
+#define KELVO_TEXT_SAVE_OUT_OF_REACH 1438
 
 // Asks for a notice of that kind; error (an errno value) says why a save
 // failed, or why damaged saves could not be kept aside under other names. A

@@ -171,6 +171,11 @@ struct kelvoState {
   // starting over from the menu; only the zeroed record of a new process
   // starts without them.
   int newerLocalSaves;
+  // Slots whose save was there but could not be read at start (permission,
+  // I/O), bit s for slot s, and both when nothing could be read: they are
+  // never written over in this run, so that the saves are still there once
+  // the player can reach them again. Kept as newerLocalSaves is.
+  int unreadLocalSaves;
   bool achievementsCompensated;
   bool scoresSubmitted;
   bool controllerDialogShown;

@@ -3,6 +3,7 @@
 // sits with the storage queues so that the buffer itself needs no service above
 // the utilities.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,16 +80,22 @@ bool serialiseBuffer::saveToFile(const char* path, void (*finished)(int id)) {
 
 bool serialiseBuffer::saveToCloud(const char* path) { return saveThrough(true, path, nullptr); }
 
-bool serialiseBuffer::loadFromFile(const char* path) {
+bool serialiseBuffer::loadFromFile(const char* path, int* readError) {
   storageQueue* queue = localStorageGetManager();
   int id = queue->requestLoad(path, maxBufferLength_, STORAGE_FLAG_RETRY, nullptr);
-  if (id == 0) return false;
+  // No request to be had: the file was not read, whatever it holds.
+  int error = EAGAIN;
   bool ok = false;
-  if (queue->requestHasSucceeded(id)) {
+  if (id != 0 && queue->requestHasSucceeded(id)) {
+    error = 0;
     ok = loadFromString(queue->getDataPtr(id));
-  } else if (!queue->requestFinished(id)) {
+  } else if (id != 0 && !queue->requestFinished(id)) {
     engineLog("Serialise - load of %s did not finish at once\n", path);
+  } else if (id != 0) {
+    error = queue->getRequest(id)->error;
+    if (error == 0) error = EIO;
   }
   queue->removeRequest(id);
+  if (readError) *readError = error;
   return ok;
 }

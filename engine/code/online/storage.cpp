@@ -331,30 +331,53 @@ void storageQueue::clear() { pending.clear(); }
 
 // ---- localStorageManager ------------------------------------------------------
 
-// Reads the whole file into the request; false when it is missing, larger than
-// the request's capacity, or cannot be read completely.
+// Reads the whole file into the request; false, with the reason in the
+// request's error, when it is missing, larger than the request's capacity,
+// or cannot be read completely.
 static bool localStorageLoad(storageRequest* request) {
+  request->error = 0;
   FILE* fp = fopen(request->filename.c_str(), "rb");
-  if (!fp) return false;
+  if (!fp) {
+    request->error = errno ? errno : EIO;
+    if (request->error != ENOENT) {
+      engineLog("localStorageManager load %s failed (%s)\n", request->filename.c_str(), strerror(request->error));
+    }
+    return false;
+  }
+  // A folder opens for reading, and seeking in one gives no length of a file.
+  struct stat st;
+  int error = fstat(fileno(fp), &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
   long length = -1;
-  if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
-  engineLog("localStorageManager load %s, length %d\n", request->filename.c_str(),
-            (int)(length > INT_MAX ? INT_MAX : length));
-  if (length < 0 || !request->data || length > request->capacity) {
+  if (!error) {
+    if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
+    if (length < 0) error = errno ? errno : EIO;
+  }
+  if (!error) {
+    engineLog("localStorageManager load %s, length %d\n", request->filename.c_str(),
+              (int)(length > INT_MAX ? INT_MAX : length));
+    if (!request->data) error = ENOMEM;
+    else if (length > request->capacity) error = EFBIG;
+  }
+  if (error) {
     fclose(fp);
+    request->error = error;
+    engineLog("localStorageManager load %s failed (%s)\n", request->filename.c_str(), strerror(error));
     return false;
   }
   rewind(fp);
+  errno = 0;
   size_t got = length > 0 ? fread(request->data, 1, (size_t)length, fp) : 0;
-  // The extra read shows errors a zero length hides (a directory opens as one).
+  // The extra read shows errors a zero length hides.
   bool readOk = got == (size_t)length && !ferror(fp) && !(fgetc(fp) == EOF && ferror(fp));
+  error = errno ? errno : EIO;
   fclose(fp);
   if (!readOk) {
     // Never hand out a partly read file as if it were whole.
-    engineLog("localStorageManager load %s: read %d of %d bytes\n", request->filename.c_str(), (int)got,
-              (int)length);
+    engineLog("localStorageManager load %s: read %d of %d bytes (%s)\n", request->filename.c_str(), (int)got,
+              (int)length, strerror(error));
     request->data[0] = 0;
     request->dataLength = 0;
+    request->error = error;
     return false;
   }
   request->data[length] = 0;
@@ -733,7 +756,11 @@ bool localStorageManager::loadNewest(storageRequest* request) {
   if (!found) return localStorageLoad(request);
   engineLog("localStorageManager load %s, length %d (not yet on disk)\n", request->filename.c_str(),
             (int)bytes.size());
-  if (!request->data || bytes.size() > (size_t)request->capacity) return false;
+  if (!request->data || bytes.size() > (size_t)request->capacity) {
+    request->error = request->data ? EFBIG : ENOMEM;
+    return false;
+  }
+  request->error = 0;
   memcpy(request->data, bytes.data(), bytes.size());
   request->data[bytes.size()] = 0;
   request->dataLength = (int)bytes.size();

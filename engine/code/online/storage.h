@@ -52,7 +52,13 @@ class storageRequest {
   storageEncoder encode;  // null: data is written as it is
   int numRetries;
   float timeInQueue;     // seconds spent running, in base time steps
-  int error;             // why a save failed (an errno value), 0 when it did not or nobody knows
+  // Why the request failed, as an errno value; 0 when it did not or nobody
+  // knows. A load tells a file that is not there (ENOENT, ENOTDIR) and one
+  // larger than the request can hold (EFBIG) from one that is there but
+  // could not be read (any other value: permission, I/O, a folder of that
+  // name), so that a caller never takes a file it could not read for one
+  // whose content is wrong.
+  int error;
 
   storageRequest();
   ~storageRequest();

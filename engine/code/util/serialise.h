@@ -112,7 +112,12 @@ class serialiseBuffer {
 
   // ---- text transfer --------------------------------------------------------
   bool loadFromString(const char* text);
-  bool loadFromFile(const char* path);
+  // Reads a stored text from a file through the local storage manager. With
+  // readError, also tells why a false result came: 0 when the file was read
+  // but holds no stored text this buffer takes, else an errno value from the
+  // storage request (ENOENT: no such file; EFBIG: larger than the buffer;
+  // anything else: there, but it could not be read).
+  bool loadFromFile(const char* path, int* readError = nullptr);
   // The text a storage writer is given. With encodeLater, a keyed compressed
   // buffer gives its text up to the zeros after it and returns true: the writer
   // turns it into the stored form with serialiseEncodeStored on its own thread.
