@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "fx/rubReveal.h"
+#include "puzzle/app/kelvoNews.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesCredits.h"
@@ -248,7 +249,7 @@ TEST(Credits, TheMainMenuCreditsATranslatorOnlyInATranslation) {
     textFitRecorder recorder;
     d.step(1);
     ASSERT_EQ(uiGetCurrentPage(), KELVO_PAGE_MAINMENU);
-    const std::string credit = strGet(1368);
+    const std::string credit = strGet(KELVO_STRING_TRANSLATION_CREDIT);
     int shown = 0;
     for (const textFitPrint& p : recorder.prints())
       shown += p.page == KELVO_PAGE_MAINMENU && p.text.find(credit) != std::string::npos;
@@ -292,7 +293,7 @@ TEST_F(CreditsAndAmbient, CreditTextsComeThroughWholeAndTurnsAndGlowFollowTheirC
     EXPECT_NE(both.find(strGet(82)), std::string::npos);
     EXPECT_NE(both.find(strGet(85)), std::string::npos);
     EXPECT_EQ(countOf(none, "^11"), 3);
-    EXPECT_NE(kelvoCreditsTranslationText().find(strGet(1368)), std::string::npos);
+    EXPECT_NE(kelvoCreditsTranslationText().find(strGet(KELVO_STRING_TRANSLATION_CREDIT)), std::string::npos);
   }
 
   // Ray turns move at their own speeds and stay in [0, 1); the fourth runs
