@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "fx/particle.h"
 #include "fx/rubReveal.h"
+#include "puzzle/app/kelvoNews.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesCredits.h"
@@ -143,6 +144,51 @@ TEST(Credits, ScrollsByItselfAndStaysWithinItsRange) {
   EXPECT_LT(mainPage()->scrollPos, 0.5f * mainPage()->scrollMax);
 }
 
+// Wherever the list has rolled to, none of its lines shows under the back
+// button, the thanks for playing close it, and the library names keep to one
+// line where one line holds them. On a 4:3 and a large screen, in English,
+// French (the widest lines) and the two languages whose library names are
+// joined by ideographic commas, the list is rolled through its whole range in
+// steps shorter than a line: a line passing the button at any position
+// overlaps it in one of the two frames drawn either side of that position.
+TEST(Credits, NoLineShowsUnderTheBackButtonAnywhereInTheList) {
+  struct shape {
+    int width, height;
+  };
+  for (const shape& screen : {shape{1024, 768}, shape{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+    e2eDriver d;
+    e2eOptions options;
+    options.width = screen.width;
+    options.height = screen.height;
+    options.fullscreen = true;
+    ASSERT_TRUE(d.start(options));
+    openCredits(d);
+    ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"));
+    for (const char* language : {"english", "french", "japanese", "chinese"}) {
+      SCOPED_TRACE(language);
+      bool switched = false;
+      d.inFrame([&] { switched = kelvoSwitchLanguage(langGetFromName(language)); });
+      ASSERT_TRUE(switched);
+      d.step(1);
+      const float end = mainPage()->scrollMax;
+      // A third of a line's step, less than the glide adds in a frame.
+      const float stride = 9.0f * uiGetScale();
+      int frames = 0;
+      std::string failures;
+      for (float at = 0.0f; at < end && failures.empty(); at += stride, ++frames) {
+        textFitRecorder recorder;
+        d.inFrame([at] { uiSetScrollPos(at); });
+        failures = textFitFailures(recorder.prints(), KELVO_PAGE_CREDITS, textFitCurrentLimits());
+        if (!failures.empty()) failures = "at " + std::to_string(at) + " of " + std::to_string(end) + ":\n" + failures;
+      }
+      EXPECT_EQ(failures, "");
+      EXPECT_GT(frames, 50);
+    }
+    EXPECT_EQ(d.stop(), 0);
+  }
+}
+
 // Back leads to the main menu from every road into the credits: the main
 // menu's Information button and the end of the chapter pack.
 TEST(Credits, BackLeadsToTheMainMenuFromEveryRoad) {
@@ -203,7 +249,7 @@ TEST(Credits, TheMainMenuCreditsATranslatorOnlyInATranslation) {
     textFitRecorder recorder;
     d.step(1);
     ASSERT_EQ(uiGetCurrentPage(), KELVO_PAGE_MAINMENU);
-    const std::string credit = strGet(1368);
+    const std::string credit = strGet(KELVO_STRING_TRANSLATION_CREDIT);
     int shown = 0;
     for (const textFitPrint& p : recorder.prints())
       shown += p.page == KELVO_PAGE_MAINMENU && p.text.find(credit) != std::string::npos;
@@ -247,7 +293,7 @@ TEST_F(CreditsAndAmbient, CreditTextsComeThroughWholeAndTurnsAndGlowFollowTheirC
     EXPECT_NE(both.find(strGet(82)), std::string::npos);
     EXPECT_NE(both.find(strGet(85)), std::string::npos);
     EXPECT_EQ(countOf(none, "^11"), 3);
-    EXPECT_NE(kelvoCreditsTranslationText().find(strGet(1368)), std::string::npos);
+    EXPECT_NE(kelvoCreditsTranslationText().find(strGet(KELVO_STRING_TRANSLATION_CREDIT)), std::string::npos);
   }
 
   // Ray turns move at their own speeds and stay in [0, 1); the fourth runs

@@ -10,12 +10,15 @@
 #include "fx/particle.h"
 #include "fx/rubReveal.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesReveal.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "textfit.h"
 #include "ui/ui.h"
+#include "ui/uibutton.h"
+#include "util/lang.h"
 
 namespace {
 
@@ -140,6 +143,75 @@ TEST_P(CreditsScreenShots, EveryLineInsideTheScreen) {
   const textFitLimits limits = textFitCurrentLimits();
   EXPECT_EQ(textFitFailures(recorder.prints(), KELVO_PAGE_CREDITS, limits), "");
   EXPECT_EQ(textFitMissing(recorder.prints(), KELVO_PAGE_CREDITS, textFitExpectedTexts(KELVO_PAGE_CREDITS)), "");
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// The credits' widest line, the one naming the libraries, as laid out in the
+// frame just recorded.
+bool libraryLine(const textFitRecorder& recorder, vec4* out) {
+  for (const textFitPrint& p : recorder.prints()) {
+    if (p.page != KELVO_PAGE_CREDITS) continue;
+    for (const textFitLine& line : p.lines) {
+      if (line.text.find("PhysicsFS") == std::string::npos) continue;
+      *out = line.bounds;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The library line passing the back button, in English, in French and in the
+// two languages whose fonts draw it from their own glyphs: just below the
+// button, level with it and leaving past its top. Wherever it is, none of its
+// words shows under the button or any other control of the header.
+TEST_P(CreditsScreenShots, TheWidestLinePassesTheBackButtonClear) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  const screenShape& shape = GetParam();
+  e2eDriver d;
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  options.width = shape.width;
+  options.height = shape.height;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU));
+  d.inFrame([] { uiEnterPage(KELVO_PAGE_CREDITS, false); });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS));
+  ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"));
+  const uiButton* back = uiFindButton(KELVO_BACK_BUTTON);
+  ASSERT_NE(back, nullptr);
+  const vec4 button = uiButtonGetDrawRect(back);
+  struct place {
+    const char* name;
+    float lineTop;  // where the line's top is brought, from the button's rect
+  };
+  const float buttonH = button.w - button.y;
+  const place places[] = {{"below", button.w + 0.1f * buttonH},
+                          {"level", 0.5f * (button.y + button.w) - 0.3f * buttonH},
+                          {"leaving", button.y - 0.5f * buttonH}};
+  for (const char* language : {"english", "french", "japanese", "chinese"}) {
+    SCOPED_TRACE(language);
+    bool switched = false;
+    d.inFrame([&] { switched = kelvoSwitchLanguage(langGetFromName(language)); });
+    ASSERT_TRUE(switched);
+    for (const place& at : places) {
+      SCOPED_TRACE(at.name);
+      textFitRecorder recorder;
+      d.step(1);
+      vec4 line;
+      ASSERT_TRUE(libraryLine(recorder, &line));
+      const float move = line.y - at.lineTop;
+      d.inFrame([move] { uiSetScrollPos(uiGetScrollPos() + move); });
+      recorder.clear();
+      e2eImage shot = d.screenshot(std::string(language) + "_library_" + at.name);
+      ASSERT_FALSE(shot.empty());
+      if (shot.width != shape.width || shot.height != shape.height)
+        GTEST_SKIP() << "the run came up at " << shot.width << "x" << shot.height;
+      ASSERT_TRUE(libraryLine(recorder, &line));
+      EXPECT_NEAR(line.y, at.lineTop, 0.25f * buttonH);
+      EXPECT_EQ(textFitFailures(recorder.prints(), KELVO_PAGE_CREDITS, textFitCurrentLimits()), "");
+    }
+  }
   EXPECT_EQ(d.stop(), 0);
 }
 

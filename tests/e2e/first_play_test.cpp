@@ -204,7 +204,7 @@ TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
   ASSERT_TRUE(d.startOnMainMenu());
   d.tapKey(E2E_KEY_ESCAPE);
   ASSERT_TRUE(d.waitUntil([] { return uiPopupIsOpen(); }, 5, "the quit popup"));
-  EXPECT_STREQ(g_uiPopup.text, "Quit Jubix Kelvo?");
+  EXPECT_STREQ(g_uiPopup.text, "Quit Jubix\xc2\xa0Kelvo?");
   ASSERT_TRUE(d.waitPage(UI_POPUP_PAGE_ID, 3));
   ASSERT_TRUE(d.click(1));
   d.stepSeconds(1.0f);

@@ -131,8 +131,8 @@ TEST_P(LangPagesShots, MainMenuPauseAndLevelComplete) {
   EXPECT_NE(d.log().find(std::string("User Language = ") + GetParam().language), std::string::npos);
 
   // Page 7: the menu's buttons are pictures; its words are the player's
-  // default name beside them and the translators' line along the bottom, and
-  // those are not the English ones.
+  // default name along the top, beside the quit button, and the translators'
+  // line along the bottom, and those are not the English ones.
   e2eImage menu = d.screenshot("page7_mainmenu");
   ASSERT_FALSE(menu.empty());
   // The private X server now and then comes up at another test's size when
@@ -147,7 +147,7 @@ TEST_P(LangPagesShots, MainMenuPauseAndLevelComplete) {
     float x = 0, y = 0;
     EXPECT_TRUE(d.buttonCentre(id, &x, &y)) << id;
   }
-  EXPECT_GT(differingPixels(menu, *englishMenu, 0.1f, 0.68f, 0.25f, 0.82f), 150) << "the player's name";
+  EXPECT_GT(differingPixels(menu, *englishMenu, 0.07f, 0.0f, 0.3f, 0.08f), 150) << "the player's name";
   EXPECT_GT(differingPixels(menu, *englishMenu, 0.0f, 0.88f, 0.75f, 1.0f), 1000) << "the translators' line";
 
   // Into a level of the last tier; the other panes finished, so it solves the stage.

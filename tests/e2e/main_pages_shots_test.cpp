@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "e2edriver.h"
@@ -14,7 +15,9 @@
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/rules/kelvoState.h"
+#include "textfit.h"
 #include "ui/ui.h"
+#include "util/str_util.h"
 
 namespace {
 
@@ -25,6 +28,9 @@ struct shotSize {
 std::string sizeName(const ::testing::TestParamInfo<shotSize>& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
+
+// The first profile's name.
+const int STRING_PLAYER_1 = 102;
 
 float brightness(const float c[3]) { return (c[0] + c[1] + c[2]) / 3.0f; }
 
@@ -107,5 +113,86 @@ TEST_P(MainPagesShots, FadeAndMainMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainPagesShots, ::testing::Values(shotSize{1280, 720}, shotSize{1024, 768}),
                          sizeName);
+
+struct badgeCase {
+  int width, height;
+  const char* locale;
+};
+
+std::string badgeCaseName(const ::testing::TestParamInfo<badgeCase>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" + info.param.locale;
+}
+
+// The share of a picture's pixels inside a rectangle (in pixels) that stand
+// out of a plain night sky: brighter than its darkest blues and glows, as the
+// scenery's stones, the hills' crests, the logo and the buttons are. A star
+// or two take a few pixels.
+float artShare(const e2eImage& image, int x0, int y0, int x1, int y1) {
+  x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(image.width, x1), y1 = std::min(image.height, y1);
+  int art = 0, all = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = &image.rgb[((size_t)y * image.width + x) * 3];
+      art += (p[0] + p[1] + p[2]) / 3 > 100;
+      ++all;
+    }
+  }
+  return all ? (float)art / all : 1.0f;
+}
+
+class MainMenuBadgeShots : public ::testing::TestWithParam<badgeCase> {};
+
+// At the first start the main menu names the player for a few seconds, by a
+// picture and the name beside it. They stand where they read: with the two
+// left out, the place they take shows the plain night sky, none of the
+// scenery's ruins or any other art behind the name.
+TEST_P(MainMenuBadgeShots, ThePlayersNameStandsOnPlainSky) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  const badgeCase& c = GetParam();
+  e2eDriver d;
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  options.width = c.width;
+  options.height = c.height;
+  options.locale = c.locale;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10.0f));
+  // The menu's one-second fade over, the name still at its full strength.
+  d.stepSeconds(1.5f);
+  ASSERT_GT(g_kelvoState.profileBadgeTimer, 1.0f);
+  textFitRecorder recorder;
+  e2eImage with = d.screenshot("page7_player_name");
+  ASSERT_FALSE(with.empty());
+  if (with.width != c.width || with.height != c.height)
+    GTEST_SKIP() << "the run came up at " << with.width << "x" << with.height;
+  const std::string name = strGet(STRING_PLAYER_1);
+  vec4 text;
+  bool printed = false;
+  for (const textFitPrint& p : recorder.prints()) {
+    if (p.page != KELVO_PAGE_MAINMENU || p.text != name) continue;
+    text = p.bounds;
+    printed = true;
+  }
+  ASSERT_TRUE(printed) << name;
+  // The name and its picture, a square as tall as a line to the name's left.
+  const float s = uiGetScale(), toPixels = (float)c.height / g_engine.logicalHeight;
+  const int x0 = (int)((text.x - 45.0f * s) * toPixels), y0 = (int)((text.y - 4.0f * s) * toPixels);
+  const int x1 = (int)(text.z * toPixels), y1 = (int)(std::max(text.w, text.y + 31.0f * s) * toPixels);
+
+  d.inFrame([] { g_kelvoState.profileBadgeTimer = 0.0f; });
+  e2eImage without = d.screenshot("page7_without_player_name");
+  ASSERT_FALSE(without.empty());
+  // The name was drawn there, and what it stood on is plain sky.
+  EXPECT_GT(artShare(with, x0, y0, x1, y1), 0.05f);
+  EXPECT_LT(artShare(without, x0, y0, x1, y1), 0.02f)
+      << "\"" << name << "\" over (" << x0 << ", " << y0 << ")-(" << x1 << ", " << y1 << ") px";
+  EXPECT_EQ(d.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstStart, MainMenuBadgeShots,
+                         ::testing::Values(badgeCase{1280, 720, "en_US"}, badgeCase{1024, 768, "en_US"},
+                                           badgeCase{1280, 720, "fr_FR"}, badgeCase{1024, 768, "fr_FR"}),
+                         badgeCaseName);
 
 }  // namespace

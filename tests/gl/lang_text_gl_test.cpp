@@ -260,11 +260,58 @@ TEST_P(MixedScriptText, OwnLettersStandAsTallAsTheLatinCapitalsBesideThem) {
   SDL_GL_SwapWindow(window);
 }
 
+// The credits name the libraries in Latin letters, under a heading in the
+// language's own script and above its thanks. The names must not read larger
+// than those lines: as the language's font lays them out, their capitals stand
+// no taller than four fifths of the ideographs around them, about the
+// proportion its typeface's makers drew the two scripts in (capitals as tall as
+// the ideographs made the whole line look a size larger).
+class LibraryLineText : public LanguageText {};
+
+TEST_P(LibraryLineText, LibraryNamesStandNoLargerThanTheLinesAroundThem) {
+  const int language = langGetFromName(GetParam());
+  ASSERT_GE(language, 0);
+  ASSERT_TRUE(loadLanguageFont(&font, language, TEXT_HEIGHT));
+  const std::string credit = strGet(51, language);
+  const size_t heading = credit.find('\n');
+  ASSERT_NE(heading, std::string::npos) << credit;
+  // The height a character is laid out at, from its glyph.
+  auto drawnHeight = [&](unsigned cp) {
+    const SCharDescr* glyph = font.GetChar((int)cp);
+    return glyph ? glyph->height * font.glyphScale : 0.0f;
+  };
+  auto meanHeight = [&](const std::string& text, bool (*counts)(unsigned)) {
+    float sum = 0;
+    int n = 0;
+    for (const char* p = text.c_str(); *p;) {
+      int count = 0;
+      const int cp = decodeUTF8(p, &count);
+      if (count <= 0) break;
+      p += count;
+      if (cp < 0 || !counts((unsigned)cp)) continue;
+      sum += drawnHeight((unsigned)cp);
+      ++n;
+    }
+    return n ? sum / n : 0.0f;
+  };
+  const float capitals = meanHeight(credit.substr(heading + 1), [](unsigned cp) { return cp >= 'A' && cp <= 'Z'; });
+  const std::string around = credit.substr(0, heading) + strGet(52, language);
+  const float ideographs = meanHeight(around, [](unsigned cp) { return cp >= 0x4E00 && cp <= 0x9FFF; });
+  ASSERT_GT(capitals, 0.0f) << credit;
+  ASSERT_GT(ideographs, 0.0f) << around;
+  EXPECT_LE(capitals, 0.8f * ideographs) << "the library names' capitals " << capitals << " high beside ideographs "
+                                         << ideographs << " high in \"" << around << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageText,
                          ::testing::Values("english", "french", "german", "italian", "spanish", "polish",
                                            "portuguese", "chinese", "korean", "taiwanese", "japanese"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Languages, MixedScriptText, ::testing::Values("chinese", "korean", "taiwanese", "japanese"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The languages whose credit lines around the library names hold ideographs.
+INSTANTIATE_TEST_SUITE_P(Languages, LibraryLineText, ::testing::Values("chinese", "taiwanese", "japanese"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -39,14 +39,22 @@ namespace {
 
 // Room for the rounding of sums of glyph advances, in logical units.
 const float FIT_EPSILON = 0.5f;
+// The credits' library names, under their heading, and the thanks for playing.
+const int STRING_LIBRARIES = 51;
+const int STRING_THANKS = 52;
 const int WALK_TIER = 29;
 const int WALK_STAGE = 88;
 
 void observe(const fontPrintRecord& record, void* user) {
   if (record.alpha < 0.02f || !record.text || !record.text[0]) return;
   auto* prints = static_cast<std::vector<textFitPrint>*>(user);
+  std::vector<textFitLine> lines;
+  for (int i = 0; i < record.numLines; ++i) {
+    const fontPrintLine& l = record.lines[i];
+    lines.push_back({std::string(record.text + l.start, record.text + l.end), l.bounds});
+  }
   prints->push_back({uiThisPageID(), record.text, record.bounds, record.hasBox, record.box, record.height,
-                     record.requestedHeight, record.missingGlyphs});
+                     record.requestedHeight, record.missingGlyphs, std::move(lines), record.clip});
 }
 
 bool inside(const vec4& inner, const vec4& outer) {
@@ -63,6 +71,10 @@ bool overlaps(const vec4& a, const vec4& b) { return a.x < b.z && b.x < a.z && a
 // Apart, or touching by no more than the rounding of the measures.
 bool clear(const vec4& a, const vec4& b) {
   return !overlaps(vec4(a.x + FIT_EPSILON, a.y + FIT_EPSILON, a.z - FIT_EPSILON, a.w - FIT_EPSILON), b);
+}
+
+vec4 clipped(const vec4& r, const vec4& clip) {
+  return vec4(std::max(r.x, clip.x), std::max(r.y, clip.y), std::min(r.z, clip.z), std::min(r.w, clip.w));
 }
 
 bool sameRect(const vec4& a, const vec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
@@ -83,16 +95,17 @@ std::string rectText(const vec4& r) {
 }
 
 // The credits' text blocks in the current language, in the order they scroll
-// past: the counts under the packs' logos, the translator's credit, the credits
-// and the maker's links.
+// past: the counts under the packs' logos, the translator's credit, the credits,
+// the maker's links and the thanks.
 std::vector<std::string> creditsListTexts() {
   std::vector<std::string> texts;
   const bool first = kelvoIsContentPackAvailable(0), second = kelvoIsContentPackAvailable(1);
   if (first) texts.push_back(kelvoCreditsCountLine(0));
   if (second) texts.push_back(kelvoCreditsCountLine(1));
-  if (strGetLanguage() != 0) texts.push_back(kelvoCreditsTranslationText());
+  if (kelvoTranslationCredited()) texts.push_back(kelvoCreditsTranslationText());
   texts.push_back(kelvoCreditsMainText(first || second, second));
   if (kelvoMakerLinksEnabled()) texts.push_back(kelvoCreditsLinksText());
+  texts.push_back(kelvoCreditsClosingText());
   return texts;
 }
 
@@ -115,7 +128,9 @@ textFitLimits textFitCurrentLimits() {
     const uiButton* b = page->buttons[i];
     if (!b || (b->state & UIBUTTON_STATE_SHOWN) != UIBUTTON_STATE_SHOWN) continue;
     const vec4 r = uiButtonGetDrawRect(b);
-    if (r.z > r.x && r.w > r.y && overlaps(r, limits.headerBand)) limits.headerButtons.push_back(r);
+    if (!(r.z > r.x && r.w > r.y)) continue;
+    limits.buttons.push_back(r);
+    if (overlaps(r, limits.headerBand)) limits.headerButtons.push_back(r);
   }
   return limits;
 }
@@ -163,6 +178,68 @@ void ownFailures(const textFitPrint& p, const textFitLimits& limits, const std::
     out << what << " shrank to " << p.height * limits.pixelsPerUnit << " px (asked " << p.requested << ")\n";
 }
 
+// The game's name is one name: no wrap puts its two words on two lines.
+void nameBreakFailures(const textFitPrint& p, std::ostringstream& out) {
+  const std::string first = "Jubix", last = "Kelvo";
+  for (size_t i = 0; i + 1 < p.lines.size(); ++i) {
+    const std::string& line = p.lines[i].text;
+    const size_t end = line.find_last_not_of(" \xc2\xa0");
+    const bool endsFirst = end != std::string::npos && end + 1 >= first.size() &&
+                           line.compare(end + 1 - first.size(), first.size(), first) == 0;
+    const std::string& next = p.lines[i + 1].text;
+    const size_t start = next.find_first_not_of(" \xc2\xa0");
+    if (endsFirst && start != std::string::npos && next.compare(start, last.size(), last) == 0)
+      out << "\"" << p.text << "\" breaks the game's name between \"" << line << "\" and \"" << next << "\"\n";
+  }
+}
+
+// The credits' library names (the credit after its heading line) on one line
+// wherever one line of the credits' column holds them.
+void libraryNamesFailures(const textFitPrint& p, std::ostringstream& out) {
+  const std::string credit = strGet(STRING_LIBRARIES);
+  const size_t heading = credit.find('\n');
+  if (heading == std::string::npos || p.text.find(credit) == std::string::npos || !p.hasBox) return;
+  std::string names;
+  for (char c : credit.substr(heading + 1))
+    if (c != '\n') names += c;
+  CFont* font = uiGetFont(0);
+  if (!font) return;
+  const float asked = fontHeight(font);
+  fontSetHeight(font, p.height);
+  const float width = fontTextWidth(font, names.c_str());
+  fontSetHeight(font, asked);
+  if (width > p.box.z - p.box.x) return;
+  for (const textFitLine& line : p.lines)
+    if (line.text.find(names) != std::string::npos) return;
+  out << "the library names \"" << names << "\" (" << width << " wide) break where the column ("
+      << p.box.z - p.box.x << " wide) holds them on one line\n";
+}
+
+// The thanks for playing close the credits: no line of text below them. Each
+// drawing of the list prints its blocks in order, the thanks last, so the
+// lines since the last thanks are those of the same drawing.
+std::string creditsEndFailures(const std::vector<textFitPrint>& prints) {
+  const std::vector<std::string> list = creditsListTexts();
+  const std::string closing = kelvoCreditsClosingText(), thanks = strGet(STRING_THANKS);
+  std::ostringstream out;
+  std::vector<const textFitLine*> drawn;
+  for (const textFitPrint& p : prints) {
+    if (p.page != KELVO_PAGE_CREDITS || std::find(list.begin(), list.end(), p.text) == list.end()) continue;
+    for (const textFitLine& line : p.lines) {
+      const bool blank = line.text.find_first_not_of(" ") == std::string::npos || line.text == "^11";
+      if (!blank) drawn.push_back(&line);
+    }
+    if (p.text != closing) continue;
+    const textFitLine* lowest = nullptr;
+    for (const textFitLine* line : drawn)
+      if (!lowest || line->bounds.y > lowest->bounds.y) lowest = line;
+    if (lowest && lowest->text != thanks)
+      out << "the credits end with \"" << lowest->text << "\", not \"" << thanks << "\"\n";
+    drawn.clear();
+  }
+  return out.str();
+}
+
 }  // namespace
 
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits) {
@@ -178,13 +255,28 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
       if (p.bounds.x < -FIT_EPSILON || p.bounds.z > limits.screenW + FIT_EPSILON)
         out << what << " runs off the screen's side\n";
       ownFailures(p, limits, what, out);
+      // What shows of each line, through the scissor, keeps clear of the
+      // page's controls: none of its words passes under the back button.
+      for (const textFitLine& line : p.lines) {
+        const vec4 shown = clipped(line.bounds, p.clip);
+        if (!(shown.z > shown.x && shown.w > shown.y)) continue;
+        for (const vec4& control : limits.buttons) {
+          if (!clear(shown, control))
+            out << "the line \"" << line.text << "\" shows at " << rectText(shown) << " under the control at "
+                << rectText(control) << "\n";
+        }
+      }
+      libraryNamesFailures(p, out);
+      nameBreakFailures(p, out);
       continue;
     }
     if (!seen(p, page, screen)) continue;
     if (!p.hasBox && inHeader(p, limits)) headerFailures(prints, p, page, screen, limits, out);
     if (!inside(p.bounds, screen)) out << what << " leaves the screen\n";
     ownFailures(p, limits, what, out);
+    nameBreakFailures(p, out);
   }
+  if (page == KELVO_PAGE_CREDITS) out << creditsEndFailures(prints);
   return out.str();
 }
 
@@ -556,8 +648,9 @@ void textFitShowCreditsEnd(e2eDriver& d, textFitRecorder& recorder) {
   recorder.clear();
   d.step(1);
   const std::vector<std::string> list = creditsListTexts();
-  // The credits' main block is the last but the maker's links, when they show.
-  const std::string& main = list[list.size() - (kelvoMakerLinksEnabled() ? 2 : 1)];
+  // The credits' main block comes before the maker's links, when they show,
+  // and the thanks that close the list.
+  const std::string& main = list[list.size() - (kelvoMakerLinksEnabled() ? 3 : 2)];
   for (const textFitPrint& p : recorder.prints()) {
     if (p.page != KELVO_PAGE_CREDITS || p.text != main) continue;
     // The divider and the spacing that close the block go below the edge.

@@ -15,6 +15,11 @@
 
 class e2eDriver;
 
+struct textFitLine {
+  std::string text;
+  vec4 bounds;
+};
+
 struct textFitPrint {
   int page;  // the page whose drawing printed it
   std::string text;
@@ -24,6 +29,8 @@ struct textFitPrint {
   float height;     // printed at
   float requested;  // asked for before fitting
   int missingGlyphs;
+  std::vector<textFitLine> lines;  // as laid out, top first
+  vec4 clip;                       // the scissor it is drawn through
 };
 
 // Collects every visible print while it lives.
@@ -47,6 +54,9 @@ struct textFitLimits {
   float headerLine = 0.0f;
   vec4 headerBand;
   std::vector<vec4> headerButtons;
+  // Every button shown on the page, wherever it is drawn (the credits' back
+  // button stands alone when the header is away).
+  std::vector<vec4> buttons;
   // The smallest line height, in window pixels, a fitted text may shrink to
   // and still be read.
   float minPixelHeight = 12.0f;
@@ -54,8 +64,12 @@ struct textFitLimits {
 
 // The prints of `page` that break a rule, one line each: cut by the screen's
 // edge (for the scrolling credits, its sides), outside their box, shrunk below
-// the readable size, or with characters the font cannot draw; a header text also when it leaves the header's band or
-// covers one of its buttons or another of its texts. Empty when all fit.
+// the readable size, with characters the font cannot draw, or wrapped inside
+// the game's name; a header text also when it leaves the header's band or
+// covers one of its buttons or another of its texts; a credits line also when
+// what shows of it passes under a button, when the library names break where
+// they fit one line, or when the thanks for playing are not the last line.
+// Empty when all fit.
 std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, const textFitLimits& limits);
 // The limits of the screen the game runs on now.
 textFitLimits textFitCurrentLimits();

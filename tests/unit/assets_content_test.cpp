@@ -540,6 +540,33 @@ TEST(AssetsLanguages, EveryTextPrintsWithItsLanguagesFont) {
   strUnSetup();
 }
 
+// The game's name is one name: wherever a text naming it wraps, in any
+// language, its two words stay on one line. The check asks the wrapper of the
+// language's own font where the piece of text that starts with the name ends.
+TEST(AssetsLanguages, TheGamesNameNeverBreaksAcrossLines) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  const std::string first = "Jubix", last = "Kelvo";
+  int named = 0;
+  for (int language : offeredLanguages()) {
+    loadedFont f;
+    ASSERT_TRUE(loadFont(textFontFiles(language).front().c_str(), &f));
+    for (int id = 1; id < g_stringTableNum; id++) {
+      const std::string text = strGet(id, language);
+      for (size_t at = text.find(first); at != std::string::npos; at = text.find(first, at + 1)) {
+        const size_t end = text.find(last, at);
+        ASSERT_NE(end, std::string::npos) << langGetName(language) << " string " << id << " \"" << text << "\"";
+        const int unbroken = f.font.FindWordBreak(text.c_str(), (int)at, (int)text.size());
+        EXPECT_GE(unbroken, (int)(end + last.size()))
+            << langGetName(language) << " string " << id << " may break after \"" << text.substr(at, unbroken - at)
+            << "\" in \"" << text << "\"";
+        ++named;
+      }
+    }
+  }
+  EXPECT_GT(named, 0);
+  strUnSetup();
+}
+
 // Texts laid out in boxes of a fixed size: popup buttons, the two-button
 // prompts and the level result panel. The value of a format is its widest
 // likely one.

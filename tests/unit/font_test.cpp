@@ -556,6 +556,10 @@ TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
       {one + two + three + open + four, 60, {one + two + three, open + four}, 60},
       // No break between a wide and a narrow character.
       {"ab" + one + "cd", 50, {"ab" + one + "c", "d"}, 50},
+      // After an ideographic comma a line may break whatever follows, so Latin
+      // names joined by such commas wrap name by name.
+      {"ab" + ideoComma + "cd" + ideoComma + "ef", 60, {"ab" + ideoComma, "cd" + ideoComma + "ef"}, 60},
+      {"ab" + ideoComma + "cd" + ideoComma + "ef", 100, {"ab" + ideoComma + "cd" + ideoComma + "ef"}, 100},
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -841,12 +845,22 @@ TEST_F(FontTest, CjkTextWrapsBetweenCharactersBeforeItShrinks) {
 struct printLog {
   std::vector<fontPrintRecord> records;
   std::vector<std::string> texts;
+  // Each print's lines (their text and bounds), kept past the call.
+  std::vector<std::vector<std::string>> lines;
+  std::vector<std::vector<vec4>> lineBounds;
 };
 
 void logPrint(const fontPrintRecord& record, void* user) {
   auto* log = static_cast<printLog*>(user);
   log->records.push_back(record);
   log->texts.push_back(record.text);
+  log->lines.emplace_back();
+  log->lineBounds.emplace_back();
+  for (int i = 0; i < record.numLines; ++i) {
+    const fontPrintLine& l = record.lines[i];
+    log->lines.back().emplace_back(record.text + l.start, record.text + l.end);
+    log->lineBounds.back().push_back(l.bounds);
+  }
 }
 
 TEST_F(FontTest, EveryPrintReportsItsBlockAndTheBoxItBelongsTo) {
@@ -871,6 +885,8 @@ TEST_F(FontTest, EveryPrintReportsItsBlockAndTheBoxItBelongsTo) {
   fontPrint(&font, 0, 0, "unseen", WHITE);
 
   ASSERT_EQ(log.texts, (std::vector<std::string>{"abcd", "abcd", "ab", "c"}));
+  ASSERT_EQ(log.lines.size(), log.records.size());
+  EXPECT_EQ(log.lines[0], (std::vector<std::string>{"abcd"}));
   const fontPrintRecord& free = log.records[0];
   EXPECT_FALSE(free.hasBox);
   EXPECT_TRUE(within(free.bounds, vec4(180, 95, 220, 105)) && within(vec4(180, 95, 220, 105), free.bounds));
@@ -886,6 +902,38 @@ TEST_F(FontTest, EveryPrintReportsItsBlockAndTheBoxItBelongsTo) {
   EXPECT_FLOAT_EQ(log.records[2].box.z, 150);
   EXPECT_FLOAT_EQ(log.records[2].requestedHeight, 12);
   EXPECT_FALSE(log.records[3].hasBox);
+}
+
+// A wrapped print reports each of its lines where it is laid out, with its
+// part of the text, and the scissor it is drawn through: what a reader sees of
+// a block that scrolls under a clip.
+TEST_F(FontTest, EveryPrintReportsItsLinesAndItsClip) {
+  CFont font;
+  makeFixed(&font);
+  printLog log;
+  fontSetPrintObserver(logPrint, &log);
+  font.SetAlign(1, 4);
+  rlSetScissorCoords(0, 120, 800, 600);
+  fontPrintWrapped(&font, 200, 100, 50, "ab cd ef\ng");
+  rlSetScissorCoords(0, 0, 800, 600);
+  font.SetAlign(0, 4);
+  fontPrint(&font, 10, 20, "one\ntwo", WHITE);
+  fontSetPrintObserver(nullptr, nullptr);
+
+  ASSERT_EQ(log.records.size(), 2u);
+  EXPECT_EQ(log.lines[0], (std::vector<std::string>{"ab cd", "ef", "g"}));
+  // Centred on x = 200, one line step (10) each, from the top down.
+  const std::vector<vec4> wrapped = {vec4(175, 100, 225, 110), vec4(190, 110, 210, 120), vec4(195, 120, 205, 130)};
+  ASSERT_EQ(log.lineBounds[0].size(), wrapped.size());
+  for (size_t i = 0; i < wrapped.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(within(log.lineBounds[0][i], wrapped[i]) && within(wrapped[i], log.lineBounds[0][i]));
+  }
+  EXPECT_FLOAT_EQ(log.records[0].clip.y, 120);
+  EXPECT_FLOAT_EQ(log.records[0].clip.w, 600);
+  EXPECT_EQ(log.lines[1], (std::vector<std::string>{"one", "two"}));
+  EXPECT_FLOAT_EQ(log.lineBounds[1][1].y, 30);
+  EXPECT_FLOAT_EQ(log.records[1].clip.y, 0);
 }
 
 }  // namespace

@@ -71,23 +71,6 @@ static const fontsCjkFace FONTS_CJK_FACES[] = {
     {"taiwanese", 3},
 };
 
-// The letters most of a language's text is written in, whose height the
-// Latin capitals among them match: kana for Japanese, Hangul for Korean, the
-// common ideographs for Chinese (all smaller than the ideograph "middle" the
-// line is sized by).
-struct fontsLetterSample {
-  const char* language;
-  const char* letters;  // UTF-8
-};
-static const fontsLetterSample FONTS_LETTER_SAMPLES[] = {
-    {"japanese",
-     "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん"
-     "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"},
-    {"korean", "가나다라마바사아자차카타파하한국어텍스트팀"},
-    {"chinese", "的一是不了人我在有他这大来上个国到说们为子和你地出道也时年得就那要下以生会自着去过家学对"},
-    {"taiwanese", "的一是不了人我在有他這大來上個國到說們為子和你地出道也時年得就那要下以生會自著去過家學對"},
-};
-
 // The renderer samples at (x + 0.5, y + 0.5), half a texel right of and below
 // each glyph's rectangle, so every glyph keeps this much empty space around it.
 static const int FONTS_GLYPH_SPACING = 2;
@@ -489,28 +472,6 @@ static double fontsSizeByInk(FT_Face face, unsigned sample, double ink) {
   return top * px;
 }
 
-// How tall a language's own letters are (the mean ink of its sample), as a
-// fraction of the ideograph "middle" of the same face; 1 for a language
-// without a sample.
-static double fontsLetterScale(FT_Face face, const char* language) {
-  const char* letters = nullptr;
-  for (const fontsLetterSample& sample : FONTS_LETTER_SAMPLES) {
-    if (strcmp(sample.language, language) == 0) letters = sample.letters;
-  }
-  if (!letters || FT_Load_Char(face, 0x4e2d, FT_LOAD_NO_SCALE) != 0 || face->glyph->metrics.height <= 0) return 1.0;
-  const double ideograph = (double)face->glyph->metrics.height;
-  std::set<unsigned> sample;
-  fontsCollectUtf8(letters, &sample);
-  double sum = 0;
-  int count = 0;
-  for (unsigned cp : sample) {
-    if (FT_Load_Char(face, cp, FT_LOAD_NO_SCALE) != 0 || face->glyph->metrics.height <= 0) continue;
-    sum += (double)face->glyph->metrics.height;
-    count++;
-  }
-  return count ? sum / count / ideograph : 1.0;
-}
-
 // Latin letters: ASCII and the Latin-1 and Latin Extended-A letters.
 static bool fontsIsLatinLetter(unsigned cp) {
   return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xc0 && cp <= 0x17f && cp != 0xd7 && cp != 0xf7);
@@ -522,22 +483,20 @@ static bool fontsIsLatinLetter(unsigned cp) {
 // ideograph as tall as the main fonts' capitals in the same asked height, but
 // never so tall that two lines touch; the digits among them (move counts,
 // coins) with capitals as tall as the ideographs, so numbers read as large as
-// in the other languages; the Latin letters (key names, names in a sentence,
-// English where a text has no translation) with capitals as tall as the
-// language's own letters (kana, Hangul, ideographs), so that neither script
-// looks smaller than the other in a line. The ideographs sit in the middle of
-// the line.
-static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face letters, FT_Face fallback,
-                                  const char* language, int lineHeight, float textScale, double latinCap,
-                                  fontsLayout* out) {
+// in the other languages. The Latin letters (key names, names in a sentence,
+// English where a text has no translation) come from the ideographs' face at
+// their size, in the proportion its makers drew the two scripts to each other:
+// with capitals as tall as the language's own letters, a line of Latin names
+// read a size larger than the lines around it. The ideographs sit in the
+// middle of the line.
+static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face fallback, int lineHeight,
+                                  float textScale, double latinCap, fontsLayout* out) {
   if (!(textScale > 0.0f)) return false;
   const double LINE_GAP = 0.1;  // of the line step, between two lines' ideographs
   const double onScreen = std::min(latinCap, (1.0 - LINE_GAP) * textScale);  // of the asked height
   const double ink = onScreen * lineHeight / textScale;                      // in texels
-  const double letterScale = fontsLetterScale(ideographs, language);
   const double top = fontsSizeByInk(ideographs, 0x4e2d, ink);  // the ideograph "middle"
-  if (top < 0 || fontsSizeByInk(others, 'H', ink) < 0 || fontsSizeByInk(letters, 'H', ink * letterScale) < 0)
-    return false;
+  if (top < 0 || fontsSizeByInk(others, 'H', ink) < 0) return false;
   if (fallback) FT_Set_Pixel_Sizes(fallback, 0, others->size->metrics.x_ppem);
   out->size = lineHeight;
   out->base = (int)lround((lineHeight - ink) / 2 + top);
@@ -565,8 +524,8 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
   if (!size) return false;
   std::set<unsigned> chars = fontsBaseChars();
   if (!fontsCollectStringChars(strings, {"english", language}, &chars)) return false;
-  // Three instances of the face, for the three sizes below.
-  fontsFace faces[3] = {};
+  // Two instances of the face, for the two sizes below.
+  fontsFace faces[2] = {};
   bool opened = true;
   for (fontsFace& face : faces) opened = opened && fontsOpenFace(lib, FONTS_CJK_FILES, 2, &face, faceIndex);
   if (!opened) {
@@ -577,11 +536,11 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
     return false;
   }
   fontsLayout layout;
-  const bool sized = fontsSizeLanguageFont(faces[0].face, faces[1].face, faces[2].face, fallback, language, size,
-                                           row.textScale, latinCap, &layout);
+  const bool sized =
+      fontsSizeLanguageFont(faces[0].face, faces[1].face, fallback, size, row.textScale, latinCap, &layout);
   if (!sized) fprintf(stderr, "kelvo-assets: cannot size the language font %s\n", name.c_str());
   for (unsigned cp : chars) {
-    if (fontsIsLatinLetter(cp)) layout.faceOf[cp] = faces[2].face;
+    if (fontsIsLatinLetter(cp)) layout.faceOf[cp] = faces[0].face;
   }
   bool ok = sized && fontsWriteOne(assetsDir, name, layout, chars);
   for (fontsFace& face : faces) FT_Done_Face(face.face);

@@ -20,7 +20,7 @@ const newsFeed g_newsFeeds[KELVO_NUM_NEWS_FEEDS] = {
     {4.0f, 0.5f, 1.0f, 1, {540}},
     {4.0f, 0.5f, 1.0f, 6, {548, 542, 543, 544, 545, 549}},
     {4.0f, 0.5f, 1.0f, 0, {}},
-    {4.0f, 0.5f, 1.0f, 1, {1368}},
+    {4.0f, 0.5f, 1.0f, 1, {KELVO_STRING_TRANSLATION_CREDIT}},
 };
 
 void newsFeedReset() {
@@ -81,26 +81,28 @@ void newsFeedDrawMessage(const char* text, float a) {
 
 namespace {
 
-// The translators' credit names who wrote the texts of the language shown. The
-// texts are written in English, so there it would credit a translation that
-// does not exist, and a feed of that credit alone shows nothing.
-const int STRING_TRANSLATION_CREDIT = 1368;
+// The language the texts are written in, which credits no translation.
 const int LANGUAGE_WRITTEN_IN = 0;
+
+// Where no translation is credited, a feed of the translators' credit alone
+// would credit a translation that does not exist: it shows nothing.
 const newsFeed NO_NEWS = {4.0f, 0.5f, 1.0f, 0, {}};
 
 bool onlyTranslationCredit(const newsFeed& feed) {
   for (int i = 0; i < feed.numMessages; ++i) {
-    if (feed.messageTextIds[i] != STRING_TRANSLATION_CREDIT) return false;
+    if (feed.messageTextIds[i] != KELVO_STRING_TRANSLATION_CREDIT) return false;
   }
   return feed.numMessages > 0;
 }
 
 }  // namespace
 
+bool kelvoTranslationCredited() { return strGetLanguage() != LANGUAGE_WRITTEN_IN; }
+
 const newsFeed* kelvoGetNewsFeed() {
   const int pack = kelvoGetCurrentContentPack();
   const newsFeed* feed =
       pack < 0 || pack >= KELVO_NUM_NEWS_FEEDS ? &g_newsFeeds[KELVO_NUM_NEWS_FEEDS - 1] : &g_newsFeeds[pack];
-  if (strGetLanguage() == LANGUAGE_WRITTEN_IN && onlyTranslationCredit(*feed)) return &NO_NEWS;
+  if (!kelvoTranslationCredited() && onlyTranslationCredit(*feed)) return &NO_NEWS;
   return feed;
 }

@@ -18,6 +18,13 @@ struct newsFeed {
 
 extern const newsFeed g_newsFeeds[KELVO_NUM_NEWS_FEEDS];
 
+// The translators' credit: who wrote the texts of the language shown. The
+// main menu's news line and the credits show it.
+#define KELVO_STRING_TRANSLATION_CREDIT 1368
+// Whether the language shown has a translators' credit to show: every language
+// but English, in which the texts are written.
+bool kelvoTranslationCredited();
+
 void newsFeedTick(const newsFeed* feed);
 // The fade of the current message (0..1), without drawing.
 float newsFeedGetFade(const newsFeed* feed);

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "puzzle/app/kelvo.h"
 #include "puzzle/app/kelvoFonts.h"
+#include "puzzle/app/kelvoNews.h"
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesLevelSelect.h"
@@ -16,6 +17,7 @@
 #include "render/rltexture.h"
 #include "ui/font.h"
 #include "ui/ui.h"
+#include "ui/uibutton.h"
 #include "ui/uiscroll.h"
 #include "util/str_util.h"
 
@@ -26,14 +28,15 @@ namespace {
 const uint32_t CREDITS_SCROLL_FLAGS = UI_SCROLL_HELD_DIRECTIONS | UI_SCROLL_WRAP | UI_SCROLL_GLIDE | UI_SCROLL_NO_ARROWS;
 const int TEX_COMPANY_LOGO = KELVOTEX_LOGO_COMPANY;
 const int STRING_PERFECT_LEVELS = 48;
-const int STRING_TRANSLATION = 1368;
-const int LANGUAGE_ENGLISH = 0;
+const int STRING_THANKS = 52;
 const int PERFECT = 2;
 const float TEXT_HEIGHT = 27.0f;
 // The share of the screen's width the texts may take.
 const float COLUMN_SHARE = 0.9f;
 // The fonts' inline divider line between sections.
 const char* const DIVIDER = "^11";
+// Room between the header's controls and the list's top edge.
+const float LIST_GAP = 6.0f;
 
 // Content packs credited by logo, and the pack visuals row each shows.
 const int PACK_FIRST = 0;
@@ -113,15 +116,25 @@ float drawList(float y, float alpha) {
     drawLogo(logoTexture(VISUALS_STORY), x - half, y, x + half, y + half, alpha);
     y += 137.5f * u;
   }
-  if (strGetLanguage() != LANGUAGE_ENGLISH) y += printBlock(font, x, y, kelvoCreditsTranslationText(), alpha);
+  if (kelvoTranslationCredited()) y += printBlock(font, x, y, kelvoCreditsTranslationText(), alpha);
   y += printBlock(font, x, y, kelvoCreditsMainText(first || second, second), alpha);
   if (kelvoMakerLinksEnabled()) y += printBlock(font, x, y, kelvoCreditsLinksText(), alpha);
+  y += printBlock(font, x, y, kelvoCreditsClosingText(), alpha);
 
   // The company logo is drawn only once it can be seen, but always counts.
   const float k = 0.9f * s;
   if (y < H) drawLogo(TEX_COMPANY_LOGO, x - 128.0f * k, y, x + 128.0f * k, y + 128.0f * k, alpha);
   y += 128.0f * k;
   return y + 50.0f * u;
+}
+
+// The list shows below the header and its back button: a line rolling up is
+// cut off there rather than passing under the button, where its first words
+// would be hidden.
+float listTop() {
+  float top = std::max(0.0f, g_kelvoHud.headerCurrent);
+  if (const uiButton* back = uiFindButton(KELVO_BACK_BUTTON)) top = std::max(top, uiButtonGetDrawRect(back).w);
+  return top + LIST_GAP * uiGetScale();
 }
 
 }  // namespace
@@ -141,7 +154,7 @@ std::string kelvoCreditsCountLine(int pack) {
 
 std::string kelvoCreditsTranslationText() {
   std::string out = "\n";
-  out += strGet(STRING_TRANSLATION);
+  out += strGet(KELVO_STRING_TRANSLATION_CREDIT);
   out += "\n\n";
   out += DIVIDER;
   out += "\n\n";
@@ -173,8 +186,7 @@ std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredi
     appendLine(out, 86);
     appendLine(out, 87);
   }
-  out += strGet(52);
-  out += "\n\n";
+  out += '\n';
   out += DIVIDER;
   out += "\n\n";
   // Testing and fonts.
@@ -187,6 +199,12 @@ std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredi
   appendLine(out, 1384);
   out += '\n';
   out += DIVIDER;
+  out += "\n\n";
+  return out;
+}
+
+std::string kelvoCreditsClosingText() {
+  std::string out = strGet(STRING_THANKS);
   out += "\n\n";
   return out;
 }
@@ -227,8 +245,11 @@ void kelvo_creditsDraw(bool live) {
     // After a map pack's last stage the map fades out under the credits.
     if (uiGetOutgoingPage() == KELVO_PAGE_STAGECOMPLETE) kelvo_levelSelectDraw(true);
     const float b = uiGetAfterTransition();
-    if (b > 0.0f) s_credits.height = drawList(top, b * s_credits.fade) - top;
-    // Over the list, so the back button stays clear of the texts rolling past it.
+    if (b > 0.0f) {
+      rlSetScissorCoords(0.0f, listTop(), screenW(), H);
+      s_credits.height = drawList(top, b * s_credits.fade) - top;
+      rlSetScissorCoords(0.0f, 0.0f, screenW(), H);
+    }
     kelvoHudDrawHeader();
   }
   uiSetScrollRange(0.0f, H + s_credits.height);

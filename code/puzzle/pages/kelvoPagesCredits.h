@@ -2,7 +2,8 @@
 // and flings), wrapping round at its ends: the logos of the available content
 // packs with their perfect-level counts, the credit texts separated by divider
 // lines and wrapped to the screen's width, the maker's links when they are
-// switched on, and the company logo.
+// switched on, the thanks for playing and the company logo. The list shows
+// below the back button, never under it.
 #pragma once
 
 #include <string>
@@ -19,10 +20,12 @@ const kelvoCreditsState& kelvoGetCreditsState();
 
 // The credit texts, each block ending in its own spacing. They are joined in a
 // growable string, so long credits and long translations are never cut short.
-// The translator's credit heads the texts in every language but English.
+// The translator's credit heads the texts in every language but English; the
+// thanks for playing close them, after the maker's links when they show.
 std::string kelvoCreditsTranslationText();
 std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredited);
 std::string kelvoCreditsLinksText();
+std::string kelvoCreditsClosingText();
 // "Perfect levels: n / total" under a pack's logo.
 std::string kelvoCreditsCountLine(int pack);
 

@@ -30,6 +30,7 @@
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/ui.h"
+#include "ui/uibutton.h"
 
 // clang-format off
 const int kelvoPackModes[KELVO_NUM_PACK_MODE_ROWS][KELVO_PACK_MODE_INTS] = {
@@ -64,6 +65,12 @@ const int SOUND_NEON_BUZZ = KELVOSND_NEONLOGO_BUZZ;
 const int SOUND_NEON_FLICKER = KELVOSND_NEONLOGO_FLICKER;  // and 57
 const float NEON_BUZZ_VOLUME = 0.6f;
 const float MAIN_PI = 3.14159265358979f;
+// The profile badge stands in the strip of sky along the top, beside the quit
+// button when there is one: lower down, the scenery's ruins and the logo's
+// sweets stood behind the name and it was hard to read.
+const float BADGE_GAP = 10.0f;
+const float BADGE_MIDDLE = 25.0f;  // level with the quit button's middle
+const float BADGE_SIZE = 35.0f;
 
 struct mainMenuButton {
   int id;
@@ -395,7 +402,10 @@ void kelvo_mainMenuDraw(bool live) {
   if (!avail) drawOtherTitleStoreIcon(a);
   if (g_kelvoState.profileBadgeTimer > 0.0f) {
     const float s = uiGetScale();
-    kelvoDrawProfileBadge(20.0f * s, 62.0f * s);
+    float left = BADGE_GAP * s;
+    if (const uiButton* quit = uiFindButton(KELVO_MAINMENU_QUIT)) left += uiButtonGetDrawRect(quit).z;
+    const float top = (BADGE_MIDDLE - 0.5f * BADGE_SIZE) * s;
+    kelvoDrawProfileBadge(left, uiGetScreenHeight() - top - BADGE_SIZE * s);
   }
   newsFeedRender(kelvoGetNewsFeed(), a);
   rlSetScissor(vec4(0, 0, uiGetScreenWidth(), uiGetScreenHeight()));

@@ -1,10 +1,12 @@
 #include "ui/font.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "base/debug.h"
 #include "engine/engine.h"
@@ -31,6 +33,8 @@ struct fontGlobals {
   bool hasBox = false;
   vec4 box;
   float requestedHeight = 0.0f;
+  // While an observed print is laid out: where its lines go.
+  std::vector<fontPrintLine>* lines = nullptr;
 };
 
 static fontGlobals s_font;
@@ -655,6 +659,11 @@ static bool fontIsLineStartForbidden(int code) {
   }
 }
 
+// Marks after which a line may break whatever follows them: the ideographic
+// comma and full stop and the fullwidth comma. A list of Latin names joined by
+// ideographic commas has no spaces, yet breaks after each name.
+static bool fontIsBreakAfter(int code) { return code == 0x3001 || code == 0x3002 || code == 0xFF0C; }
+
 int CFont::FindWordBreak(const char* text, int from, int end) const {
   int previous = ' ';
   int pos = from;
@@ -662,7 +671,12 @@ int CFont::FindWordBreak(const char* text, int from, int end) const {
     int next;
     const int code = GetTextChar(text, pos, &next);
     if (code == '\n' || code == ' ') return pos;
-    if (previous > 256 && code >= 256 && !fontIsLineStartForbidden(code)) return pos;
+    if (fontIsLineStartForbidden(code)) {
+      previous = code;
+      pos = next;
+      continue;
+    }
+    if ((previous > 256 && code >= 256) || fontIsBreakAfter(previous)) return pos;
     previous = code;
     pos = next;
   }
@@ -718,10 +732,11 @@ float CFont::GetTextWidth(const char* text, int len) const {
 
 void CFont::EmitLine(float x, float y, const char* text, int start, int end, float lineWidth, int align,
                      uint32_t passFlags) {
-  if (passFlags & FONT_FLAG_MEASURE_ONLY) return;
   float lx = x;
   if (align == 1) lx = x - lineWidth * 0.5f;
   else if (align == 2) lx = x - lineWidth;
+  if (s_font.lines) s_font.lines->push_back({start, end, vec4(lx, y, lx + lineWidth, y + lineSpacing * glyphScale)});
+  if (passFlags & FONT_FLAG_MEASURE_ONLY) return;
   InternalRender(lx, y + yOffset * glyphScale, text + start, end - start, passFlags);
 }
 
@@ -886,8 +901,25 @@ void CFont::RenderBox(float x, float y, float width, const char* text, int len) 
   if (s_font.observer) {
     const float x0 = hAlign == 1 ? x - w * 0.5f : hAlign == 2 ? x - w : x;
     const float height = textScale > 0.0f ? GetHeight() / textScale : GetHeight();
-    fontPrintRecord record = {this,   text,   vec4(x0, y, x0 + w, y + h), s_font.hasBox, s_font.box, height,
-                              s_font.hasBox ? s_font.requestedHeight : height, colour.w, fontMissingGlyphs(this, text)};
+    std::vector<fontPrintLine> lines;
+    s_font.lines = &lines;
+    float lineWidth = 0.0f, blockHeight = 0.0f;
+    if (width > 0.0f) WriteBox(x, y, width, text, len, hAlign, FONT_FLAG_MEASURE_ONLY, &lineWidth, &blockHeight);
+    else WriteLines(x, y, text, len, hAlign, FONT_FLAG_MEASURE_ONLY, &lineWidth, &blockHeight);
+    s_font.lines = nullptr;
+    const vec4 clip = g_rl.scissorUnset ? vec4(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX) : g_rl.scissorRect;
+    fontPrintRecord record = {this,
+                              text,
+                              vec4(x0, y, x0 + w, y + h),
+                              s_font.hasBox,
+                              s_font.box,
+                              height,
+                              s_font.hasBox ? s_font.requestedHeight : height,
+                              colour.w,
+                              fontMissingGlyphs(this, text),
+                              lines.data(),
+                              (int)lines.size(),
+                              clip};
     s_font.observer(record, s_font.observerUser);
   }
   auto layout = [&](float lx, float ly, uint32_t passFlags) {

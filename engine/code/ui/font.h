@@ -245,8 +245,14 @@ void fontPrintInBox(CFont* font, const vec4& box, float height, int hAlign, int 
 
 // ---- observing what is printed --------------------------------------------------------
 // Every print reports the block its lines cover, in the units it was drawn in,
-// and the box its caller meant it to stay in. Tests use it to check that every
-// text fits its button, card or panel; the game sets no observer.
+// each line of it, the box its caller meant it to stay in and the scissor it is
+// drawn through. Tests use it to check that every text fits its button, card or
+// panel, and that no line is drawn where something else is; the game sets no
+// observer.
+struct fontPrintLine {
+  int start, end;  // the line's part of the text, in bytes, without the break
+  vec4 bounds;     // x0, y0, x1, y1 as laid out (one line step high)
+};
 struct fontPrintRecord {
   const CFont* font;
   const char* text;
@@ -257,6 +263,9 @@ struct fontPrintRecord {
   float requestedHeight; // the height its caller asked for before fitting (= height without a box)
   float alpha;           // of its colour: 0 is not seen
   int missingGlyphs;     // characters the font has no glyph for (drawn as its default glyph)
+  const fontPrintLine* lines;  // the lines as laid out, top first; valid during the call
+  int numLines;
+  vec4 clip;             // the scissor (logical units) the print is drawn through
 };
 typedef void (*fontPrintObserverFn)(const fontPrintRecord& record, void* user);
 void fontSetPrintObserver(fontPrintObserverFn observer, void* user);
