@@ -248,7 +248,7 @@ const formatCase FORMAT_CASES[] = {
     {"d", {39, 40, 41, 635, 636, 657, 666, 668, 915, 916, 919, 920}},
     // profile name, chapter pack name, key or pad prompts, one objective icon,
     // why progress cannot be saved
-    {"s", {106, 1318, 703, 1169, 1333, 1170, 1035, 1037, 1385}},
+    {"s", {106, 1318, 703, 1169, 1333, 1170, 1438, 1035, 1037, 1385}},
     // ... and a setting's label with its value
     {"ss", {1036, 1038, 1040, 1435}},
     {"sss", {1041}},
