@@ -552,7 +552,7 @@ struct fixedBoxCase {
 
 const fixedBoxCase FIXED_BOX_CASES[] = {
     // popup buttons: 140 wide; a label past 120 breaks the side-by-side layout
-    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1315, 1324}, 22, 120, ""},
+    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1315, 1324, 1437}, 22, 120, ""},
     // clear-profile button: 120 wide
     {{12}, 22, 110, ""},
     // share prompt buttons: 200 wide
