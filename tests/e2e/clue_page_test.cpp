@@ -358,7 +358,7 @@ TEST_F(CluePage, ThePromptHoldsWhereverTheFocusRests) {
       EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key the prompt names did something else";
     } else {
       // The prompt changed: to the box first, then the key.
-      EXPECT_EQ(prompt.text, std::string(engineFormat(strGet(1438), named)));
+      EXPECT_EQ(prompt.text, std::string(engineFormat(strGet(1440), named)));
       int focused = focusedId();
       for (int i = 0; i < 6 && focused != KELVO_CLUE_BUTTON_BOX; ++i) {
         stepFocus(d, c.pad, !c.up);

@@ -251,7 +251,7 @@ TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
     d.tapKey(E2E_KEY_ESCAPE);
     ASSERT_TRUE(d.waitPage(UI_POPUP_PAGE_ID, 3));
     const std::string quit = popupButtonLabel(d, 2);
-    EXPECT_EQ(quit, strGet(1437));
+    EXPECT_EQ(quit, strGet(1439));
     EXPECT_NE(quit, close);
     EXPECT_NE(quit, popupButtonLabel(d, 1));
     if (language != 0) {

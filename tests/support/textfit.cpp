@@ -340,7 +340,7 @@ std::vector<std::string> textFitExpectedTexts(int page) {
       add({KELVO_BACK_BUTTON_STRING, kelvoGetTierInfo(29)->nameStrId, kelvoGetTierInfo(30)->nameStrId});
       break;
     case KELVO_PAGE_CHAPTERTRAY: add({KELVO_BACK_BUTTON_STRING}); break;
-    case UI_POPUP_PAGE_ID: add({953, 1437}); break;
+    case UI_POPUP_PAGE_ID: add({953, 1439}); break;
     case KELVO_PAGE_CREDITS: texts = creditsListTexts(); break;
     case KELVO_PAGE_PAUSEMENU: add({45, 46, 930, 47, 620}); break;
     case KELVO_PAGE_LEVELCOMPLETE: {

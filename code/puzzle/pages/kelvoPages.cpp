@@ -58,7 +58,7 @@ const int PACK_FLAG_CLUE_HELP = 0x20;
 // "Close" would read here as closing the box.
 const int STRING_QUIT_QUESTION = 1436;
 const int STRING_QUIT_KEEP_PLAYING = 953;
-const int STRING_QUIT_CONFIRM = 1437;
+const int STRING_QUIT_CONFIRM = 1439;
 const int POPUP_FLAGS_MESSAGE = 2;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
