@@ -1,7 +1,7 @@
 // The chapter road of the whole game: main menu, chapter select, a chapter's
 // tray, the stage (its intro on the first visit, the stage page with its four
-// panes after), the tray after a stage, and the unlock dialog of a locked
-// pane. Headless runs check the pages and the profile; SDL+GL runs under Xvfb
+// panes after), the tray after a stage, the unlock dialog of a locked pane,
+// and a pane whose level is refused. Headless runs check the pages and the profile; SDL+GL runs under Xvfb
 // take screenshots of the chapter pages and probe them.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoMap.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
@@ -168,6 +169,35 @@ TEST(ChapterRoad, ALockedPaneOffersTheCoinsDialogWithCancelFocused) {
   EXPECT_FALSE(kelvoIsLevelSlotUnlocked(FIRST_STAGE, 2));
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
   EXPECT_EQ(d.stop(), 0);
+}
+
+// A pane whose level cannot be played (its map lost, as a damaged level file
+// leaves it) refuses the press: the player stays on the stage page, on the
+// pane they were on, and the save keeps that pane.
+TEST(ChapterRoad, ARefusedPaneLeavesTheCurrentAndSavedPaneAsTheyWere) {
+  e2eDriver d;
+  ASSERT_TRUE(d.start());
+  openFirstTray(d);
+  giveFirstStagePlayTime();
+  // The first level solved: the panes beside it open.
+  g_currentProfile->levelsCompleted[kelvoGetStageLevel(FIRST_STAGE, 0)] = 1;
+  ASSERT_TRUE(d.click(KELVO_TRAY_BUTTON_STAGE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STAGE, 10.0f));
+  const int pane = g_currentProfile->currentPane;
+  int refused = -1;
+  for (int i = 0; i < KELVO_STAGE_NUM_PANES && refused < 0; ++i)
+    if (i != pane && kelvoIsLevelSlotUnlocked(FIRST_STAGE, i)) refused = i;
+  ASSERT_GE(refused, 0) << "another open pane";
+  d.inFrame([refused] { g_levelMaps[kelvoGetStageLevel(FIRST_STAGE, refused)].reset(); });
+  d.clearSoundCounts();
+  ASSERT_TRUE(d.click(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + refused));
+  d.stepSeconds(0.5f);
+  EXPECT_EQ(d.soundCount(11), 1);  // menu_reject
+  EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
+  EXPECT_EQ(g_currentProfile->currentPane, pane);
+  const std::string folder = d.folder();
+  EXPECT_EQ(d.stop(), 0);
+  EXPECT_EQ(e2eReadSaved(folder, [] { return g_currentProfile ? g_currentProfile->currentPane : -1; }), pane);
 }
 
 TEST(ChapterRoad, TrayAfterAStageMovesOnToTheNextStage) {

@@ -1,6 +1,7 @@
 // The clue page over a level in the whole game, headless: the clue box
-// uncovered by keys (focus and accept) and by rubbing it with the pointer, the
-// uncovered state kept across a restart, and the objective texts.
+// uncovered by keys (focus and accept) and by rubbing it with the pointer, its
+// prompt true wherever the focus rests, the uncovered state kept across a
+// restart, and the objective texts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -295,6 +296,85 @@ TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
     EXPECT_TRUE(d.waitUntil([] { return clueRub()->isComplete(); }, 2, "the clue uncovered"));
     EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key uncovers the clue and nothing else";
     // Covered again for the next case.
+    closeAndCoverClue(d, lvl);
+    if (HasFatalFailure()) return;
+  }
+  platformHeadlessRemovePad(0);
+}
+
+// Presses and releases a direction, as the player steps the focus.
+void stepFocus(e2eDriver& d, bool pad, bool up) {
+  if (pad)
+    tapPad(d, up ? PLATFORM_PAD_DPAD_UP : PLATFORM_PAD_DPAD_DOWN);
+  else
+    d.tapKey(up ? E2E_KEY_UP : E2E_KEY_DOWN);
+}
+
+// Wherever the keys or the pad leave the focus on the clue's tab, the covered
+// box tells the truth. Where it reads "Press <key> to reveal the clue", that
+// key uncovers it; where the key would do something else (open the hints, go
+// back), the prompt changes to say the box must be reached first, and
+// following it uncovers the clue.
+TEST_F(CluePage, ThePromptHoldsWhereverTheFocusRests) {
+  platformHeadlessSetPad(0, platformPadState{});
+  ASSERT_TRUE(d.waitUntil([] { return g_platformInput.padConnected[0]; }, 30, "the pad to be found"));
+  openStage();
+  const int lvl = level();
+  const struct {
+    const char* name;
+    bool pad;
+    bool up;  // the focus stepped up from the box, else down
+  } cases[] = {
+      {"keys, Down", false, false},
+      {"keys, Up", false, true},
+      {"pad, Down", true, false},
+      {"pad, Up", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pad)
+      tapPad(d, PLATFORM_PAD_X);
+    else
+      d.tapKey(E2E_KEY_C);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLUE, 3));
+    ASSERT_EQ(focusedId(), KELVO_CLUE_BUTTON_BOX);
+    stepFocus(d, c.pad, c.up);
+    ASSERT_NE(focusedId(), KELVO_CLUE_BUTTON_BOX) << "the focus left the box";
+    ASSERT_FALSE(clueRub()->isComplete());
+    const char* named = c.pad ? "^99" : "Enter";
+    const printedPrompt prompt = promptOverTheBox(d);
+    EXPECT_NE(prompt.text.find(named), std::string::npos) << prompt.text;
+    if (c.pad) {
+      EXPECT_TRUE(showsPadButton(prompt.icon, INPUT_PAD_A));
+    }
+    if (prompt.text == std::string(engineFormat(strGet(1170), named))) {
+      // "Press <key>": the key, from here, uncovers the clue.
+      if (c.pad)
+        tapPad(d, PLATFORM_PAD_A);
+      else
+        d.tapKey(E2E_KEY_RETURN);
+      d.step(2);
+      EXPECT_TRUE(clueRub()->isComplete()) << "the prompt names the key, and the key left the clue covered";
+      EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE) << "the key the prompt names did something else";
+    } else {
+      // The prompt changed: to the box first, then the key.
+      EXPECT_EQ(prompt.text, std::string(engineFormat(strGet(1440), named)));
+      int focused = focusedId();
+      for (int i = 0; i < 6 && focused != KELVO_CLUE_BUTTON_BOX; ++i) {
+        stepFocus(d, c.pad, !c.up);
+        focused = focusedId();
+      }
+      ASSERT_EQ(focused, KELVO_CLUE_BUTTON_BOX);
+      const std::string plain = engineFormat(strGet(1170), named);
+      EXPECT_EQ(promptOverTheBox(d).text, plain) << "back on the box";
+      if (c.pad)
+        tapPad(d, PLATFORM_PAD_A);
+      else
+        d.tapKey(E2E_KEY_RETURN);
+      d.step(2);
+      EXPECT_TRUE(clueRub()->isComplete());
+      EXPECT_EQ(d.topPage(), KELVO_PAGE_CLUE);
+    }
     closeAndCoverClue(d, lvl);
     if (HasFatalFailure()) return;
   }

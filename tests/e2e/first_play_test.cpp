@@ -15,6 +15,7 @@
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
 #include "puzzle/pages/kelvoPagesComplete.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/pages/kelvoPagesMain.h"
 #include "puzzle/pages/kelvoPagesOptions.h"
 #include "puzzle/pages/kelvoPagesSettings.h"
@@ -26,6 +27,8 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
+#include "puzzle/view/kelvoUnlock.h"
+#include "ui/font.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
 #include "ui/uipopup.h"
@@ -198,17 +201,71 @@ TEST_F(FirstPlay, CoinCounterGoesUpAsTheLineSaysSo) {
   EXPECT_EQ(d.stop(), 0);
 }
 
-// The quit popup asks whether to quit the game, so that its "Close" answers
-// the question rather than closing the popup; "Keep playing" keeps playing.
+// The label printed inside a popup button's drawn rect in the frame run.
+struct labelWatch {
+  vec4 rect;
+  std::string text;
+};
+
+void watchLabel(const fontPrintRecord& r, void* user) {
+  auto* watch = static_cast<labelWatch*>(user);
+  const float x = 0.5f * (r.bounds.x + r.bounds.z), y = 0.5f * (r.bounds.y + r.bounds.w);
+  if (r.alpha < 0.02f || !r.text || uiThisPageID() != UI_POPUP_PAGE_ID) return;
+  if (x < watch->rect.x || x > watch->rect.z || y < watch->rect.y || y > watch->rect.w) return;
+  watch->text += r.text;
+}
+
+std::string popupButtonLabel(e2eDriver& d, int button) {
+  labelWatch watch;
+  const uiButton* b = uiFindButtonOnPage(button, UI_POPUP_PAGE_ID);
+  if (!b) return "<no button>";
+  watch.rect = uiButtonGetDrawRect(b);
+  fontSetPrintObserver(watchLabel, &watch);
+  d.step(1);
+  fontSetPrintObserver(nullptr, nullptr);
+  return watch.text;
+}
+
+// The quit popup asks whether to quit the game; "Keep playing" keeps playing,
+// and in every language the button that ends the game says it quits, not
+// "Close", which reads as closing the box (and which the other popups keep).
 TEST_F(FirstPlay, QuitPopupAsksItsQuestion) {
   ASSERT_TRUE(d.startOnMainMenu());
   d.tapKey(E2E_KEY_ESCAPE);
   ASSERT_TRUE(d.waitUntil([] { return uiPopupIsOpen(); }, 5, "the quit popup"));
   EXPECT_STREQ(g_uiPopup.text, "Quit Jubix\xc2\xa0Kelvo?");
   ASSERT_TRUE(d.waitPage(UI_POPUP_PAGE_ID, 3));
+  EXPECT_EQ(popupButtonLabel(d, 2), "Quit");
   ASSERT_TRUE(d.click(1));
   d.stepSeconds(1.0f);
   EXPECT_FALSE(uiPopupIsOpen());
+  EXPECT_FALSE(d.exited());
+
+  for (int language = 0; language < LANGUAGE_NUM; ++language) {
+    SCOPED_TRACE(langGetName(language));
+    bool switched = false;
+    d.inFrame([&] { switched = kelvoSwitchLanguage(language); });
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 5));
+    const std::string close = strGet(660);
+    d.tapKey(E2E_KEY_ESCAPE);
+    ASSERT_TRUE(d.waitPage(UI_POPUP_PAGE_ID, 3));
+    const std::string quit = popupButtonLabel(d, 2);
+    EXPECT_EQ(quit, strGet(1439));
+    EXPECT_NE(quit, close);
+    EXPECT_NE(quit, popupButtonLabel(d, 1));
+    if (language != 0) {
+      EXPECT_NE(quit, "Quit") << "in the language's own words";
+    }
+    ASSERT_TRUE(d.click(1));
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 3));
+    // Another popup's second button still closes the box.
+    d.inFrame([] { kelvoShowUnlockWithKeyDialog(1, kelvoGetStageLevel(FIRST_STAGE, 1)); });
+    ASSERT_TRUE(d.waitPage(UI_POPUP_PAGE_ID, 3));
+    EXPECT_EQ(popupButtonLabel(d, 2), close);
+    ASSERT_TRUE(d.click(2));
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 3));
+  }
   EXPECT_FALSE(d.exited());
   EXPECT_EQ(d.stop(), 0);
 }

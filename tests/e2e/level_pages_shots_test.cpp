@@ -1,8 +1,9 @@
 // The level pages drawn by OpenGL at a PC and a phone-like size: the level with
 // its name banner (page 1), the pause menu over the dimmed level (page 2), the
-// level-complete panel (page 3) and the stage-complete title (page 4). Each
-// picture is written under e2e-shots/ for review and checked: not one colour,
-// and probes where the page puts something.
+// level-complete panel (page 3) and the stage-complete title (page 4), and
+// the header's counters as they grow for a changed count. Each picture is
+// written under e2e-shots/ for review and checked: not one colour, and probes
+// where the page puts something.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "e2edriver.h"
 #include "engine/engine.h"
@@ -145,6 +147,88 @@ TEST_P(LevelPagesShots, LevelPausedCompleteAndStageComplete) {
   e2eImage stage = d.screenshot("4_stage_complete");
   EXPECT_FALSE(stage.isUniform());
   EXPECT_GT(stage.coarseColourCount(), 40);
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// The pixels of the picture inside some of the logical rects `in` and none of
+// `out` in which `with` differs from `without`: where something is drawn on
+// the same ground.
+std::vector<int> inkIn(const e2eImage& with, const e2eImage& without, const std::vector<vec4>& in,
+                       const std::vector<vec4>& out) {
+  std::vector<int> ink;
+  const float kx = (float)with.width / uiGetScreenWidth(), ky = (float)with.height / uiGetScreenHeight();
+  auto within = [&](const vec4& r, int x, int y) {
+    return x + 1 > r.x * kx && x < r.z * kx && y + 1 > r.y * ky && y < r.w * ky;
+  };
+  for (int y = 0; y < with.height; ++y)
+    for (int x = 0; x < with.width; ++x) {
+      if (std::none_of(in.begin(), in.end(), [&](const vec4& r) { return within(r, x, y); })) continue;
+      if (std::any_of(out.begin(), out.end(), [&](const vec4& r) { return within(r, x, y); })) continue;
+      const size_t i = (size_t)(y * with.width + x) * 3;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs((int)with.rgb[i + c] - (int)without.rgb[i + c]);
+      if (d > 60) ink.push_back((int)i);
+    }
+  return ink;
+}
+
+// How many of the pixels `ink` (offsets into the picture) `now` draws otherwise than `before`.
+int changedAt(const e2eImage& now, const e2eImage& before, const std::vector<int>& ink) {
+  int n = 0;
+  for (int i : ink) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs((int)now.rgb[i + c] - (int)before.rgb[i + c]);
+    n += d > 60;
+  }
+  return n;
+}
+
+// After a level the drop count counts up and the coin count below it takes
+// the coin earned, each growing for a moment as it changes. The enlarged count
+// never covers the other one: every pixel of the other figure (its icon and
+// its number) stays as it is while the count beside it is at its largest.
+TEST_P(LevelPagesShots, AnEnlargedCountNeverCoversTheOtherCount) {
+  d.inFrame([] {
+    g_currentProfile->currentTier = 29;
+    kelvoGoToStage(88, 1.3f);
+  });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10));
+  ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 15, "play"));
+  ASSERT_TRUE(d.playSolution());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30));
+  ASSERT_GT(g_kelvoState.resultTokensAwarded, 0) << "a first perfect finish earns a coin";
+  // The header before its counters come in: the ground they are drawn on.
+  ASSERT_LT(g_pageTimer, 1.0f);
+  const e2eImage ground = d.screenshot("counters_0_ground");
+  ASSERT_FALSE(ground.empty());
+  // The private X server now and then comes up at another test's size when
+  // several start at once; such pictures say nothing about this size.
+  if (ground.width != GetParam().width) GTEST_SKIP() << "the run came up " << ground.width << " wide";
+  // Counted up, the pulses over.
+  ASSERT_TRUE(d.waitUntil([] { return g_pageTimer > KELVO_LEVEL_COMPLETE_SAVE_AT + 0.5f; }, 10, "the count-up's end"));
+  ASSERT_EQ(g_kelvoHud.pearlPulse, 0.0f);
+  ASSERT_EQ(g_kelvoHud.tokenPulse, 0.0f);
+  const e2eImage still = d.screenshot("counters_1_still");
+  kelvoHudCountersLayout l;
+  d.inFrame([&l] { kelvoHudLayoutLevelCounters(&l); });
+  // Each figure where the other's boxes do not reach (the boxes meet where
+  // the glyphs leave room).
+  const std::vector<vec4> dropBoxes = {l.pearlIcon, l.pearlText}, coinBoxes = {l.tokenIcon, l.tokenText};
+  const std::vector<int> drops = inkIn(still, ground, dropBoxes, coinBoxes);
+  const std::vector<int> coins = inkIn(still, ground, coinBoxes, dropBoxes);
+  ASSERT_GT(drops.size(), 50u) << "the drop figure is drawn";
+  ASSERT_GT(coins.size(), 50u) << "the coin figure is drawn";
+
+  // Each count at its largest, as the page makes it when the count changes.
+  d.inFrame([] { g_kelvoHud.tokenPulse = 0.5f; });
+  const e2eImage coinsGrown = d.screenshot("counters_2_coins_grown");
+  EXPECT_GT(changedAt(coinsGrown, still, coins), 0) << "the coin count grows";
+  EXPECT_EQ(changedAt(coinsGrown, still, drops), 0) << "of " << drops.size() << " pixels of the drop figure";
+  d.stepSeconds(1.0f);
+  d.inFrame([] { g_kelvoHud.pearlPulse = 0.5f; });
+  const e2eImage dropsGrown = d.screenshot("counters_3_drops_grown");
+  EXPECT_GT(changedAt(dropsGrown, still, drops), 0) << "the drop count grows";
+  EXPECT_EQ(changedAt(dropsGrown, still, coins), 0) << "of " << coins.size() << " pixels of the coin figure";
   EXPECT_EQ(d.stop(), 0);
 }
 

@@ -31,6 +31,7 @@
 #include "ui/font.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
+#include "ui/uipopup.h"
 #include "ui/uiscroll.h"
 #include "util/lang.h"
 #include "util/str_util.h"
@@ -431,6 +432,7 @@ std::vector<std::string> textFitExpectedTexts(int page) {
       add({KELVO_BACK_BUTTON_STRING, kelvoGetTierInfo(29)->nameStrId, kelvoGetTierInfo(30)->nameStrId});
       break;
     case KELVO_PAGE_CHAPTERTRAY: add({KELVO_BACK_BUTTON_STRING}); break;
+    case UI_POPUP_PAGE_ID: add({953, 1439}); break;
     case KELVO_PAGE_CREDITS: texts = creditsListTexts(); break;
     case KELVO_PAGE_PAUSEMENU: add({45, 46, 930, 47, 620}); break;
     case KELVO_PAGE_LEVELCOMPLETE: {
@@ -510,6 +512,15 @@ std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int 
   if (!(ok = d.waitPage(KELVO_PAGE_SETTINGMENU, 5))) return ok;
   if (!(ok = d.click(KELVO_BACK_BUTTON))) return ok;
   if (!(ok = d.waitPage(KELVO_PAGE_MAINMENU, 10))) return ok;
+
+  // Back on the main menu asks whether to quit.
+  d.tapKey(E2E_KEY_ESCAPE);
+  if (!(ok = d.waitPage(UI_POPUP_PAGE_ID, 3))) return ok;
+  d.stepSeconds(0.5f);
+  onPage(UI_POPUP_PAGE_ID, "popup_quit");
+  if (!(ok = d.click(1))) return ok;
+  if (!(ok = d.waitPage(KELVO_PAGE_MAINMENU, 5))) return ok;
+
   d.inFrame([] { g_currentProfile->currentTier = WALK_TIER; });
   if (!(ok = d.click(KELVO_MAINMENU_PLAY))) return ok;
   if (!(ok = d.waitPage(KELVO_PAGE_CHAPTERSELECT, 10))) return ok;
@@ -640,7 +651,7 @@ void textFitCheckLanguage(int width, int height, bool fullscreen, int language) 
     checkHeaderMessages(d, recorder, page);
     pages.push_back(page);
   }));
-  EXPECT_EQ(pages.size(), 10u);
+  EXPECT_EQ(pages.size(), 11u);
   EXPECT_EQ(d.stop(), 0);
 }
 
@@ -684,6 +695,11 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
         d.inFrame([&] { uiEnterWithoutTransition(page, true); });
         d.step(2);
       }
+      // A popup sizes its buttons to their labels as it opens.
+      if (page == UI_POPUP_PAGE_ID) {
+        d.inFrame([] { kelvoShowQuitPopup(); });
+        d.stepSeconds(0.5f);
+      }
       // The level with its longest message.
       if (page == KELVO_PAGE_GAME) d.inFrame([] { textFitShowMessage(textFitLongestLevelMessage()); });
       if (page == KELVO_PAGE_CREDITS) textFitShowCreditsEnd(d, recorder);
@@ -709,6 +725,6 @@ void textFitShootShape(int width, int height, const std::vector<int>& languages)
     }
   }));
   if (otherSize) GTEST_SKIP() << "the run came up at another size than " << width << "x" << height;
-  EXPECT_EQ(shots, 10 * (int)languages.size());
+  EXPECT_EQ(shots, 11 * (int)languages.size());
   EXPECT_EQ(d.stop(), 0);
 }

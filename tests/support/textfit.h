@@ -123,8 +123,8 @@ int textFitLongestLevelMessage();
 // block, with the longest lines, sits just above the screen's bottom edge.
 void textFitShowCreditsEnd(e2eDriver& d, textFitRecorder& recorder);
 
-// The walk: main menu (7), the credits (17) and back, settings (12), language page (28) and back, chapter
-// select (29), chapter tray (30), a level played with the keyboard (1, after
+// The walk: main menu (7), the credits (17) and back, settings (12), language page (28) and back, the
+// quit popup over the main menu (the popup page), chapter select (29), chapter tray (30), a level played with the keyboard (1, after
 // one move, so that undo and every key cap show),
 // paused (2), completed (3) and the stage it solves (4). `onPage` is called once each page has settled, inside
 // no frame; a failed step fails the walk.

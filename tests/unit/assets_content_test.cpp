@@ -248,7 +248,7 @@ const formatCase FORMAT_CASES[] = {
     {"d", {39, 40, 41, 635, 636, 657, 666, 668, 915, 916, 919, 920}},
     // profile name, chapter pack name, key or pad prompts, one objective icon,
     // why progress cannot be saved
-    {"s", {106, 1318, 703, 1169, 1333, 1170, 1035, 1037, 1385}},
+    {"s", {106, 1318, 703, 1169, 1333, 1170, 1440, 1035, 1037, 1385}},
     // ... and a setting's label with its value
     {"ss", {1036, 1038, 1040, 1435}},
     {"sss", {1041}},
@@ -579,7 +579,7 @@ struct fixedBoxCase {
 
 const fixedBoxCase FIXED_BOX_CASES[] = {
     // popup buttons: 140 wide; a label past 120 breaks the side-by-side layout
-    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1315, 1324}, 22, 120, ""},
+    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1315, 1324, 1439}, 22, 120, ""},
     // clear-profile button: 120 wide
     {{12}, 22, 110, ""},
     // share prompt buttons: 200 wide

@@ -412,7 +412,7 @@ TEST_F(QuitPopup, OnlyItsSecondButtonQuits) {
     int stringId;
     bool quits;
   };
-  for (const row& r : {row{1, 953, false}, row{2, 660, true}}) {
+  for (const row& r : {row{1, 953, false}, row{2, 1439, true}}) {
     SCOPED_TRACE(r.button);
     kelvoShowQuitPopup();
     ASSERT_TRUE(uiPopupIsOpen());

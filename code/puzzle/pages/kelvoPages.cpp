@@ -53,11 +53,12 @@ namespace {
 
 const int PACK_FLAG_CHAPTERS = 0x8;
 const int PACK_FLAG_CLUE_HELP = 0x20;
-// The quit popup asks whether to close the game; its buttons answer "keep
-// playing" and "close", and the second one ends the program.
+// The quit popup asks whether to quit the game; its buttons answer "keep
+// playing" and "quit", and the second one ends the program. The other popups'
+// "Close" would read here as closing the box.
 const int STRING_QUIT_QUESTION = 1436;
 const int STRING_QUIT_KEEP_PLAYING = 953;
-const int STRING_QUIT_CLOSE = 660;
+const int STRING_QUIT_CONFIRM = 1439;
 const int POPUP_FLAGS_MESSAGE = 2;
 const int CONTROL_SCHEME_PAD_ONLY_A = 3;
 const int CONTROL_SCHEME_PAD_ONLY_B = 4;
@@ -268,7 +269,7 @@ bool kelvoOnQuitPopup(uiButton* pressed) {
 }
 
 void kelvoShowQuitPopup() {
-  uiPopup(POPUP_FLAGS_MESSAGE, strGet(STRING_QUIT_QUESTION), -1, 2, STRING_QUIT_KEEP_PLAYING, STRING_QUIT_CLOSE, 0,
+  uiPopup(POPUP_FLAGS_MESSAGE, strGet(STRING_QUIT_QUESTION), -1, 2, STRING_QUIT_KEEP_PLAYING, STRING_QUIT_CONFIRM, 0,
           kelvoOnQuitPopup);
 }
 

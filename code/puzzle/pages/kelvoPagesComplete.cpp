@@ -89,6 +89,11 @@ bool isEnglish() { return strGetLanguage() == 0; }
 // The room the result lines leave at each side of their panel, in units before the scale.
 const float LEVEL_COMPLETE_PANEL_MARGIN = 12.0f;
 
+// Seconds into page 4 at which its title comes in: the picture hung over the
+// frame, the title drawn over the stage and, in quiet packs, the summary sound
+// start together.
+const float STAGE_COMPLETE_TITLE_AT = 1.5f;
+
 }  // namespace
 
 // =============================================================================
@@ -269,9 +274,11 @@ void kelvo_levelCompleteDraw(bool live) {
     const float a = std::min(1.0f, std::max(0.0f, 3.0f * (t - 1.5f)));
     const vec4 colour(1, 1, 1, a);
     if (isEnglish()) {
-      kelvoDrawShineQuad(218, 219, x - 128.0f * u, y, x + 128.0f * u, y + 110.0f * u, colour, t - 1.5f);
+      kelvoDrawShineQuad(KELVOTEX_LEVEL_COMPLETE, KELVOTEX_MASK_LEVEL_COMPLETE, x - 128.0f * u, y, x + 128.0f * u,
+                         y + 110.0f * u, colour, t - 1.5f);
     } else {
-      kelvoDrawShineQuad(216, 217, x - 45.0f * u, y, x + 45.0f * u, y + 90.0f * u, colour, t - 1.5f);
+      kelvoDrawShineQuad(KELVOTEX_ICON_COMPLETE, KELVOTEX_ICON_COMPLETE_MASK, x - 45.0f * u, y, x + 45.0f * u,
+                         y + 90.0f * u, colour, t - 1.5f);
     }
   }
   CFont* font = uiGetFont(0);
@@ -328,7 +335,7 @@ void kelvo_stageCompleteTick(bool live) {
   g_pageTimer += engineGetBaseDeltaSecs();
   if (!(packFlags() & PACK_FLAG_QUIET_STAGE_COMPLETE)) {
     kelvoTickRayPhases();
-  } else if (before <= 1.5f && g_pageTimer > 1.5f && !s_summaryPlayed) {
+  } else if (before <= STAGE_COMPLETE_TITLE_AT && g_pageTimer > STAGE_COMPLETE_TITLE_AT && !s_summaryPlayed) {
     s_summaryPlayed = true;
     audioPlaySound(KELVOSND_STAGE_SUMMARY, AUDIO_CHANNEL_EFFECTS, false);
   }
@@ -384,8 +391,8 @@ vec4 kelvoStageCompleteTitleRect() {
 }
 
 bool kelvoGetFrameHangingPicture(vec4* rect, int* mask) {
-  // The title shows from 1.5 s, on the live page only.
-  if (uiGetCurrentPage() != KELVO_PAGE_STAGECOMPLETE || !(g_pageTimer > 1.5f)) return false;
+  // The title shows on the live page only.
+  if (uiGetCurrentPage() != KELVO_PAGE_STAGECOMPLETE || !(g_pageTimer > STAGE_COMPLETE_TITLE_AT)) return false;
   *rect = kelvoStageCompleteTitleRect();
   *mask = isEnglish() ? KELVOTEX_MASK_STAGE_COMPLETE : KELVOTEX_ICON_COMPLETE_MASK;
   return true;
@@ -397,13 +404,14 @@ void kelvo_stageCompleteDraw(bool live) {
   if (!live) return;
   const float t = g_pageTimer;
   rlSetScissor(vec4(0, g_kelvoHud.headerCurrent, W, H));
-  if (t > 1.5f) {
-    const vec4 colour(1, 1, 1, std::min(1.0f, std::max(0.0f, 2.0f * (t - 1.5f))));
+  if (t > STAGE_COMPLETE_TITLE_AT) {
+    const float shown = t - STAGE_COMPLETE_TITLE_AT;
+    const vec4 colour(1, 1, 1, std::min(1.0f, std::max(0.0f, 2.0f * shown)));
     const vec4 r = kelvoStageCompleteTitleRect();
     if (isEnglish()) {
-      kelvoDrawShineQuad(KELVOTEX_STAGE_COMPLETE, KELVOTEX_MASK_STAGE_COMPLETE, r.x, r.y, r.z, r.w, colour, t - 1.5f);
+      kelvoDrawShineQuad(KELVOTEX_STAGE_COMPLETE, KELVOTEX_MASK_STAGE_COMPLETE, r.x, r.y, r.z, r.w, colour, shown);
     } else {
-      kelvoDrawShineQuad(KELVOTEX_ICON_COMPLETE, KELVOTEX_ICON_COMPLETE_MASK, r.x, r.y, r.z, r.w, colour, t - 1.5f);
+      kelvoDrawShineQuad(KELVOTEX_ICON_COMPLETE, KELVOTEX_ICON_COMPLETE_MASK, r.x, r.y, r.z, r.w, colour, shown);
     }
   }
   rlSetScissor(vec4(0, 0, W, H));

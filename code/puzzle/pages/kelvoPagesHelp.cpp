@@ -10,6 +10,7 @@
 #include "puzzle/app/kelvoStore.h"
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
+#include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -86,10 +87,8 @@ enum {
   STR_OBJECTIVE = 932,
   STR_RUB_TO_REVEAL = 1171,
   STR_KEY_TO_REVEAL = 1170,
+  STR_GO_TO_BOX_TO_REVEAL = 1440,
 };
-
-// The game's accept action: Enter or Space, the pad's A.
-const int ACTION_ACCEPT = 15;
 
 const float RUB_SPOT_SIZE = 0.225f;
 const vec4 RUB_SPARKLE_COLOUR(0.4f, 0.4f, 0.45f, 0.5f);
@@ -176,6 +175,12 @@ void drawRowLine(uiButton* row, const char* text, float height, bool centred) {
 // and ticks those already met.
 int objectivesOf(const kelvoGame* game) { return game->getFeatureBits(); }
 int objectivesMetOf(const kelvoGame* game) { return game->getHelpTopicBits(); }
+
+// The covered box names the accept key. It holds the focus when the page opens;
+// after a switch of tabs by key the focus rests on the clue's own tab instead,
+// where accept has nothing else to do, so there it uncovers the clue too. On
+// any other control accept does that control's work.
+bool acceptUncoversClue(int id) { return id == KELVO_CLUE_BUTTON_BOX || uiIsSelectedTab(id); }
 
 void enterOverLevel(int page, float secs) {
   uiEnterPage(page, false);
@@ -565,15 +570,6 @@ void kelvo_clueEnter() {
   if (box && rub && !rub->isComplete()) uiMoveFocus(box);
 }
 
-namespace {
-
-// The covered box names the accept key. It holds the focus when the page opens;
-// after a switch of tabs by key the focus rests on the clue's own tab instead,
-// where accept has nothing else to do, so there it uncovers the clue too.
-bool acceptUncoversClue(int pressed) { return pressed == KELVO_CLUE_BUTTON_BOX || uiIsSelectedTab(pressed); }
-
-}  // namespace
-
 void kelvo_clueTick(bool live) {
   if (!live) return;
   const int pressed = uiGetPressedID();
@@ -642,10 +638,13 @@ bool kelvoDrawClueBox(uiButton* button) {
     if (font) {
       fontSetHeight(font, 22.0f * s);
       // Keys and pads are told the key that uncovers it (a pad's as its
-      // picture); a pointer rubs.
+      // picture); a pointer rubs. Where the focus rests on a control whose
+      // accept does something else (the hints, back), the key alone would not
+      // uncover it: the player is told to come to the box first.
       const char* rubText = strGet(STR_RUB_TO_REVEAL);
+      const int keyText = acceptUncoversClue(uiGetPage()->selectedId) ? STR_KEY_TO_REVEAL : STR_GO_TO_BOX_TO_REVEAL;
       const char* text =
-          inputIsKeyboardOrPad() ? glyphGetActionTextOr(ACTION_ACCEPT, strGet(STR_KEY_TO_REVEAL), rubText) : rubText;
+          inputIsKeyboardOrPad() ? glyphGetActionTextOr(KELVO_ACTION_ACCEPT, strGet(keyText), rubText) : rubText;
       fontPrintWrappedShadowed(font, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, rectWidth(r) * 0.9f, text,
                                vec4(1, 1, 1, a * b), vec4(0, 0, 0, a * b));
     }

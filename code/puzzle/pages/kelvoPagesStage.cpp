@@ -54,8 +54,14 @@ void pressPane(int pane) {
   if (!g_currentProfile) return;
   const int stage = currentStage();
   if (kelvoIsLevelSlotUnlocked(stage, pane)) {
+    // The level to play is the current pane's; a pane whose level is refused
+    // does not become the current one, so the player (and the save) stay on
+    // the pane they were on.
+    const int before = g_currentProfile->currentPane;
     g_currentProfile->currentPane = pane;
-    kelvoPlayMenuSound(kelvoPlayPaneLevel(false) ? KELVO_SOUND_MENU_FORWARD : KELVO_SOUND_MENU_REJECT);
+    const bool entered = kelvoPlayPaneLevel(false);
+    if (!entered) g_currentProfile->currentPane = before;
+    kelvoPlayMenuSound(entered ? KELVO_SOUND_MENU_FORWARD : KELVO_SOUND_MENU_REJECT);
     return;
   }
   const int level = kelvoGetStageLevel(stage, pane);

@@ -486,8 +486,9 @@ static void hudDrawStrip() {
 // The counters a header draws keep to its band.
 static void hudBandCounters(float top, float right, kelvoHudCountersLayout* out) {
   const vec4 band = kelvoHudBand();
+  const float m = hudMargin(kelvoHudScale());
   kelvoHudLayoutCounters(g_kelvoState.currentProfile, top, right, g_kelvoHud.pearlPulse / 0.5f,
-                         g_kelvoHud.tokenPulse / 0.5f, band.w - hudMargin(kelvoHudScale()), out);
+                         g_kelvoHud.tokenPulse / 0.5f, band.y + m, band.w - m, out);
 }
 
 void kelvoHudLayoutHeaderCounters(kelvoHudCountersLayout* out) {
@@ -519,46 +520,129 @@ static vec4 hudRowText(CFont* font, float rightX, float centreY, float height, c
   return vec4(rightX - w, centreY - h * 0.5f, rightX, centreY + h * 0.5f);
 }
 
-static void hudCountersAt(int profile, float top, float right, float pearlPulse, float tokenPulse, float s,
-                          kelvoHudCountersLayout* out) {
+// The rows a one-line text's glyphs cover when it is printed top-aligned at
+// y = 0 at `size`: the quads as drawn, soft edges included.
+static void hudInkRows(CFont* font, float size, const char* text, float* top, float* bottom) {
+  *top = *bottom = 0.0f;
+  if (!font || !text || !(font->lineHeight > 0.0f)) return;
+  fontSetHeight(font, size);
+  const float s = font->glyphScale;
+  bool any = false;
+  const int len = font->GetTextLength(text);
+  for (int pos = 0; pos < len;) {
+    int next = pos + 1;
+    const int code = font->GetTextChar(text, pos, &next);
+    pos = next > pos ? next : pos + 1;
+    if (code < 0) continue;
+    const SCharDescr* glyph = font->GetChar(code);
+    if (!glyph) glyph = &font->defaultChar;
+    if (glyph->height <= 0) continue;
+    const float y0 = (font->yOffset + glyph->yoffset) * s, y1 = y0 + glyph->height * s;
+    *top = any ? fminf(*top, y0) : y0;
+    *bottom = any ? fmaxf(*bottom, y1) : y1;
+    any = true;
+  }
+}
+
+// One counter row: a number right-aligned at `textRight` beside its icon,
+// both centred on the row. The icon keeps its size and place while the
+// number grows: the two icons stand close in one column, each filling its
+// square only in part, so a grown icon would reach the other one.
+struct hudCounterRow {
+  const char* text;
+  float iconX, textRight, iconSide;
+  float iconY, y, size;
+};
+
+static void hudPlaceRow(CFont* font, const hudCounterRow& row, vec4* icon, vec4* text) {
+  *icon = hudCentred(row.iconX, row.iconY, row.iconSide, row.iconSide);
+  *text = hudRowText(font, row.textRight, row.y, row.size, row.text);
+}
+
+// The rows the row's number covers, as drawn.
+static void hudRowInk(CFont* font, const hudCounterRow& row, float* top, float* bottom) {
+  const vec4 box = hudRowText(font, row.textRight, row.y, row.size, row.text);
+  hudInkRows(font, row.size, row.text, top, bottom);
+  *top += box.y;
+  *bottom += box.y;
+}
+
+// A count that changes grows for a moment (pulse 1 at the change, up to
+// `grown`), about its row's middle. Its number keeps to the rows from lo to
+// hi, the room the other count leaves it: it grows only as far as that room
+// lets it, and moves within it when one side is nearer, so that the enlarged
+// count never covers the other one. It is never drawn smaller than at rest.
+static void hudGrowRow(CFont* font, hudCounterRow* row, float grown, float lo, float hi) {
+  const float rest = row->size;
+  if (!(grown > rest) || !font) return;
+  float top = 0, bottom = 0;
+  hudRowInk(font, *row, &top, &bottom);
+  // The number's rows scale with its size about the row's middle.
+  const float above = (top - row->y) / rest, below = (bottom - row->y) / rest;
+  if (!(below > above)) return;
+  const float size = fminf(grown, (hi - lo) / (below - above));
+  if (!(size > rest)) return;
+  float y = row->y;
+  if (y + above * size < lo) y = lo - above * size;
+  if (y + below * size > hi) y = hi - below * size;
+  row->y = y;
+  row->size = size;
+}
+
+static void hudCountersAt(int profile, float top, float right, float s, hudCounterRow* pearl, hudCounterRow* token) {
   const kelvoProfile& p = g_kelvoState.profiles[profile];
-  CFont* font = uiGetFont(0);
   const float g = 25.0f * s;
   const float iconX = right - g * 0.5f;
   const float textRight = right - 1.1f * g;
-  const float pearlY = top + 14.5f * s;
-  out->pearlSize = g + pearlPulse * 15.0f * s;
-  const float pearlIcon = 1.15f * out->pearlSize;
-  out->pearlIcon = hudCentred(iconX, pearlY, pearlIcon, pearlIcon);
   const int pack = kelvoGetCurrentContentPack();
   const int pearls = (pack >= 0 && pack < KELVO_NUM_CONTENT_PACKS) ? p.pearls[pack] : 0;
-  out->pearlString = engineFormat("%d", pearls);
-  out->pearlText = hudRowText(font, textRight, pearlY, out->pearlSize, out->pearlString);
-  const float tokenY = top + 35.5f * s;
-  out->tokenSize = g + tokenPulse * 15.0f * s;
-  const float tokenIcon = 0.8f * out->tokenSize;
-  out->tokenIcon = hudCentred(iconX, tokenY, tokenIcon, tokenIcon);
-  out->tokenString = engineFormat("%d", p.hintTokensShown);
-  out->tokenText = hudRowText(font, textRight, tokenY, out->tokenSize, out->tokenString);
+  const float pearlY = top + 14.5f * s, tokenY = top + 35.5f * s;
+  *pearl = hudCounterRow{engineFormat("%d", pearls), iconX, textRight, 1.15f * g, pearlY, pearlY, g};
+  *token = hudCounterRow{engineFormat("%d", p.hintTokensShown), iconX, textRight, 0.8f * g, tokenY, tokenY, g};
+}
+
+static void hudCountersOut(CFont* font, const hudCounterRow& pearl, const hudCounterRow& token,
+                           kelvoHudCountersLayout* out) {
+  out->pearlString = pearl.text;
+  out->pearlSize = pearl.size;
+  hudPlaceRow(font, pearl, &out->pearlIcon, &out->pearlText);
+  out->tokenString = token.text;
+  out->tokenSize = token.size;
+  hudPlaceRow(font, token, &out->tokenIcon, &out->tokenText);
 }
 
 static float hudCountersBottom(const kelvoHudCountersLayout& l) {
   return fmaxf(fmaxf(l.pearlIcon.w, l.pearlText.w), fmaxf(l.tokenIcon.w, l.tokenText.w));
 }
 
-void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float bottom,
-                            kelvoHudCountersLayout* out) {
+// Room kept between the two counts' numbers while one of them is enlarged.
+#define HUD_COUNTER_GAP 1.5f
+
+void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float ceiling,
+                            float bottom, kelvoHudCountersLayout* out) {
   *out = kelvoHudCountersLayout();
   if (profile < 0 || profile >= KELVO_NUM_PROFILES) return;
-  const float s = kelvoHudScale();
+  CFont* font = uiGetFont(0);
+  float s = kelvoHudScale();
   out->scale = 1.0f;
-  hudCountersAt(profile, top, right, pearlPulse, tokenPulse, s, out);
+  hudCounterRow pearl, token;
+  // The rows at rest fit the band; a pulse never shrinks or moves them.
+  hudCountersAt(profile, top, right, s, &pearl, &token);
+  hudCountersOut(font, pearl, token, out);
   const float reach = hudCountersBottom(*out) - top;
   if (reach > 0 && top + reach > bottom && bottom > top) {
     const float k = (bottom - top) / reach;
-    hudCountersAt(profile, top, right, pearlPulse, tokenPulse, s * k, out);
+    s *= k;
+    hudCountersAt(profile, top, right, s, &pearl, &token);
     out->scale = k;
   }
+  const float gap = HUD_COUNTER_GAP * s;
+  float pearlTop = 0, pearlBottom = 0, tokenTop = 0, tokenBottom = 0;
+  hudRowInk(font, token, &tokenTop, &tokenBottom);
+  hudGrowRow(font, &pearl, pearl.size + pearlPulse * 15.0f * s, ceiling, tokenTop - gap);
+  hudRowInk(font, pearl, &pearlTop, &pearlBottom);
+  hudGrowRow(font, &token, token.size + tokenPulse * 15.0f * s, pearlBottom + gap, bottom);
+  hudCountersOut(font, pearl, token, out);
 }
 
 void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& l, float alpha) {
@@ -582,7 +666,7 @@ void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& l, float alpha) {
 
 void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha) {
   kelvoHudCountersLayout l;
-  kelvoHudLayoutCounters(profile, top, right, pearlPulse, tokenPulse, 1e9f, &l);
+  kelvoHudLayoutCounters(profile, top, right, pearlPulse, tokenPulse, -1e9f, 1e9f, &l);
   kelvoHudDrawCountersLayout(l, alpha);
 }
 
@@ -776,12 +860,20 @@ void kelvoHudLayoutLevelHeader(bool showCounters, kelvoHudLevelLayout* out) {
   hudLayoutMoves(l, band, m, s, device, moves, par, clueLimit, out);
 }
 
+void kelvoHudLayoutLevelCounters(kelvoHudCountersLayout* out) {
+  const float s = kelvoHudScale();
+  const bool pc = hudIsPcOrTv();
+  float margin = 45 * s;
+  if (engineGetPlatformDeviceType() != ENGINE_DEVICE_PHONE) margin += 10 * s;
+  if (pc) margin += 10 * s;
+  float top = g_kelvoHud.headerCurrent - kelvoHudHeaderHeight();
+  if (pc) top += 5 * uiGetScale();
+  hudBandCounters(top, g_engine.logicalWidth - margin, out);
+}
+
 void kelvoHudDrawLevelHeader(bool showCounters) {
   if (hudHidden()) return;
-  const float s = kelvoHudScale();
   const float W = g_engine.logicalWidth;
-  const float h = kelvoHudHeaderHeight();
-  const bool pc = hudIsPcOrTv();
   const bool onLevelPage = uiThisPageID() == 1;
   if (g_currentProfile) kelvoSelectGame(g_currentProfile->currentPane & 3);
   kelvoGame* game = kelvoGetCurrentGame();
@@ -828,13 +920,8 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
   }
 
   if (showCounters && !kelvoIsCurrentStageTutorial()) {
-    float margin = 45 * s;
-    if (engineGetPlatformDeviceType() != ENGINE_DEVICE_PHONE) margin += 10 * s;
-    if (pc) margin += 10 * s;
-    float top = g_kelvoHud.headerCurrent - h;
-    if (pc) top += 5 * uiGetScale();
     kelvoHudCountersLayout counters;
-    hudBandCounters(top, W - margin, &counters);
+    kelvoHudLayoutLevelCounters(&counters);
     kelvoHudDrawCountersLayout(counters, 1.0f);
   }
 

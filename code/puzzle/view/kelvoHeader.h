@@ -126,13 +126,18 @@ void kelvoHudDrawMessageBar();
 void kelvoHudDrawHeader();
 void kelvoHudDrawLevelHeader(bool showCounters);
 void kelvoHudDrawCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float alpha);
-// The counters' places; rows that would reach below `bottom` shrink towards
-// `top` until they end there (pass a large bottom for no limit).
-void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float bottom,
-                            kelvoHudCountersLayout* out);
+// The counters' places; rows that would reach below `bottom` at rest shrink
+// towards `top` until they end there (pass a large bottom for no limit). A
+// pulsing count grows within the rows from `ceiling` to `bottom` that the
+// other count leaves it, never over that count.
+void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPulse, float tokenPulse, float ceiling,
+                            float bottom, kelvoHudCountersLayout* out);
 void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& layout, float alpha);
 // The counters of the menu header as it draws them.
 void kelvoHudLayoutHeaderCounters(kelvoHudCountersLayout* out);
+// The counters of the in-level header (shown once a level is complete) as
+// kelvoHudDrawLevelHeader draws them.
+void kelvoHudLayoutLevelCounters(kelvoHudCountersLayout* out);
 // The in-level header's places as kelvoHudDrawLevelHeader draws them.
 void kelvoHudLayoutLevelHeader(bool showCounters, kelvoHudLevelLayout* out);
 // The bar's room in the in-level header: between the buttons' touch areas
