@@ -278,7 +278,9 @@ TEST_F(MiscPages, TheVignetteStartsAtTheHeaderLine) {
 
 // While the story plays, the logo's neon buzzes at once and again within
 // eleven seconds, and each dark flicker of the tube is heard as it goes off
-// and on; without the story the menu is silent.
+// and on; without the story the menu is silent. The light is read inside each
+// frame, on the clock that frame's tick saw: once a frame has run, the game's
+// clock already stands at the next frame's time, where the light may change.
 TEST_F(MiscPages, TheMenuNeonFlickersAndBuzzesOnlyWhileTheStoryPlays) {
   ASSERT_NO_FATAL_FAILURE(start());
   const int BUZZ = 55, FLICKER_A = 56, FLICKER_B = 57;
@@ -303,16 +305,20 @@ TEST_F(MiscPages, TheMenuNeonFlickersAndBuzzesOnlyWhileTheStoryPlays) {
     });
     ASSERT_EQ(kelvoStoryIsPlaying(), story);
     d.clearSoundCounts();
-    d.stepSeconds(14.0f);
+    int changes = 0;
+    bool lit = litAtEntry;
+    for (int frame = 0; frame < 14000 / E2E_FRAME_MS; ++frame) {
+      d.inFrame([&] {
+        if (kelvoFlickerIsOn() != lit) ++changes;
+        lit = kelvoFlickerIsOn();
+      });
+    }
     const int flickers = d.soundCount(FLICKER_A) + d.soundCount(FLICKER_B);
     if (story) {
       EXPECT_GE(d.soundCount(BUZZ), 2);
       EXPECT_GE(flickers, 2);
-      // Each flicker sound is one change of the light: an even count leaves it
-      // as it was when the menu opened.
-      EXPECT_EQ(flickers % 2 == 0, kelvoFlickerIsOn() == litAtEntry)
-          << "a flicker sound for every change of the light (lit at entry " << litAtEntry << ", now "
-          << kelvoFlickerIsOn() << ")";
+      EXPECT_EQ(flickers, changes) << "a flicker sound for every change of the light (lit at entry " << litAtEntry
+                                   << ", now " << lit << ")";
     } else {
       EXPECT_EQ(d.soundCount(BUZZ), 0);
       EXPECT_EQ(flickers, 0);
