@@ -430,6 +430,14 @@ const damageCase DAMAGES[] = {
      " characters it declares. Reinstalling the game mends this."},
 };
 
+// A case of the table by its name, for the tests that take one case further.
+const damageCase& damageNamed(const std::string& name) {
+  for (const damageCase& c : DAMAGES)
+    if (name == c.name) return c;
+  ADD_FAILURE() << "no damage named " << name;
+  return DAMAGES[0];
+}
+
 // A profile played for a while, and what of it must come back in the save the
 // game writes as it ends.
 const int PLAYED_GENERATION = 40;
@@ -581,7 +589,7 @@ TEST_F(DamagedInstall, AWholeFontWithoutItsLastLineEndStarts) {
 // A box must not hold the game: SIGTERM ends both, in order (exit code 1, as
 // the start failed), and SIGKILL leaves no box behind on the screen.
 TEST_F(DamagedInstall, ASignalThatEndsTheGameEndsItsBox) {
-  const damageCase& c = DAMAGES[2];
+  const damageCase& c = damageNamed("entry_claims_640_mb");
   prepare(c);
   if (HasFatalFailure()) return;
   struct signalCase {
@@ -617,8 +625,7 @@ class DamagedStartAlone : public DamagedInstall {
 };
 
 TEST_F(DamagedStartAlone, TheBoxComesOnAServerThatEndsWithItsLastClient) {
-  const damageCase& c = DAMAGES[6];
-  ASSERT_STREQ(c.name, "level_file_cut_in_half");
+  const damageCase& c = damageNamed("level_file_cut_in_half");
   prepare(c);
   if (HasFatalFailure()) return;
   start();
