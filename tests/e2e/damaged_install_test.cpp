@@ -376,7 +376,7 @@ const damageCase DAMAGES[] = {
     {"archive_is_a_folder", nullptr, nullptr,
      "A shader cannot be loaded: the data archive resources/vedevizaro.dat is a folder, not the game's data file, so "
      "assets/data/shaders/",
-     " cannot be read.", true,
+     " cannot be read. Reinstalling the game mends this.", true,
      [](const std::string& archivePath) {
        fs::remove(archivePath);
        fs::create_directories(archivePath + "/assets");

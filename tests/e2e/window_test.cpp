@@ -398,7 +398,7 @@ TEST_F(GameWindow, AMissingOrDamagedArchiveIsNamedToThePlayer) {
   const archiveCase cases[] = {
       {"missing", nullptr, false, 1,
        "A shader cannot be loaded: the data archive resources/vedevizaro.dat is missing, so "
-       "assets/data/shaders/opengl/pos2d_1tex.vsh cannot be read.\n",
+       "assets/data/shaders/opengl/pos2d_1tex.vsh cannot be read. Reinstalling the game mends this.\n",
        "Error: Error initializing.\n\nA shader cannot be loaded: the data archive"},
       {"cut short", nullptr, true, 1,
        "A shader cannot be loaded: the data archive resources/vedevizaro.dat is damaged or unreadable (",

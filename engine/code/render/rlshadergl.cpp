@@ -124,13 +124,13 @@ bool rlShaderManagerGL::loadProgram(int program) {
   engineLog("Loading shader %s\n", vtxPath.c_str());
   if (!rlReadShaderFile(vtxPath.c_str(), &vtxSource)) {
     engineLog("Failed to load vertex shader %s\n", vtxPath.c_str());
-    engineReportFault("A shader cannot be loaded: %s.", fileGetLastError());
+    engineReportFault("A shader cannot be loaded: %s. Reinstalling the game mends this.", fileGetLastError());
     return false;
   }
   engineLog("Loading shader %s\n", fragPath.c_str());
   if (!rlReadShaderFile(fragPath.c_str(), &fragSource)) {
     engineLog("Failed to load fragment shader %s\n", fragPath.c_str());
-    engineReportFault("A shader cannot be loaded: %s.", fileGetLastError());
+    engineReportFault("A shader cannot be loaded: %s. Reinstalling the game mends this.", fileGetLastError());
     return false;
   }
 
