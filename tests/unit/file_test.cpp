@@ -268,11 +268,12 @@ TEST_F(FileTest, AMissingFileNamesAMissingOrUnreadableArchive) {
     EXPECT_EQ(fileLoad("assets/gone.txt"), nullptr);
     EXPECT_EQ(std::string(fileGetLastError()).rfind(c.reason, 0), 0u) << fileGetLastError();
   }
-  // Once an archive is mounted, a file that is in neither place is just missing.
+  // Once an archive is mounted, a file that is in neither place is missing
+  // from the archive, which the player is told of.
   writeArchive(dir + "/good.dat", {{"assets/here.txt", "here"}});
   ASSERT_TRUE(mount(dir + "/good.dat"));
   EXPECT_EQ(fileLoad("assets/gone.txt"), nullptr);
-  EXPECT_STREQ(fileGetLastError(), "assets/gone.txt is missing");
+  EXPECT_EQ(std::string(fileGetLastError()), "assets/gone.txt is missing from " + dir + "/good.dat");
 }
 
 // PhysicsFS mounts archives whose directory the file layer cannot read, and
@@ -418,7 +419,7 @@ TEST_F(FileTest, EveryPathTheArchiveReaderFindsIsChecked) {
       {"/assets/bad.txt", nullptr, "assets/bad.txt is damaged in "},
       {"assets/bad.txt/", nullptr, "assets/bad.txt is damaged in "},
       {"assets/good.txt/", "good", ""},
-      {"ASSETS/BAD.TXT", nullptr, "ASSETS/BAD.TXT is missing"},
+      {"ASSETS/BAD.TXT", nullptr, "ASSETS/BAD.TXT is missing from "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

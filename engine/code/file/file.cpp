@@ -368,6 +368,10 @@ bool fileOpen(fileHandle* handle, const char* path) {
     engineLog("FileOpen: could not open %s\n", path);
     if (!s_file.mountProblem.empty()) {
       s_file.lastError = s_file.mountProblem + ", so " + path + " cannot be read";
+    } else if (!s_file.archives.empty()) {
+      // The archive the game reads from holds every file it ships: the player
+      // hears which one lacks it.
+      s_file.lastError = std::string(path) + " is missing from " + s_file.archives.back().name;
     } else {
       s_file.lastError = std::string(path) + " is missing";
     }
