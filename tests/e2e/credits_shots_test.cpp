@@ -112,16 +112,9 @@ std::string shapeName(const ::testing::TestParamInfo<screenShape>& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
-// The end of the credits' main block, where their longest lines are, in
-// English on a 4:3 and a large screen (the pictures of the text-fit walk show
-// the credits in every language at 1280x720, and in the longest ones on these
-// screens): every line wrapped inside the screen's sides, none made smaller.
-class CreditsScreenShots : public ::testing::TestWithParam<screenShape> {};
-
-TEST_P(CreditsScreenShots, EveryLineInsideTheScreen) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
-  const screenShape& shape = GetParam();
-  e2eDriver d;
+// Starts the game drawing through OpenGL at the screen's shape and opens the
+// credits, faded in.
+void openCredits(e2eDriver& d, const screenShape& shape) {
   e2eOptions options;
   options.backend = E2E_SDL_GL;
   options.width = shape.width;
@@ -132,6 +125,20 @@ TEST_P(CreditsScreenShots, EveryLineInsideTheScreen) {
   d.inFrame([] { uiEnterPage(KELVO_PAGE_CREDITS, false); });
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS));
   ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"));
+}
+
+// The end of the credits' main block, where their longest lines are, in
+// English on a 4:3 and a large screen (the pictures of the text-fit walk show
+// the credits in every language at 1280x720, and in the longest ones on these
+// screens): every line wrapped inside the screen's sides, none made smaller.
+class CreditsScreenShots : public ::testing::TestWithParam<screenShape> {};
+
+TEST_P(CreditsScreenShots, EveryLineInsideTheScreen) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
+  const screenShape& shape = GetParam();
+  e2eDriver d;
+  openCredits(d, shape);
+  if (HasFatalFailure()) return;
   textFitRecorder recorder;
   textFitShowCreditsEnd(d, recorder);
   recorder.clear();
@@ -168,16 +175,8 @@ TEST_P(CreditsScreenShots, TheWidestLinePassesTheBackButtonClear) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
   const screenShape& shape = GetParam();
   e2eDriver d;
-  e2eOptions options;
-  options.backend = E2E_SDL_GL;
-  options.width = shape.width;
-  options.height = shape.height;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU));
-  d.inFrame([] { uiEnterPage(KELVO_PAGE_CREDITS, false); });
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CREDITS));
-  ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"));
+  openCredits(d, shape);
+  if (HasFatalFailure()) return;
   const uiButton* back = uiFindButton(KELVO_BACK_BUTTON);
   ASSERT_NE(back, nullptr);
   const vec4 button = uiButtonGetDrawRect(back);
