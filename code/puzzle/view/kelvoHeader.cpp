@@ -520,30 +520,6 @@ static vec4 hudRowText(CFont* font, float rightX, float centreY, float height, c
   return vec4(rightX - w, centreY - h * 0.5f, rightX, centreY + h * 0.5f);
 }
 
-// The rows a one-line text's glyphs cover when it is printed top-aligned at
-// y = 0 at `size`: the quads as drawn, soft edges included.
-static void hudInkRows(CFont* font, float size, const char* text, float* top, float* bottom) {
-  *top = *bottom = 0.0f;
-  if (!font || !text || !(font->lineHeight > 0.0f)) return;
-  fontSetHeight(font, size);
-  const float s = font->glyphScale;
-  bool any = false;
-  const int len = font->GetTextLength(text);
-  for (int pos = 0; pos < len;) {
-    int next = pos + 1;
-    const int code = font->GetTextChar(text, pos, &next);
-    pos = next > pos ? next : pos + 1;
-    if (code < 0) continue;
-    const SCharDescr* glyph = font->GetChar(code);
-    if (!glyph) glyph = &font->defaultChar;
-    if (glyph->height <= 0) continue;
-    const float y0 = (font->yOffset + glyph->yoffset) * s, y1 = y0 + glyph->height * s;
-    *top = any ? fminf(*top, y0) : y0;
-    *bottom = any ? fmaxf(*bottom, y1) : y1;
-    any = true;
-  }
-}
-
 // One counter row: a number right-aligned at `textRight` beside its icon,
 // both centred on the row. The icon keeps its size and place while the
 // number grows: the two icons stand close in one column, each filling its
@@ -561,8 +537,10 @@ static void hudPlaceRow(CFont* font, const hudCounterRow& row, vec4* icon, vec4*
 
 // The rows the row's number covers, as drawn.
 static void hudRowInk(CFont* font, const hudCounterRow& row, float* top, float* bottom) {
+  // Measuring the row leaves the font at the row's height.
   const vec4 box = hudRowText(font, row.textRight, row.y, row.size, row.text);
-  hudInkRows(font, row.size, row.text, top, bottom);
+  *top = *bottom = 0.0f;
+  if (font && font->lineHeight > 0.0f) font->GetInkRows(row.text, top, bottom);
   *top += box.y;
   *bottom += box.y;
 }

@@ -83,15 +83,19 @@ bool serialiseBuffer::saveToCloud(const char* path) { return saveThrough(true, p
 bool serialiseBuffer::loadFromFile(const char* path, int* readError) {
   storageQueue* queue = localStorageGetManager();
   int id = queue->requestLoad(path, maxBufferLength_, STORAGE_FLAG_RETRY, nullptr);
-  // No request to be had: the file was not read, whatever it holds.
-  int error = EAGAIN;
+  if (id == 0) {
+    // No request to be had: the file was not read, whatever it holds.
+    if (readError) *readError = EAGAIN;
+    return false;
+  }
+  int error = 0;
   bool ok = false;
-  if (id != 0 && queue->requestHasSucceeded(id)) {
-    error = 0;
+  if (queue->requestHasSucceeded(id)) {
     ok = loadFromString(queue->getDataPtr(id));
-  } else if (id != 0 && !queue->requestFinished(id)) {
+  } else if (!queue->requestFinished(id)) {
     engineLog("Serialise - load of %s did not finish at once\n", path);
-  } else if (id != 0) {
+    error = EAGAIN;
+  } else {
     error = queue->getRequest(id)->error;
     if (error == 0) error = EIO;
   }

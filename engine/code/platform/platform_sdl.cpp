@@ -242,7 +242,7 @@ static bool sdlShowBox(const SDL_MessageBoxData& data, int* pressed) {
   platformSdlBoxState& box = s_sdl.box;
   bool shown = false;
   sdlBoxOpen();
-  for (int attempt = 1; attempt <= 2 && !shown && !box.signalled; attempt++) {
+  for (int attempt = 1; attempt <= 2; attempt++) {
     shown = SDL_ShowMessageBox(&data, pressed) == 0;
     if (box.shared) __atomic_store_n(&box.shared->child, 0, __ATOMIC_SEQ_CST);
     if (shown || box.signalled) break;

@@ -714,6 +714,26 @@ float CFont::GetWidestWordWidth(const char* text) const {
   return widest;
 }
 
+void CFont::GetInkRows(const char* text, float* top, float* bottom) const {
+  *top = *bottom = 0.0f;
+  if (!text) return;
+  bool any = false;
+  const int len = GetTextLength(text);
+  for (int pos = 0; pos < len;) {
+    int next = pos + 1;
+    const int code = GetTextChar(text, pos, &next);
+    pos = next > pos ? next : pos + 1;
+    if (code < 0) continue;
+    const SCharDescr* glyph = GetChar(code);
+    if (!glyph) glyph = &defaultChar;
+    if (glyph->height <= 0) continue;
+    const float y0 = (yOffset + glyph->yoffset) * glyphScale, y1 = y0 + glyph->height * glyphScale;
+    *top = any ? std::min(*top, y0) : y0;
+    *bottom = any ? std::max(*bottom, y1) : y1;
+    any = true;
+  }
+}
+
 float CFont::GetTextWidth(const char* text, int len) const {
   if (len <= 0) len = GetTextLength(text);
   float width = 0.0f;

@@ -135,6 +135,10 @@ class CFont {
   int FindNextChar(const char* text, int from, int end, int code) const;
   int FindWordBreak(const char* text, int from, int end) const;
   float GetTextWidth(const char* text, int len) const;
+  // The rows a one-line text's glyphs cover at the current height, from the top
+  // of its line as printed (the quads as drawn, soft edges included); both 0
+  // when no glyph of it shows.
+  void GetInkRows(const char* text, float* top, float* bottom) const;
   void GetTextBounds(float width, const char* text, float* w, float* h);
   int WriteBox(float x, float y, float width, const char* text, int len, int hAlign, uint32_t passFlags,
                float* maxWidth, float* height);
