@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2edriver.h"
@@ -329,8 +327,9 @@ TEST_F(LevelPages, ContinueEarlyFinishesTheCountsAndSaves) {
   EXPECT_NE(g_currentProfile->hintTokensShown, g_currentProfile->hintTokens);
   const size_t saved = d.log().find("Saving state to", d.log().find("Page 3\n", logAt));
   EXPECT_NE(saved, std::string::npos);
-  // On the disk, not only on its way: waited for in real time with no frame
-  // run, as a player's kill would leave it.
+  // On the disk, not only on its way, while the page still shows the counts:
+  // a save asked for while the previous one is still being written goes out
+  // on the next frame, so frames run, one for each look at the disk.
   const int level = g_currentProfile->currentLevel;
   const std::string won = std::to_string(g_currentProfile->levelsCompleted[level]);
   const auto onDisk = [&] {
@@ -340,10 +339,8 @@ TEST_F(LevelPages, ContinueEarlyFinishesTheCountsAndSaves) {
     }
     return false;
   };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(TEST_BACKGROUND_WAIT_SECONDS);
-  while (!onDisk() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(onDisk()) << "no save on the disk holds the win";
+  EXPECT_TRUE(d.waitForBackground(onDisk, "a save on the disk holding the win"));
+  ASSERT_EQ(d.topPage(), KELVO_PAGE_LEVELCOMPLETE);
   d.tapKey(E2E_KEY_RETURN);
   EXPECT_EQ(g_currentProfile->pearls[pack], after);
   EXPECT_EQ(g_currentProfile->hintTokensShown, g_currentProfile->hintTokens);
