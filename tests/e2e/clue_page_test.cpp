@@ -14,6 +14,7 @@
 #include "input/inputdevice.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
+#include "puzzle/pages/kelvoPagesLanguage.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -23,6 +24,7 @@
 #include "ui/font.h"
 #include "ui/glyph.h"
 #include "ui/ui.h"
+#include "util/lang.h"
 #include "util/str_util.h"
 
 namespace {
@@ -244,7 +246,9 @@ bool showsPadButton(const SControlCode& icon, int key) {
 
 // The covered box names the key that uncovers it on the device in hand, and
 // that key uncovers it: as the page opens, and after the tabs were switched by
-// key and back, when the focus rests on the clue's own tab.
+// key and back, when the focus rests on the clue's own tab. In another language
+// the key goes by that language's name, and Korean puts the particle that the
+// shown name takes.
 TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
   platformHeadlessSetPad(0, platformPadState{});
   ASSERT_TRUE(d.waitUntil([] { return g_platformInput.padConnected[0]; }, 30, "the pad to be found"));
@@ -254,14 +258,24 @@ TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
     const char* name;
     bool pad;
     bool switchTabs;
+    const char* language;
+    const char* shown;  // the prompt as that language reads it; null: English's with the key's name
   } cases[] = {
-      {"keys, as the page opens", false, false},
-      {"keys, after switching tabs", false, true},
-      {"pad, as the page opens", true, false},
-      {"pad, after switching tabs", true, true},
+      {"keys, as the page opens", false, false, "english", nullptr},
+      {"keys, after switching tabs", false, true, "english", nullptr},
+      {"pad, as the page opens", true, false, "english", nullptr},
+      {"pad, after switching tabs", true, true, "english", nullptr},
+      {"keys, in French", false, false, "french", "Appuyez sur Entrée pour révéler l'indice."},
+      {"keys, in Korean", false, false, "korean", "Enter 키를 눌러 단서를 확인하세요."},
+      {"pad, in Korean", true, false, "korean", "^99 버튼을 눌러 단서를 확인하세요."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (strGetLanguage() != langGetFromName(c.language)) {
+      bool switched = false;
+      d.inFrame([&] { switched = kelvoSwitchLanguage(langGetFromName(c.language)); });
+      ASSERT_TRUE(switched);
+    }
     // The pad's X opens help as C does.
     if (c.pad)
       tapPad(d, PLATFORM_PAD_X);
@@ -283,14 +297,12 @@ TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
     ASSERT_FALSE(clueRub()->isComplete());
     const printedPrompt prompt = promptOverTheBox(d);
     // The key's name, or the pad button's picture, in the prompt's sentence.
+    const std::string shown = c.shown ? c.shown : engineFormat(strGet(1170), c.pad ? "^99" : "Enter");
+    EXPECT_EQ(prompt.text, shown);
     if (c.pad) {
-      EXPECT_NE(prompt.text.find("^99"), std::string::npos) << prompt.text;
-      EXPECT_EQ(prompt.text, engineFormat(strGet(1170), "^99"));
       EXPECT_TRUE(showsPadButton(prompt.icon, INPUT_PAD_A));
       tapPad(d, PLATFORM_PAD_A);
     } else {
-      EXPECT_NE(prompt.text.find("Enter"), std::string::npos) << prompt.text;
-      EXPECT_EQ(prompt.text, engineFormat(strGet(1170), "Enter"));
       d.tapKey(E2E_KEY_RETURN);
     }
     EXPECT_TRUE(d.waitUntil([] { return clueRub()->isComplete(); }, 2, "the clue uncovered"));

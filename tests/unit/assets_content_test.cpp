@@ -246,9 +246,9 @@ struct formatCase {
 const formatCase FORMAT_CASES[] = {
     // moves, best score, par, prices, coin amounts
     {"d", {39, 40, 41, 635, 636, 657, 666, 668, 915, 916, 919, 920}},
-    // profile name, chapter pack name, key or pad prompts, one objective icon,
-    // why progress cannot be saved
-    {"s", {106, 1318, 703, 1169, 1333, 1170, 1440, 1035, 1037, 1385}},
+    // profile name, chapter pack name, key or pad prompts and the phrases that
+    // name their key or button, one objective icon, why progress cannot be saved
+    {"s", {106, 1318, 703, 1169, 1333, 1170, 1440, 1441, 1442, 1035, 1037, 1385}},
     // ... and a setting's label with its value
     {"ss", {1036, 1038, 1040, 1435}},
     {"sss", {1041}},

@@ -31,7 +31,9 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/app/kelvoStoreSettings.h"
 #include "puzzle/app/kelvoTextures.h"
+#include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoKeyPrompt.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
@@ -39,7 +41,9 @@
 #include "recordrender.h"
 #include "render/rlrecord.h"
 #include "testsupport.h"
+#include "ui/glyph.h"
 #include "ui/uidraw.h"
+#include "util/lang.h"
 #include "util/str_util.h"
 
 namespace {
@@ -328,6 +332,147 @@ TEST_F(Bindings, KeysAndPadButtonsPressTheirActions) {
       kelvoBindDefaultKeys();
       press(r.key, r.device);
       EXPECT_EQ(pressedActions(), r.actions) << "key " << r.key << " of device " << r.device;
+    }
+  }
+}
+
+// ---- key names in prompts -------------------------------------------------------------
+
+// What players of each language call the keys the accept action may be bound
+// to, as their keyboards and other games name them.
+struct languageKeyNames {
+  const char* language;
+  const char* enter;
+  const char* space;
+  const char* escape;
+  const char* backspace;
+  const char* up;
+};
+
+const languageKeyNames KEY_NAMES_BY_LANGUAGE[] = {
+    {"english", "Enter", "Space", "Esc", "Backspace", "Up Arrow"},
+    {"french", "Entrée", "Espace", "Échap", "Retour arrière", "Flèche haut"},
+    {"german", "Eingabetaste", "Leertaste", "Esc", "Rücktaste", "Pfeiltaste oben"},
+    {"italian", "Invio", "Spazio", "Esc", "Backspace", "Freccia su"},
+    {"spanish", "Intro", "Espacio", "Esc", "Retroceso", "Flecha arriba"},
+    {"polish", "Enter", "Spacja", "Esc", "Backspace", "Strzałka w górę"},
+    {"portuguese", "Enter", "Espaço", "Esc", "Backspace", "Seta para cima"},
+    {"chinese", "回车键", "空格键", "Esc 键", "退格键", "上方向键"},
+    {"korean", "Enter", "스페이스", "Esc", "백스페이스", "위쪽 화살표"},
+    {"taiwanese", "Enter 鍵", "空白鍵", "Esc 鍵", "退格鍵", "上方向鍵"},
+    {"japanese", "Enter", "スペース", "Esc", "BackSpace", "↑"},
+};
+
+// The prompts that name the accept action's key or pad button, as the header
+// (the press-to-continue messages), the clue box and the story's title show them.
+class KeyPrompts : public Bindings {
+ protected:
+  void SetUp() override {
+    Bindings::SetUp();
+    ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+    glyphSetup();
+    kelvoBindDefaultKeys();
+  }
+  void TearDown() override {
+    kelvoSetSceneState(KELVO_SCENE_NONE);
+    g_kelvoHud.messageId = KELVO_HUD_MESSAGE_NONE;
+    strSetLanguage(0);
+    strUnSetup();
+  }
+  // Every shown text that names the accept action's key, by where it shows.
+  static std::vector<std::pair<std::string, std::string>> shownPrompts() {
+    std::vector<std::pair<std::string, std::string>> shown;
+    auto header = [&](const char* what, int message, int scene) {
+      kelvoSetSceneState(scene);
+      g_kelvoHud.messageId = message;
+      const char* text = kelvoHudGetMessageText();
+      shown.emplace_back(what, text ? text : "");
+    };
+    header("the complete pages' press to continue (703)", 34, KELVO_SCENE_NONE);
+    header("the menus' press to continue (1169)", 980, KELVO_SCENE_NONE);
+    header("the level's press to continue (1333)", 980, KELVO_SCENE_LEVEL);
+    // The clue box and the story's title put their sentence round the prompt themselves.
+    for (int id : {1170, 1440, 703}) shown.emplace_back("text " + std::to_string(id), kelvoActionPrompt(15, strGet(id)));
+    return shown;
+  }
+};
+
+TEST_F(KeyPrompts, EveryLanguageNamesTheKeyInItsOwnWords) {
+  const struct {
+    int key;
+    const char* languageKeyNames::*name;
+  } keys[] = {{28, &languageKeyNames::enter},
+              {57, &languageKeyNames::space},
+              {1, &languageKeyNames::escape},
+              {14, &languageKeyNames::backspace},
+              {200, &languageKeyNames::up}};
+  const languageKeyNames& english = KEY_NAMES_BY_LANGUAGE[0];
+  for (const languageKeyNames& row : KEY_NAMES_BY_LANGUAGE) {
+    strSetLanguage(langGetFromName(row.language));
+    for (const auto& k : keys) {
+      inputClearActions();
+      inputAddActionBind(15, INPUT_DEVICE_KEYBOARD, k.key, -1, 0.0f);
+      inputSetLastDevice(INPUT_DEVICE_KEYBOARD);
+      const std::string name = row.*k.name, englishName = english.*k.name;
+      // The settings and the bindings know a key by the engine's name, whatever the language.
+      EXPECT_STRNE(inputGetTextForKey(k.key), "");
+      for (const auto& [what, text] : shownPrompts()) {
+        SCOPED_TRACE(std::string(row.language) + ", key " + std::to_string(k.key) + ", " + what + ": " + text);
+        EXPECT_NE(text.find(name), std::string::npos) << "the language's name \"" << name << "\" is not shown";
+        if (name.find(englishName) == std::string::npos) {
+          EXPECT_EQ(text.find(englishName), std::string::npos) << "the English name shows";
+        }
+        if (std::string(row.language) == "korean") {
+          EXPECT_NE(text.find(name + " 키를 "), std::string::npos) << "a key takes 를 after 키";
+        }
+      }
+    }
+  }
+}
+
+// A Korean sentence needs the particle the shown name ends with; each prompt
+// says 키를 after a key's name and 버튼을 after a pad button's picture, and
+// never hedges with "을(를)".
+TEST_F(KeyPrompts, KoreanPromptsTakeTheParticleOfAKeyOrAPadButton) {
+  strSetLanguage(langGetFromName("korean"));
+  const struct {
+    const char* what;
+    int device;
+    int key;  // rebinds the accept key; 0 keeps the default bindings
+    const char* phrase;
+  } cases[] = {
+      {"Enter", INPUT_DEVICE_KEYBOARD, 0, "Enter 키를 눌러"},
+      {"a letter the table leaves to the engine", INPUT_DEVICE_KEYBOARD, 31, "S 키를 눌러"},
+      {"the pad's A", INPUT_DEVICE_GAMEPAD, 0, "^99 버튼을 눌러"},
+  };
+  for (const auto& c : cases) {
+    kelvoBindDefaultKeys();
+    if (c.key) {
+      inputClearActions();
+      inputAddActionBind(15, INPUT_DEVICE_KEYBOARD, c.key, -1, 0.0f);
+    }
+    inputSetLastDevice(c.device);
+    for (const auto& [what, text] : shownPrompts()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + what + ": " + text);
+      EXPECT_NE(text.find(c.phrase), std::string::npos);
+      for (const char* hedge : {"(를)", "(을)", "을(", "를("}) EXPECT_EQ(text.find(hedge), std::string::npos) << hedge;
+    }
+  }
+}
+
+// On a pad every language shows the button's picture where the key's name stood.
+TEST_F(KeyPrompts, PadPromptsShowTheButtonsPictureInEveryLanguage) {
+  const struct {
+    const char* language;
+    const char* phrase;
+  } cases[] = {{"english", "ss ^99 to"}, {"french", "sur ^99 pour"}, {"polish", "przycisk ^99,"},
+               {"japanese", "^99ボタン"}, {"chinese", "按 ^99 "}};
+  inputSetLastDevice(INPUT_DEVICE_GAMEPAD);
+  for (const auto& c : cases) {
+    strSetLanguage(langGetFromName(c.language));
+    for (const auto& [what, text] : shownPrompts()) {
+      SCOPED_TRACE(std::string(c.language) + ", " + what + ": " + text);
+      EXPECT_NE(text.find(c.phrase), std::string::npos);
     }
   }
 }

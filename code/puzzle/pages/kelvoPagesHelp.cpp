@@ -17,12 +17,12 @@
 #include "puzzle/rules/kelvoQueries.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoKeyPrompt.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
-#include "ui/glyph.h"
 #include "ui/ui.h"
 #include "util/str_util.h"
 
@@ -644,7 +644,7 @@ bool kelvoDrawClueBox(uiButton* button) {
       const char* rubText = strGet(STR_RUB_TO_REVEAL);
       const int keyText = acceptUncoversClue(uiGetPage()->selectedId) ? STR_KEY_TO_REVEAL : STR_GO_TO_BOX_TO_REVEAL;
       const char* text =
-          inputIsKeyboardOrPad() ? glyphGetActionTextOr(KELVO_ACTION_ACCEPT, strGet(keyText), rubText) : rubText;
+          inputIsKeyboardOrPad() ? kelvoActionPromptOr(KELVO_ACTION_ACCEPT, strGet(keyText), rubText) : rubText;
       fontPrintWrappedShadowed(font, (r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, rectWidth(r) * 0.9f, text,
                                vec4(1, 1, 1, a * b), vec4(0, 0, 0, a * b));
     }

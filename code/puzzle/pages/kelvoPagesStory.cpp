@@ -25,6 +25,7 @@
 #include "puzzle/view/kelvoBackdrop.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoKeyPrompt.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoShatter.h"
 #include "puzzle/view/kelvoStage.h"
@@ -316,7 +317,7 @@ void drawStartPrompt(float alpha) {
   const int device = inputGetLastDevice();
   const char* text = strGet(STRING_START);
   if (device == INPUT_DEVICE_KEYBOARD || device == INPUT_DEVICE_GAMEPAD)
-    text = glyphGetActionText(ACTION_ACCEPT, strGet(STRING_START_GLYPH));
+    text = kelvoActionPrompt(ACTION_ACCEPT, strGet(STRING_START_GLYPH));
   else if (device == INPUT_DEVICE_MOUSE)
     text = strGet(STRING_START_MOUSE);
   rlSetBlendMode(KELVO_BLEND_ALPHA);

@@ -16,6 +16,7 @@
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/view/kelvoKeyPrompt.h"
 #include "puzzle/view/kelvoStage.h"
 #include "puzzle/rules/kelvoSoundIds_gen.h"
 #include "puzzle/view/kelvoViewServices.h"
@@ -25,7 +26,6 @@
 #include "render/rl.h"
 #include "render/rltexture.h"
 #include "ui/font.h"
-#include "ui/glyph.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
 #include "ui/uidraw.h"
@@ -285,10 +285,10 @@ const char* kelvoHudGetMessageText() {
     }
     case 34:
       if (inputGetLastDevice() == INPUT_DEVICE_MOUSE) return strGet(1331);
-      return glyphGetActionTextOr(15, strGet(703), strGet(34));
+      return kelvoActionPromptOr(15, strGet(703), strGet(34));
     case 980:
-      if (kelvoGetSceneState() != KELVO_SCENE_LEVEL) return glyphGetActionTextOr(15, strGet(1169), strGet(980));
-      if (inputIsKeyboardOrPad()) return glyphGetActionTextOr(15, strGet(1333), strGet(980));
+      if (kelvoGetSceneState() != KELVO_SCENE_LEVEL) return kelvoActionPromptOr(15, strGet(1169), strGet(980));
+      if (inputIsKeyboardOrPad()) return kelvoActionPromptOr(15, strGet(1333), strGet(980));
       return strGet(980);
     default:
       return strGet(id);
