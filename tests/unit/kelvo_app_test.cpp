@@ -466,7 +466,7 @@ TEST_F(KeyPrompts, PadPromptsShowTheButtonsPictureInEveryLanguage) {
     const char* language;
     const char* phrase;
   } cases[] = {{"english", "ss ^99 to"}, {"french", "sur ^99 pour"}, {"polish", "przycisk ^99,"},
-               {"japanese", "^99ボタン"}, {"chinese", "按 ^99 "}};
+               {"japanese", "^99ボタン"}, {"chinese", "按^99"}};
   inputSetLastDevice(INPUT_DEVICE_GAMEPAD);
   for (const auto& c : cases) {
     strSetLanguage(langGetFromName(c.language));
