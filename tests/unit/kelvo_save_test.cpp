@@ -1018,9 +1018,20 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
          folderAt(slotPath(1));
        },
        false, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_SAVE_FAILED, NOTHING, nullptr},
+      {"a newer version's save in one place, a folder in the other",
+       [&] {
+         writeSave(slotPath(0), [](serialiseBuffer* b) {
+           int v = 19, generation = 1000;
+           b->serialiseInt(&v, "saveVersion");
+           b->serialiseInt(&generation, "saveGeneration");
+         });
+         folderAt(slotPath(1));
+       },
+       true, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_NEWER_SAVES_ONLY, NOTHING, nullptr},
   };
   const int others[] = {KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NOTICE_SAVE_OUT_OF_REACH,
-                        KELVO_NOTICE_SAVES_UNREADABLE, KELVO_NOTICE_SAVE_FAILED};
+                        KELVO_NOTICE_SAVES_UNREADABLE,   KELVO_NOTICE_SAVE_FAILED,
+                        KELVO_NOTICE_NEWER_SAVE,         KELVO_NOTICE_NEWER_SAVES_ONLY};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     removeSaveFolder();
@@ -1053,9 +1064,8 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
     kelvoInitState();
     g_currentProfile->hintTokensAdditions = 90;
     EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
-    if (c.writtenSlot != NOTHING) {
-      EXPECT_FALSE(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED));
-    }
+    // Told once, at the start: no save of the run is told as failed on top.
+    EXPECT_EQ(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED), c.notice == KELVO_NOTICE_SAVE_FAILED);
 
     auto after = folderContents("savegame");
     for (int slot : {0, 1}) {
