@@ -27,6 +27,7 @@
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
+#include "puzzle/pages/kelvoPagesComplete.h"
 #include "puzzle/pages/kelvoPagesStage.h"
 #include "puzzle/pages/kelvoPagesTray.h"
 #include "testsupport.h"
@@ -172,8 +173,9 @@ TEST(ChapterRoad, ALockedPaneOffersTheCoinsDialogWithCancelFocused) {
 }
 
 // A pane whose level cannot be played (its map lost, as a damaged level file
-// leaves it) refuses the press: the player stays on the stage page, on the
-// pane they were on, and the save keeps that pane.
+// leaves it) refuses the press, and the road to it from the level before: the
+// player stays on (or comes back to) the stage page, on the pane they were
+// on, and the save keeps that pane.
 TEST(ChapterRoad, ARefusedPaneLeavesTheCurrentAndSavedPaneAsTheyWere) {
   e2eDriver d;
   ASSERT_TRUE(d.start());
@@ -195,6 +197,24 @@ TEST(ChapterRoad, ARefusedPaneLeavesTheCurrentAndSavedPaneAsTheyWere) {
   EXPECT_EQ(d.soundCount(11), 1);  // menu_reject
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
   EXPECT_EQ(g_currentProfile->currentPane, pane);
+
+  // The same level asked for from the level before it: that level solved, the
+  // level-complete page's continue goes to the next pane, whose level is
+  // refused; back on the stage's panes, the player is still on the pane played.
+  ASSERT_EQ(refused, pane + 1) << "the refused pane comes next";
+  ASSERT_TRUE(d.click(KELVO_STAGE_PAGE_FIRST_PANE_BUTTON + pane));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_GAME, 10.0f));
+  ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame() && e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; },
+                          15.0f, "play to begin"));
+  ASSERT_TRUE(d.playSolution());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LEVELCOMPLETE, 30.0f));
+  ASSERT_TRUE(d.click(KELVO_COMPLETE_BUTTON_CONTINUE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_STAGE, 10.0f));
+  EXPECT_EQ(g_currentProfile->currentPane, pane);
+  EXPECT_NE(d.log().find("Level " + std::to_string(kelvoGetStageLevel(FIRST_STAGE, refused)) +
+                         " has no map record: it is not entered\n"),
+            std::string::npos);
+
   const std::string folder = d.folder();
   EXPECT_EQ(d.stop(), 0);
   EXPECT_EQ(e2eReadSaved(folder, [] { return g_currentProfile ? g_currentProfile->currentPane : -1; }), pane);

@@ -1,5 +1,6 @@
 // The level pages drawn by OpenGL at a PC and a phone-like size: the level with
-// its name banner (page 1), the pause menu over the dimmed level (page 2), the
+// its name banner (page 1), the level after its jewel was taken and that move
+// undone, the pause menu over the dimmed level (page 2), the
 // level-complete panel (page 3) and the stage-complete title (page 4), and
 // the header's counters as they grow for a changed count. Each picture is
 // written under e2e-shots/ for review and checked: not one colour, and probes
@@ -37,6 +38,9 @@ std::string sizeName(const ::testing::TestParamInfo<shotSize>& info) {
 }
 
 float brightness(const float c[3]) { return (c[0] + c[1] + c[2]) / 3.0f; }
+
+std::vector<int> inkIn(const e2eImage& with, const e2eImage& without, const std::vector<vec4>& in,
+                       const std::vector<vec4>& out);
 
 class LevelPagesShots : public ::testing::TestWithParam<shotSize> {
  protected:
@@ -109,6 +113,40 @@ TEST_P(LevelPagesShots, LevelPausedCompleteAndStageComplete) {
   // The banner's band darkens the level across the screen just below the middle.
   const float bandY = 0.5f + 10.0f * uiGetScale() / H;
   EXPECT_LT(bandBrightness(banner, bandY), 0.85f * bandBrightness(level, bandY));
+
+  // The level's jewel taken, then that move undone: the header's slot shows
+  // the jewel won (in colour where it was greyed out), and its cell on the
+  // board shows it no more. A restart then sets the level up for the rest.
+  const vec2 jewelAt = e2eCurrentGame()->getJewelScreenPos();
+  const float cell = kelvoGame::getBaseCellWidth() * e2eCurrentGame()->getBoardScale();
+  ASSERT_TRUE(d.playMoves({KELVO_MOVE_RIGHT, KELVO_MOVE_DOWN, KELVO_MOVE_RIGHT}));
+  ASSERT_TRUE(d.waitUntil(
+      [] {
+        return g_currentProfile->jewelCollected[g_currentProfile->currentLevel] == 1 &&
+               e2eCurrentGame()->getJewelTimer() == 0.0f;
+      },
+      10, "the jewel taken and flown to the header"));
+  d.tapKey(E2E_KEY_U);
+  d.stepSeconds(1.5f);  // the undo's sparkles gone
+  e2eImage undone = d.screenshot("1_jewel_taken_and_undone");
+  kelvoHudLevelLayout header;
+  kelvoHudLayoutLevelHeader(false, &header);
+  ASSERT_GE(header.jewelSlots, 1);
+  const float kx = (float)undone.width / uiGetScreenWidth(), ky = (float)undone.height / uiGetScreenHeight();
+  const auto meanIn = [&](const e2eImage& image, const vec4& r) {
+    float c[3];
+    image.meanColour((int)((r.x + r.z) * 0.5f * kx), (int)((r.y + r.w) * 0.5f * ky),
+                     std::max(1, (int)((r.z - r.x) * 0.25f * kx)), c);
+    return brightness(c);
+  };
+  const vec4 jewelCell(jewelAt.x - cell * 0.5f, jewelAt.y - cell * 0.5f, jewelAt.x + cell * 0.5f,
+                       jewelAt.y + cell * 0.5f);
+  EXPECT_GT(meanIn(undone, header.jewel[0]), meanIn(level, header.jewel[0]) + 0.1f) << "the slot's jewel in colour";
+  EXPECT_GT(inkIn(level, undone, {jewelCell}, {}).size(), (size_t)(cell * kx * cell * ky * 0.1f))
+      << "the jewel gone from its cell";
+  d.tapKey(E2E_KEY_R);
+  ASSERT_TRUE(d.waitUntil([] { return e2eCurrentGame()->getState() == KELVOGAME_STATE_PLAYING; }, 10, "the restart"));
+  ASSERT_TRUE(d.waitUntil([] { return g_kelvoStage.restartWipeTimer == 0.0f; }, 5, "the wipe"));
 
   // Page 2 dims the level by half.
   d.tapKey(E2E_KEY_ESCAPE);

@@ -15,6 +15,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoGame.h"
+#include "puzzle/rules/kelvoGameRun.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
@@ -234,6 +235,92 @@ int quadsDrawn(int texture, const vec4& uv, float width) {
     }
   }
   return n;
+}
+
+// The jewel's sprite as drawn in the last frame, as the player tells them
+// apart: in the header's jewel slot in full colour (won) or greyed out (still
+// to find), and elsewhere (on the board).
+struct jewelsSeen {
+  int won = 0, waiting = 0, onBoard = 0;
+};
+
+jewelsSeen jewelsDrawn(int level, int stage) {
+  jewelsSeen seen;
+  vec4 uv;
+  const int atlas = e2eCurrentGame()->getSpriteUVRect(49, kelvoGetHeroVariant(level, stage), &uv, false);
+  kelvoHudLevelLayout l;
+  kelvoHudLayoutLevelHeader(false, &l);
+  for (const rlRecordedCall& c : rlRecordGetCalls()) {
+    if (c.kind != RL_REC_DRAW || c.boundTextureIds[0] != atlas || c.vertices.empty()) continue;
+    const size_t floats = (size_t)c.a[0] / sizeof(float);
+    const bool coloured = (c.vertexFormat & RL_VF_COLOUR) != 0;
+    for (size_t q = 0; q + 3 < (size_t)c.numVertices; q += 4) {
+      const float* a = &c.vertices[q * floats];
+      const float* d = &c.vertices[(q + 3) * floats];
+      const bool sameUV = std::fabs(a[2] - uv.x) < 1e-4f && std::fabs(a[3] - uv.y) < 1e-4f &&
+                          std::fabs(d[2] - uv.z) < 1e-4f && std::fabs(d[3] - uv.w) < 1e-4f;
+      if (!sameUV) continue;
+      const vec3 at = c.modelView.transformPoint(vec3((a[0] + d[0]) * 0.5f, (a[1] + d[1]) * 0.5f, 0.0f));
+      const bool inSlot = l.jewelSlots > 0 && at.x >= l.jewel[0].x && at.x <= l.jewel[0].z &&
+                          at.y >= l.jewel[0].y && at.y <= l.jewel[0].w;
+      const float red = coloured ? a[floats - 4] : 1.0f;
+      if (!inSlot) {
+        ++seen.onBoard;
+      } else if (c.blendMode != KELVO_BLEND_ADD) {
+        ++(red > 0.9f ? seen.won : seen.waiting);
+      }
+    }
+  }
+  return seen;
+}
+
+// A jewel once picked up is the player's: the header's slot shows it from
+// then on. Undoing the move that took it leaves it there and off the board,
+// as a restart shows it, and the hero going that way again picks up nothing.
+TEST_F(LevelPages, AJewelTakenAndUndoneIsInTheHeaderAndNotOnTheBoard) {
+  openStage();
+  const int level = g_currentProfile->currentLevel;
+  ASSERT_TRUE(kelvoLevelHasJewel(level, FIRST_STAGE));
+  ASSERT_EQ(g_currentProfile->jewelCollected[level], 0);
+  const auto seen = [&] {
+    d.inFrame([] { rlRecordClear(); });
+    return jewelsDrawn(level, FIRST_STAGE);
+  };
+  jewelsSeen now = seen();
+  EXPECT_EQ(now.waiting, 1) << "the header's slot waits for the jewel";
+  EXPECT_EQ(now.won, 0);
+  EXPECT_EQ(now.onBoard, 1) << "the jewel on the board";
+
+  // Right, down, right: the last move slides over the jewel.
+  ASSERT_TRUE(d.playMoves({KELVO_MOVE_RIGHT, KELVO_MOVE_DOWN, KELVO_MOVE_RIGHT}));
+  ASSERT_TRUE(d.waitUntil(
+      [&] { return g_currentProfile->jewelCollected[level] == 1 && e2eCurrentGame()->getJewelTimer() == 0.0f; }, 10,
+      "the jewel taken and flown to the header"))
+      << kelvoRunDescribe(e2eCurrentGame());
+  EXPECT_EQ(moves(), 3);
+  now = seen();
+  EXPECT_EQ(now.won, 1);
+  EXPECT_EQ(now.waiting, 0);
+  EXPECT_EQ(now.onBoard, 0);
+
+  d.clearSoundCounts();
+  d.tapKey(E2E_KEY_U);
+  ASSERT_TRUE(d.waitUntil([&] { return moves() == 2; }, 5, "the undo"));
+  EXPECT_EQ(d.soundCount(SOUND_UNDO), 1);
+  d.stepSeconds(0.5f);
+  now = seen();
+  EXPECT_EQ(now.won, 1) << "won is won";
+  EXPECT_EQ(now.waiting, 0);
+  EXPECT_EQ(now.onBoard, 0) << "the board and the header count the jewel alike";
+
+  ASSERT_TRUE(d.playMoves({KELVO_MOVE_RIGHT}));
+  ASSERT_TRUE(d.waitUntil([&] { return moves() == 3; }, 5, "the move"));
+  d.stepSeconds(4.0f);
+  EXPECT_EQ(d.soundCount(KELVO_SOUND_JEWEL), 0) << "nothing picked up a second time";
+  now = seen();
+  EXPECT_EQ(now.won, 1);
+  EXPECT_EQ(now.waiting, 0);
+  EXPECT_EQ(now.onBoard, 0);
 }
 
 // Back on the stage, a pane shows the jewel of its level as soon as it is

@@ -1,11 +1,15 @@
 // The real game, run by an ordinary user, on saves that user cannot read: a
-// save folder copied from another account (mode 000), save files at mode 000
-// in a folder the user owns, and a folder where the newest save should be
-// (the read fails as a disk's would). The player is told that the savegame
-// folder cannot be read, never that damaged files were kept aside; no .bad
-// file appears, and every save that could not be read is byte for byte what
-// it was after the run and its tear-down, which save as they always do. The
-// settings file is written as usual.
+// save folder copied from another account (mode 000) and save files at mode
+// 000 in a folder the user owns. The player is told that the savegame folder
+// cannot be read, never that damaged files were kept aside; no .bad file
+// appears, and every save that could not be read is byte for byte what it was
+// after the run and its tear-down, which save as they always do. The settings
+// file is written as usual.
+//
+// Beside them, a folder where the newest save should be, which is no save
+// out of reach: that slot alone is of no use, the folder is left as it is,
+// and the game goes on with the other slot (here a damaged file, kept aside
+// as every damaged save is, and the player told so) and saves there.
 //
 // The tests run as root, whom no mode stops, so the game runs as an ordinary
 // user (childproc switches to it) in a run directory of that user's under the
@@ -47,6 +51,9 @@ const char* const SLOT_FILE = "vedevIzaro.slot";
 const char* const TOLD_NOTHING_SAVED =
     "The saves in the savegame folder cannot be read, so the game starts anew and saves nothing in this run, leaving "
     "them as they are. Check the permissions of the folder and its files.";
+const char* const TOLD_DAMAGED_KEPT =
+    "Saved progress could not be read, so the game starts anew. The damaged files are kept in the savegame folder as "
+    ".bad files.";
 const char* const TOLD_GOES_ON =
     "One save in the savegame folder cannot be read. The game goes on from the other, which may be older, and leaves "
     "the unreadable one as it is. Check the permissions of the folder and its files.";
@@ -87,24 +94,28 @@ struct Case {
   // of the player's reach.
   std::function<bool(const std::string& saves)> lock;
   const char* told;
-  // The slot whose save is read and played on, which this run saves over;
-  // -1: nothing is read and nothing saved.
+  // The slot whose save is read and played on; -1: nothing is read.
   int playedOn;
+  // The slot this run saves to; -1: nothing is saved.
+  int savedTo;
+  // The damaged save kept aside (as <name>.bad) before it is saved over, or null.
+  const char* keptAside;
 };
 
 const Case CASES[] = {
     {"FolderCopiedFromAnotherAccount",
      [](const std::string& saves) { return chownAll(saves, 0, 0) && chmod(saves.c_str(), 0) == 0; },
-     TOLD_NOTHING_SAVED, -1},
+     TOLD_NOTHING_SAVED, -1, -1, nullptr},
     {"SaveFilesAtMode000",
      [](const std::string& saves) {
        return chmod((saves + "/" + SLOT0).c_str(), 0) == 0 && chmod((saves + "/" + SLOT1).c_str(), 0) == 0;
      },
-     TOLD_NOTHING_SAVED, -1},
+     TOLD_NOTHING_SAVED, -1, -1, nullptr},
     {"NewestSaveAtMode000", [](const std::string& saves) { return chmod((saves + "/" + SLOT1).c_str(), 0) == 0; },
-     TOLD_GOES_ON, 0},
-    // A read that fails as on a broken disk: a folder in the newest save's
-    // place; the other save is damaged, and is left as it is too.
+     TOLD_GOES_ON, 0, 0, nullptr},
+    // A folder in the newest save's place holds no save: that slot is not
+    // used. The other save is damaged: kept aside, and the game starts anew
+    // and saves in its place.
     {"FolderInTheNewestSavesPlace",
      [](const std::string& saves) {
        std::error_code error;
@@ -113,7 +124,7 @@ const Case CASES[] = {
        return !error && testWriteFile(saves + "/" + SLOT1 + "/notes.txt", "the player's notes") &&
               testWriteFile(saves + "/" + SLOT0, "damaged");
      },
-     TOLD_NOTHING_SAVED, -1},
+     TOLD_DAMAGED_KEPT, -1, 0, SLOT0},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -224,11 +235,15 @@ TEST_P(UnreadableSaves, AreToldTrulyAndLeftAsTheyWere) {
   game = -1;
   EXPECT_EQ(code, 0);
   text = log();
-  EXPECT_EQ(text.find(".bad"), std::string::npos);
-  EXPECT_EQ(text.find("Notice: Saved progress could not be read"), std::string::npos);
+  EXPECT_EQ(text.find(".bad") != std::string::npos, c.keptAside != nullptr);
+  if (c.told != TOLD_DAMAGED_KEPT) {
+    EXPECT_EQ(text.find("Notice: Saved progress could not be read"), std::string::npos);
+  }
   if (c.playedOn >= 0) {
     EXPECT_NE(text.find("Serialise info: slot " + std::to_string(c.playedOn) + "\n"), std::string::npos);
-    EXPECT_NE(text.find(std::string("Saving state to ./savegame/") + SLOTS[c.playedOn] + "\n"), std::string::npos);
+  }
+  if (c.savedTo >= 0) {
+    EXPECT_NE(text.find(std::string("Saving state to ./savegame/") + SLOTS[c.savedTo] + "\n"), std::string::npos);
   } else {
     EXPECT_NE(text.find("Save skipped: the saves in ./savegame/ could not be read at start"), std::string::npos);
   }
@@ -237,15 +252,21 @@ TEST_P(UnreadableSaves, AreToldTrulyAndLeftAsTheyWere) {
   EXPECT_TRUE(testReadFile(dir + "/config.txt", &config) && config.find("<settings") != std::string::npos) << config;
 
   // What could not be read is as it was; the only saves written are those
-  // over the save the run played on, and its slot file.
+  // of the slot the run saved to, and its slot file; a damaged save is kept
+  // aside whole.
   testRestorePermissions(saves);
   auto after = folderContents(saves);
+  if (c.keptAside) {
+    const std::string aside = std::string(c.keptAside) + ".bad";
+    EXPECT_EQ(after[aside], before.at(c.keptAside));
+    after.erase(aside);
+  }
   for (const auto& entry : after) EXPECT_EQ(entry.first.find(".bad"), std::string::npos) << entry.first;
-  if (c.playedOn >= 0) {
-    const std::string played = SLOTS[c.playedOn];
-    EXPECT_NE(after[played], before.at(played));
-    EXPECT_EQ(after[SLOT_FILE], std::to_string(c.playedOn) + " ");
-    after[played] = before.at(played);
+  if (c.savedTo >= 0) {
+    const std::string saved = SLOTS[c.savedTo];
+    EXPECT_NE(after[saved], before.at(saved));
+    EXPECT_EQ(after[SLOT_FILE], std::to_string(c.savedTo) + " ");
+    after[saved] = before.at(saved);
     after[SLOT_FILE] = before.at(SLOT_FILE);
   }
   EXPECT_EQ(after, before);

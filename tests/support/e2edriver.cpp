@@ -866,13 +866,13 @@ static bool gameSettledForInput(kelvoGame* game) {
          !uiPopupIsOpen() && uiGetOutgoingPage() == 0;
 }
 
-static ::testing::AssertionResult playMoves(e2eDriver* d, int count, bool lastByPointer) {
+// Plays the moves ({hero, direction}), each once the board settled.
+static ::testing::AssertionResult playMoveList(e2eDriver* d, const std::vector<std::pair<int, int>>& moves,
+                                               bool lastByPointer) {
   kelvoGame* game = e2eCurrentGame();
   if (!game) return ::testing::AssertionFailure() << "no current game";
   const int level = game->getLevelId();
-  std::vector<std::pair<int, int>> moves = e2eSolutionOf(level);
-  if (moves.empty()) return ::testing::AssertionFailure() << "level " << level << " has no stored solution";
-  if (count < 0 || count > (int)moves.size()) count = (int)moves.size();
+  const int count = (int)moves.size();
   for (int i = 0; i < count; ++i) {
     const int hero = moves[i].first, direction = moves[i].second;
     ::testing::AssertionResult ready =
@@ -917,11 +917,28 @@ static ::testing::AssertionResult playMoves(e2eDriver* d, int count, bool lastBy
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult e2eDriver::playSolution(bool lastMoveByPointer) {
-  return playMoves(this, -1, lastMoveByPointer);
+static ::testing::AssertionResult playSolutionPart(e2eDriver* d, int count, bool lastByPointer) {
+  kelvoGame* game = e2eCurrentGame();
+  if (!game) return ::testing::AssertionFailure() << "no current game";
+  const int level = game->getLevelId();
+  std::vector<std::pair<int, int>> moves = e2eSolutionOf(level);
+  if (moves.empty()) return ::testing::AssertionFailure() << "level " << level << " has no stored solution";
+  if (count >= 0 && count < (int)moves.size()) moves.resize(count);
+  return playMoveList(d, moves, lastByPointer);
 }
 
-::testing::AssertionResult e2eDriver::playSolutionMoves(int count) { return playMoves(this, count, false); }
+::testing::AssertionResult e2eDriver::playSolution(bool lastMoveByPointer) {
+  return playSolutionPart(this, -1, lastMoveByPointer);
+}
+
+::testing::AssertionResult e2eDriver::playSolutionMoves(int count) { return playSolutionPart(this, count, false); }
+
+::testing::AssertionResult e2eDriver::playMoves(const std::vector<int>& directions) {
+  std::vector<std::pair<int, int>> moves;
+  kelvoGame* game = e2eCurrentGame();
+  for (int direction : directions) moves.push_back({game ? game->getShownHero() : 0, direction});
+  return playMoveList(this, moves, false);
+}
 
 // ---- observation ----------------------------------------------------------------
 

@@ -167,6 +167,9 @@ class e2eDriver {
   ::testing::AssertionResult playSolution(bool lastMoveByPointer = false);
   // Plays the first `count` moves of the stored solution only.
   ::testing::AssertionResult playSolutionMoves(int count);
+  // Plays moves of the hero shown now (KELVO_MOVE_* directions) with the
+  // keyboard, each once the board settled.
+  ::testing::AssertionResult playMoves(const std::vector<int>& directions);
   int solutionLength() const;  // of the current level, -1 without one
 
   // ---- observation -------------------------------------------------------------

@@ -427,8 +427,8 @@ TEST_F(KelvoSaveGame, SavesMadeBeforeTheLastOneLandedStillAlternate) {
 TEST_F(KelvoSaveGame, FailedSaveLeavesTheSlotFile) {
   ASSERT_TRUE(savedToDisk());  // slot 1
   ASSERT_EQ(readSlotFile(), "1 ");
-  // Slot 0 cannot be replaced: a directory stands where the file would go.
-  std::filesystem::create_directories(slotPath(0) + "/x");
+  // Slot 0 cannot be written: the disk is full for it.
+  ASSERT_TRUE(testFillDiskFor(std::filesystem::current_path().string() + "/" + slotPath(0)));
   g_currentProfile->hintTokens = 55;
   EXPECT_FALSE(savedToDisk());
   EXPECT_EQ(readSlotFile(), "1 ");
@@ -855,8 +855,7 @@ std::map<std::string, std::string> folderContents(const std::string& root) {
 }
 
 // Saves that are there but cannot be read (a folder copied from another
-// account, files at mode 000, a folder in a save's place) are not damaged
-// saves: nothing is kept aside, nothing of the run is written over them (nor
+// account, files at mode 000) are not damaged saves: nothing is kept aside, nothing of the run is written over them (nor
 // after starting over from the menu), and the player is told which folder
 // cannot be read. Once they can be read again they are the progress read.
 TEST_F(KelvoSaveGame, SavesOutOfReachAreNeitherKeptAsideNorWrittenOver) {
@@ -900,14 +899,6 @@ TEST_F(KelvoSaveGame, SavesOutOfReachAreNeitherKeptAsideNorWrittenOver) {
        KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NEW_PROFILE_TOKENS, HELD_ALL},
       {"the newest save at mode 000", [&] { chmodTo(slotPath(0), 0); }, nullptr, KELVO_NOTICE_SAVE_OUT_OF_REACH, 60,
        1},
-      {"a folder in the newest save's place, the other damaged",
-       [&] {
-         std::filesystem::remove(slotPath(0));
-         std::filesystem::create_directories(slotPath(0));
-         ASSERT_TRUE(testWriteFile(slotPath(0) + "/notes.txt", "the player's notes"));
-         ASSERT_TRUE(testWriteFile(slotPath(1), "damaged"));
-       },
-       nullptr, KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NEW_PROFILE_TOKENS, HELD_ALL},
       {"only the older file, at mode 000",
        [&] {
          std::filesystem::remove(slotPath(0));
@@ -979,6 +970,122 @@ TEST_F(KelvoSaveGame, SavesOutOfReachAreNeitherKeptAsideNorWrittenOver) {
     EXPECT_EQ(g_currentProfile->hintTokens, 70);
   }
   testRestorePermissions("savegame");
+  removeSaveFolder();
+}
+
+// A folder that takes a save file's name holds no save: that slot alone is
+// of no use while the folder is there. The other slot is read and written as
+// ever (a damaged file there kept aside first, as always), the folder is
+// neither read nor written into nor moved, and nothing is told as a
+// permissions problem. With both names taken nothing can be saved, and the
+// player is told so at once.
+TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
+  const std::string legacy = "./savegame/kelvuSave.txt";
+  const auto folderAt = [](const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    ASSERT_TRUE(testWriteFile(path + "/notes.txt", "the player's notes"));
+  };
+  enum { NOTHING = -1, BOTH = 2 };
+  struct Case {
+    const char* name;
+    std::function<void()> lay;
+    bool read;
+    int tokens;       // after the start
+    int notice;       // -1 none
+    int writtenSlot;  // where this run's saves go, NOTHING: nowhere, BOTH: by turns
+    const char* keptAside;  // the damaged file kept aside as .bad, or null
+  };
+  const Case cases[] = {
+      {"a folder in the newest save's place", [&] { folderAt(slotPath(0)); }, true, 60, -1, 1, nullptr},
+      {"a folder in the older save's place", [&] { folderAt(slotPath(1)); }, true, 70, -1, 0, nullptr},
+      {"a folder in the newest save's place, the other damaged",
+       [&] {
+         folderAt(slotPath(0));
+         ASSERT_TRUE(testWriteFile(slotPath(1), "damaged"));
+       },
+       false, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_SAVES_UNREADABLE, 1, "vedevIzaro18_1.sav"},
+      {"a folder in the older file's place, no save",
+       [&] {
+         std::filesystem::remove(slotPath(0));
+         std::filesystem::remove(slotPath(1));
+         folderAt(legacy);
+       },
+       false, KELVO_NEW_PROFILE_TOKENS, -1, BOTH, nullptr},
+      {"folders in both saves' places",
+       [&] {
+         folderAt(slotPath(0));
+         folderAt(slotPath(1));
+       },
+       false, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_SAVE_FAILED, NOTHING, nullptr},
+      {"a newer version's save in one place, a folder in the other",
+       [&] {
+         writeSave(slotPath(0), [](serialiseBuffer* b) {
+           int v = 19, generation = 1000;
+           b->serialiseInt(&v, "saveVersion");
+           b->serialiseInt(&generation, "saveGeneration");
+         });
+         folderAt(slotPath(1));
+       },
+       true, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_NEWER_SAVES_ONLY, NOTHING, nullptr},
+  };
+  const int others[] = {KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NOTICE_SAVE_OUT_OF_REACH,
+                        KELVO_NOTICE_SAVES_UNREADABLE,   KELVO_NOTICE_SAVE_FAILED,
+                        KELVO_NOTICE_NEWER_SAVE,         KELVO_NOTICE_NEWER_SAVES_ONLY};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeSaveFolder();
+    g_kelvoState.unreadLocalSaves = 0;  // a new run
+    kelvoInitState();
+    g_currentProfile->hintTokensAdditions = 60;
+    ASSERT_TRUE(savedToDisk());  // slot 1
+    g_currentProfile->hintTokensAdditions = 70;
+    ASSERT_TRUE(savedToDisk());  // slot 0, the newest
+    c.lay();
+    const auto before = folderContents("savegame");
+
+    kelvoSaveNoticeReset();
+    kelvoInitState();
+    EXPECT_EQ(kelvoLoadState(), c.read);
+    localStorageGetManager()->finishPending();
+    EXPECT_EQ(g_currentProfile->hintTokens, c.tokens);
+    for (int kind : others) EXPECT_EQ(kelvoSaveNoticePending(kind), kind == c.notice) << "notice " << kind;
+    if (c.notice == KELVO_NOTICE_SAVES_UNREADABLE) {
+      EXPECT_STREQ(kelvoSaveNoticeText(c.notice), strGet(KELVO_TEXT_SAVES_UNREADABLE));
+    } else if (c.notice == KELVO_NOTICE_SAVE_FAILED) {
+      const std::string told = kelvoSaveNoticeText(c.notice);
+      EXPECT_EQ(told, strFormat(strGet(KELVO_TEXT_SAVE_FAILED), "s", strGet(KELVO_TEXT_REASON_NOT_WRITTEN)));
+    }
+
+    // Saves go on, also after starting over from the menu, and never to a folder.
+    g_currentProfile->hintTokensAdditions = 90;
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
+    kelvoInitState();
+    g_currentProfile->hintTokensAdditions = 90;
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
+    // Told once, at the start: no save of the run is told as failed on top.
+    EXPECT_EQ(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED), c.notice == KELVO_NOTICE_SAVE_FAILED);
+
+    auto after = folderContents("savegame");
+    for (int slot : {0, 1}) {
+      if (c.writtenSlot != slot && c.writtenSlot != BOTH) continue;
+      const std::string written = std::filesystem::path(slotPath(slot)).filename().string();
+      EXPECT_NE(decode(slotPath(slot)).find("hintTokensAdditions=\"90\""), std::string::npos) << written;
+      if (c.writtenSlot != BOTH) {
+        EXPECT_EQ(after["vedevIzaro.slot"], std::to_string(slot) + " ");
+      }
+      after[written] = before.count(written) ? before.at(written) : "";
+      after["vedevIzaro.slot"] = before.at("vedevIzaro.slot");
+      if (!before.count(written)) after.erase(written);
+    }
+    if (c.keptAside) {
+      const std::string aside = std::string(c.keptAside) + ".bad";
+      EXPECT_EQ(after[aside], before.at(c.keptAside));
+      after.erase(aside);
+    }
+    EXPECT_EQ(after, before) << "the folder and every other file as they were";
+  }
   removeSaveFolder();
 }
 

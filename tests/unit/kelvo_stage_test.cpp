@@ -707,6 +707,8 @@ TEST_F(KelvoStageFlow, ALevelWithoutAMapIsNeverEntered) {
       EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_STAGE);
       EXPECT_NE(kelvoGetSceneState(), KELVO_SCENE_STAGE_INTRO);
       EXPECT_EQ(p->currentLevel, -1) << "no level was set up to play";
+      // The pane the player was on stays the current one, and so the saved one.
+      EXPECT_EQ(p->currentPane, 0);
       EXPECT_TRUE(log.contains("Level " + std::to_string(level) + " has no map record: it is not entered\n"))
           << log.text();
     }

@@ -8,11 +8,13 @@
 #include "fx/particle.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoGameRun.h"
+#include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoServices.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTextureIds_gen.h"
 #include "puzzle/rules/kelvoTiles.h"
 #include "puzzle/rules/kelvoUndo.h"
+#include "puzzle/rules/headless/kelvoServicesRecord.h"
 
 namespace {
 
@@ -112,21 +114,100 @@ TEST_F(KelvoUndo, FiveUndosAfterSixMovesBringBackTheFirstMove) {
     ASSERT_TRUE(g_undoStack.canUndo());
     g_undoStack.undo();
   }
-  EXPECT_TRUE(viewOf(*game) == afterFirst);
+  // All as after the first move, but for the jewel: won since, it stays won,
+  // gone from the board as a restart would show it.
+  EXPECT_EQ(g_currentProfile->jewelCollected[LEVEL], 1);
+  levelView expected = afterFirst;
+  const kelvoMap* map = game->getMap();
+  const int jewelCell = map->getWidth() * map->getHeight() * 2 + 4 * map->getWidth() + 6;  // (6, 4) on layer 1
+  ASSERT_EQ(expected.cells[jewelCell], KELVOOBJ_JEWEL_2);
+  expected.cells[jewelCell] = 0;
+  expected.jewelState = 12;
+  EXPECT_TRUE(viewOf(*game) == expected);
   EXPECT_EQ(game->numMoves, 1);
   EXPECT_EQ(game->getMap()->getTile(6, 3, 0), KELVOOBJ_ICE);
-  EXPECT_EQ(game->getMap()->getTile(6, 4, 1), KELVOOBJ_JEWEL_2);
-  EXPECT_EQ(game->jewelState, 1);
+  EXPECT_EQ(game->getMap()->getTile(6, 4, 1), 0);
+  EXPECT_EQ(game->jewelState, 12);
 
   // A sixth undo has nothing left to undo.
   EXPECT_FALSE(g_undoStack.canUndo());
   g_undoStack.undo();
-  EXPECT_TRUE(viewOf(*game) == afterFirst);
+  EXPECT_TRUE(viewOf(*game) == expected);
 
   // Play goes on from the restored state as from the original one.
   kelvoRunMove(game, 0, KELVO_MOVE_DOWN, DT);
   EXPECT_EQ(game->numMoves, 2);
   EXPECT_EQ(game->movableObjs[1].y, 2) << "the ice stops the hero again";
+}
+
+// A jewel once picked up is the player's for good: the header counts it from
+// the pickup on (the profile holds it), so no undo may put it back on the
+// board, nor may it be picked up, and awarded, a second time.
+TEST_F(KelvoUndo, AJewelOnceWonStaysWonWhateverTheOrderOfUndoAndRestart) {
+  enum step { TAKE, UNDO, RESTART, TAKE_AGAIN };
+  struct jewelKind {
+    const char* name;
+    const char* map;
+    std::vector<int> take;  // moves of hero 0; the last one wins the jewel
+  };
+  const jewelKind kinds[] = {
+      {"on an open cell",
+       "5 6 3 2 0\n14 14 14 14 14 14\n14 49 0 0 0 14\n14 14 14 14 14 14\n0 0 0 0 0 0\n0 0 0 110 0 0\n0 0 0 0 0 0\n",
+       {KELVO_MOVE_RIGHT}},
+      {"in a wall block, freed by the third hit",
+       "5 6 3 2 0\n14 14 14 14 14 14\n14 49 0 0 14 14\n14 14 14 14 14 14\n0 0 0 0 0 0\n0 0 0 0 110 0\n0 0 0 0 0 0\n",
+       {KELVO_MOVE_RIGHT, KELVO_MOVE_LEFT, KELVO_MOVE_RIGHT, KELVO_MOVE_LEFT, KELVO_MOVE_RIGHT}},
+  };
+  const struct {
+    const char* name;
+    std::vector<int> steps;
+  } sequences[] = {
+      {"take, undo", {TAKE, UNDO}},
+      {"take, undo, restart", {TAKE, UNDO, RESTART}},
+      {"take, restart", {TAKE, RESTART}},
+      {"take, undo, take again", {TAKE, UNDO, TAKE_AGAIN}},
+  };
+  for (const jewelKind& kind : kinds) {
+    for (const auto& sequence : sequences) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + sequence.name);
+      kelvoServicesReset();
+      kelvoInitState();
+      ASSERT_TRUE(kelvoRunLoadRecord(LEVEL, kind.map, 0));
+      ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+      ASSERT_GE(game->jewelState, 1);
+      ASSERT_LE(game->jewelState, 8);
+      for (int s : sequence.steps) {
+        if (s == TAKE) {
+          for (int move : kind.take) kelvoRunMove(game, 0, move, DT);
+          ASSERT_EQ(g_currentProfile->jewelCollected[LEVEL], 1) << "the jewel was taken";
+        } else if (s == UNDO) {
+          ASSERT_TRUE(g_undoStack.canUndo());
+          g_undoStack.undo();
+        } else if (s == RESTART) {
+          game->restartLevel();
+          for (int frame = 0; frame < 600 && game->isBeforePlay(); ++frame) kelvoRunFrame(game, DT, true, false, false);
+          ASSERT_FALSE(game->isBeforePlay());
+        } else {
+          // The hero goes where the jewel was won, as it did then.
+          kelvoRunMove(game, 0, kind.take.back(), DT);
+        }
+      }
+      // Let the pickup's timed states run out, as on screen.
+      for (int frame = 0; frame < 300; ++frame) kelvoRunFrame(game, DT, true, false, false);
+      // The board offers a jewel while its state is one still to win (1 to 8);
+      // the header's slot shows it won once the profile holds it.
+      const bool onBoard = game->jewelState >= 1 && game->jewelState <= 8;
+      bool tileThere = false;
+      for (int layer = 0; layer < game->getMap()->getNumLayers(); ++layer) {
+        const int t = game->getMap()->getTile(game->jewelX, game->jewelY, layer);
+        tileThere = tileThere || t == KELVOOBJ_JEWEL || t == KELVOOBJ_JEWEL_2;
+      }
+      EXPECT_TRUE(kelvoIsJewelCollected(LEVEL)) << "won is won";
+      EXPECT_FALSE(onBoard) << "jewel state " << game->jewelState;
+      EXPECT_FALSE(tileThere) << "the jewel tile is still on the board";
+      EXPECT_EQ(g_kelvoServiceLog.sounds[KELVO_SOUND_JEWEL], 1) << "picked up, and awarded, once";
+    }
+  }
 }
 
 TEST_F(KelvoUndo, AMoveIntoDeathIsRecordedAndUndone) {

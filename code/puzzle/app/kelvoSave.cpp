@@ -43,6 +43,7 @@ enum {
   SAVE_SLOT_UNREADABLE,    // there, but damaged or not a save
   SAVE_SLOT_NEWER,         // written by a newer program
   SAVE_SLOT_OUT_OF_REACH,  // there, but it could not be read (permission, I/O): what it holds is unknown
+  SAVE_SLOT_FOLDER,        // a folder stands in its place: no save is there, and none can be written there
 };
 
 // Lives for the whole run: starting over from the menu must neither number
@@ -69,7 +70,8 @@ static struct {
   // anew, at a cost far above the save's own.
   serialiseBuffer* saveBuffer;
   int lastStateSlot;  // the slot of the last save handed over, -1 before the first
-} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true, nullptr, -1};
+  int startFolders;   // bit s: a folder took slot s's name at start
+} s_save = {-1, 0, 0, {}, nullptr, false, 0, false, {}, false, true, nullptr, -1, 0};
 
 static serialiseBuffer* saveGetBuffer() {
   if (!s_save.saveBuffer) s_save.saveBuffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
@@ -608,11 +610,24 @@ static int saveKeepUnreadableAside(int slot) {
   return error;
 }
 
+// The slots whose file name a folder takes now (bit s: slot s). Nothing can
+// be written there, and the folder is the player's: it is left as it is.
+static int saveFolderSlots() {
+  int folders = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    struct stat st;
+    const char* path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) folders |= 1 << slot;
+  }
+  return folders;
+}
+
 // The slot the next save goes to: the other one than the slot file names,
-// but never one that holds a newer version's save or one that could not be
-// read at start; -1 when neither slot may be written.
+// but never one that holds a newer version's save, one that could not be
+// read at start or one whose name a folder takes; -1 when neither slot may be
+// written.
 static int saveNextSlot() {
-  const int kept = g_kelvoState.newerLocalSaves | g_kelvoState.unreadLocalSaves;
+  const int kept = g_kelvoState.newerLocalSaves | g_kelvoState.unreadLocalSaves | saveFolderSlots();
   if (kept == 3) return -1;
   const int slot = (saveNamedSlot() + 1) % 2;
   return kept & (1 << slot) ? 1 - slot : slot;
@@ -625,8 +640,12 @@ bool kelvoSaveState() {
   s.saveNow = false;
   const int slot = saveNextSlot();
   if (slot < 0) {
-    // The player was told at start that nothing is saved in this run.
-    if (s.unreadLocalSaves) {
+    const int folders = saveFolderSlots();
+    if (folders) {
+      engineLog("Save skipped: no save file can be written in %s; a folder takes the name of %s, and it is left as "
+                "it is\n",
+                kelvoGetSaveFolder(), folders == 3 ? "both" : "one");
+    } else if (s.unreadLocalSaves) {
       engineLog("Save skipped: the saves in %s could not be read at start; nothing is written over them in this "
                 "run\n",
                 kelvoGetSaveFolder());
@@ -634,6 +653,9 @@ bool kelvoSaveState() {
       engineLog("Save skipped: both slots hold saves of a newer version, kept as they are\n");
     }
     s_save.lastSaveOk = false;
+    // The player was told at start when nothing could be saved from then on;
+    // a folder that took a save's name since is told now.
+    if ((s.newerLocalSaves | s.unreadLocalSaves | s_save.startFolders) != 3) saveFailed(EISDIR);
     return false;
   }
   awardRecount();
@@ -703,7 +725,7 @@ static bool saveReadBuffer(serialiseBuffer* buffer) {
 // is there but could not be read, as against one that is missing or whose
 // content is no save: such a file may hold the player's progress.
 static bool saveOutOfReach(int readError) {
-  return readError != 0 && readError != ENOENT && readError != ENOTDIR && readError != EFBIG;
+  return readError != 0 && readError != ENOENT && readError != ENOTDIR && readError != EFBIG && readError != EISDIR;
 }
 
 // kelvoLoadStateFile, also telling why a file was not read (loadFromFile's readError).
@@ -749,9 +771,10 @@ static int saveProbeSlot(const std::string& path, int* generation, serialiseBuff
     *readError = errno;
     return SAVE_SLOT_OUT_OF_REACH;
   }
-  // A folder of that name is read as a file would be, and fails as one that
-  // cannot be read; a pipe or a device is never opened (a pipe would wait).
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return SAVE_SLOT_MISSING;
+  // A folder of that name holds no save, whatever is in it; it is looked into
+  // no further. A pipe or a device is never opened (a pipe would wait).
+  if (S_ISDIR(st.st_mode)) return SAVE_SLOT_FOLDER;
+  if (!S_ISREG(st.st_mode)) return SAVE_SLOT_MISSING;
   engineLog("Attempting to load %s\n", path.c_str());
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
   int result = SAVE_SLOT_UNREADABLE;
@@ -783,6 +806,7 @@ bool kelvoLoadState() {
   int state[2], generation[2];
   serialiseBuffer* loaded[2];
   int outOfReach = 0;  // bit s: slot s could not be read
+  int folders = 0;     // bit s: a folder takes slot s's name
   for (int slot = 0; slot < 2; ++slot) {
     std::string path = kelvoGetStateFilePath(id, KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
     int readError = 0;
@@ -792,6 +816,11 @@ bool kelvoLoadState() {
       engineLog("Save file %s is damaged or holds no save; it is kept aside before it is written over\n",
                 path.c_str());
       s_save.unreadable[slot] = path;
+    } else if (state[slot] == SAVE_SLOT_FOLDER) {
+      // Not a save out of reach: no save can be in a folder's place. The slot
+      // is of no use while the folder is there, and the other one serves.
+      engineLog("Save file %s is a folder, not a save; it is left as it is and no save goes there\n", path.c_str());
+      folders |= 1 << slot;
     } else if (state[slot] == SAVE_SLOT_OUT_OF_REACH) {
       engineLog("Save file %s is there but cannot be read (%s); it is not written over in this run\n", path.c_str(),
                 strerror(readError));
@@ -812,6 +841,7 @@ bool kelvoLoadState() {
   // A save that could not be read may be the player's newest: it is written
   // over by nothing of this run.
   g_kelvoState.unreadLocalSaves = outOfReach;
+  s_save.startFolders = folders;
 
   // The newest whole copy wins, whatever the slot file says: a run can end
   // between writing a save and writing the slot file. Copies of the same
@@ -848,7 +878,12 @@ bool kelvoLoadState() {
   }
   if (outOfReach) kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_OUT_OF_REACH);
   if (newer) {
-    kelvoSaveNoticeRaise((newer | outOfReach) == 3 ? KELVO_NOTICE_NEWER_SAVES_ONLY : KELVO_NOTICE_NEWER_SAVE);
+    kelvoSaveNoticeRaise((newer | outOfReach | folders) == 3 ? KELVO_NOTICE_NEWER_SAVES_ONLY
+                                                              : KELVO_NOTICE_NEWER_SAVE);
+  } else if (folders == 3) {
+    // Nothing can be saved while both names are taken: told now, not only at
+    // the first save, which may come only at the end of the run.
+    kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, EISDIR);
   }
   if (readSlot < 0) {
     if (!read && (!s_save.unreadable[0].empty() || !s_save.unreadable[1].empty())) {

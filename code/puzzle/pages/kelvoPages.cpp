@@ -232,8 +232,11 @@ void kelvoGoToNextPane() {
     uiEnterPage(KELVO_PAGE_STAGE, false);
     kelvoLeaveLevel();
   } else {
+    // The level to play is the current pane's; a next level that is refused
+    // leads back to the stage's panes with the player (and the save) still on
+    // the pane just played.
     g_currentProfile->currentPane = pane + 1;
-    kelvoPlayPaneLevel(true);
+    if (!kelvoPlayPaneLevel(true)) g_currentProfile->currentPane = pane;
   }
 }
 

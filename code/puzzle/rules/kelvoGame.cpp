@@ -427,8 +427,7 @@ void kelvoGame::scanMapFeatures(bool restart) {
             jewelX = x;
             jewelY = y;
             int c = currentMap.getTile(x, y, 0);
-            bool shownCollected = kelvoIsJewelCollected(levelId) && !g_kelvoState.hostOptions[2] &&
-                                  !(flags & KELVOMAP_FLAG_SHOW_JEWEL);
+            const bool shownCollected = isJewelShownCollected();
             if (!g_tileTypes.hasFlag(c, KELVOTILEFLAG_BLOCK)) {
               if (shownCollected) jewelState = 12;
               else if (c == KELVOOBJ_ICE) jewelState = 4;
@@ -470,6 +469,29 @@ void kelvoGame::scanMapFeatures(bool restart) {
         }
       }
     }
+  }
+}
+
+bool kelvoGame::isJewelShownCollected() const {
+  return kelvoIsJewelCollected(levelId) && !g_kelvoState.hostOptions[2] &&
+         !(currentMap.getFlags() & KELVOMAP_FLAG_SHOW_JEWEL);
+}
+
+void kelvoGame::keepWonJewel() {
+  // 1 to 8: a jewel still to win, on a cell, under a tile or in its block.
+  if (jewelState < 1 || jewelState > 8 || !kelvoLevelHasJewel(levelId, stage) || !isJewelShownCollected()) return;
+  for (int layer = 0; layer < currentMap.getNumLayers(); ++layer) {
+    const int t = currentMap.getTile(jewelX, jewelY, layer);
+    if (t == KELVOOBJ_JEWEL || t == KELVOOBJ_JEWEL_2) currentMap.setTile(jewelX, jewelY, layer, 0);
+  }
+  const bool inBlock = jewelState == 2 || jewelState >= 6;
+  if (inBlock) {
+    // As set-up leaves it for a jewel already won: a plain wall block, its
+    // cracks gone with the jewel they were opening.
+    jewelState = 0;
+    setCellAnimKind(jewelX, jewelY, g_tileTypes.getAnimKind(currentMap.getTile(jewelX, jewelY, 0)));
+  } else {
+    jewelState = 12;
   }
 }
 

@@ -278,6 +278,14 @@ class kelvoGame {
   int addHeroSlot(int objIndex);
   void spawnLayerObjects(int level, int layerIndex);
   void scanMapFeatures(bool restart);
+  // Whether this level's jewel counts as the player's already, so that the
+  // board shows it collected: the profile holds it and nothing asks for it
+  // to be shown fresh.
+  bool isJewelShownCollected() const;
+  // A jewel once won is the player's for good: a state brought back from
+  // before the pickup (an undo) shows it collected, as a restart does, so the
+  // board and the header agree and it cannot be won a second time.
+  void keepWonJewel();
   void tickIntro();
   void tickComplete();
   void tickTavrinReveal();

@@ -34,6 +34,8 @@ void kelvoUndoStack::undo() {
   pending = *game;
   *game = snapshots[head];
   --count;
+  // The profile is not part of the snapshot: a jewel picked up since stays won.
+  game->keepWonJewel();
   game->playUndoEffects(pending);
 }
 
