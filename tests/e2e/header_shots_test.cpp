@@ -1,9 +1,11 @@
 // The in-level header as a keyboard player sees it, drawn by OpenGL in English
-// and in the languages with fonts of their own, at a PC size and at 800 x 600:
+// and in the languages with fonts of their own, at PC sizes and at 800 x 600:
 // the clue, undo, restart and pause buttons with their key caps, the move
 // counter and the counters of pearls and coins. Each picture is written under
 // e2e-shots/ for review (the languages side by side) and checked the way a
-// player reads a key cap: a dark face around a light letter.
+// player reads a key cap: a dark face around a light letter, and the moves
+// and the par as two texts with clear ground between them. Then the clue
+// page, its box still covered, whose prompt breaks Korean only between words.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,12 +15,18 @@
 #include <string>
 
 #include "e2edriver.h"
+#include "puzzle/pages/kelvoPagesHelp.h"
+#include "puzzle/view/kelvoHeader.h"
+#include "textfit.h"
+#include "ui/glyph.h"
+#include "util/encoding.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/rules/kelvoGame.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/view/kelvoStage.h"
 #include "ui/ui.h"
+#include "ui/uifocus.h"
 #include "util/lang.h"
 #include "util/str_util.h"
 
@@ -36,6 +44,46 @@ std::string caseName(const ::testing::TestParamInfo<headerCase>& info) {
 }
 
 float brightness(const float c[3]) { return (c[0] + c[1] + c[2]) / 3.0f; }
+
+// The rows (or, side by side, the columns) between the middles of the moves
+// and the par, in picture pixels, that no white pixel of text crosses: the
+// ground a player sees between the two. -1 without a par.
+int clearBetweenMovesAndPar(const e2eImage& shot, const kelvoHudLevelLayout& l) {
+  if (!l.parText) return -1;
+  const float k = shot.width / uiGetScreenWidth();
+  const bool stacked = (l.par.y + l.par.w) > (l.moves.y + l.moves.w) + (l.moves.w - l.moves.y) * 0.5f;
+  const vec4 both(std::min(l.moves.x, l.par.x) * k, std::min(l.moves.y, l.par.y) * k, std::max(l.moves.z, l.par.z) * k,
+                  std::max(l.moves.w, l.par.w) * k);
+  const int from = (int)std::lround((stacked ? l.moves.y + l.moves.w : l.moves.x + l.moves.z) * 0.5f * k);
+  const int to = (int)std::lround((stacked ? l.par.y + l.par.w : l.par.x + l.par.z) * 0.5f * k);
+  auto white = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return false;
+    const uint8_t* p = &shot.rgb[(size_t)(y * shot.width + x) * 3];
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+  };
+  int clear = 0;
+  for (int at = from; at <= to; ++at) {
+    bool crossed = false;
+    const int a = (int)(stacked ? both.x : both.y), b = (int)std::ceil(stacked ? both.z : both.w);
+    for (int along = a; along <= b && !crossed; ++along) crossed = stacked ? white(along, at) : white(at, along);
+    clear += !crossed;
+  }
+  return clear;
+}
+
+bool isHangul(int code) { return code >= 0xAC00 && code <= 0xD7A3; }
+
+// The first and last character of a UTF-8 text (0 when empty).
+int firstCode(const std::string& t) {
+  int used = 0;
+  return t.empty() ? 0 : decodeUTF8(t.c_str(), &used);
+}
+int lastCode(const std::string& t) {
+  size_t at = t.size();
+  while (at > 0 && ((unsigned char)t[at - 1] & 0xC0) == 0x80) --at;
+  int used = 0;
+  return at == 0 ? 0 : decodeUTF8(t.c_str() + at - 1, &used);
+}
 
 class HeaderShots : public ::testing::TestWithParam<headerCase> {
  protected:
@@ -129,6 +177,50 @@ TEST_P(HeaderShots, KeyCapsReadAndTheHeaderIsInTheLanguage) {
     EXPECT_GT(letter - brightness(face), 0.45f) << "no light letter on the cap";
   }
   EXPECT_GE(seen, 2) << "the level shows its key caps to a keyboard player";
+
+  // Moves and par: ground between them, wherever the header sets them.
+  kelvoHudLevelLayout header;
+  d.inFrame([&header] { kelvoHudLayoutLevelHeader(false, &header); });
+  ASSERT_TRUE(header.parText);
+  EXPECT_GE(clearBetweenMovesAndPar(shot, header), 1)
+      << "\"" << header.movesText << "\" at (" << header.moves.x << ", " << header.moves.y << ") runs into \""
+      << header.parText << "\" at (" << header.par.x << ", " << header.par.y << ")";
+
+  // The clue page by its key, the box still covered: the prompt names the
+  // key; with the focus on the hints button, the way to the box first.
+  d.tapKey(E2E_KEY_C);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_CLUE, 3));
+  ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the clue page faded in"));
+  std::string keyPrompt, boxPrompt;
+  d.inFrame([&] {
+    keyPrompt = glyphGetActionTextOr(KELVO_ACTION_ACCEPT, strGet(1170), "");
+    boxPrompt = glyphGetActionTextOr(KELVO_ACTION_ACCEPT, strGet(1440), "");
+  });
+  textFitRecorder recorder;
+  int prompts = 0;
+  for (bool onHints : {false, true}) {
+    SCOPED_TRACE(onHints ? "focus on the hints" : "focus on the box");
+    if (onHints) d.inFrame([] { uiMoveFocus(uiFindButton(KELVO_CLUE_BUTTON_HINTS)); });
+    recorder.clear();
+    e2eImage clue = d.screenshot(onHints ? "clue_covered_focus_hints" : "clue_covered_focus_box");
+    ASSERT_FALSE(clue.empty());
+    for (const textFitPrint& p : recorder.prints()) {
+      if (p.page != KELVO_PAGE_CLUE || p.text != (onHints ? boxPrompt : keyPrompt)) continue;
+      ++prompts;
+      // Each line break: at a space, or else not between two syllables.
+      size_t at = 0;
+      for (size_t i = 0; i + 1 < p.lines.size(); ++i) {
+        const std::string &line = p.lines[i].text, &next = p.lines[i + 1].text;
+        at = p.text.find(line, at);
+        ASSERT_NE(at, std::string::npos);
+        at += line.size();
+        if (at < p.text.size() && (p.text[at] == ' ' || p.text[at] == '\n')) continue;
+        EXPECT_FALSE(isHangul(lastCode(line)) && isHangul(firstCode(next)))
+            << "the prompt breaks a word between \"" << line << "\" and \"" << next << "\"";
+      }
+    }
+  }
+  EXPECT_EQ(prompts, 2) << "the covered clue tells the key that uncovers it";
   EXPECT_EQ(d.stop(), 0);
 }
 
@@ -137,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, HeaderShots,
                                            headerCase{"ja_JP.UTF-8", "japanese", 1280, 720},
                                            headerCase{"ko_KR.UTF-8", "korean", 1280, 720},
                                            headerCase{"zh_CN.UTF-8", "chinese", 1280, 720},
+                                           headerCase{"ko_KR.UTF-8", "korean", 1920, 1080},
+                                           headerCase{"ja_JP.UTF-8", "japanese", 1920, 1080},
                                            headerCase{"en_US.UTF-8", "english", 800, 600},
                                            headerCase{"ja_JP.UTF-8", "japanese", 800, 600}),
                          caseName);

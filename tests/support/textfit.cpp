@@ -46,13 +46,44 @@ const int STRING_THANKS = 52;
 const int WALK_TIER = 29;
 const int WALK_STAGE = 88;
 
+// The quads a line of text is drawn with, from its place as laid out: each
+// glyph at the pen plus its offsets, each bound icon centred a quarter of the
+// way from the line's top to below its baseline.
+std::vector<vec4> inkOf(const CFont& font, const std::string& text, const vec4& line) {
+  std::vector<vec4> ink;
+  const float s = font.glyphScale;
+  float pen = line.x;
+  const int len = (int)text.size();
+  for (int pos = 0; pos < len;) {
+    int next = pos + 1;
+    const int code = font.GetTextChar(text.c_str(), pos, &next);
+    pos = next > pos ? next : pos + 1;
+    if (code >= 0) {
+      const SCharDescr* glyph = font.GetChar(code);
+      if (!glyph) glyph = &font.defaultChar;
+      const float x0 = pen + glyph->xoffset * s, y0 = line.y + (font.yOffset + glyph->yoffset) * s;
+      if (glyph->width > 0 && glyph->height > 0)
+        ink.push_back(vec4(x0, y0, x0 + glyph->width * s, y0 + glyph->height * s));
+    } else if (-code - 1 < MAX_CONTROL_CODES && font.controlCodes[-code - 1].used) {
+      const SControlCode& icon = font.controlCodes[-code - 1];
+      const float w = font.iconScale * icon.width * font.lineHeight, h = font.iconScale * icon.height * font.lineHeight;
+      const float cy = line.y + font.yOffset * s + s * (font.base + font.lineHeight) / 4.0f;
+      ink.push_back(vec4(pen, cy - h * 0.5f, pen + w, cy + h * 0.5f));
+    }
+    pen += font.GetCharWidth(code);
+  }
+  return ink;
+}
+
 void observe(const fontPrintRecord& record, void* user) {
   if (record.alpha < 0.02f || !record.text || !record.text[0]) return;
   auto* prints = static_cast<std::vector<textFitPrint>*>(user);
   std::vector<textFitLine> lines;
   for (int i = 0; i < record.numLines; ++i) {
     const fontPrintLine& l = record.lines[i];
-    lines.push_back({std::string(record.text + l.start, record.text + l.end), l.bounds});
+    const std::string text(record.text + l.start, record.text + l.end);
+    // The font is at the print's height while it reports it.
+    lines.push_back({text, l.bounds, record.font ? inkOf(*record.font, text, l.bounds) : std::vector<vec4>()});
   }
   prints->push_back({uiThisPageID(), record.text, record.bounds, record.hasBox, record.box, record.height,
                      record.requestedHeight, record.missingGlyphs, std::move(lines), record.clip});
@@ -82,7 +113,7 @@ bool sameRect(const vec4& a, const vec4& b) { return a.x == b.x && a.y == b.y &&
 
 // Lines set under each other on a common left, right or centre line (the
 // pearl and coin counts, moves over par) are one block: their measured line
-// boxes may meet, as a paragraph's lines do.
+// boxes may meet, as a paragraph's lines do, though their letters may not.
 bool oneColumn(const vec4& a, const vec4& b) {
   const float tolerance = 0.1f;
   return std::fabs(a.x - b.x) < tolerance || std::fabs(a.z - b.z) < tolerance ||
@@ -148,6 +179,26 @@ bool inHeader(const textFitPrint& p, const textFitLimits& limits) {
   return limits.headerLine > 0.0f && p.bounds.y < limits.headerLine;
 }
 
+// Texts set under each other in one column (moves over par) may meet by their
+// line boxes, not by their letters. The pairs of lines of `a` and `b` where a
+// glyph of one covers a glyph of the other, one per line.
+std::string inkFailures(const textFitPrint& a, const textFitPrint& b) {
+  std::ostringstream out;
+  for (size_t i = 0; i < a.lines.size(); ++i) {
+    for (size_t j = 0; j < b.lines.size(); ++j) {
+      const textFitLine &x = a.lines[i], &y = b.lines[j];
+      for (const vec4& g : x.ink) {
+        const auto met = std::find_if(y.ink.begin(), y.ink.end(), [&g](const vec4& h) { return !clear(g, h); });
+        if (met == y.ink.end()) continue;
+        out << "the letters of \"" << x.text << "\" at " << rectText(g) << " meet those of \"" << y.text << "\" at "
+            << rectText(*met) << "\n";
+        break;
+      }
+    }
+  }
+  return out.str();
+}
+
 // A header text has the band as its box: above the gold edge, inside the
 // window, clear of the buttons drawn there and of the header's other texts
 // (a key cap's name, or a label, by the box it was fitted to).
@@ -163,7 +214,10 @@ void headerFailures(const std::vector<textFitPrint>& prints, const textFitPrint&
     const vec4& area = other.hasBox ? other.box : other.bounds;
     // Each pair once; a text drawn twice in one place is one text.
     if (!other.hasBox && (sameRect(other.bounds, p.bounds) || &other < &p)) continue;
-    if (!other.hasBox && oneColumn(other.bounds, p.bounds)) continue;
+    if (!other.hasBox && oneColumn(other.bounds, p.bounds)) {
+      out << inkFailures(p, other);
+      continue;
+    }
     if (!clear(p.bounds, area)) out << what << " runs into \"" << other.text << "\" at " << rectText(area) << "\n";
   }
 }

@@ -18,6 +18,9 @@ class e2eDriver;
 struct textFitLine {
   std::string text;
   vec4 bounds;
+  // Each glyph's and icon's quad as the font draws it: a language font's
+  // letters may reach past the line's box.
+  std::vector<vec4> ink;
 };
 
 struct textFitPrint {

@@ -54,6 +54,10 @@ std::string utf8(int cp) {
 }
 
 const int CJK[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x3002, 0xFF0C, 0x3001, 0xFF1F, 0x30FC, 0x300C, 0x300D};
+// Wide: Hangul syllables and kana; narrow: Polish letters past Latin-1.
+const int HANGUL[] = {0xAC00, 0xB098, 0xB2E4, 0xB77C, 0xB9C8};
+const int KANA[] = {0x3042, 0x3044};
+const int LATIN_EXTENDED[] = {0x107, 0x142, 0x15B};
 
 // Column on the page -> character, for reading drawn quads back as text.
 std::map<int, int> g_columnToCode;
@@ -68,9 +72,12 @@ std::string fixedFont() {
   codes.push_back(0xE9);
   codes.push_back(0xFF);
   for (int c : CJK) codes.push_back(c);
+  for (int c : HANGUL) codes.push_back(c);
+  for (int c : KANA) codes.push_back(c);
+  for (int c : LATIN_EXTENDED) codes.push_back(c);
   int column = 1;
   for (int c : codes) {
-    const int advance = c >= 256 ? 20 : 10;
+    const int advance = c >= 0x1100 ? 20 : 10;
     s += "char id=" + std::to_string(c) + " x=" + std::to_string(column) + " y=0 width=" + std::to_string(advance - 2) +
          " height=8 xoffset=0 yoffset=0 xadvance=" + std::to_string(advance) + " page=0 chnl=15\n";
     g_columnToCode[column] = c;
@@ -577,6 +584,59 @@ TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
     // Spaces are drawn too, so a line that keeps a trailing space shows it.
     EXPECT_EQ(c.lines, texts);
   }
+}
+
+// Korean is written with spaces between its words: it wraps at them as Latin
+// text does, never between two syllables of a word, while Chinese and
+// Japanese still break between any two characters. Polish letters beyond
+// Latin-1 are letters of a word like any other.
+TEST_F(FontTest, KoreanWrapsAtSpacesWhereChineseAndJapaneseBreakAnywhere) {
+  const std::string ga = utf8(0xAC00), na = utf8(0xB098), da = utf8(0xB2E4), ra = utf8(0xB77C), ma = utf8(0xB9C8);
+  const std::string one = utf8(0x4E00), two = utf8(0x4E8C), three = utf8(0x4E09), four = utf8(0x56DB),
+                    a = utf8(0x3042), i = utf8(0x3044), stop = utf8(0x3002);
+  const std::string c = utf8(0x107), l = utf8(0x142), s = utf8(0x15B);
+  const WrapCase cases[] = {
+      // Korean: the word that does not fit goes to the next line whole.
+      {ga + na + " " + da + ra + ma, 80, {ga + na, da + ra + ma}, 60},
+      {ga + na + " " + da + ra + ".", 80, {ga + na, da + ra + "."}, 50},
+      {ga + " " + na + da + " " + ra + ma, 100, {ga + " " + na + da, ra + ma}, 70},
+      // With Latin letters and digits inside a word, and a key icon's name.
+      {"R" + ga + na + " " + da + ra, 80, {"R" + ga + na, da + ra}, 50},
+      {ga + na + " 12" + da + ra, 70, {ga + na, "12" + da + ra}, 60},
+      {"(R) " + ga + na + da, 80, {"(R)", ga + na + da}, 60},
+      // A word longer than the whole line is cut between syllables where it
+      // opens a paragraph; carried to a new line it stays whole, as a Latin
+      // word does (a text fitted to its box is made smaller instead).
+      {ga + na + da + ra + ma, 60, {ga + na + da, ra + ma}, 60},
+      {"a " + ga + na + da + ra + ma, 60, {"a", ga + na + da + ra + ma}, 100},
+      // Chinese and Japanese: between any two characters, kana too.
+      {one + two + three + four, 60, {one + two + three, four}, 60},
+      {a + i + a + i + stop, 60, {a + i + a, i + stop}, 60},
+      {one + a + two + i, 60, {one + a + two, i}, 60},
+      // Polish letters stay in their word.
+      {"ab " + l + s + c, 40, {"ab", l + s + c}, 30},
+      {"m" + l + s + c + " " + s + c, 60, {"m" + l + s + c, s + c}, 40},
+  };
+  for (const WrapCase& k : cases) {
+    SCOPED_TRACE(k.text);
+    CFont font;
+    makeFixed(&font);
+    float w, h;
+    font.GetTextBounds(k.width, k.text.c_str(), &w, &h);
+    EXPECT_FLOAT_EQ(k.maxWidth, w);
+    EXPECT_FLOAT_EQ(10.0f * k.lines.size(), h);
+    rlRecordClear();
+    font.RenderBox(100, 100, k.width, k.text.c_str(), 0);
+    std::vector<std::string> texts;
+    for (const Line& line : drawnLines(pageTexture(font))) texts.push_back(line.text);
+    EXPECT_EQ(k.lines, texts);
+  }
+  // What a fit must keep whole: a Korean word, one CJK character.
+  CFont font;
+  makeFixed(&font);
+  EXPECT_FLOAT_EQ(60, font.GetWidestWordWidth((ga + " " + na + da + ra + " " + ma).c_str()));
+  EXPECT_FLOAT_EQ(20, font.GetWidestWordWidth((one + two + three).c_str()));
+  EXPECT_FLOAT_EQ(30, font.GetWidestWordWidth(("a " + l + s + c).c_str()));
 }
 
 TEST_F(FontTest, UnwrappedLinesSplitAtLineFeeds) {

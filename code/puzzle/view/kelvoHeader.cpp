@@ -663,6 +663,23 @@ const char* kelvoHudMovesText(int moves, bool pc) {
 // from the bottom of the band (the gold edge), in header units.
 #define HUD_COUNT_GAP_SIDE 6.0f
 #define HUD_COUNT_GAP_BOTTOM 4.0f
+// The least room between the letters of the moves line and those of the par
+// line under it, in header units.
+#define HUD_COUNT_LINE_GAP 1.5f
+
+// How far below the moves line's top the par line starts, both drawn at
+// `size`. The par sits 2 s closer than a line's height, which the main font's
+// Latin letters leave free below them; never so close that the letters of
+// the two lines meet. The language fonts fill their shorter lines with their
+// characters, and their digits (as the descenders of some words, "Ruchy")
+// reach past the line, so there the letters set the step.
+static float hudParStep(CFont* font, const char* movesText, const char* parText, float size, float s) {
+  float mw = 0, mh = 0, movesTop = 0, movesBottom = 0, parTop = 0, parBottom = 0;
+  hudMeasure(font, size, 0, movesText, &mw, &mh);
+  font->GetInkRows(movesText, &movesTop, &movesBottom);
+  font->GetInkRows(parText, &parTop, &parBottom);
+  return fmaxf(mh - 2.0f * s, movesBottom - parTop + HUD_COUNT_LINE_GAP * s);
+}
 
 // Moves and par, below the pause button: kept clear of it and of the clue
 // button at its widest pulse, and shrunk together when they do not fit there.
@@ -682,13 +699,14 @@ static void hudLayoutMoves(const kelvoHudLevelLayout& l, const vec4& band, float
   if (pc) {
     const char* parText = moves < 100 ? engineFormat("%s: %d", strGet(1329), par) : nullptr;
     out->parText = parText;
-    // At 17 s: moves one line, par one line 2 s higher up than the next.
+    // At 17 s: moves one line, par the line under it.
     const float base = 17.0f * s;
     float mw = 0, mh = 0, pw = 0, ph = 0;
+    const float step = parText ? hudParStep(font, out->movesText, parText, base, s) : 0.0f;
     hudMeasure(font, base, 0, out->movesText, &mw, &mh);
     if (parText) hudMeasure(font, base, 0, parText, &pw, &ph);
     const float y = l.pause.w;
-    const float height = parText ? mh - 2.0f * s + ph : mh;
+    const float height = parText ? step + ph : mh;
     const float width = fmaxf(mw, pw);
     float k = 1.0f;
     if (height > 0 && y + height > bottom) k = fminf(k, (bottom - y) / height);
@@ -704,7 +722,8 @@ static void hudLayoutMoves(const kelvoHudLevelLayout& l, const vec4& band, float
                               clueLimit - m - drawnWidth * 0.5f);
     out->moves = hudCentred(cx, y + mh * 0.5f, mw, mh);
     if (parText) {
-      const float py = y + mh - 2.0f * s * k;
+      // Sizes, line heights and the rows the letters cover all scale with k.
+      const float py = y + step * k;
       out->par = hudCentred(cx, py + ph * 0.5f, pw, ph);
     }
     return;

@@ -664,6 +664,21 @@ static bool fontIsLineStartForbidden(int code) {
 // ideographic commas has no spaces, yet breaks after each name.
 static bool fontIsBreakAfter(int code) { return code == 0x3001 || code == 0x3002 || code == 0xFF0C; }
 
+// Hangul: the jamo, the compatibility jamo, the syllables and their
+// half-width forms.
+static bool fontIsHangul(int code) {
+  return (code >= 0x1100 && code <= 0x11FF) || (code >= 0x3130 && code <= 0x318F) ||
+         (code >= 0xA960 && code <= 0xA97F) || (code >= 0xAC00 && code <= 0xD7FF) ||
+         (code >= 0xFFA0 && code <= 0xFFDC);
+}
+
+// Characters of writing set without spaces between words, which may break
+// between any two of them: the ideographs, kana, their punctuation and the
+// marks around them. Korean puts spaces between its words, so Hangul breaks
+// only at them, as Latin text does; and the Latin letters beyond Latin-1
+// (Polish ł, ś, ć...) are letters of a word like any other.
+static bool fontIsSetWithoutSpaces(int code) { return code >= 0x2000 && !fontIsHangul(code); }
+
 int CFont::FindWordBreak(const char* text, int from, int end) const {
   int previous = ' ';
   int pos = from;
@@ -676,7 +691,7 @@ int CFont::FindWordBreak(const char* text, int from, int end) const {
       pos = next;
       continue;
     }
-    if ((previous > 256 && code >= 256) || fontIsBreakAfter(previous)) return pos;
+    if ((fontIsSetWithoutSpaces(previous) && fontIsSetWithoutSpaces(code)) || fontIsBreakAfter(previous)) return pos;
     previous = code;
     pos = next;
   }
