@@ -1,7 +1,8 @@
 // The real game on a damaged install, damaged as a disk, a download or a hand
 // damages one: the pictures under textures/ui and textures/frontend overwritten
 // with noise, the string table cut off, an entry whose header claims 640 MB,
-// the level file cut off or holding a garbage record, the main fonts cut off.
+// the level file cut off or holding a garbage record, the main fonts cut off,
+// a picture whose header claims 16384 x 16384 pixels.
 // The archives are unpacked and packed again with kelvo-pack, as a player would.
 // Every start ends in order: the player is told in a message box which file is
 // damaged and how (the log has the same text), tear-down runs first, so the
@@ -328,6 +329,16 @@ void nameAChunkWithNuls(const std::string& tree) {
   });
 }
 
+// The picture's header claims 16384 x 16384 pixels, a gigabyte decoded, over
+// its own picture data (the decoder checks no CRC).
+void claimAHugePicture(const std::string& tree) {
+  std::string png;
+  ASSERT_TRUE(testReadFile(tree + OPAQUE_PICTURE, &png));
+  ASSERT_GT(png.size(), 24u);
+  for (int at : {16, 20}) png.replace((size_t)at, 4, std::string("\0\0\x40\0", 4));
+  ASSERT_TRUE(testWriteFile(tree + OPAQUE_PICTURE, png));
+}
+
 const char* const LEVEL_FILE = "/assets/levels_jubix.txt";
 const char* const MAIN_FONTS[] = {"/assets/font/main_30.fnt", "/assets/font/main_60.fnt", "/assets/font/main_90.fnt"};
 
@@ -393,6 +404,9 @@ const damageCase DAMAGES[] = {
     {"picture_chunk_named_with_nuls", nameAChunkWithNuls, nullptr,
      "A picture cannot be loaded: assets/textures/game/opaque.png is not a picture the game can read (",
      "(the picture data is damaged). Reinstalling the game mends this."},
+    {"picture_claims_16384_pixels_square", claimAHugePicture, nullptr,
+     "A picture cannot be loaded: assets/textures/game/opaque.png is not a picture the game can read (",
+     "(the picture is larger than the game can decode). Reinstalling the game mends this."},
     // Cut inside a row of cells (a row starts with spaces; a record's first line does not).
     {"level_file_cut_in_half",
      [](const std::string& tree) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,10 +27,10 @@ namespace {
 const int kRate = 44100;
 
 // A mono sine tone as an Ogg Vorbis file.
-std::string encodeTone(float seconds, float frequency, float amplitude) {
+std::string encodeTone(float seconds, float frequency, float amplitude, int rate = kRate) {
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, kRate, 0.4f) != 0) return "";
+  if (vorbis_encode_init_vbr(&info, 1, rate, 0.4f) != 0) return "";
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
@@ -63,12 +64,12 @@ std::string encodeTone(float seconds, float frequency, float amplitude) {
       }
     }
   };
-  int total = (int)(seconds * kRate);
+  int total = (int)(seconds * rate);
   for (int done = 0; done < total;) {
     int n = std::min(1024, total - done);
     float** buffer = vorbis_analysis_buffer(&dsp, n);
     for (int i = 0; i < n; i++)
-      buffer[0][i] = amplitude * sinf(2.0f * (float)M_PI * frequency * (float)(done + i) / (float)kRate);
+      buffer[0][i] = amplitude * sinf(2.0f * (float)M_PI * frequency * (float)(done + i) / (float)rate);
     vorbis_analysis_wrote(&dsp, n);
     drain();
     done += n;
@@ -83,6 +84,21 @@ std::string encodeTone(float seconds, float frequency, float amplitude) {
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   return out;
+}
+
+// The Ogg file with its last page claiming that the sound ends after `samples`
+// samples: its length as read from the pages, not its sound, changes.
+std::string claimingSamples(std::string ogg, int64_t samples) {
+  const size_t at = ogg.rfind("OggS");
+  if (at == std::string::npos || ogg.size() < at + 27) return "";
+  for (int i = 0; i < 8; i++) ogg[at + 6 + i] = (char)((uint64_t)samples >> (8 * i));
+  ogg_page page;
+  page.header = reinterpret_cast<unsigned char*>(&ogg[at]);
+  page.header_len = 27 + (uint8_t)ogg[at + 26];
+  page.body = page.header + page.header_len;
+  page.body_len = (long)(ogg.size() - at) - page.header_len;
+  ogg_page_checksum_set(&page);
+  return ogg;
 }
 
 long fileSize(const std::string& path) {
@@ -236,6 +252,59 @@ TEST_F(AudioMixer, RefusesAFileThatIsNotSound) {
   EXPECT_FALSE(audioLoadSound(&garbage, 0));
   EXPECT_FALSE(audioLoadMusic(&garbageTrack, 0));
   EXPECT_FALSE(audioIsSoundLoaded(0));
+}
+
+// A sound is decoded whole as it loads (10.6 MB a minute): one that lasts
+// longer than the bound is refused before the mixer decodes it, whether its
+// pages claim that length (read without decoding) or claim less than the
+// sound it holds. A track streams as it plays: it loads whatever its length.
+TEST_F(AudioMixer, ASoundLongerThanTheBoundIsRefusedBeforeItIsDecoded) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(audioSetup());
+  mkdir("assets", 0755);
+  mkdir("assets/audio", 0755);
+  const int bound = AUDIO_DEVICE_MAX_SOUND_SECONDS;
+  // Silence at a low rate encodes quickly; the mixer still decodes it to 44.1 kHz stereo.
+  const int silentRate = 8000;
+  // Each fills several pages: the first tells where the sound starts, the
+  // last (rewritten in two of them) where it ends.
+  const std::string over = encodeTone((float)bound + 1, 0.0f, 0.0f, silentRate);
+  const std::string within = encodeTone((float)bound - 1, 0.0f, 0.0f, silentRate);
+  ASSERT_TRUE(testWriteFile("assets/audio/hour.ogg", claimingSamples(within, 3600LL * silentRate)));
+  ASSERT_TRUE(testWriteFile("assets/audio/over.ogg", over));
+  ASSERT_TRUE(testWriteFile("assets/audio/liar.ogg", claimingSamples(over, silentRate)));
+  ASSERT_TRUE(testWriteFile("assets/audio/within.ogg", within));
+  const std::string longer = " seconds, longer than the " + std::to_string(bound) + " seconds a sound may last\n";
+  struct Case {
+    const char* name;
+    bool music;
+    const std::string line;  // empty: it loads
+  } cases[] = {
+      {"hour", false, "Sound 4 cannot be used: assets/audio/hour.ogg lasts 3600" + longer},
+      {"over", false, "Sound 4 cannot be used: assets/audio/over.ogg lasts " + std::to_string(bound + 1) + longer},
+      {"liar", false,
+       "Sound 4 cannot be used: assets/audio/liar.ogg holds more than " + std::to_string(bound) +
+           " seconds of sound (its pages claim "},
+      {"within", false, ""},
+      {"hour", true, ""},
+      {"liar", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.music ? "track " : "sound ") + c.name);
+    logCapture log;
+    const audioSoundDef sound = {"", c.name, 1.0f, 0};
+    const audioMusicDef track = {c.name, 1.0f};
+    const bool loaded = c.music ? audioLoadMusic(&track, 4) : audioLoadSound(&sound, 4);
+    EXPECT_EQ(loaded, c.line.empty()) << log.text();
+    if (!c.line.empty()) {
+      EXPECT_TRUE(log.contains(c.line)) << log.text();
+    }
+    if (c.music) {
+      audioUnloadMusic(4);
+    } else {
+      audioUnloadSound(4);
+    }
+  }
 }
 
 // What the real decoder says of an Ogg file it cannot read reaches the log,

@@ -277,6 +277,20 @@ TEST_F(Audio, LoadsFromTheSubfolderAndUnloads) {
   EXPECT_FALSE(state->musicLoaded[1]);
 }
 
+// A sound is decoded whole as it is made: its file's bytes go at once. A
+// track is decoded as it plays, from its file's bytes, kept until it unloads.
+TEST_F(Audio, ASoundsFileGoesOnceItIsMadeATracksStaysUntilItUnloads) {
+  const int64_t before = memGetTrackedTotal();
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(audioLoadSound(&kSounds[i], i));
+  EXPECT_EQ(memGetTrackedTotal(), before);
+  ASSERT_TRUE(audioLoadMusic(&kTracks[0], 0));
+  EXPECT_GE(memGetTrackedTotal(), before + (int64_t)std::string("OggS fake payload").size());
+  audioUnloadMusic(0);
+  EXPECT_EQ(memGetTrackedTotal(), before);
+  // The sounds still play, from what the device made of them.
+  for (int i = 0; i < 3; i++) EXPECT_GE(audioPlaySound(i, AUDIO_CHANNEL_EFFECTS, false), 0) << i;
+}
+
 // A sound or track the game cannot use leaves a line in the log that names it
 // and says why, so that a damaged install can be told from a quiet game.
 TEST_F(Audio, ASoundOrTrackThatCannotBeUsedIsLoggedWithWhy) {

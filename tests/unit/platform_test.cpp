@@ -57,12 +57,22 @@ std::string makeIco(int sizeByte, const std::string& image, uint32_t offset = 22
   return ico + image;
 }
 
+// The PNG with its header claiming another size (the decoder checks no CRC).
+std::string claimingSize(std::string png, uint32_t width, uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = (char)((width >> (24 - 8 * i)) & 0xff);
+    png[20 + i] = (char)((height >> (24 - 8 * i)) & 0xff);
+  }
+  return png;
+}
+
 TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
   const std::string png = makePng(16, 8);
   struct {
     const char* name;
     std::string bytes;
     int width;  // 0: refused
+    const char* why = "Window icon";  // in the log line of a refusal
   } cases[] = {
       {"256 entry holding a PNG", makeIco(0, png), 16},
       {"not an icon", png, 0},
@@ -73,6 +83,8 @@ TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
       {"huge length wrapping around", makeIco(0, png, 22, 0xffffffffu), 0},
       {"bitmap instead of PNG", makeIco(0, std::string(64, '\x28')), 0},
       {"corrupt PNG", makeIco(0, png.substr(0, 40)), 0},
+      {"PNG claiming 16384 x 16384", makeIco(0, claimingSize(png, 16384, 16384)), 0,
+       "the image claims 16384 x 16384 pixels, more than an icon's 256 x 256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +99,7 @@ TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
       EXPECT_EQ(pixels[0], 0x80);
     } else {
       EXPECT_EQ(pixels, nullptr);
-      EXPECT_TRUE(log.contains("Window icon")) << log.text();
+      EXPECT_TRUE(log.contains(c.why)) << log.text();
     }
     free(pixels);
   }

@@ -20,6 +20,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include "engine/engine.h"
 #include "recordrender.h"
@@ -223,12 +224,13 @@ std::string pngChunk(const std::string& type, const std::string& data) {
   return out + type + data + std::string(4, '\0');
 }
 
-// A PNG's signature and header chunk for an RGBA picture of this size.
-std::string pngStart(uint32_t width, uint32_t height) {
+// A PNG's signature and header chunk for a picture of this size, RGBA unless
+// the colour type says otherwise (0 grey).
+std::string pngStart(uint32_t width, uint32_t height, char colourType = 6) {
   std::string header;
   for (uint32_t value : {width, height})
     for (int shift = 24; shift >= 0; shift -= 8) header += (char)((value >> shift) & 0xff);
-  header += std::string("\x08\x06\0\0\0", 5);
+  header += std::string("\x08", 1) + colourType + std::string("\0\0\0", 3);
   return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
 }
 
@@ -296,6 +298,115 @@ TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
       ++key;
     }
   }
+}
+
+// A PNG whose header claims this size, with a few rows' worth of picture
+// data: a decoder that believes the header sizes its buffers by the claim
+// before it finds the data short.
+std::string pngClaiming(uint32_t width, uint32_t height, char colourType = 6) {
+  const std::string rows(256, '\0');
+  std::string packed(compressBound(rows.size()), '\0');
+  uLongf packedSize = packed.size();
+  compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+           rows.size());
+  packed.resize(packedSize);
+  return pngStart(width, height, colourType) + pngChunk("IDAT", packed) + pngChunk("IEND", "");
+}
+
+class DecodeBounds : public DecodeAhead {
+ protected:
+  void TearDown() override {
+    rlDecodeSetTextureSideLimit(0);
+    DecodeAhead::TearDown();
+  }
+};
+
+// A chunk's length field claiming `length` bytes, and the few the file has.
+std::string pngChunkClaiming(const std::string& type, uint32_t length) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out += (char)((length >> shift) & 0xff);
+  return out + type + std::string(16, '\x11');
+}
+
+// What a picture claims (its size in its header, a chunk's length) is checked
+// before it is decoded, since the decoder sizes its buffers by the claims:
+// against what the file holds, the named bounds and the GL's largest texture.
+// A picture refused unread is too large or cut short; one within the bounds
+// reaches the decoder (whose data here runs short: damaged); a grey one is
+// counted as the RGBA it is widened to.
+TEST_F(DecodeBounds, APictureIsRefusedByWhatItClaimsBeforeItIsDecoded) {
+  const char* const TOO_LARGE = "the picture is larger than the game can decode";
+  const char* const DAMAGED = "the picture data is damaged";
+  const int side = RL_MAX_PICTURE_SIDE;
+  // The widest and the tallest RGBA picture within the byte bound.
+  const uint32_t boundRows = (uint32_t)(RL_MAX_PICTURE_BYTES / 4 / 4096);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int glSide;  // the GL's largest texture; 0 none
+    const char* reason;
+    bool unread;  // refused before it is decoded
+  } cases[] = {
+      {"16384 x 16384", pngClaiming(16384, 16384), 0, TOO_LARGE, true},
+      {"16384 x 16384 where the GL holds it", pngClaiming(16384, 16384), 16384, TOO_LARGE, true},
+      {"100000 x 1", pngClaiming(100000, 1), 0, TOO_LARGE, true},
+      {"1 x 100000", pngClaiming(1, 100000), 0, TOO_LARGE, true},
+      {"a side one over the bound", pngClaiming((uint32_t)side + 1, 1), 0, TOO_LARGE, true},
+      {"a side at the bound", pngClaiming((uint32_t)side, 1), 0, DAMAGED, false},
+      {"at the byte bound", pngClaiming(4096, boundRows), 0, DAMAGED, false},
+      {"a row over the byte bound", pngClaiming(4096, boundRows + 1), 0, TOO_LARGE, true},
+      {"grey at the byte bound", pngClaiming(4096, boundRows, 0), 0, DAMAGED, false},
+      {"grey a row over the byte bound once widened", pngClaiming(4096, boundRows + 1, 0), 0, TOO_LARGE, true},
+      {"sides within the bound, bytes not", pngClaiming((uint32_t)side, (uint32_t)side), 0, TOO_LARGE, true},
+      {"wider than the GL's largest texture", pngClaiming(4096, 1), 2048, TOO_LARGE, true},
+      {"as wide as the GL's largest texture", pngClaiming(2048, 1), 2048, DAMAGED, false},
+      {"a GL that holds more than the bound", pngClaiming((uint32_t)side + 1, 1), 65536, TOO_LARGE, true},
+      {"picture data claiming a gigabyte", pngStart(8, 4) + pngChunkClaiming("IDAT", 1u << 30), 0,
+       "the file is cut short", true},
+      {"a chunk named by no letters claiming a gigabyte", pngStart(8, 4) + pngChunkClaiming("12\x85\x85", 1u << 30), 0,
+       DAMAGED, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rlDecodeSetTextureSideLimit(c.glSide);
+    EXPECT_STREQ(rlDecodeRefusedUnread(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+                 c.unread ? c.reason : nullptr);
+    rlDecodedImage image;
+    EXPECT_FALSE(rlDecodeImageBytes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_STREQ(image.failure, c.reason);
+  }
+  rlDecodeSetTextureSideLimit(0);
+  // A grey picture and a grey one with alpha within the bounds are widened to RGBA.
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    const std::string png = makePng(64, 32, channels, 77);
+    rlDecodedImage image;
+    ASSERT_TRUE(rlDecodeImageBytes(std::vector<uint8_t>(png.begin(), png.end()), &image));
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_EQ(image.channels, 4);
+    const uint8_t* last = image.pixels + (64 * 32 - 1) * 4;
+    EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{77, 77, 77, channels == 2 ? 77 : 255}));
+    rlDecodedImageFree(&image);
+  }
+}
+
+// On the decoding threads a refused picture holds nothing while it is
+// refused: what it claims never counts against the bound of what is held.
+TEST_F(DecodeBounds, APictureRefusedAheadHoldsNothing) {
+  rlDecodeAheadStart(2);
+  const std::string huge = pngClaiming(16384, 16384);
+  for (int key = 0; key < 4; ++key)
+    ASSERT_TRUE(rlDecodeAheadQueue(key, "huge.png", std::vector<uint8_t>(huge.begin(), huge.end())));
+  // Each refused by a worker, not by the taker.
+  for (int key = 0; key < 4; ++key) ASSERT_TRUE(rlDecodeAheadWait(key, 600000)) << key;
+  for (int key = 0; key < 4; ++key) {
+    rlDecodedImage image;
+    EXPECT_EQ(rlDecodeAheadTake(key, "huge.png", &image), RL_DECODE_FAILED);
+    EXPECT_STREQ(image.failure, "the picture is larger than the game can decode");
+  }
+  EXPECT_EQ(rlDecodeAheadPeakBytes(), 0u);
 }
 
 class DecodeAheadSlots : public DecodeAhead {

@@ -1,5 +1,9 @@
 #include "audio/audiodevice.h"
 
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/debug.h"
@@ -50,10 +54,68 @@ static bool audioDeviceIsOgg(const void* data, int size) {
   return size >= 4 && memcmp(data, "OggS", 4) == 0;
 }
 
-// Reads the whole file and hands it to the back end; on success the data is taken
-// over from the file layer and kept in *kept until the source is destroyed. A
-// file that cannot be used is logged with why: the game goes on without the
-// sound, and the log is all that tells of it.
+// An Ogg file in memory, as vorbisfile reads it.
+struct audioOggMemory {
+  const unsigned char* data;
+  size_t size;
+  size_t at;
+};
+
+static size_t audioOggRead(void* into, size_t size, size_t count, void* source) {
+  audioOggMemory* memory = static_cast<audioOggMemory*>(source);
+  if (size == 0) return 0;
+  const size_t items = std::min(count, (memory->size - memory->at) / size);
+  memcpy(into, memory->data + memory->at, items * size);
+  memory->at += items * size;
+  return items;
+}
+
+static int audioOggSeek(void* source, ogg_int64_t offset, int whence) {
+  audioOggMemory* memory = static_cast<audioOggMemory*>(source);
+  const ogg_int64_t base = whence == SEEK_CUR ? (ogg_int64_t)memory->at
+                           : whence == SEEK_END ? (ogg_int64_t)memory->size
+                                                : 0;
+  if (offset < -base || offset > (ogg_int64_t)memory->size - base) return -1;
+  memory->at = (size_t)(base + offset);
+  return 0;
+}
+
+static long audioOggTell(void* source) { return (long)static_cast<audioOggMemory*>(source)->at; }
+
+// Whether a sound is longer than a sound may last, as its pages claim (read
+// without decoding) or, when they claim less, as its decoding counts: the
+// pages' figure is only a claim, and the mixer decodes whatever sound the
+// file holds. The count decodes no further than the bound and keeps nothing.
+// A file whose headers cannot be read is left to the decoder to say why.
+// *claimed is the length the pages claim, in seconds.
+static bool audioDeviceSoundTooLong(const void* data, int size, double* claimed) {
+  audioOggMemory memory = {static_cast<const unsigned char*>(data), (size_t)size, 0};
+  const ov_callbacks callbacks = {audioOggRead, audioOggSeek, nullptr, audioOggTell};
+  OggVorbis_File file;
+  *claimed = 0.0;
+  if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0) return false;
+  if (ov_seekable(&file)) *claimed = std::max(0.0, ov_time_total(&file, -1));
+  double counted = 0.0;
+  while (*claimed <= AUDIO_DEVICE_MAX_SOUND_SECONDS && counted <= AUDIO_DEVICE_MAX_SOUND_SECONDS) {
+    float** pcm = nullptr;
+    int link = 0;
+    const long samples = ov_read_float(&file, &pcm, 4096, &link);
+    if (samples == OV_HOLE) continue;
+    if (samples <= 0) break;
+    const vorbis_info* info = ov_info(&file, link);
+    if (!info || info->rate <= 0) break;
+    counted += (double)samples / (double)info->rate;
+  }
+  ov_clear(&file);
+  return *claimed > AUDIO_DEVICE_MAX_SOUND_SECONDS || counted > AUDIO_DEVICE_MAX_SOUND_SECONDS;
+}
+
+// Reads the whole file and hands it to the back end. A track (kept not null)
+// is decoded as it plays: on success its data is taken over from the file
+// layer and kept in *kept until the source is destroyed. A sound is decoded
+// whole as it is made: its length is checked first, and its data goes with
+// the file. A file that cannot be used is logged with why: the game goes on
+// without the sound, and the log is all that tells of it.
 static bool audioDeviceLoad(const char* kind, int slot, const char* path, memBlock* kept,
                             audioDeviceCreateFn create) {
   fileHandle* handle = fileLoad(path);
@@ -65,13 +127,23 @@ static bool audioDeviceLoad(const char* kind, int slot, const char* path, memBlo
   const void* data = fileGetData(handle);
   const int size = handle->fileLength;
   std::string error;
+  double claimed = 0.0;
   if (!audioDeviceIsOgg(data, size)) {
     engineLog("%s %d cannot be used: %s is not Ogg Vorbis\n", kind, slot, path);
+  } else if (!kept && audioDeviceSoundTooLong(data, size, &claimed)) {
+    if (claimed > AUDIO_DEVICE_MAX_SOUND_SECONDS) {
+      engineLog("%s %d cannot be used: %s lasts %.0f seconds, longer than the %d seconds a sound may last\n", kind,
+                slot, path, claimed, AUDIO_DEVICE_MAX_SOUND_SECONDS);
+    } else {
+      engineLog("%s %d cannot be used: %s holds more than %d seconds of sound (its pages claim %.1f), longer than a "
+                "sound may last\n",
+                kind, slot, path, AUDIO_DEVICE_MAX_SOUND_SECONDS, claimed);
+    }
   } else if (!create(slot, data, size, &error)) {
     engineLog("%s %d cannot be used: %s cannot be decoded (%s)\n", kind, slot, path,
               error.empty() ? "the decoder gives no reason" : error.c_str());
   } else {
-    *kept = fileTakeDataRef(handle);
+    if (kept) *kept = fileTakeDataRef(handle);
     fileClose(handle);
     return true;
   }
@@ -83,7 +155,7 @@ bool audioDeviceLoadSound(int slot, const char* path) {
   if (!s_audioDevice.backend || slot < 0 || slot >= AUDIO_DEVICE_MAX_SOUNDS || s_audioDevice.soundCreated[slot])
     return false;
   engineLog("Loading sound %d %s\n", slot, path);
-  if (!audioDeviceLoad("Sound", slot, path, &s_audioDevice.soundData[slot], s_audioDevice.backend->createSound))
+  if (!audioDeviceLoad("Sound", slot, path, nullptr, s_audioDevice.backend->createSound))
     return false;
   engineLog("Load success\n");
   s_audioDevice.soundCreated[slot] = true;
@@ -105,7 +177,6 @@ void audioDeviceUnloadSound(int slot) {
   engineLog("Unloading sound %d\n", slot);
   // The back end stops every record still playing the source before it goes.
   s_audioDevice.backend->destroySound(slot);
-  memFreeBlock(&s_audioDevice.soundData[slot]);
   s_audioDevice.soundCreated[slot] = false;
 }
 

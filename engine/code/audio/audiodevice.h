@@ -1,8 +1,9 @@
 // The device layer under the audio module: it decodes and mixes, the module
 // decides what plays. The file handling is shared (every source is made from a
-// whole file read through the file layer, kept in memory while the slot is
-// loaded); the decoding and mixing go to a back end: SDL2_mixer for the game, a
-// fake that only records what it was asked, for tests.
+// whole file read through the file layer; a track's file stays in memory while
+// the slot is loaded, a sound's only while it is made); the decoding and mixing
+// go to a back end: SDL2_mixer for the game, a fake that only records what it
+// was asked, for tests.
 //
 // A playing record is a mixer channel: the record index that a play returns
 // names that one sound, so stopping, re-levelling or fading a record acts on
@@ -16,11 +17,17 @@
 #define AUDIO_DEVICE_MAX_SOUNDS  100
 #define AUDIO_DEVICE_MAX_MUSIC   20
 #define AUDIO_DEVICE_MAX_PLAYING 32
+// A sound is decoded whole as it is loaded, to 44.1 kHz stereo: 10.6 MB a
+// minute. One that lasts longer than this, by what its pages claim or by what
+// it holds, is refused before the mixer decodes it. The game's longest sound
+// lasts 1.8 seconds (its longest track 32 seconds, and tracks stream).
+#define AUDIO_DEVICE_MAX_SOUND_SECONDS 60
 
-// What a back end offers. Volumes reach it already clamped to 0..1. Sources are
-// made from memory that the device layer keeps alive until destroy is called;
-// the data is a whole Ogg file, never empty. A source that cannot be made says
-// why in *error (the decoder's words).
+// What a back end offers. Volumes reach it already clamped to 0..1. The data a
+// source is made from is a whole Ogg file, never empty. A sound is decoded
+// whole by createSound: its data is freed when that returns. A track is decoded
+// as it plays, from data the device layer keeps alive until destroyMusic. A
+// source that cannot be made says why in *error (the decoder's words).
 struct audioDeviceBackend {
   const char* name;
   bool (*setup)();
@@ -48,7 +55,6 @@ const audioDeviceBackend* audioDeviceGetBackend();
 // The device layer's own record, zeroed at set-up.
 struct audioDeviceState {
   const audioDeviceBackend* backend;  // the one set up, null before and after
-  memBlock soundData[AUDIO_DEVICE_MAX_SOUNDS];
   memBlock musicData[AUDIO_DEVICE_MAX_MUSIC];
   bool soundCreated[AUDIO_DEVICE_MAX_SOUNDS];
   bool musicCreated[AUDIO_DEVICE_MAX_MUSIC];
@@ -58,8 +64,9 @@ struct audioDeviceState {
 
 bool audioDeviceSetup();
 void audioDeviceUnSetup();
-// A file that cannot be used (missing, empty, not Ogg Vorbis, refused by the
-// decoder) is logged with why: "Sound 3 cannot be used: <path> is empty".
+// A file that cannot be used (missing, empty, not Ogg Vorbis, a sound longer
+// than AUDIO_DEVICE_MAX_SOUND_SECONDS, refused by the decoder) is logged with
+// why: "Sound 3 cannot be used: <path> is empty".
 bool audioDeviceLoadSound(int slot, const char* path);
 bool audioDeviceLoadMusic(int slot, const char* path);
 void audioDeviceUnloadSound(int slot);

@@ -54,6 +54,7 @@ static platformWindowState s_winPlatform;
 static bool s_cursorShown = true;
 
 #define PLATFORM_MAX_WINDOWED_MODES 19
+#define PLATFORM_ICON_MAX_SIDE 256
 #define PLATFORM_MODE_STEP 128
 
 void enginePlatformUseBackend(const platformBackend* backend) { g_platform.backend = backend; }
@@ -602,7 +603,15 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
     engineLog("Window icon %s: the image is not a PNG inside the file\n", path);
     return nullptr;
   }
-  int channels = 0;
+  int channels = 0, claimedWidth = 0, claimedHeight = 0;
+  // The decoder sizes its buffers by the PNG's header, which can claim any size;
+  // an icon's image is 256 x 256 at most.
+  if (stbi_info_from_memory(&data[offset], (int)size, &claimedWidth, &claimedHeight, &channels) &&
+      (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE)) {
+    engineLog("Window icon %s: the image claims %d x %d pixels, more than an icon's %d x %d\n", path, claimedWidth,
+              claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
+    return nullptr;
+  }
   uint8_t* pixels = stbi_load_from_memory(&data[offset], (int)size, width, height, &channels, 4);
   if (!pixels) engineLog("Window icon %s: the PNG does not decode\n", path);
   return pixels;

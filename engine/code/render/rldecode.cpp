@@ -3,7 +3,9 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,8 @@ struct rlDecodeState {
   int idle = 0;  // workers waiting for work
   bool stopping = false;
   bool running = false;
+  // Set on the GL thread, read by every decoding thread.
+  std::atomic<int> textureSideLimit{0};
 };
 
 rlDecodeState s_decode;
@@ -87,6 +91,8 @@ size_t rlDecodeEstimate(const rlDecodeJob* job) {
   if (job->bytes.empty() ||
       !stbi_info_from_memory(job->bytes.data(), (int)job->bytes.size(), &width, &height, &channels))
     return 0;
+  // Refused unread: it never holds what it claims.
+  if (!rlDecodePictureSizeAllowed(width, height)) return 0;
   return rlPreparedImageBytes(width, height, channels < 3 ? 4 : channels, job->prepare);
 }
 
@@ -513,6 +519,10 @@ uint32_t readBigEndian32(const uint8_t* p) {
   return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
 }
 
+bool isPng(const uint8_t* bytes, size_t size) {
+  return size >= sizeof(PNG_SIGNATURE) && std::memcmp(bytes, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0;
+}
+
 bool isAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Whether a PNG's chunks stop before its end chunk does: the file was cut off.
@@ -531,6 +541,24 @@ bool pngIsCutShort(const uint8_t* bytes, size_t size) {
   }
 }
 
+// Why a PNG is refused when a chunk claims more bytes than the file holds
+// after it (the decoder would set that much aside before reading it), or
+// null: cut short when the chunk is named by letters, damaged when not.
+const char* pngChunkRunsPastTheEnd(const uint8_t* bytes, size_t size) {
+  for (size_t at = sizeof(PNG_SIGNATURE); size - at >= 8;) {
+    const uint8_t* type = bytes + at + 4;
+    const uint64_t end = (uint64_t)at + 12 + readBigEndian32(bytes + at);
+    if (end > size) {
+      for (int i = 0; i < 4; ++i)
+        if (!isAsciiLetter(type[i])) return RL_DECODE_DAMAGED;
+      return RL_DECODE_CUT_SHORT;
+    }
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    at = (size_t)end;
+  }
+  return nullptr;
+}
+
 // A JPEG ends with its end-of-image marker, which its coded data cannot hold.
 bool jpegIsCutShort(const uint8_t* bytes, size_t size) {
   return size < 4 || bytes[size - 2] != 0xff || bytes[size - 1] != 0xd9;
@@ -540,7 +568,7 @@ bool jpegIsCutShort(const uint8_t* bytes, size_t size) {
 
 const char* rlDecodeFailureText(const uint8_t* bytes, size_t size, const char* decoderReason) {
   if (!bytes || size == 0) return RL_DECODE_EMPTY;
-  const bool png = size >= sizeof(PNG_SIGNATURE) && std::memcmp(bytes, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0;
+  const bool png = isPng(bytes, size);
   const bool jpeg = size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
   if (!png && !jpeg) return RL_DECODE_NOT_A_PICTURE;
   if (png ? pngIsCutShort(bytes, size) : jpegIsCutShort(bytes, size)) return RL_DECODE_CUT_SHORT;
@@ -559,8 +587,38 @@ const char* rlDecodeFailureOf(const rlDecodedImage* image) {
   return image->failure ? image->failure : RL_DECODE_DAMAGED;
 }
 
+void rlDecodeSetTextureSideLimit(int side) { s_decode.textureSideLimit = std::max(0, side); }
+
+int rlDecodeMaxPictureSide() {
+  const int gl = s_decode.textureSideLimit;
+  return gl > 0 ? std::min(gl, RL_MAX_PICTURE_SIDE) : RL_MAX_PICTURE_SIDE;
+}
+
+bool rlDecodePictureSizeAllowed(int width, int height) {
+  const int side = rlDecodeMaxPictureSide();
+  if (width <= 0 || height <= 0 || width > side || height > side) return false;
+  return (uint64_t)width * (uint64_t)height * 4 <= RL_MAX_PICTURE_BYTES;
+}
+
+const char* rlDecodeRefusedUnread(const uint8_t* bytes, size_t size) {
+  if (!bytes || size == 0 || size > INT_MAX) return nullptr;
+  // The decoder sizes its buffers by what the file claims before it finds the
+  // claim false: a PNG's picture data by its chunks' lengths (gathered whole
+  // first), every picture by the size in its header.
+  if (isPng(bytes, size))
+    if (const char* refused = pngChunkRunsPastTheEnd(bytes, size)) return refused;
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info_from_memory(bytes, (int)size, &width, &height, &channels) && !rlDecodePictureSizeAllowed(width, height))
+    return RL_DECODE_TOO_LARGE;
+  return nullptr;
+}
+
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
   int width = 0, height = 0, channels = 0;
+  if (const char* refused = rlDecodeRefusedUnread(bytes, size > 0 ? (size_t)size : 0)) {
+    out->failure = refused;
+    return false;
+  }
   uint8_t* data = size > 0 ? stbi_load_from_memory(bytes, size, &width, &height, &channels, 0) : nullptr;
   if (!data) {
     // The decoder's reason is kept per thread: read here, on the thread that decoded.
@@ -568,7 +626,8 @@ bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out) {
     return false;
   }
   if (channels < 3) {
-    // The GL formats of a slot only cover RGB and RGBA.
+    // The GL formats of a slot only cover RGB and RGBA; the size was checked
+    // as RGBA above.
     uint8_t* wide = static_cast<uint8_t*>(malloc((size_t)width * height * 4));
     if (!wide) {
       stbi_image_free(data);

@@ -106,17 +106,38 @@ void rlDecodeAheadCancel(int key);
 // unmapping a big buffer is not free either.
 void rlDecodeAheadRelease(rlDecodedImage* image);
 
+// The largest picture the image decoder takes, read from its header before
+// anything is decoded: a header can claim any size, and a 1 MB file of zeros
+// can claim 16384 x 16384. A side no longer than the GL's largest texture (see
+// rlDecodeSetTextureSideLimit) nor than RL_MAX_PICTURE_SIDE, and no more than
+// RL_MAX_PICTURE_BYTES once widened to RGBA. The game's largest picture is
+// 2048 x 1024 (8 MB).
+const int RL_MAX_PICTURE_SIDE = 8192;
+const size_t RL_MAX_PICTURE_BYTES = 64u << 20;
+// The GL's largest texture side, read where the GL context lives (at its set-up)
+// for the decoders on every thread; 0 when there is no GL (the recorder).
+void rlDecodeSetTextureSideLimit(int side);
+int rlDecodeMaxPictureSide();
+// Whether the decoder takes a picture of this size.
+bool rlDecodePictureSizeAllowed(int width, int height);
+
 // Why a picture could not be decoded, as a player is told it, in the game's
 // own words (a static text): the file is empty, is no PNG or JPEG, is cut
 // short, is larger than the game decodes, memory ran out, or else its data is
 // damaged. The decoder's reason only tells the last three apart; its text is
 // never handed on (one of its texts is a buffer every decoding thread writes).
 const char* rlDecodeFailureText(const uint8_t* bytes, size_t size, const char* decoderReason);
+// Why the image decoder refuses these bytes before it decodes them (a static
+// text, as rlDecodeFailureText gives it), or null when it goes ahead: a PNG
+// with a chunk that runs past its end, or a picture whose header claims a size
+// past the bounds above. The decoder would size its buffers by those claims.
+const char* rlDecodeRefusedUnread(const uint8_t* bytes, size_t size);
 // The failure of a decode that failed: the picture data is damaged when the
 // decoder gave no reason.
 const char* rlDecodeFailureOf(const rlDecodedImage* image);
 
-// The image decoder: PNG or JPEG, grey and grey-alpha widened to RGBA.
+// The image decoder: PNG or JPEG, grey and grey-alpha widened to RGBA. What
+// rlDecodeRefusedUnread refuses is not decoded.
 bool rlDecodeImageBytes(const std::vector<uint8_t>& bytes, rlDecodedImage* out);
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out);
 void rlDecodedImageFree(rlDecodedImage* image);

@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "render/rldecode.h"
 #include "render/rlshadergl.h"
 
 // The back end's state. The white and transparent textures stand in for "no
@@ -515,6 +516,12 @@ bool rlCreateContextGL() {
     return false;
   }
   SDL_GL_SetSwapInterval(1);
+  // The decoders refuse a picture no texture could hold before they decode it;
+  // they run on other threads, where this context is not current.
+  GLint maxTextureSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+  rlDecodeSetTextureSideLimit(maxTextureSide);
+  engineLog("GL_MAX_TEXTURE_SIZE: %d\n", (int)maxTextureSide);
   // Texture rows are tightly packed, whatever their width.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   int depthBits = 0;
@@ -529,6 +536,7 @@ bool rlCreateContextGL() {
 void rlDestroyContextGL() {
   rlRenderTarget* target = g_rl.activeRenderTarget;
   if (!target || !target->glContext) return;
+  rlDecodeSetTextureSideLimit(0);
   SDL_GL_MakeCurrent(target->window, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(target->glContext));
   target->glContext = nullptr;

@@ -1,0 +1,45 @@
+// Arbitrary bytes as a picture file, decoded the way a texture's file is (PNG
+// or JPEG, grey widened to RGBA) and prepared as the most demanding texture
+// wants it (mip levels, 16-bit packing). A picture that is refused says why in
+// the game's words and leaves nothing behind; one that is taken is no larger
+// than the decoder takes, whatever its header claimed.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "render/rldecode.h"
+
+using fuzzSupport::check;
+
+static const char* const REASONS[] = {
+    "the file is empty",
+    "the file is neither a PNG nor a JPEG picture",
+    "the file is cut short",
+    "the picture data is damaged",
+    "the picture is larger than the game can decode",
+    "there was not enough memory to decode it",
+};
+
+static bool isReason(const char* text) {
+  for (const char* reason : REASONS)
+    if (text && std::strcmp(text, reason) == 0) return true;
+  return false;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  rlDecodedImage image;
+  if (!rlDecodeImageBytes(bytes, &image)) {
+    check(image.pixels == nullptr);
+    check(isReason(image.failure));
+    return 0;
+  }
+  check(image.pixels != nullptr && (image.channels == 3 || image.channels == 4));
+  check(rlDecodePictureSizeAllowed(image.width, image.height));
+  check(rlPrepareImage(&image, RL_PREPARE_MIPMAPS | RL_PREPARE_16BIT));
+  check(rlImageBytes(&image) <= RL_MAX_PICTURE_BYTES * 2);
+  rlDecodedImageFree(&image);
+  return 0;
+}
