@@ -36,6 +36,7 @@ REJECTED = {
         (r"\bpièces? d'or\b", "pépite d'or: a pièce is a coin"),
         (r"\bépines?\b", "pic"),
         (r"\bd'une couleur\b", "de la même couleur: d'une couleur is of some colour"),
+        (r"\ben paire\b", "par paires"),
     ],
     "german": [
         (r"\bBonbons?\b", "Süßigkeit"),
@@ -45,12 +46,14 @@ REJECTED = {
         (r"\bdorn\w*", "Stachel"),
         (r"\bB(?:and|änder)\b", "Förderband"),
         (r"\bTipp:", "Kleiner Rat: a Tipp is the hint"),
+        (r"\beiner Farbe\b", "gleicher Farbe: einer Farbe is of some colour"),
     ],
     "italian": [
         (r"\bdolcett[oi]\b|\bdolci\b", "caramella"),
         (r"\bmonet[ae] d'oro\b", "pepita d'oro: a moneta is a coin"),
         (r"\bcrepat[oaie]\b", "incrinato"),
         (r"\bspin[ae]\b", "punta"),
+        (r"\bpad\b", "controller"),
     ],
     "spanish": [
         (r"\bdulces\b", "caramelo"),
@@ -74,6 +77,7 @@ REJECTED = {
         (r"\bpeças? de ouro\b", "pepita de ouro"),
         (r"^Dica:", "Sugestão: a dica is the hint"),
         (r"\bde uma cor\b", "da mesma cor: de uma cor is of some colour"),
+        (r"\bintermédi[oa]s?\b", "intermediário: intermédio is the European form"),
     ],
     "chinese": [
         (r"糖(?!果)", "糖果"),
@@ -99,8 +103,22 @@ REJECTED = {
         (r"いばら|茨", "トゲ"),
         (r"ベルト(?!コンベア)", "コンベア"),
         (r"^ヒント：", "アドバイス: ヒント is the hint"),
+        (r"えら[ばびぶべぼん]", "選: the verb is written 選ぶ"),
     ],
 }
+
+# Texts of given ids: language -> [(ids, variant turned away, the form kept)].
+# On and off name a setting's state beside its label ("Music: On"): Korean
+# 켜기 and 끄기 read as the actions, switch on and switch off. The level's name
+# in the pause title stands in the language's own quotation marks.
+QUOTED_LEVEL_NAME = 1451
+ID_RULES = {
+    "korean": [({94, 95, 959, 961}, r"켜기|끄기", "켜짐 or 꺼짐: the state, not the action")],
+}
+for _language in REJECTED:
+    ID_RULES.setdefault(_language, []).append(
+        ({QUOTED_LEVEL_NAME}, r"['\"]", "the language's quotation marks, not straight ones"))
+
 
 # Texts being written again that may still use a variant for a while; each
 # entry goes as soon as its text no longer uses it.
@@ -174,6 +192,17 @@ def offenders(language, texts):
     return found, lines
 
 
+def id_offenders(language, texts):
+    lines = []
+    for ids, pattern, keep in ID_RULES.get(language, []):
+        rx = re.compile(pattern)
+        for key in sorted(ids):
+            m = rx.search(texts.get(key, ""))
+            if m:
+                lines.append("%s %d: %r in %r; use %s" % (language, key, m.group(0), texts[key], keep))
+    return lines
+
+
 class StringsTermsTest(unittest.TestCase):
     def test_each_language_keeps_its_words(self):
         for language in sorted(REJECTED):
@@ -182,6 +211,31 @@ class StringsTermsTest(unittest.TestCase):
                 self.assertEqual(lines, [], "\n" + "\n".join(lines))
                 stale = sorted(k for k in PENDING if k[0] == language and k not in found)
                 self.assertEqual(stale, [], "pending entries whose texts no longer need them: remove them")
+
+    def test_texts_of_given_ids_keep_their_form(self):
+        for language in sorted(ID_RULES):
+            with self.subTest(language):
+                texts = read_texts(language)
+                for ids, _, _ in ID_RULES[language]:
+                    missing = sorted(ids - set(texts))
+                    self.assertEqual(missing, [], "%s lacks these texts" % language)
+                lines = id_offenders(language, texts)
+                self.assertEqual(lines, [], "\n" + "\n".join(lines))
+
+    def test_the_id_rules_find_what_they_are_for(self):
+        cases = [
+            ("korean", 94, "켜기", True),
+            ("korean", 961, "켜짐", False),
+            ("korean", 959, "끄기", True),
+            ("korean", 1315, "컨트롤러 끄기", False),
+            ("spanish", QUOTED_LEVEL_NAME, "'%s'", True),
+            ("spanish", QUOTED_LEVEL_NAME, "«%s»", False),
+            ("german", QUOTED_LEVEL_NAME, '"%s"', True),
+            ("german", QUOTED_LEVEL_NAME, "„%s“", False),
+        ]
+        for language, key, text, bad in cases:
+            with self.subTest(language=language, text=text):
+                self.assertEqual(bool(id_offenders(language, {key: text})), bad)
 
     def test_french_marks_stay_on_their_line(self):
         lines = loose_french_marks(read_texts("french"))
@@ -271,6 +325,18 @@ class StringsTermsTest(unittest.TestCase):
             ("taiwanese", "控制器已中斷連接。", True),
             ("taiwanese", "控制器已連線。", False),
             ("taiwanese", "請重新連接控制器。", False),
+            ("german", "Drei Süßigkeiten einer Farbe in einer Reihe verschwinden.", True),
+            ("german", "Drei Süßigkeiten gleicher Farbe in einer Reihe verschwinden.", False),
+            ("german", "Ein Schalter ändert alle Tore seiner Farbe.", False),
+            ("french", "En paire", True),
+            ("french", "Par paires", False),
+            ("portuguese", "Cena intermédia", True),
+            ("portuguese", "Cena intermediária", False),
+            ("italian", "Disattiva pad", True),
+            ("italian", "Spegni controller", False),
+            ("italian", "Padre Tempo", False),
+            ("japanese", "枠をえらんでから押そう。", True),
+            ("japanese", "枠を選んでから押そう。", False),
         ]
         for language, text, bad in cases:
             with self.subTest(language=language, text=text):

@@ -29,8 +29,8 @@ namespace {
 
 // The content pack this edition plays.
 const int EDITION_PACK = 5;
-// The highest string id any screen of the game asks for (the last save notice).
-const int HIGHEST_STRING_ID = 1393;
+// The highest string id any screen of the game asks for (the quotation marks of a level's name).
+const int HIGHEST_STRING_ID = 1451;
 
 std::string treeFile(const std::string& relative) { return testBinaryPath("assets-tree/assets/" + relative); }
 
@@ -247,8 +247,9 @@ const formatCase FORMAT_CASES[] = {
     // moves, best score, par, prices, coin amounts
     {"d", {39, 40, 41, 635, 636, 657, 666, 668, 915, 916, 919, 920}},
     // profile name, chapter pack name, key or pad prompts and the phrases that
-    // name their key or button, one objective icon, why progress cannot be saved
-    {"s", {106, 1318, 703, 1169, 1333, 1170, 1440, 1441, 1442, 1035, 1037, 1385}},
+    // name their key or button, one objective icon, why progress cannot be
+    // saved, a level's name in quotation marks
+    {"s", {106, 1318, 703, 1169, 1333, 1170, 1440, 1441, 1442, 1035, 1037, 1385, 1451}},
     // ... and a setting's label with its value
     {"ss", {1036, 1038, 1040, 1435}},
     {"sss", {1041}},

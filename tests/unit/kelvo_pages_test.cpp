@@ -3,13 +3,17 @@
 // page choices, the quit popup's answers and the page kit's layout rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "input/touch.h"
 #include "puzzle/app/kelvo.h"
+#include "puzzle/app/kelvoFontTables.h"
 #include "puzzle/pages/kelvoPageKit.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesChapters.h"
@@ -31,7 +35,9 @@
 #include "puzzle/rules/kelvoMap.h"
 #include "puzzle/rules/kelvoProgress.h"
 #include "puzzle/rules/kelvoQueries.h"
+#include "puzzle/rules/kelvoSolver.h"
 #include "puzzle/rules/kelvoState.h"
+#include "puzzle/rules/kelvoTiles.h"
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/view/kelvoStage.h"
@@ -39,6 +45,8 @@
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uipopup.h"
+#include "util/lang.h"
+#include "util/str_util.h"
 
 namespace {
 
@@ -501,6 +509,142 @@ TEST_F(PageKitLayout, RowsGrowOnlyForTextTallerThanTwoLines) {
   // The row hands focus and pointer to its button.
   EXPECT_TRUE(row->flags & UIBUTTON_FLAG_NO_POINTER);
   EXPECT_FALSE(row->flags & UIBUTTON_FLAG_LIST_ITEM);
+}
+
+// ---- the clue page's objectives ------------------------------------------------------
+
+// The pieces each objective row stands for. A level is not won while one of
+// its goal pieces is left (drops, lanterns, sweets) or unlit (light targets);
+// a light row may also show its colour's emitters, which feed the targets.
+struct objectiveRow {
+  std::vector<int> goal;
+  std::vector<int> shown;  // further pieces its text may show
+};
+const objectiveRow OBJECTIVE_ROWS[] = {
+    {{KELVOOBJ_CRYSTAL, KELVOOBJ_GOLD_PIECE}, {}},
+    {{KELVOOBJ_LANTERN_GOLD, KELVOOBJ_LANTERN_RED}, {}},
+    {{KELVOOBJ_BEAM_BLOCK_BLUE}, {KELVOOBJ_BEAM_EMITTER_BLUE}},
+    {{KELVOOBJ_BEAM_BLOCK_GOLD}, {KELVOOBJ_BEAM_EMITTER_GOLD}},
+    {{KELVOOBJ_BEAM_BLOCK_RED}, {KELVOOBJ_BEAM_EMITTER_RED}},
+    {{KELVOOBJ_JUBIX_1, KELVOOBJ_JUBIX_2, KELVOOBJ_JUBIX_3}, {}},
+};
+const int NUM_OBJECTIVE_ROWS = sizeof(OBJECTIVE_ROWS) / sizeof(OBJECTIVE_ROWS[0]);
+const int SWEETS_OBJECTIVE = 5;
+
+// Each language's word for the sweets, and for the jewel, which no level
+// needs: a level ends with its jewel still on the board.
+struct languageWords {
+  int language;
+  const char* sweets;
+  const char* jewel;
+};
+const languageWords LANGUAGE_WORDS[] = {
+    {0, "sweet", "jewel"},   {1, "bonbon", "joyau"},    {2, "Süßigkeit", "Juwel"}, {3, "caramell", "gioiell"},
+    {4, "caramelo", "joya"}, {5, "cukier", "klejnot"},  {6, "doce", "joia"},       {7, "糖果", "宝石"},
+    {8, "사탕", "보석"},     {9, "糖果", "寶石"},       {10, "お菓子", "宝石"},
+};
+
+// The board piece an inline icon pictures: the tile whose sprite it draws, or
+// -1 for an icon that is no piece (a colour's swatch, a check box).
+int iconPiece(int code) {
+  for (const kelvoTextIcon& icon : g_textIcons) {
+    if (icon.code != code || icon.spriteRow < 0) continue;
+    for (const objectiveRow& row : OBJECTIVE_ROWS) {
+      for (const std::vector<int>* tiles : {&row.goal, &row.shown})
+        for (int tile : *tiles)
+          if (g_tileTypes.getSprite(tile) == icon.spriteRow) return tile;
+    }
+  }
+  return -1;
+}
+
+std::vector<int> iconCodes(const std::string& text) {
+  std::vector<int> codes;
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] == '^' && isdigit((unsigned char)text[i + 1]) && isdigit((unsigned char)text[i + 2]))
+      codes.push_back((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
+  }
+  return codes;
+}
+
+bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+// The pieces on a started level's board: its cells' tiles and its objects.
+std::set<int> boardPieces(kelvoGame* game) {
+  std::set<int> pieces;
+  const kelvoMap* map = game->getMap();
+  for (int layer = 0; layer < map->getNumLayers(); ++layer)
+    for (int y = 0; y < map->getHeight(); ++y)
+      for (int x = 0; x < map->getWidth(); ++x) pieces.insert(map->getTile(x, y, layer));
+  for (int i = 0; i < game->numMovableObjs; ++i)
+    if (game->movableObjs[i].active) pieces.insert(game->movableObjs[i].type);
+  return pieces;
+}
+
+class ClueObjectives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+    std::string data;
+    ASSERT_TRUE(testReadFile(testSourcePath("data/levels/levels_jubix.txt"), &data));
+    numLevels = kelvoParEditionLevels(levels, stages, 64);
+    int rejected = -1;
+    const char* reason = nullptr;
+    ASSERT_EQ(kelvoParLoadEditionFile(data, &rejected, &reason), numLevels) << rejected << ": " << (reason ? reason : "");
+  }
+  void TearDown() override {
+    strSetLanguage(0);
+    strUnSetup();
+    kelvoTestResetGame();
+  }
+  int levels[64]{}, stages[64]{};
+  int numLevels = 0;
+};
+
+// Every level of the edition, in every language: the page shows a row for
+// each goal the board holds and for nothing else, and each row's text pictures
+// that goal's pieces, only pieces the board has. The sweets row names the
+// sweets in words, and no row sends the player after the jewel.
+TEST_F(ClueObjectives, EachLevelsRowsNameWhatWinsIt) {
+  ASSERT_EQ(numLevels, 32);
+  int sweetsLevels = 0;
+  kelvoGame* game = &g_playGame;
+  for (int i = 0; i < numLevels; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    ASSERT_TRUE(kelvoParStartLevel(game, levels[i], stages[i], 1.0f / 60.0f));
+    const std::set<int> pieces = boardPieces(game);
+    const int flags = game->getFeatureFlags(), rows = kelvoClueObjectiveRows(game->getFeatureBits(), flags);
+    for (int k = 0; k < NUM_OBJECTIVE_ROWS; ++k) {
+      bool goal = false;
+      for (int tile : OBJECTIVE_ROWS[k].goal) goal = goal || pieces.count(tile);
+      EXPECT_EQ((rows >> k) & 1, goal ? 1 : 0) << "objective " << k;
+    }
+    sweetsLevels += (rows >> SWEETS_OBJECTIVE) & 1;
+    for (const languageWords& words : LANGUAGE_WORDS) {
+      strSetLanguage(words.language);
+      for (int k = 0; k < NUM_OBJECTIVE_ROWS; ++k) {
+        if (!((rows >> k) & 1)) continue;
+        const std::string text = kelvoClueObjectiveText(k, flags);
+        SCOPED_TRACE(std::string(langGetName(words.language)) + " objective " + std::to_string(k) + ": " + text);
+        const objectiveRow& row = OBJECTIVE_ROWS[k];
+        int goalIcons = 0;
+        for (int code : iconCodes(text)) {
+          const int piece = iconPiece(code);
+          if (piece < 0) continue;
+          EXPECT_TRUE(contains(row.goal, piece) || contains(row.shown, piece)) << "^" << code << " is another goal's";
+          EXPECT_TRUE(pieces.count(piece)) << "^" << code << " is not on this board";
+          goalIcons += contains(row.goal, piece);
+        }
+        EXPECT_GE(goalIcons, 1) << "no icon of the goal's pieces";
+        if (k == SWEETS_OBJECTIVE) {
+          EXPECT_NE(text.find(words.sweets), std::string::npos);
+        }
+        EXPECT_EQ(text.find(words.jewel), std::string::npos);
+      }
+    }
+    strSetLanguage(0);
+  }
+  EXPECT_GE(sweetsLevels, 10) << "the edition's levels are mostly sweets levels";
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "testsupport.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
+#include "util/str_util.h"
 
 namespace {
 
@@ -129,6 +130,43 @@ TEST_F(KelvoStage, CustomTextIsCopiedBounded) {
   EXPECT_EQ(strlen(g_kelvoHud.customText), (size_t)KELVO_HUD_CUSTOM_TEXT_SIZE - 1);
   g_kelvoHud.messageId = KELVO_HUD_MESSAGE_CUSTOM;
   EXPECT_EQ(kelvoHudGetMessageText(), std::string(KELVO_HUD_CUSTOM_TEXT_SIZE - 1, 'x'));
+}
+
+// The paused level's name stands in the quotation marks its language sets
+// names in; on a phone it takes a line of its own.
+TEST_F(KelvoStage, LevelNameStandsInItsLanguagesQuotationMarks) {
+  ASSERT_TRUE(strLoadTable(testSourcePath("data/strings/strings.xml").c_str()));
+  ASSERT_NE(g_currentProfile, nullptr);
+  const int level = 381;
+  g_currentProfile->currentLevel = level;
+  g_kelvoHud.messageId = KELVO_HUD_MESSAGE_LEVEL_NAME;
+  struct Case {
+    int language;
+    int device;
+    const char* open;
+    const char* close;
+  };
+  const Case cases[] = {
+      {0, ENGINE_DEVICE_PC, "'", "'"},
+      {1, ENGINE_DEVICE_PC, "\u00ab\u00a0", "\u00a0\u00bb"},
+      {2, ENGINE_DEVICE_PC, "\u201e", "\u201c"},
+      {4, ENGINE_DEVICE_PC, "\u00ab", "\u00bb"},
+      {4, ENGINE_DEVICE_PHONE, "\u00ab", "\u00bb"},
+      {5, ENGINE_DEVICE_PC, "\u201e", "\u201d"},
+      {6, ENGINE_DEVICE_PC, "\u201c", "\u201d"},
+      {10, ENGINE_DEVICE_PC, "\u300c", "\u300d"},
+  };
+  for (const Case& c : cases) {
+    strSetLanguage(c.language);
+    g_engine.platformDeviceType = c.device;
+    const std::string expected = std::string(strGet(44)) + (c.device == ENGINE_DEVICE_PHONE ? "\n" : " ") + c.open +
+                                 strGet(g_mapLibrary.getNameStrId(level)) + c.close;
+    EXPECT_EQ(kelvoHudGetMessageText(), expected) << "language " << c.language;
+  }
+  strSetLanguage(0);
+  g_engine.platformDeviceType = ENGINE_DEVICE_TABLET;
+  g_kelvoHud.messageId = 0;
+  strUnSetup();
 }
 
 TEST_F(KelvoStage, MovesTextDropsTheParFromAHundredMoves) {

@@ -3,7 +3,7 @@
 
 #define KELVO_NUM_MAIN_FONT_FILES 3
 #define KELVO_NUM_LANGUAGE_FONTS 4
-#define KELVO_NUM_TEXT_ICONS 54
+#define KELVO_NUM_TEXT_ICONS 55
 
 // The main font file: the first row whose minLongSide the screen's longer side
 // reaches (rows in descending order, the last one has 0).

@@ -72,4 +72,5 @@ const kelvoTextIcon g_textIcons[KELVO_NUM_TEXT_ICONS] = {
     {52, 191, -1, 0, 1.0f, 1.0f, false},
     {53, 197, -1, 0, 1.0f, 1.0f, false},
     {54, -1, 172, 0, 0.83f, 0.83f, false},
+    {55, -1, 169, 0, 1.0f, 1.0f, false},
 };

@@ -36,6 +36,8 @@ kelvoHudState g_kelvoHud;
 
 static const float HUD_PI = 3.14159265358979f;
 static const vec4 HUD_WHITE(1, 1, 1, 1);
+static const int HUD_STRING_CURRENT_LEVEL = 44;
+static const int HUD_STRING_QUOTED_NAME = 1451;
 // The jewel greyed out, in a slot still waiting for its jewel.
 static const vec4 HUD_JEWEL_SHADE(0.6f, 0.6f, 0.6f, 0.55f);
 
@@ -281,7 +283,9 @@ const char* kelvoHudGetMessageText() {
       const char* name =
           (level >= 0 && level < KELVO_NUM_LEVELS) ? strGet(g_mapLibrary.getNameStrId(level)) : "";
       const char* separator = engineGetPlatformDeviceType() == ENGINE_DEVICE_PHONE ? "\n" : " ";
-      return engineFormat("%s%s'%s'", strGet(44), separator, name);
+      // Each language sets the name in its own quotation marks.
+      return engineFormat("%s%s%s", strGet(HUD_STRING_CURRENT_LEVEL), separator,
+                          strFormat(strGet(HUD_STRING_QUOTED_NAME), "s", name));
     }
     case 34:
       if (inputGetLastDevice() == INPUT_DEVICE_MOUSE) return strGet(1331);
