@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2edriver.h"
+#include "textfit.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesGame.h"
 #include "puzzle/pages/kelvoPagesLanguage.h"
@@ -26,6 +27,9 @@
 namespace {
 
 uiButton* topButton(int id) { return uiFindButton(id); }
+
+// The first profile's name.
+const int STRING_PLAYER_1 = 102;
 
 class LanguagePage : public ::testing::Test {
  protected:
@@ -79,6 +83,52 @@ TEST_F(LanguagePage, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
   EXPECT_STREQ(langGetName(strGetLanguage()), "german");
   EXPECT_FALSE(g_kelvoState.languagePageAtStart);
   EXPECT_EQ(second.stop(), 0);
+}
+
+// The first main menu names the player for a few seconds. A player who takes
+// longer over the language than that still sees the name once the menu
+// shows, and it goes away a few seconds later, as on any start.
+TEST_F(LanguagePage, FirstMenuAfterASlowChoiceNamesThePlayer) {
+  e2eOptions options;
+  options.locale = "sv_SE";
+  options.storeXml = E2E_EUROPEAN_STORE_XML;
+  ASSERT_TRUE(d.start(options));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10));
+  // Longer on the page than the name is shown for.
+  d.stepSeconds(6.0f);
+  ASSERT_EQ(uiGetCurrentPage(), KELVO_PAGE_LANGUAGE);
+  // German by keys: down from English, the language in use, past French.
+  for (int press = 0; press < 2; ++press) {
+    d.tapKey(E2E_KEY_DOWN);
+    d.step(1);  // let go before the next press
+  }
+  ASSERT_EQ(uiGetPageSlot(UI_SLOT_MAIN)->selectedId, 3);
+  d.tapKey(E2E_KEY_RETURN);
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  ASSERT_STREQ(langGetName(strGetLanguage()), "german");
+
+  // Whether the menu printed the name in the frames run since the last look.
+  const std::string name = strGet(STRING_PLAYER_1);
+  textFitRecorder recorder;
+  auto named = [&recorder, &name] {
+    bool printed = false;
+    for (const textFitPrint& p : recorder.prints())
+      printed = printed || (p.page == KELVO_PAGE_MAINMENU && p.text == name);
+    recorder.clear();
+    return printed;
+  };
+  ASSERT_TRUE(d.waitUntil(named, 3.0f, "the player's name on the menu"));
+  const float shownAt = d.simSeconds();
+  d.step(1);
+  ASSERT_TRUE(d.waitUntil([&named] { return !named(); }, 10.0f, "the player's name to go"));
+  const float shownFor = d.simSeconds() - shownAt;
+  EXPECT_GT(shownFor, 2.0f);
+  EXPECT_LT(shownFor, 5.5f);
+  // Gone for good.
+  d.stepSeconds(2.0f);
+  EXPECT_FALSE(named());
+  EXPECT_EQ(d.stop(), 0);
 }
 
 TEST_F(LanguagePage, LanguageButtonsNameTheLanguageTheySelect) {

@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MainPagesShots, ::testing::Values(shotSize{1280,
 struct badgeCase {
   int width, height;
   const char* locale;
+  // The locale is one the game does not offer: the language page comes first.
+  bool languagePage;
 };
 
 std::string badgeCaseName(const ::testing::TestParamInfo<badgeCase>& info) {
@@ -143,7 +145,8 @@ float artShare(const e2eImage& image, int x0, int y0, int x1, int y1) {
 class MainMenuBadgeShots : public ::testing::TestWithParam<badgeCase> {};
 
 // At the first start the main menu names the player for a few seconds, by a
-// picture and the name beside it. They stand where they read: with the two
+// picture and the name beside it, also when a slow choice on the language
+// page came first. They stand where they read: with the two
 // left out, the place they take shows the plain night sky, none of the
 // scenery's ruins or any other art behind the name.
 TEST_P(MainMenuBadgeShots, ThePlayersNameStandsOnPlainSky) {
@@ -157,8 +160,19 @@ TEST_P(MainMenuBadgeShots, ThePlayersNameStandsOnPlainSky) {
   options.locale = c.locale;
   ASSERT_TRUE(d.start(options));
   ASSERT_TRUE(d.waitLoaded());
+  if (c.languagePage) {
+    // A player who takes longer over the language than the name is shown
+    // for, then picks German by keys: down from English past French.
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10.0f));
+    d.stepSeconds(6.0f);
+    for (int press = 0; press < 2; ++press) {
+      d.tapKey(E2E_KEY_DOWN);
+      d.step(1);  // let go before the next press
+    }
+    d.tapKey(E2E_KEY_RETURN);
+  }
   ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10.0f));
-  // The menu's one-second fade over, the name still at its full strength.
+  // The menu's fade over, the name still at its full strength.
   d.stepSeconds(1.5f);
   ASSERT_GT(g_kelvoState.profileBadgeTimer, 1.0f);
   textFitRecorder recorder;
@@ -191,8 +205,9 @@ TEST_P(MainMenuBadgeShots, ThePlayersNameStandsOnPlainSky) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstStart, MainMenuBadgeShots,
-                         ::testing::Values(badgeCase{1280, 720, "en_US"}, badgeCase{1024, 768, "en_US"},
-                                           badgeCase{1280, 720, "fr_FR"}, badgeCase{1024, 768, "fr_FR"}),
+                         ::testing::Values(badgeCase{1280, 720, "en_US", false}, badgeCase{1024, 768, "en_US", false},
+                                           badgeCase{1280, 720, "fr_FR", false}, badgeCase{1024, 768, "fr_FR", false},
+                                           badgeCase{1280, 720, "sv_SE", true}, badgeCase{1920, 1080, "sv_SE", true}),
                          badgeCaseName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 #include "engine/engine.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesOptions.h"
+#include "puzzle/pages/kelvoPagesMain.h"
+#include "puzzle/pages/kelvoPagesSettings.h"
 #include "puzzle/rules/kelvoState.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
+#include "util/lang.h"
 #include "util/str_util.h"
 
 namespace {
@@ -47,6 +51,20 @@ class OptionPages : public ::testing::Test {
     enteredAt = d.simSeconds();
     ASSERT_TRUE(d.waitPage(page, 5));
   }
+
+  // On the settings page, by keys as a player opens a page: down to its
+  // entry, then Enter.
+  ::testing::AssertionResult openByKeys(int entry, int page) {
+    for (int downs = 0; selectedId() != entry; ++downs) {
+      if (downs == 6) return ::testing::AssertionFailure() << "no way down to entry " << entry;
+      d.tapKey(E2E_KEY_DOWN);
+      d.step(1);  // let go before the next press
+    }
+    d.tapKey(E2E_KEY_RETURN);
+    return d.waitPage(page, 5);
+  }
+
+  static int selectedId() { return uiGetPageSlot(UI_SLOT_MAIN)->selectedId; }
 
   e2eDriver d;
   float enteredAt = 0.0f;  // simulated time of the last open()
@@ -321,6 +339,104 @@ TEST_F(OptionPages, DisplayPageWithEmptySingleAndLongerModeLists) {
   EXPECT_EQ(engineGetScreenSizeY(), 576);
   EXPECT_FALSE(engineIsFullscreen());
   d.inFrame([&realModes] { g_engine.windowedModes = realModes; });
+}
+
+// Opened by keys, every settings page starts with the focus on its first row,
+// so that Enter acts on that row at once, with no arrow pressed first.
+TEST_F(OptionPages, OpenedByKeysEachSettingsPageTakesEnterOnItsFirstRow) {
+  startAtMainMenu();
+  ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
+  struct pageCase {
+    const char* name;
+    int entry, page, firstRow;
+    std::function<int()> value;  // what Enter on the first row changes
+  };
+  const pageCase cases[] = {
+      {"game options", KELVO_SETTINGS_BUTTON_GAME_OPTIONS, KELVO_PAGE_GAMEOPTIONS, KELVO_GAMEOPT_TUTORIAL,
+       [] { return (int)g_currentProfile->tutorialOn; }},
+      {"display", KELVO_SETTINGS_BUTTON_DISPLAY, KELVO_PAGE_DISPLAYOPTIONS, KELVO_DISPLAYOPT_FULLSCREEN,
+       [] { return (int)kelvoGetOptionsState().pending.fullscreen; }},
+      {"audio", KELVO_SETTINGS_BUTTON_AUDIO, KELVO_PAGE_AUDIOOPTIONS, KELVO_AUDIOOPT_MUSIC,
+       [] { return (int)g_kelvoState.musicOn; }},
+      // English, the language in use, leaves for the settings page.
+      {"language", KELVO_SETTINGS_BUTTON_LANGUAGE, KELVO_PAGE_LANGUAGE, 1, [] { return uiGetCurrentPage(); }},
+  };
+  for (const pageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(openByKeys(c.entry, c.page));
+    EXPECT_EQ(selectedId(), c.firstRow);
+    EXPECT_TRUE(uiButtonHasState(topButton(c.firstRow), UIBUTTON_STATE_FOCUSED)) << "the focus shows";
+    const int before = c.value();
+    d.tapKey(E2E_KEY_RETURN);
+    d.step(2);
+    EXPECT_NE(c.value(), before) << "Enter did nothing";
+    if (uiGetCurrentPage() == c.page) d.tapKey(E2E_KEY_ESCAPE);
+    ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
+  }
+  EXPECT_STREQ(langGetName(strGetLanguage()), "english");
+  EXPECT_EQ(d.stop(), 0);
+}
+
+// By keys, Left and Right step the window sizes back and forth, coming round
+// at either end as Enter does; the row shows each size, and Apply gives the
+// window the size shown.
+TEST_F(OptionPages, LeftAndRightStepTheWindowSizesBothWays) {
+  startAtMainMenu();
+  const std::vector<engineResolution> realModes = g_engine.windowedModes;
+  const std::vector<engineResolution> modes = {engineResolution(800, 450), engineResolution(1280, 720),
+                                               engineResolution(1600, 900)};
+  d.inFrame([&modes] {
+    g_engine.windowedModes = modes;
+    g_engine.currentWindowedMode = engineResolution(1280, 720);
+  });
+  ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 5));
+  ASSERT_TRUE(openByKeys(KELVO_SETTINGS_BUTTON_DISPLAY, KELVO_PAGE_DISPLAYOPTIONS));
+  const kelvoDisplayChoice& p = kelvoGetOptionsState().pending;
+  ASSERT_EQ(p.mode, 1);
+  // Down to the sizes.
+  for (int downs = 0; downs < 4 && selectedId() != KELVO_DISPLAYOPT_RESOLUTION; ++downs) {
+    d.tapKey(E2E_KEY_DOWN);
+    d.step(1);
+  }
+  ASSERT_EQ(selectedId(), KELVO_DISPLAYOPT_RESOLUTION);
+
+  const struct {
+    const char* name;
+    int key;
+    int mode;
+  } steps[] = {
+      {"right", E2E_KEY_RIGHT, 2},          {"right past the end", E2E_KEY_RIGHT, 0},
+      {"left past the start", E2E_KEY_LEFT, 2}, {"left", E2E_KEY_LEFT, 1},
+      {"left", E2E_KEY_LEFT, 0},            {"enter", E2E_KEY_RETURN, 1},
+      {"left again", E2E_KEY_LEFT, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    d.clearSoundCounts();
+    d.tapKey(step.key);
+    d.step(2);
+    EXPECT_EQ(p.mode, step.mode);
+    EXPECT_EQ(selectedId(), KELVO_DISPLAYOPT_RESOLUTION) << "the focus stays on the sizes";
+    EXPECT_EQ(d.soundCount(KELVOSND_MENU_UPDOWN), 1);
+    const engineResolution m = modes[(size_t)step.mode];
+    EXPECT_NE(std::string(topButton(KELVO_DISPLAYOPT_RESOLUTION)->label)
+                  .find(std::to_string(m.width) + " x " + std::to_string(m.height)),
+              std::string::npos)
+        << topButton(KELVO_DISPLAYOPT_RESOLUTION)->label;
+  }
+
+  // Down to Apply, and the window takes the size the row shows.
+  d.tapKey(E2E_KEY_DOWN);
+  ASSERT_EQ(selectedId(), KELVO_DISPLAYOPT_APPLY);
+  d.tapKey(E2E_KEY_RETURN);
+  d.step(3);
+  EXPECT_EQ(engineGetScreenSizeX(), 800);
+  EXPECT_EQ(engineGetScreenSizeY(), 450);
+  EXPECT_FALSE(engineIsFullscreen());
+  d.inFrame([&realModes] { g_engine.windowedModes = realModes; });
+  EXPECT_EQ(d.stop(), 0);
 }
 
 }  // namespace

@@ -474,6 +474,63 @@ TEST_F(UiInputTest, HoldingRightMovesALinkedSliderAtOneUnitPerSecond) {
   EXPECT_EQ(uiGetSelectedID(), 1);
 }
 
+// A focused choice takes Left and Right as steps of its own value, back and
+// forward, where a plain button hands the focus to its neighbour; Enter steps
+// it forward as a click does.
+TEST_F(UiInputTest, LeftAndRightStepAFocusedChoiceAndKeepTheFocus) {
+  const struct {
+    const char* name;
+    bool choice;
+    int key;
+    int pressed, step, focus;
+  } cases[] = {
+      {"right steps forward", true, INPUT_KEY_RIGHT, 1, 1, 1},
+      {"left steps back", true, INPUT_KEY_LEFT, 1, -1, 1},
+      {"enter steps forward", true, INPUT_KEY_RETURN, 1, 1, 1},
+      {"down still moves on", true, INPUT_KEY_DOWN, -1, 0, 2},
+      {"right from a plain button moves on", false, INPUT_KEY_RIGHT, -1, 0, 4},
+      {"left from a plain button stays", false, INPUT_KEY_LEFT, -1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    show([&c] {
+      uiButton* b = column(1, 50);
+      uiButtonSetFlags(b, UIBUTTON_FLAG_CHOICE, c.choice);
+      column(2, 100);
+      uiButtonSetRectEdges(uiAddButton(4, 0, 0), 350, 50, 450, 90);
+      uiMoveFocus(b);
+    });
+    inputSetLastDevice(INPUT_DEVICE_KEYBOARD);
+    EXPECT_EQ(tapKey(c.key), c.pressed) << c.name;
+    EXPECT_EQ(uiGetPressedStep(), c.step) << c.name;
+    EXPECT_EQ(uiGetSelectedID(), c.focus) << c.name;
+  }
+}
+
+// Held, a choice steps once, then at the keys' repeat pace: not a value that
+// runs on every frame as a slider's does.
+TEST_F(UiInputTest, AHeldKeyStepsAChoiceAtTheRepeatPace) {
+  show([] {
+    uiButton* b = column(1, 50);
+    uiButtonSetFlags(b, UIBUTTON_FLAG_CHOICE, true);
+    uiMoveFocus(b);
+  });
+  inputSetLastDevice(INPUT_DEVICE_KEYBOARD);
+  platformHeadlessKeyDown(INPUT_KEY_LEFT);
+  int steps = 0, firstFrames = 0;
+  const int held = 60;
+  for (int i = 0; i < held; i++) {
+    frame();
+    if (uiGetPressedID() != 1) continue;
+    EXPECT_EQ(uiGetPressedStep(), -1);
+    if (i < 5) ++firstFrames;
+    ++steps;
+  }
+  platformHeadlessKeyUp(INPUT_KEY_LEFT);
+  EXPECT_EQ(firstFrames, 1);
+  EXPECT_GE(steps, 1);
+  EXPECT_LT(steps, held / 2);
+}
+
 TEST_F(UiInputTest, AFocusLinkPairDoesNotForwardForever) {
   show([] {
     uiButton* label = column(1, 50);

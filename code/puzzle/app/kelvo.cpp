@@ -218,6 +218,7 @@ void clearRunFields() {
   for (uint8_t& option : s.hostOptions) option = 0;
   s.noticeState = 0;
   s.profileBadgeTimer = 5.0f;
+  s.profileBadgeStarted = false;
   s.mainMenuTimer = 3.0f;
   kelvoSetCurrentProfile(0);
   kelvoHudReset();
@@ -465,7 +466,7 @@ bool kelvoTick(void*) {
   awardTick();
   uiTick();
   g_store.tick();
-  s.profileBadgeTimer = std::max(0.0f, s.profileBadgeTimer - step);
+  if (s.profileBadgeStarted) s.profileBadgeTimer = std::max(0.0f, s.profileBadgeTimer - step);
   kelvoCameraTick();
   kelvoTickMenuParticles();
   kelvoTickViewModeFade();

@@ -327,6 +327,7 @@ void kelvo_fadeDraw(bool) {
 
 void kelvo_mainMenuEnter() {
   g_kelvoState.newsFeedTimer = 0.0f;
+  g_kelvoState.profileBadgeStarted = true;
   const bool avail = kelvoIsCurrentPackAvailable();
   uiButton* buttons[4] = {};
   if (avail) {

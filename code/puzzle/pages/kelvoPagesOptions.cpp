@@ -225,6 +225,9 @@ void pressAudioButton(int pressed) {
 
 bool fullscreenIsDesktop() { return engineIsFullscreenDesktop(); }
 
+// An index stepped past either end of a list of n comes round at the other.
+int wrapIndex(int index, int n) { return ((index % n) + n) % n; }
+
 // The size a choice would give the window; 0 x 0 when it names no mode and the
 // engine has none of that kind either.
 engineResolution choiceResolution(const kelvoDisplayChoice& choice) {
@@ -290,12 +293,12 @@ bool pressDisplayButton(int pressed) {
       if (p.fullscreen && fullscreenIsDesktop()) return false;
       if (engineGetNumVideoModes(p.fullscreen) <= 0) return false;
       kelvoPlayMenuSound(SOUND_MENU_UPDOWN);
-      p.mode = kelvoNextVideoMode(p.fullscreen, p.mode);
+      p.mode = kelvoStepVideoMode(p.fullscreen, p.mode, uiGetPressedStep());
       return false;
     case KELVO_DISPLAYOPT_ASPECT:
       if (!p.fullscreen || fullscreenIsDesktop()) return false;
       kelvoPlayMenuSound(SOUND_MENU_UPDOWN);
-      p.aspect = (p.aspect + 1) % ENGINE_NUM_ASPECT_RATIOS;
+      p.aspect = wrapIndex(p.aspect + uiGetPressedStep(), ENGINE_NUM_ASPECT_RATIOS);
       return false;
     case KELVO_DISPLAYOPT_APPLY:
       if (!kelvoDisplayChoiceDiffers(p)) return false;
@@ -393,11 +396,11 @@ int kelvoNearestVideoMode(bool fullscreen, int width, int height) {
   return best;
 }
 
-int kelvoNextVideoMode(bool fullscreen, int mode) {
+int kelvoStepVideoMode(bool fullscreen, int mode, int step) {
   const int n = engineGetNumVideoModes(fullscreen);
   if (n <= 0) return -1;
   if (mode < 0 || mode >= n) return 0;
-  return (mode + 1) % n;
+  return wrapIndex(mode + step, n);
 }
 
 kelvoDisplayChoice kelvoDisplayChoiceFor(bool fullscreen, int aspect) {
@@ -546,6 +549,10 @@ void kelvo_displayOptionsEnter() {
 
   uiButton* mode = kelvoAddLabelRow(KELVO_DISPLAYOPT_MODE_ROW, y, tall);
   uiButtonSetCallback(mode, 0, drawDisplayModeRow);
+  // The window's present mode is only read: keys and pads pass it by, as they
+  // pass the rows that carry a button, so that the page opens with the focus
+  // on its first choice and Enter acts there at once.
+  uiButtonSetFlags(mode, UIBUTTON_FLAG_HIGHLIGHT_ONLY | UIBUTTON_FLAG_NO_POINTER, true);
   // Grown for the widest title the row can show, so it does not change height
   // when the window kind does.
   kelvoFitRowToText(mode, true, "Test", strGet(STRING_APPLY_NOTE), false);
@@ -569,6 +576,9 @@ void kelvo_displayOptionsEnter() {
     uiButtonSetCallback(line, 0, drawButtonRow);
     uiButton* b = uiFindButton(r.id);
     if (r.label) {
+      // A row that names its value is a choice: Left and Right step it both
+      // ways, Enter and a click forward.
+      uiButtonSetFlags(b, UIBUTTON_FLAG_CHOICE, true);
       uiButtonSetCallback(b, 0, r.label);
       r.label(b);
     }

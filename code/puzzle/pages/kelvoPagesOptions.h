@@ -58,8 +58,10 @@ const kelvoOptionsState& kelvoGetOptionsState();
 // The mode of the kind's list closest to width x height (sum of the two size
 // differences; the first of equals), -1 for an empty list.
 int kelvoNearestVideoMode(bool fullscreen, int width, int height);
-// The mode after `mode` in the kind's list, wrapping; -1 for an empty list.
-int kelvoNextVideoMode(bool fullscreen, int mode);
+// The mode `step` places after (negative: before) `mode` in the kind's list,
+// wrapping round at either end; the first for a mode not in the list, -1 for
+// an empty list.
+int kelvoStepVideoMode(bool fullscreen, int mode, int step);
 // The engine's present state as a choice.
 kelvoDisplayChoice kelvoCurrentDisplayChoice();
 // The choice starting from the present state for the given kind.

@@ -137,6 +137,7 @@ void kelvoInitState() {
   s.submenuFromGame = false;
   s.levelResetTimer = 0.0f;
   s.profileBadgeTimer = 5.0f;
+  s.profileBadgeStarted = false;
   s.mainMenuTimer = 3.0f;
   s.noticeState = 0;
   s.paintingsStage = -1;

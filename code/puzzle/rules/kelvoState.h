@@ -135,6 +135,10 @@ struct kelvoState {
   float levelResetTimer;
   int firstPage;  // page opened when loading ends
   float profileBadgeTimer;
+  // The badge's seconds run from the first main menu on, not from the end of
+  // loading: a first start that waits on the language page would otherwise
+  // spend them there, and the menu would never name the player.
+  bool profileBadgeStarted;
   float mainMenuTimer;
   int noticeState;
   int timesHeroSwitchedViaKeys;

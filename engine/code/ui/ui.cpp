@@ -311,6 +311,10 @@ void uiSetAlphaForSlot(int slot) {
 }
 
 int uiGetPressedID() { return uiTakesInput() ? uiGetPage()->pressedId : -1; }
+int uiGetPressedStep() {
+  if (uiGetPressedID() == -1) return 0;
+  return uiGetPage()->pressedStep < 0 ? -1 : 1;
+}
 int uiGetSelectedID() { return uiGetPage()->selectedId; }
 int uiGetStoredSelection() { return uiViewHistory(g_ui.thisPageId); }
 

@@ -70,6 +70,7 @@ struct uiPage {
   uiButton* focused;
   bool focusVisible;
   int pressedId;
+  int pressedStep;  // -1 when Left stepped a choice back, else 1
   uiButton* lastTabFocus;
   float scrollParams[UI_NUM_SCROLL_PARAMS];
   int scrollAxis;
@@ -193,6 +194,9 @@ float uiGetAlpha();
 float uiGetAfterTransition();
 void uiSetAlphaForSlot(int slot);
 int uiGetPressedID();
+// The way this frame's press steps a choice: 1 forward (a click, the accept
+// action, Right), -1 back (Left); 0 when nothing was pressed.
+int uiGetPressedStep();
 int uiGetSelectedID();
 int uiGetStoredSelection();
 // The logical screen size every layout is built on.

@@ -58,6 +58,10 @@ enum : uint32_t {
   UIBUTTON_FLAG_DRAW_FILTERED = 0x1000000,
   UIBUTTON_FLAG_NO_POINTER_FOCUS = 0x2000000,
   UIBUTTON_FLAG_NO_DRAG_ACTIVATE = 0x4000000,
+  // A choice of several values: while it has the focus Left and Right step
+  // through them, each press or key repeat once, and the page reads the way
+  // of the step from uiGetPressedStep.
+  UIBUTTON_FLAG_CHOICE = 0x8000000,
 };
 
 // uiButton::state: kept by the toolkit.

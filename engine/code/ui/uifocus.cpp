@@ -29,9 +29,38 @@ static void uiMoveFocusByKey(uiButton* b) {
   engineLog("Focus moves to button %d\n", b->id);
 }
 
+// Left and Right change the value of the focused control where it has one,
+// and the focus stays: a linked slider moves while they are held, a choice
+// steps once a press and once a key repeat. True when one did; the control's
+// id is then this frame's press.
+static bool uiChangeFocusedValue(uiPage* page, uiButton* focus) {
+  uiButton* slider = focus->link;
+  if (slider && slider->kind == UIBUTTON_SLIDER) {
+    if (inputIsActionPressed(INPUT_ACTION_RIGHT))
+      uiButtonNudgeSlider(slider, 1.0f);
+    else if (inputIsActionPressed(INPUT_ACTION_LEFT))
+      uiButtonNudgeSlider(slider, -1.0f);
+    else
+      return false;
+    page->pressedId = slider->id;
+    return true;
+  }
+  if (!(focus->flags & UIBUTTON_FLAG_CHOICE)) return false;
+  if (inputIsNewActionPressedOrRepeated(INPUT_ACTION_RIGHT))
+    page->pressedStep = 1;
+  else if (inputIsNewActionPressedOrRepeated(INPUT_ACTION_LEFT))
+    page->pressedStep = -1;
+  else
+    return false;
+  page->pressedId = focus->id;
+  uiButtonPress(focus);
+  return true;
+}
+
 void uiHandleInput() {
   uiPage* page = uiGetPage();
   page->pressedId = -1;
+  page->pressedStep = 1;
   inputSetAnalogDeadZoneX(false);
   if ((page->flags & UI_PAGE_STICK_DEAD_ZONE) && !uiIsTabID(page->selectedId)) inputSetAnalogDeadZoneX(true, 0.7f);
   if (!uiTakesInput()) return;
@@ -68,20 +97,7 @@ void uiHandleInput() {
     return;
   }
 
-  uiButton* slider = focus->link;
-  if (slider && slider->kind == UIBUTTON_SLIDER) {
-    bool nudged = true;
-    if (inputIsActionPressed(INPUT_ACTION_RIGHT))
-      uiButtonNudgeSlider(slider, 1.0f);
-    else if (inputIsActionPressed(INPUT_ACTION_LEFT))
-      uiButtonNudgeSlider(slider, -1.0f);
-    else
-      nudged = false;
-    if (nudged) {
-      page->pressedId = slider->id;
-      return;
-    }
-  }
+  if (uiChangeFocusedValue(page, focus)) return;
 
   const bool listItem = (focus->flags & UIBUTTON_FLAG_LIST_ITEM) != 0;
   float dy = 0, dx = 0;
