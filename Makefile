@@ -87,7 +87,7 @@ fuzz: fuzz-deps
 # The committed inputs of a fuzz target: its folder under fuzz/corpus, the boards
 # the rules fuzzer once found (tests/data/fuzz), and the saves for the
 # serialisation buffer, which reads the same bytes.
-FUZZ_TARGETS = archive_fuzz config_fuzz font_fuzz map_fuzz rules_fuzz save_fuzz \
+FUZZ_TARGETS = archive_fuzz config_fuzz font_fuzz map_fuzz picture_fuzz rules_fuzz save_fuzz \
   serialise_fuzz store_fuzz strings_fuzz
 fuzz_corpus = $(if $(filter rules_fuzz,$(1)),tests/data/fuzz,$(if $(filter serialise_fuzz,$(1)),fuzz/corpus/save,fuzz/corpus/$(1:_fuzz=)))
 
