@@ -373,6 +373,13 @@ const damageCase DAMAGES[] = {
      "assets/data/strings/strings.xml is damaged in resources/vedevizaro.dat (claims 2000000 packed bytes, which run "
      "over the next entry). Reinstalling the game mends this.",
      ""},
+    // Each of the two would read, and hold, the one body.
+    {"levels_entry_shares_the_strings_body", nullptr,
+     [](std::string* archive) { ASSERT_TRUE(damagedArchiveShareBody(archive, LEVEL_FILE + 1, STRINGS_ENTRY)); },
+     ARCHIVE_REFUSED,
+     "(the entries \"assets/data/strings/strings.xml\" and \"assets/levels_jubix.txt\" start at one local header), "
+     "so assets/data/shaders/",
+     true},
     {"archive_is_a_folder", nullptr, nullptr,
      "A shader cannot be loaded: the data archive resources/vedevizaro.dat is a folder, not the game's data file, so "
      "assets/data/shaders/",
