@@ -28,6 +28,8 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "childproc.h"
 #include "damagedarchive.h"
@@ -172,6 +174,7 @@ class DamagedInstall : public ::testing::Test {
                    // No session bus started for the game (dbus-launch): it would be
                    // one more client of the X server, coming and going.
                    {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
     options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
     exitCode = -1;
     game = childStart({dir + "/game/jubix-kelvo"}, options);
@@ -272,6 +275,7 @@ class DamagedInstall : public ::testing::Test {
   void checkStartEndsInOrder(const damageCase& c);
 
   std::string unpacked, dir, output;
+  std::vector<std::pair<std::string, std::string>> extraEnv;  // for the game, besides the above
   pid_t game = -1;
   int exitCode = -1;  // once the game ended: its code, or 128 + the signal
 };
@@ -384,6 +388,13 @@ const damageCase DAMAGES[] = {
      "assets/data/strings/strings.xml is damaged in resources/vedevizaro.dat (claims 2000000 packed bytes, which run "
      "over the next entry). Reinstalling the game mends this.",
      ""},
+    // Each of the two would read, and hold, the one body.
+    {"levels_entry_shares_the_strings_body", nullptr,
+     [](std::string* archive) { ASSERT_TRUE(damagedArchiveShareBody(archive, LEVEL_FILE + 1, STRINGS_ENTRY)); },
+     ARCHIVE_REFUSED,
+     "(the entries \"assets/data/strings/strings.xml\" and \"assets/levels_jubix.txt\" start at one local header), "
+     "so assets/data/shaders/",
+     true},
     {"archive_is_a_folder", nullptr, nullptr,
      "A shader cannot be loaded: the data archive resources/vedevizaro.dat is a folder, not the game's data file, so "
      "assets/data/shaders/",
@@ -655,6 +666,45 @@ TEST_F(DamagedStartAlone, TheBoxComesOnAServerThatEndsWithItsLastClient) {
   answerBox();
   EXPECT_EQ(waitExit(), 1) << report();
   EXPECT_TRUE(waitFor(boxGone, EXIT_WAIT_SECONDS));
+}
+
+// A desktop without the X core fonts SDL draws its boxes in, and no other
+// way to show one: the box of a failed start, which comes after tear-down,
+// cannot be shown, and the log, not only stderr, says why.
+class DamagedStartWithoutABox : public DamagedInstall {
+ protected:
+  static void SetUpTestSuite() {
+    if (!xsessionAvailable()) return;
+    g_xvfbFailed = !xsessionStartWithBuiltInFontsOnly(1280, 720);
+  }
+};
+
+TEST_F(DamagedStartWithoutABox, TheLogSaysWhyTheBoxWasNotShown) {
+  const damageCase& c = damageNamed("level_file_cut_in_half");
+  prepare(c);
+  if (HasFatalFailure()) return;
+  // SDL's other way, zenity, is not to be found either.
+  extraEnv = {{"PATH", dir + "/no-programs"}};
+  start();
+  ASSERT_TRUE(waitFor([&] { return ended(); }, BOX_WAIT_SECONDS)) << "the game did not end\n" << report();
+  EXPECT_EQ(exitCode, 1) << report();
+  const std::string log = file("vedevIzaro.log");
+  const size_t fault = log.find(c.fault);
+  ASSERT_NE(fault, std::string::npos) << report();
+  const size_t tornDown = log.find("EngineUnSetup\n", fault);
+  ASSERT_NE(tornDown, std::string::npos) << report();
+  // Both tries, each with SDL's reason, as stderr has them.
+  const std::string reason = "The message box could not be shown (";
+  std::vector<std::string> told;
+  for (size_t at = log.find(reason, tornDown); at != std::string::npos; at = log.find(reason, at + 1))
+    told.push_back(log.substr(at, log.find('\n', at) - at));
+  ASSERT_EQ(told.size(), 2u) << report();
+  EXPECT_NE(told[0].find("); trying once more"), std::string::npos) << told[0];
+  for (const std::string& line : told) {
+    EXPECT_NE(line[reason.size()], ')') << line;
+    EXPECT_NE(printed().find(line + "\n"), std::string::npos) << line << "\n" << report();
+  }
+  EXPECT_FALSE(xsessionFindWindow("Error").viewable);
 }
 
 }  // namespace

@@ -333,7 +333,8 @@ TEST_F(GameWindow, AVanishedWindowIsSkipped) {
 
 // Set-up fails without video; the start ends with exit code 1, never a signal.
 // With no display there is no box to try. Where a box cannot be shown (a
-// display no server answers), stderr says why, and it is tried once more.
+// display no server answers), stderr and the log say why, and it is tried
+// once more.
 TEST_F(GameWindow, ASetupFailureExitsWithOneAndNoBox) {
   const std::string reason = "The message box could not be shown (";
   const struct {
@@ -359,8 +360,11 @@ TEST_F(GameWindow, ASetupFailureExitsWithOneAndNoBox) {
       told.push_back(printed.substr(at, printed.find('\n', at) - at));
     }
     ASSERT_EQ((int)told.size(), c.failedTries) << output();
-    // Each time with SDL's reason; the first announces the second try.
-    for (const std::string& line : told) EXPECT_NE(line[reason.size()], ')') << line;
+    // Each time with SDL's reason, in the log too; the first announces the second try.
+    for (const std::string& line : told) {
+      EXPECT_NE(line[reason.size()], ')') << line;
+      EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
+    }
     if (!told.empty()) {
       EXPECT_NE(told[0].find("); trying once more"), std::string::npos) << told[0];
     }

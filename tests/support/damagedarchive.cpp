@@ -160,3 +160,57 @@ bool damagedArchiveMakeZip64Entry(std::string* archive, const std::string& entry
   put32(archive, newEnd + 12, get32(*archive, newEnd + 12) + (uint32_t)extra.size());
   return true;
 }
+
+namespace {
+
+// Where the entry's directory entry is, npos when the archive has none.
+size_t centralEntryOf(std::string* archive, const std::string& entryName) {
+  size_t entryAt = std::string::npos;
+  forEachHeader(archive, CENTRAL_SIGNATURE, 28, 46, entryName, [&](size_t at) { entryAt = at; });
+  return entryAt;
+}
+
+}  // namespace
+
+bool damagedArchiveShareBody(std::string* archive, const std::string& entryName, const std::string& ownerName) {
+  const size_t entryAt = centralEntryOf(archive, entryName);
+  const size_t ownerAt = centralEntryOf(archive, ownerName);
+  if (entryAt == std::string::npos || ownerAt == std::string::npos) return false;
+  // Method, time and date, checksum, packed and plain sizes; then the offset.
+  archive->replace(entryAt + 10, 18, archive->substr(ownerAt + 10, 18));
+  put32(archive, entryAt + 42, get32(*archive, ownerAt + 42));
+  return true;
+}
+
+bool damagedArchiveLocalExtra(std::string* archive, const std::string& entryName, uint32_t length,
+                              damagedArchiveExtra how) {
+  const size_t end = archive->rfind(END_SIGNATURE);
+  const size_t entryAt = centralEntryOf(archive, entryName);
+  if (end == std::string::npos || end + 22 > archive->size() || entryAt == std::string::npos || length < 4) return false;
+  const size_t localAt = get32(*archive, entryAt + 42);
+  if (localAt + 30 > end || archive->compare(localAt, 4, LOCAL_SIGNATURE) != 0) return false;
+  const size_t oldLength = get16(*archive, localAt + 28);
+  if (length < oldLength) return false;
+  put16(archive, localAt + 28, length);
+  if (how == DAMAGED_EXTRA_CLAIMED) return true;
+  // One block the readers skip: an id no one uses, and zeros.
+  std::string extra;
+  extra.push_back((char)0xfe);
+  extra.push_back((char)0xca);
+  extra.push_back((char)((length - 4) & 0xff));
+  extra.push_back((char)((length - 4) >> 8));
+  extra.resize(length, '\0');
+  const size_t extraAt = localAt + 30 + get16(*archive, localAt + 26);
+  archive->replace(extraAt, oldLength, extra);
+  const size_t moved = length - oldLength;
+  // Every local header after this one, and the directory, lie that much further on.
+  const size_t count = get16(*archive, end + moved + 10);
+  size_t at = get32(*archive, end + moved + 16) + moved;
+  for (size_t i = 0; i < count; i++) {
+    if (archive->compare(at, 4, CENTRAL_SIGNATURE) != 0) return false;
+    if (get32(*archive, at + 42) > localAt) put32(archive, at + 42, get32(*archive, at + 42) + (uint32_t)moved);
+    at += 46 + get16(*archive, at + 28) + get16(*archive, at + 30) + get16(*archive, at + 32);
+  }
+  put32(archive, end + moved + 16, get32(*archive, end + moved + 16) + (uint32_t)moved);
+  return true;
+}

@@ -31,3 +31,15 @@ bool damagedArchiveAddZip64End(std::string* archive);
 // Gives the entry's directory entry its sizes in a zip64 extra block, the sizes
 // themselves at their largest value.
 bool damagedArchiveMakeZip64Entry(std::string* archive, const std::string& entryName);
+// Makes the entry's directory entry name the owner's local header, with the
+// owner's method, checksum and sizes: the two read one body. False when the
+// archive lacks either.
+bool damagedArchiveShareBody(std::string* archive, const std::string& entryName, const std::string& ownerName);
+// Gives the entry's local header an extra field of `length` bytes: put in
+// (the entries after it and the directory move on, as a ZIP tool writes
+// them: the archive stays whole), or only claimed in the header's length field,
+// so that the packed bytes, counted from the field's end, run on into what
+// follows. False when the archive holds no such entry.
+enum damagedArchiveExtra { DAMAGED_EXTRA_PUT_IN, DAMAGED_EXTRA_CLAIMED };
+bool damagedArchiveLocalExtra(std::string* archive, const std::string& entryName, uint32_t length,
+                              damagedArchiveExtra how);

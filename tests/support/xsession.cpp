@@ -126,7 +126,11 @@ int onXIOError(Display*) {
   return 0;
 }
 
-bool startOnce(int width, int height, bool endsWithLastClient) {
+// How a server differs from a plain one.
+enum serverKind { SERVER_PLAIN, SERVER_ENDS_WITH_LAST_CLIENT, SERVER_BUILT_IN_FONTS };
+
+bool startOnce(int width, int height, serverKind kind) {
+  const bool endsWithLastClient = kind == SERVER_ENDS_WITH_LAST_CLIENT;
   int fds[2];
   if (pipe(fds) != 0) return false;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
@@ -136,6 +140,10 @@ bool startOnce(int width, int height, bool endsWithLastClient) {
   std::vector<std::string> argv = {XVFB_PATH, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                    "tcp"};
   if (endsWithLastClient) argv.push_back("-terminate");
+  if (kind == SERVER_BUILT_IN_FONTS) {
+    argv.push_back("-fp");
+    argv.push_back("built-ins");
+  }
   s_xs.server = childStart(argv, options);
   close(fds[1]);
   if (s_xs.server < 0) {
@@ -184,19 +192,25 @@ bool xsessionInstallErrorHandlers() {
 
 int xsessionErrorCount() { return s_xs.errors; }
 
-static bool startServer(int width, int height, bool endsWithLastClient) {
+static bool startServer(int width, int height, serverKind kind) {
   if (s_xs.server > 0) return true;
   if (!xsessionAvailable() || !xsessionInstallErrorHandlers()) return false;
   for (int attempt = 0; attempt < 5; attempt++) {
-    if (startOnce(width, height, endsWithLastClient)) return true;
+    if (startOnce(width, height, kind)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return false;
 }
 
-bool xsessionStart(int width, int height) { return startServer(width, height, false); }
+bool xsessionStart(int width, int height) { return startServer(width, height, SERVER_PLAIN); }
 
-bool xsessionStartEndingWithLastClient(int width, int height) { return startServer(width, height, true); }
+bool xsessionStartEndingWithLastClient(int width, int height) {
+  return startServer(width, height, SERVER_ENDS_WITH_LAST_CLIENT);
+}
+
+bool xsessionStartWithBuiltInFontsOnly(int width, int height) {
+  return startServer(width, height, SERVER_BUILT_IN_FONTS);
+}
 
 bool xsessionConnect() {
   // A server that has ended is reaped, and not asked again.

@@ -30,6 +30,10 @@ bool xsessionStart(int width, int height);
 // client leaves, as one started for a single program does (and Xwayland
 // started on demand): a client that comes in after that finds no server.
 bool xsessionStartEndingWithLastClient(int width, int height);
+// As xsessionStart, with a server whose only fonts are the two built into it
+// ("fixed" and "cursor"), as on a desktop without the X core fonts installed:
+// SDL's message boxes, drawn in core fonts of another shape, cannot be shown.
+bool xsessionStartWithBuiltInFontsOnly(int width, int height);
 // Connects to the server, unless it has ended; true when connected.
 bool xsessionConnect();
 // Disconnects and stops the server (SIGTERM, then SIGKILL).

@@ -244,6 +244,38 @@ TEST_F(EngineLoop, AStartThatGoesOnHoldsItsFaultsAndEndsInOrderWhenItFails) {
   }
 }
 
+// The box of a failed start comes after tear-down; what the box has to say
+// for itself (one that cannot be shown says why) still reaches the log file,
+// however far the start came.
+TEST_F(EngineLoop, WhatTheBoxOfAFailedStartLogsReachesTheLogFile) {
+  static platformBackend unshown;
+  unshown = *platformGetHeadlessBackend();
+  unshown.showMessageBox = [](const char*, const char*) { engineLog("The box could not be shown (no reason)\n"); };
+  enginePlatformUseBackend(&unshown);
+  const extendedStart starts[] = {
+      {"fails in a frame", 1, -1, {}, 1, ""},
+      {"fails in the set-up", 0, -1, {}, 1, ""},
+  };
+  for (const extendedStart& start : starts) {
+    SCOPED_TRACE(start.name);
+    g_start = start;
+    g_startUpdates = 0;
+    platformHeadlessReset();
+    platformHeadlessSetFrameLimit(3);
+    remove("testapp.log");
+    {
+      logCapture quiet;
+      EXPECT_EQ(engineRunMain(configureExtendedStart), 1);
+    }
+    std::string log;
+    ASSERT_TRUE(testReadFile("testapp.log", &log));
+    const size_t tornDown = log.find("EngineUnSetup\n");
+    ASSERT_NE(tornDown, std::string::npos) << log;
+    EXPECT_NE(log.find("The box could not be shown (no reason)\n", tornDown), std::string::npos) << log;
+  }
+  enginePlatformUseBackend(platformGetHeadlessBackend());
+}
+
 TEST_F(EngineLoop, UnSetupTwiceSavesOnce) {
   start();
   engineUnSetup();

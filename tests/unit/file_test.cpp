@@ -215,6 +215,12 @@ TEST_F(FileTest, AnEntryClaimingASizeThatCannotBeTrueIsRefusedUnread) {
                 damagedArchiveClaimSize(b, "assets/claims.txt", 60000000);
        },
        "claims 900000 packed bytes, which run over the next entry)"},
+      // The archive reader takes the packed bytes from the end of the local
+      // header's name and extra field on: these take in the next entry's header.
+      {"packed bytes that, after the local header's extra field, run into the next entry",
+       {{"assets/claims.txt", noise}, {"assets/whole.txt", "untouched"}},
+       [](std::string* b) { return damagedArchiveLocalExtra(b, "assets/claims.txt", 8, DAMAGED_EXTRA_CLAIMED); },
+       "claims 1000000 packed bytes, which run over the next entry)"},
       {"more than any file of the game, within deflate's ratio",
        {{"assets/claims.txt", noise}, {"assets/whole.txt", "untouched"}},
        [](std::string* b) {
@@ -351,6 +357,10 @@ TEST_F(FileTest, AnArchiveWhoseDirectoryCannotVouchForItsEntriesIsNotMounted) {
        },
        "it is one part of an archive split over several files, which is not supported"},
       {"an archive without files", {}, nullptr, "it holds no files"},
+      // Each would read, and hold, the one body.
+      {"two entries at one local header", {{"assets/claims.txt", text}, {"assets/whole.txt", "untouched"}},
+       [](std::string* b) { return damagedArchiveShareBody(b, "assets/whole.txt", "assets/claims.txt"); },
+       "the entries \"assets/claims.txt\" and \"assets/whole.txt\" start at one local header"},
   };
   const std::string dir = testMakeTempDir("unvouched");
   mkdir("assets", 0755);
@@ -379,6 +389,32 @@ TEST_F(FileTest, AnArchiveWhoseDirectoryCannotVouchForItsEntriesIsNotMounted) {
     fileRemoveSearchPath(path.c_str());
   }
   remove("assets/claims.txt");
+}
+
+// ZIP tools put extra fields in local headers (time stamps, owners), up to
+// 64 KiB each: the packed bytes follow them, and all of the archive is read.
+TEST_F(FileTest, LongExtraFieldsInLocalHeadersAreSkipped) {
+  std::string text;  // deflates well
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
+  const std::vector<archiveEntry> entries = {
+      {"assets/a.txt", text}, {"assets/b.bin", "ab\x01\x02\x03xyz"}, {"assets/c.txt", "last"}};
+  std::string bytes, error;
+  ASSERT_TRUE(archiveBuild(entries, &bytes, &error)) << error;
+  ASSERT_TRUE(damagedArchiveLocalExtra(&bytes, "assets/a.txt", 0xffff, DAMAGED_EXTRA_PUT_IN));
+  ASSERT_TRUE(damagedArchiveLocalExtra(&bytes, "assets/b.bin", 0xfff0, DAMAGED_EXTRA_PUT_IN));
+  ASSERT_TRUE(damagedArchiveLocalExtra(&bytes, "assets/c.txt", 4, DAMAGED_EXTRA_PUT_IN));
+  const std::string path = testMakeTempDir("longextra") + "/data.dat";
+  ASSERT_TRUE(testWriteFile(path, bytes));
+  logCapture log;
+  ASSERT_TRUE(mount(path)) << log.text();
+  const int faults = engineGetFaultCount();
+  for (const archiveEntry& entry : entries) EXPECT_EQ(loadText(entry.name.c_str()), entry.data) << entry.name;
+  EXPECT_EQ(engineGetFaultCount(), faults) << log.text();
+  // The tools' reader reads it the same.
+  std::vector<archiveEntry> parsed;
+  ASSERT_TRUE(archiveParse(bytes, &parsed, &error)) << error;
+  ASSERT_EQ(parsed.size(), entries.size());
+  for (size_t i = 0; i < parsed.size(); i++) EXPECT_EQ(parsed[i].data, entries[i].data) << entries[i].name;
 }
 
 // A folder in the archive's place is not the game's data: its files would be

@@ -116,6 +116,12 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
   ASSERT_TRUE(damagedArchiveSetHeader(&packedOver, "ab/evil", DAMAGED_PACKED_SIZE, 40));
   std::string link = good;
   ASSERT_TRUE(damagedArchiveSetHeader(&link, "assets/x.txt", DAMAGED_UNIX_MODE, 0120777));
+  std::string shared = good;
+  ASSERT_TRUE(damagedArchiveShareBody(&shared, "assets/x.txt", "ab/evil"));
+  std::string extraOver = good;  // the packed bytes from the end of the extra field on
+  ASSERT_TRUE(damagedArchiveLocalExtra(&extraOver, "assets/x.txt", 8, DAMAGED_EXTRA_CLAIMED));
+  std::string localGone = good;
+  localGone[localGone.find("PK\x03\x04", 4) + 2] = 'X';
 
   struct Case {
     const char* label;
@@ -132,6 +138,11 @@ TEST(Archive, DamagedArchivesAreRejectedWithAReason) {
        "assets/x.txt: claims 100000 packed bytes, more than the archive holds"},
       {"packed bytes over the next entry", packedOver, "ab/evil: claims 40 packed bytes, which run over the next entry"},
       {"a symbolic link", link, "the entry \"assets/x.txt\" is a symbolic link, not a plain file"},
+      {"two entries at one local header", shared,
+       "the entries \"ab/evil\" and \"assets/x.txt\" start at one local header"},
+      {"packed bytes past the local header's extra field, over the directory", extraOver,
+       "assets/x.txt: claims 15 packed bytes, more than the archive holds"},
+      {"no local header where the directory says", localGone, "assets/x.txt: its local header is missing or damaged"},
   };
   for (const Case& c : cases) {
     std::vector<archiveEntry> entries;
@@ -306,6 +317,8 @@ TEST_F(PackTool, BadInputFailsWithAMessage) {
        "assets/sub/strings.xml: claims 671088640 bytes, more than its 782 packed bytes can hold"},
       {"--extract " + testSourcePath("fuzz/corpus/archive/claims-640mb.zip") + " " + dir + "/out", 1,
        "assets/sub/strings.xml: claims 671088640 bytes"},
+      {"--list " + testSourcePath("fuzz/corpus/archive/shared-local-header.zip"), 1,
+       "the entries \"assets/a.txt\" and \"assets/b.txt\" start at one local header"},
       {dir + "/nowhere " + dir + "/x.dat", 1, "has no assets folder"},
       {"", 2, "usage:"},
       {"--bogus a b", 2, "usage:"},

@@ -24,8 +24,9 @@ int engineLog(const char* format, ...) ENGINE_PRINTF(1, 2);
 void engineWriteDebugOutput(const char* text);
 void logOutput(const char* text);
 
-// The log file "<shortName>.log" in the working directory. Opened by the platform's
-// hardware set-up, closed by its tear-down and by the crash handler.
+// The log file "<shortName>.log" in the working directory. Opened first of all
+// by the engine's set-up, closed as the run ends (after tear-down and the box
+// of a failed start, whose lines belong in it too) and by the crash handler.
 bool engineOpenLogFile(const char* shortName, const char* appName);
 void engineCloseLogFile();
 bool engineIsLogFileOpen();

@@ -233,6 +233,14 @@ void engineUnSetup() {
   engineSetFlag(ENGINE_FLAG_STOPPED);
 }
 
+// The box of a failed start comes after tear-down, and what becomes of it (a
+// box that cannot be shown, one closed by a signal) is logged: the log is
+// closed only here, as the run ends.
+static int engineEndRun(int code) {
+  engineCloseLogFile();
+  return code;
+}
+
 int engineRunMain(engineConfigureFn configure) {
   engineInit(nullptr);
   engineInit_setWindowsInstance(nullptr);
@@ -242,15 +250,15 @@ int engineRunMain(engineConfigureFn configure) {
     const std::string text = engineFaultText("Error initializing.");
     engineLog("%s\n", text.c_str());
     enginePlatformShowMessageBox("Error", text.c_str());
-    return 1;
+    return engineEndRun(1);
   }
   engineDoUpdatesUntilReady();
   const int code = enginePlatformMainLoop();
-  if (!s_engine.startFailed) return code;
+  if (!s_engine.startFailed) return engineEndRun(code);
   // Torn down by now: whatever the player does with the box, nothing is lost.
   s_engine.faultShown = true;
   enginePlatformShowMessageBox("Error", s_engine.startFailure.c_str());
-  return 1;
+  return engineEndRun(1);
 }
 
 // =============================================================================
@@ -327,7 +335,7 @@ void engineEndStart() {
 void engineFailStart() {
   if (s_engine.startFailed) return;
   s_engine.startFailed = true;
-  // Logged now: tear-down closes the log before the box is shown.
+  // Logged now, beside the fault, before the tear-down's lines.
   s_engine.startFailure = engineFaultText("Error initializing.");
   engineLog("%s\n", s_engine.startFailure.c_str());
   g_platform.exitCode = 1;

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "file/file.h"
 
@@ -277,12 +279,30 @@ static std::string archiveEntryKindProblem(const archiveDirEntry& entry, uint32_
   return "";
 }
 
+// Why entries of the directory share a local header, "" when none do. The
+// archive reader takes an entry's bytes from its local header on, so entries
+// there would each read, and hold, the one body: a few dozen at a body of the
+// largest size make gigabytes. The packer writes each entry a header of its
+// own. Entries at different headers cannot share bytes, as each one's packed
+// bytes end before the next header (archiveImpossibleSize).
+static std::string archiveSharedLocalHeader(const std::vector<std::pair<uint64_t, std::string>>& headers) {
+  std::unordered_map<uint64_t, size_t> firstAt;
+  for (size_t i = 0; i < headers.size(); i++) {
+    const auto found = firstAt.emplace(headers[i].first, i);
+    if (found.second) continue;
+    return "the entries \"" + archiveShowName(headers[found.first->second].second) + "\" and \"" +
+           archiveShowName(headers[i].second) + "\" start at one local header";
+  }
+  return "";
+}
+
 // The directory's entries, folders left out; `central` is the directory's
 // bytes, which start `centralOffset` bytes into the archive.
 static bool archiveParseCentral(const std::string& central, uint32_t count, uint64_t centralOffset,
                                 std::vector<archiveDirEntry>* entries, std::string* error) {
   entries->clear();
-  std::vector<uint64_t> localOffsets;  // folders' too: their headers end the entry before them
+  // Folders' too: their headers end the entry before them.
+  std::vector<std::pair<uint64_t, std::string>> headers;
   size_t at = 0;
   for (uint32_t i = 0; i < count; i++) {
     const std::string which = "directory entry " + std::to_string(i);
@@ -311,16 +331,37 @@ static bool archiveParseCentral(const std::string& central, uint32_t count, uint
     at += ARCHIVE_CENTRAL_SIZE + nameLength + extraLength + commentLength;
     const std::string problem = archiveEntryKindProblem(entry, externalAttributes, zip64);
     if (!problem.empty()) return archiveFail(error, problem);
-    localOffsets.push_back(entry.localOffset);
+    headers.push_back({entry.localOffset, entry.name});
     if (!entry.name.empty() && entry.name.back() == '/') continue;  // a folder, written by other ZIP tools
     entries->push_back(std::move(entry));
   }
+  const std::string shared = archiveSharedLocalHeader(headers);
+  if (!shared.empty()) return archiveFail(error, shared);
+  std::vector<uint64_t> localOffsets;
+  for (const auto& header : headers) localOffsets.push_back(header.first);
   std::sort(localOffsets.begin(), localOffsets.end());
   for (archiveDirEntry& entry : *entries) {
     auto next = std::upper_bound(localOffsets.begin(), localOffsets.end(), entry.localOffset);
     entry.nextOffset = next == localOffsets.end() ? centralOffset : std::min(*next, centralOffset);
   }
   return true;
+}
+
+// Where the entry's packed bytes start, from its local header (`header`, the
+// ARCHIVE_LOCAL_SIZE bytes at its offset, or null when they lie past the
+// entry's bounds): the archive reader skips the name and extra field this
+// header gives, whatever the directory's say.
+static void archiveNoteLocalHeader(archiveDirEntry* entry, const char* header) {
+  entry->dataOffset = 0;
+  if (!header) return;
+  const std::string fields(header, ARCHIVE_LOCAL_SIZE);
+  if (archiveGet32(fields, 0) != ARCHIVE_SIG_LOCAL) return;
+  entry->dataOffset = entry->localOffset + ARCHIVE_LOCAL_SIZE + archiveGet16(fields, 26) + archiveGet16(fields, 28);
+}
+
+// Whether an entry's local header lies wholly before the directory.
+static bool archiveLocalHeaderFits(const archiveDirEntry& entry) {
+  return entry.localOffset + ARCHIVE_LOCAL_SIZE <= entry.directoryOffset;
 }
 
 bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, std::string* error) {
@@ -334,18 +375,12 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
                            end.centralOffset, &directory, error))
     return false;
 
-  const uint64_t centralOffset = end.centralOffset;
-  for (const archiveDirEntry& dir : directory) {
+  for (archiveDirEntry& dir : directory) {
+    archiveNoteLocalHeader(&dir, archiveLocalHeaderFits(dir) ? bytes.data() + dir.localOffset : nullptr);
     const std::string name = archiveShowName(dir.name);
     const std::string impossible = archiveImpossibleSize(dir);
     if (!impossible.empty()) return archiveFail(error, name + ": " + impossible);
-
-    const uint64_t localOffset = dir.localOffset;
-    if (localOffset + ARCHIVE_LOCAL_SIZE > centralOffset || archiveGet32(bytes, (size_t)localOffset) != ARCHIVE_SIG_LOCAL)
-      return archiveFail(error, name + ": damaged local header");
-    uint64_t dataStart = localOffset + ARCHIVE_LOCAL_SIZE + archiveGet16(bytes, (size_t)localOffset + 26) +
-                         archiveGet16(bytes, (size_t)localOffset + 28);
-    if (dataStart + dir.packedSize > dir.nextOffset) return archiveFail(error, name + ": data out of range");
+    const uint64_t dataStart = dir.dataOffset;
 
     archiveEntry entry;
     entry.name = dir.name;
@@ -386,6 +421,15 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
       if (!ok) why = "its directory cannot be read";
     }
     ok = ok && archiveParseCentral(central, end.count, end.centralOffset, entries, &why);
+    // Each entry's local header; one that cannot be read leaves the entry
+    // without its packed bytes' start, which refuses it on its own.
+    for (size_t i = 0; ok && i < entries->size(); i++) {
+      archiveDirEntry& entry = (*entries)[i];
+      char header[ARCHIVE_LOCAL_SIZE];
+      const bool read = archiveLocalHeaderFits(entry) && fseek(fp, (long)entry.localOffset, SEEK_SET) == 0 &&
+                        fread(header, 1, sizeof(header), fp) == sizeof(header);
+      archiveNoteLocalHeader(&entry, read ? header : nullptr);
+    }
   } else {
     why = "its size cannot be read";
   }
@@ -398,8 +442,10 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
 }
 
 std::string archiveImpossibleSize(const archiveDirEntry& entry) {
-  // The packed bytes lie between the entry's local header and the next one.
-  const uint64_t packedEnd = entry.localOffset + ARCHIVE_LOCAL_SIZE + entry.packedSize;
+  if (entry.dataOffset == 0) return "its local header is missing or damaged";
+  // The packed bytes lie between the end of the entry's local header, its
+  // name and extra field included, and the next entry's local header.
+  const uint64_t packedEnd = entry.dataOffset + entry.packedSize;
   if (packedEnd > entry.directoryOffset)
     return "claims " + std::to_string(entry.packedSize) + " packed bytes, more than the archive holds";
   if (packedEnd > entry.nextOffset)

@@ -24,6 +24,10 @@ struct archiveDirEntry {
   uint64_t packedSize = 0;
   uint64_t plainSize = 0;
   uint64_t localOffset = 0;
+  // Where the packed bytes start: after the local header and the name and
+  // extra field that header gives (the archive reader skips those lengths, not
+  // the directory's); 0 while the local header is not read, or is not one.
+  uint64_t dataOffset = 0;
   uint64_t directoryOffset = 0;  // where the directory starts: every entry's bytes lie before it
   // The next entry's local header in offset order (the directory's start for
   // the last): the entry's packed bytes end before it.
@@ -55,7 +59,9 @@ bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries
 // directory when an entry is anything but a plain file or folder the packer
 // could have written: a symbolic link or other special file (Unix mode), an
 // encrypted entry, one packed with another method than stored or deflate, or
-// a zip64 archive or entry.
+// a zip64 archive or entry; and when two entries start at one local header,
+// which would give each of them the one body to read. Each entry's local
+// header is read too, for where its packed bytes start.
 bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error);
 // Why the directory's names would not find the entries they name, "" when they
 // do: a name that is not a plain relative path (kelvo-pack writes no other),
@@ -68,8 +74,9 @@ std::string archiveShowName(const std::string& name);
 // Deflate codes at best 258 bytes (one longest match) in 2 bits: 1,032 plain
 // bytes for every packed byte.
 #define ARCHIVE_MAX_DEFLATE_RATIO 1032
-// Why an entry's header cannot be true, "" when it can: its packed bytes lie
-// before the next entry's local header (or the directory), a stored entry holds
+// Why an entry's header cannot be true, "" when it can: its local header is
+// there, its packed bytes, from the end of that header's name and extra field,
+// lie before the next entry's local header (or the directory), a stored entry holds
 // exactly its size, a deflated one unpacks to at most 1,032 times its packed
 // size, and no entry is larger than ARCHIVE_MAX_PLAIN_SIZE. Readers ask this
 // before they allocate what the header claims, so a damaged or forged size

@@ -190,7 +190,7 @@ void enginePlatformUnSetupHW() {
   enginePlatformShowCursor(true);
   enginePlatformUnSetupInput();
   enginePlatformUnSetupCrashReport();
-  engineCloseLogFile();
+  // The log stays open: the run closes it once its last box is done.
   if (g_platform.backendStarted) enginePlatformGetBackend()->shutdown();
   g_platform.backendStarted = false;
   s_winPlatform.hasWindow = false;
