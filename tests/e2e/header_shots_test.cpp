@@ -17,6 +17,7 @@
 #include "e2edriver.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
 #include "puzzle/view/kelvoHeader.h"
+#include "puzzle/view/kelvoKeyPrompt.h"
 #include "textfit.h"
 #include "ui/glyph.h"
 #include "util/encoding.h"
@@ -193,8 +194,8 @@ TEST_P(HeaderShots, KeyCapsReadAndTheHeaderIsInTheLanguage) {
   ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the clue page faded in"));
   std::string keyPrompt, boxPrompt;
   d.inFrame([&] {
-    keyPrompt = glyphGetActionTextOr(KELVO_ACTION_ACCEPT, strGet(1170), "");
-    boxPrompt = glyphGetActionTextOr(KELVO_ACTION_ACCEPT, strGet(1440), "");
+    keyPrompt = kelvoActionPromptOr(KELVO_ACTION_ACCEPT, strGet(1170), "");
+    boxPrompt = kelvoActionPromptOr(KELVO_ACTION_ACCEPT, strGet(1440), "");
   });
   textFitRecorder recorder;
   int prompts = 0;

@@ -213,9 +213,9 @@ TEST_P(SaveNoticesShots, UnreadableSaves) {
   d.stop();
 }
 
-// Saves that are there but cannot be read: a folder where a save should be
-// (a read that fails as on a broken disk, for root as for any player). First
-// nothing else can be read, then the other save can.
+// Saves that are there but cannot be read: a link that leads round to itself
+// where a save should be (a read that fails as on a broken disk, for root as
+// for any player). First nothing else can be read, then the other save can.
 TEST_P(SaveNoticesShots, SavesOutOfReach) {
   const int language = langGetFromName(GetParam().language);
   ASSERT_GE(language, 0);
@@ -232,7 +232,10 @@ TEST_P(SaveNoticesShots, SavesOutOfReach) {
     SCOPED_TRACE(run.name);
     e2eOptions o = options();
     o.saveFiles = {{"vedevIzaro18_0.sav", run.slot0}, {"vedevIzaro.slot", "1 "}};
-    o.prepare = [](const std::string& folder) { fs::create_directories(folder + "/savegame/vedevIzaro18_1.sav/x"); };
+    o.prepare = [](const std::string& folder) {
+      fs::create_directories(folder + "/savegame");
+      fs::create_symlink("vedevIzaro18_1.sav", folder + "/savegame/vedevIzaro18_1.sav");
+    };
     ASSERT_TRUE(d.start(o));
     ASSERT_TRUE(d.waitLoaded());
     ASSERT_EQ(strGetLanguage(), language);
@@ -240,7 +243,8 @@ TEST_P(SaveNoticesShots, SavesOutOfReach) {
     if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
     EXPECT_EQ(told, strGet(run.told));
     d.stop();
-    EXPECT_TRUE(fs::is_directory(d.folder() + "/savegame/vedevIzaro18_1.sav/x"));
+    EXPECT_TRUE(fs::is_symlink(d.folder() + "/savegame/vedevIzaro18_1.sav"));
+    EXPECT_EQ(fs::read_symlink(d.folder() + "/savegame/vedevIzaro18_1.sav"), "vedevIzaro18_1.sav");
   }
 }
 

@@ -145,21 +145,25 @@ TEST_F(KelvoStage, LevelNameStandsInItsLanguagesQuotationMarks) {
     int device;
     const char* open;
     const char* close;
+    const char* separator;  // after the label, on a computer: none after a full-width colon
   };
   const Case cases[] = {
-      {0, ENGINE_DEVICE_PC, "'", "'"},
-      {1, ENGINE_DEVICE_PC, "\u00ab\u00a0", "\u00a0\u00bb"},
-      {2, ENGINE_DEVICE_PC, "\u201e", "\u201c"},
-      {4, ENGINE_DEVICE_PC, "\u00ab", "\u00bb"},
-      {4, ENGINE_DEVICE_PHONE, "\u00ab", "\u00bb"},
-      {5, ENGINE_DEVICE_PC, "\u201e", "\u201d"},
-      {6, ENGINE_DEVICE_PC, "\u201c", "\u201d"},
-      {10, ENGINE_DEVICE_PC, "\u300c", "\u300d"},
+      {0, ENGINE_DEVICE_PC, "'", "'", " "},
+      {1, ENGINE_DEVICE_PC, "\u00ab\u00a0", "\u00a0\u00bb", " "},
+      {2, ENGINE_DEVICE_PC, "\u201e", "\u201c", " "},
+      {4, ENGINE_DEVICE_PC, "\u00ab", "\u00bb", " "},
+      {4, ENGINE_DEVICE_PHONE, "\u00ab", "\u00bb", " "},
+      {5, ENGINE_DEVICE_PC, "\u201e", "\u201d", " "},
+      {6, ENGINE_DEVICE_PC, "\u201c", "\u201d", " "},
+      {7, ENGINE_DEVICE_PC, "\u201c", "\u201d", ""},
+      {8, ENGINE_DEVICE_PC, "\u2018", "\u2019", " "},
+      {10, ENGINE_DEVICE_PC, "\u300c", "\u300d", ""},
+      {10, ENGINE_DEVICE_PHONE, "\u300c", "\u300d", ""},
   };
   for (const Case& c : cases) {
     strSetLanguage(c.language);
     g_engine.platformDeviceType = c.device;
-    const std::string expected = std::string(strGet(44)) + (c.device == ENGINE_DEVICE_PHONE ? "\n" : " ") + c.open +
+    const std::string expected = std::string(strGet(44)) + (c.device == ENGINE_DEVICE_PHONE ? "\n" : c.separator) + c.open +
                                  strGet(g_mapLibrary.getNameStrId(level)) + c.close;
     EXPECT_EQ(kelvoHudGetMessageText(), expected) << "language " << c.language;
   }

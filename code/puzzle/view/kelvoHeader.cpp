@@ -282,9 +282,14 @@ const char* kelvoHudGetMessageText() {
       const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
       const char* name =
           (level >= 0 && level < KELVO_NUM_LEVELS) ? strGet(g_mapLibrary.getNameStrId(level)) : "";
-      const char* separator = engineGetPlatformDeviceType() == ENGINE_DEVICE_PHONE ? "\n" : " ";
+      // A full-width colon carries its own space: the name follows it at once.
+      const char* label = strGet(HUD_STRING_CURRENT_LEVEL);
+      const size_t n = strlen(label);
+      const bool fullWidthColon = n >= 3 && strcmp(label + n - 3, "\xef\xbc\x9a") == 0;
+      const char* separator =
+          engineGetPlatformDeviceType() == ENGINE_DEVICE_PHONE ? "\n" : (fullWidthColon ? "" : " ");
       // Each language sets the name in its own quotation marks.
-      return engineFormat("%s%s%s", strGet(HUD_STRING_CURRENT_LEVEL), separator,
+      return engineFormat("%s%s%s", label, separator,
                           strFormat(strGet(HUD_STRING_QUOTED_NAME), "s", name));
     }
     case 34:
