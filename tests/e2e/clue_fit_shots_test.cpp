@@ -56,6 +56,16 @@ int fullestLevel(e2eDriver& d, textFitRecorder& recorder) {
   return fullest;
 }
 
+// The game on OpenGL at the shape's size, up to its main menu.
+::testing::AssertionResult startOnMainMenu(e2eDriver& d, const screenShape& shape) {
+  e2eOptions options;
+  options.backend = E2E_SDL_GL;
+  options.width = shape.width;
+  options.height = shape.height;
+  options.fullscreen = shape.fullscreen;
+  return d.startOnMainMenu(options);
+}
+
 class ClueFitShots : public ::testing::TestWithParam<shotCase> {};
 
 TEST_P(ClueFitShots, TheFullestClueOnItsPage) {
@@ -63,14 +73,7 @@ TEST_P(ClueFitShots, TheFullestClueOnItsPage) {
   const screenShape& shape = std::get<0>(GetParam());
   const int language = std::get<1>(GetParam());
   e2eDriver d;
-  e2eOptions options;
-  options.backend = E2E_SDL_GL;
-  options.width = shape.width;
-  options.height = shape.height;
-  options.fullscreen = shape.fullscreen;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  ASSERT_TRUE(startOnMainMenu(d, shape));
   bool switched = false;
   d.inFrame([&] { switched = kelvoSwitchLanguage(language); });
   ASSERT_TRUE(switched);
@@ -134,14 +137,7 @@ TEST_P(SweetsObjectiveShots, TheSweetsRowOnItsPage) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
   const screenShape& shape = GetParam();
   e2eDriver d;
-  e2eOptions options;
-  options.backend = E2E_SDL_GL;
-  options.width = shape.width;
-  options.height = shape.height;
-  options.fullscreen = shape.fullscreen;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  ASSERT_TRUE(startOnMainMenu(d, shape));
 
   const std::vector<int> levels = clueFitEditionLevels();
   ASSERT_FALSE(levels.empty());
