@@ -676,18 +676,17 @@ const char* kelvoHudMovesText(int moves, bool pc) {
 // line under it, in header units.
 #define HUD_COUNT_LINE_GAP 1.5f
 
-// How far below the moves line's top the par line starts, both drawn at
-// `size`. The par sits 2 s closer than a line's height, which the main font's
+// How far below the moves line's top the par line starts, both drawn at the
+// size at which the moves line is `movesHeight` high. The par sits 2 s closer than a line's height, which the main font's
 // Latin letters leave free below them; never so close that the letters of
 // the two lines meet. The language fonts fill their shorter lines with their
 // characters, and their digits (as the descenders of some words, "Ruchy")
 // reach past the line, so there the letters set the step.
-static float hudParStep(CFont* font, const char* movesText, const char* parText, float size, float s) {
-  float mw = 0, mh = 0, movesTop = 0, movesBottom = 0, parTop = 0, parBottom = 0;
-  hudMeasure(font, size, 0, movesText, &mw, &mh);
+static float hudParStep(CFont* font, const char* movesText, const char* parText, float movesHeight, float s) {
+  float movesTop = 0, movesBottom = 0, parTop = 0, parBottom = 0;
   font->GetInkRows(movesText, &movesTop, &movesBottom);
   font->GetInkRows(parText, &parTop, &parBottom);
-  return fmaxf(mh - 2.0f * s, movesBottom - parTop + HUD_COUNT_LINE_GAP * s);
+  return fmaxf(movesHeight - 2.0f * s, movesBottom - parTop + HUD_COUNT_LINE_GAP * s);
 }
 
 // Moves and par, below the pause button: kept clear of it and of the clue
@@ -711,9 +710,9 @@ static void hudLayoutMoves(const kelvoHudLevelLayout& l, const vec4& band, float
     // At 17 s: moves one line, par the line under it.
     const float base = 17.0f * s;
     float mw = 0, mh = 0, pw = 0, ph = 0;
-    const float step = parText ? hudParStep(font, out->movesText, parText, base, s) : 0.0f;
     hudMeasure(font, base, 0, out->movesText, &mw, &mh);
     if (parText) hudMeasure(font, base, 0, parText, &pw, &ph);
+    const float step = parText ? hudParStep(font, out->movesText, parText, mh, s) : 0.0f;
     const float y = l.pause.w;
     const float height = parText ? step + ph : mh;
     const float width = fmaxf(mw, pw);

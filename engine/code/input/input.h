@@ -49,6 +49,7 @@ enum {
 // The keyboard codes the engine and the game bind by number.
 enum {
   INPUT_KEY_ESCAPE = 1,
+  INPUT_KEY_BACKSPACE = 14,
   INPUT_KEY_W = 17,
   INPUT_KEY_RETURN = 28,
   INPUT_KEY_LEFT_ALT = 56,
