@@ -33,16 +33,23 @@ const int STRING_PLAYER_1 = 102;
 
 class LanguagePage : public ::testing::Test {
  protected:
+  // A first start in a language the game does not offer, with only the
+  // European languages on: it waits on the language page.
+  ::testing::AssertionResult firstStartInSwedish() {
+    startOptions.locale = "sv_SE";
+    startOptions.storeXml = E2E_EUROPEAN_STORE_XML;
+    ::testing::AssertionResult ok = d.start(startOptions);
+    if (ok) ok = d.waitLoaded();
+    if (ok) ok = d.waitPage(KELVO_PAGE_LANGUAGE, 10);
+    return ok;
+  }
+
+  e2eOptions startOptions;  // firstStartInSwedish's
   e2eDriver d;
 };
 
 TEST_F(LanguagePage, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
-  e2eOptions options;
-  options.locale = "sv_SE";
-  options.storeXml = E2E_EUROPEAN_STORE_XML;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10));
+  ASSERT_TRUE(firstStartInSwedish());
   EXPECT_TRUE(g_kelvoState.languagePageAtStart);
   EXPECT_EQ(topButton(KELVO_BACK_BUTTON), nullptr);
   // European buttons only, in one column.
@@ -73,7 +80,7 @@ TEST_F(LanguagePage, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
   EXPECT_EQ(d.soundCount(KELVO_SOUND_MENU_FORWARD), 1);
   EXPECT_EQ(d.stop(), 0);
 
-  e2eOptions again = options;
+  e2eOptions again = startOptions;
   again.folder = d.folder();
   again.keepFolder = true;
   e2eDriver second;
@@ -89,12 +96,7 @@ TEST_F(LanguagePage, FirstStartInAnUnofferedLanguageWaitsOnTheLanguagePage) {
 // longer over the language than that still sees the name once the menu
 // shows, and it goes away a few seconds later, as on any start.
 TEST_F(LanguagePage, FirstMenuAfterASlowChoiceNamesThePlayer) {
-  e2eOptions options;
-  options.locale = "sv_SE";
-  options.storeXml = E2E_EUROPEAN_STORE_XML;
-  ASSERT_TRUE(d.start(options));
-  ASSERT_TRUE(d.waitLoaded());
-  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 10));
+  ASSERT_TRUE(firstStartInSwedish());
   // Longer on the page than the name is shown for.
   d.stepSeconds(6.0f);
   ASSERT_EQ(uiGetCurrentPage(), KELVO_PAGE_LANGUAGE);

@@ -142,6 +142,20 @@ void removeSaveFolder() {
   localStorageGetManager()->finishPending();
   std::filesystem::remove_all("savegame");
 }
+
+// A new run's two saves, in a folder of their own: slot 1 with 60 token
+// additions, then slot 0, the newest, with 70.
+::testing::AssertionResult twoSavesOfANewRun() {
+  removeSaveFolder();
+  g_kelvoState.unreadLocalSaves = 0;
+  kelvoInitState();
+  g_currentProfile->hintTokensAdditions = 60;
+  if (!savedToDisk()) return ::testing::AssertionFailure() << "slot 1 was not saved";
+  g_currentProfile->hintTokensAdditions = 70;
+  if (!savedToDisk()) return ::testing::AssertionFailure() << "slot 0 was not saved";
+  return ::testing::AssertionSuccess();
+}
+
 std::string slotPath(int slot) { return "./savegame/vedevIzaro18_" + std::to_string(slot) + ".sav"; }
 
 // The game's texts, in English, for the notices the player reads.
@@ -911,13 +925,7 @@ TEST_F(KelvoSaveGame, SavesOutOfReachAreNeitherKeptAsideNorWrittenOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testRestorePermissions("savegame");
-    removeSaveFolder();
-    g_kelvoState.unreadLocalSaves = 0;  // a new run
-    kelvoInitState();
-    g_currentProfile->hintTokensAdditions = 60;
-    ASSERT_TRUE(savedToDisk());  // slot 1
-    g_currentProfile->hintTokensAdditions = 70;
-    ASSERT_TRUE(savedToDisk());  // slot 0, the newest
+    ASSERT_TRUE(twoSavesOfANewRun());
     c.lock();
     // The player's own files, which the player may still not read.
     for (const auto& entry : std::filesystem::recursive_directory_iterator("savegame")) {
@@ -1034,13 +1042,7 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
                         KELVO_NOTICE_NEWER_SAVE,         KELVO_NOTICE_NEWER_SAVES_ONLY};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    removeSaveFolder();
-    g_kelvoState.unreadLocalSaves = 0;  // a new run
-    kelvoInitState();
-    g_currentProfile->hintTokensAdditions = 60;
-    ASSERT_TRUE(savedToDisk());  // slot 1
-    g_currentProfile->hintTokensAdditions = 70;
-    ASSERT_TRUE(savedToDisk());  // slot 0, the newest
+    ASSERT_TRUE(twoSavesOfANewRun());
     c.lay();
     const auto before = folderContents("savegame");
 
