@@ -3,12 +3,18 @@
 // chosen, and the choice outlives a restart; opened from a menu, each button
 // names the language it selects; the settings page leads to it wherever the
 // edition offers a choice, from the menus and from over a level, and a
-// language chosen there outlives a restart too.
+// language chosen there outlives a restart too. And on the real executable
+// (a private X server, keys and a mouse moved in relative steps): after such
+// a first start, every way off the page opened from the settings leads back
+// to them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "e2edriver.h"
+#include "mouseplayer.h"
 #include "textfit.h"
 #include "puzzle/pages/kelvoPages.h"
 #include "puzzle/pages/kelvoPagesGame.h"
@@ -23,6 +29,11 @@
 #include "ui/uidraw.h"
 #include "util/lang.h"
 #include "util/str_util.h"
+#include "xgame.h"
+#include "xsession.h"
+
+// Last: Xlib's macros would clash with the headers above.
+#include <X11/keysym.h>
 
 namespace {
 
@@ -34,10 +45,11 @@ const int STRING_PLAYER_1 = 102;
 class LanguagePage : public ::testing::Test {
  protected:
   // A first start in a language the game does not offer, with only the
-  // European languages on: it waits on the language page.
-  ::testing::AssertionResult firstStartInSwedish() {
+  // European languages on (or with the store given, "" the archive's own):
+  // it waits on the language page.
+  ::testing::AssertionResult firstStartInSwedish(const char* storeXml = E2E_EUROPEAN_STORE_XML) {
     startOptions.locale = "sv_SE";
-    startOptions.storeXml = E2E_EUROPEAN_STORE_XML;
+    startOptions.storeXml = storeXml;
     ::testing::AssertionResult ok = d.start(startOptions);
     if (ok) ok = d.waitLoaded();
     if (ok) ok = d.waitPage(KELVO_PAGE_LANGUAGE, 10);
@@ -300,6 +312,127 @@ TEST_F(LanguagePage, TheSettingsOfferTheLanguageOnlyWithAChoice) {
     EXPECT_NE(topButton(KELVO_SETTINGS_BUTTON_AUDIO), nullptr);
     EXPECT_EQ(run.stop(), 0);
   }
+}
+
+// ---- the real executable -----------------------------------------------------------------
+
+const int SCREEN_W = 1920, SCREEN_H = 1080;
+const int WIN_W = 1280, WIN_H = 720;
+const int ENGLISH_BUTTON = 1, GERMAN_BUTTON = 3;
+// How long the game may take to answer a key or a click: a page change and
+// its fade, on a machine with every core busy.
+const double INPUT_WAIT = 120.0;
+
+// Where the report's road clicks, in window pixels.
+struct languageRoadLayout {
+  float germanFirstX = 0, germanFirstY = 0;  // German on the first start's page
+  float settingsX = 0, settingsY = 0;        // the menu's Settings, in German
+  float entryGermanX = 0, entryGermanY = 0;  // the settings' Language entry, in German
+  float entryEnglishX = 0, entryEnglishY = 0;
+  float backX = 0, backY = 0;  // the language page's Back, opened from the settings
+  float languageX[2] = {}, languageY[2] = {};  // English and German there
+};
+
+// The next "Page N" line after *at in the game's log: N, or -1 when none
+// came in time.
+int nextPage(xgameRun& run, size_t* at) {
+  const std::string head = "Page ";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(INPUT_WAIT);
+  while (std::chrono::steady_clock::now() < end && run.waitLog(head, at, INPUT_WAIT)) {
+    const std::string text = run.log();
+    const size_t line = *at - head.size();
+    if (line > 0 && text[line - 1] != '\n') continue;  // within another line
+    char* stop = nullptr;
+    const long page = strtol(text.c_str() + *at, &stop, 10);
+    if (*stop == '\n') return (int)page;
+    if (*stop == '\0') {
+      // The line is still being written: read it again.
+      *at = line;
+      xgameRun::pause(0.05);
+    }
+  }
+  return -1;
+}
+
+// A first start in Swedish on the executable at 1280 x 720, German chosen,
+// then the language page opened from the settings and left by the back key,
+// by its Back button clicked and by a choice, twice over: each lands on the
+// settings page, and each choice is switched to.
+TEST_F(LanguagePage, AfterAFirstStartOnItEveryWayOffItLeadsBackToTheSettings) {
+  if (!xsessionAvailable()) GTEST_SKIP() << "needs Xvfb, libX11 and libXtst";
+  // The same start headless at the window's size, on the archive's own store
+  // as the executable reads it: where the road's buttons are.
+  languageRoadLayout at;
+  startOptions.width = WIN_W;
+  startOptions.height = WIN_H;
+  ASSERT_TRUE(firstStartInSwedish(""));
+  ASSERT_TRUE(d.buttonCentre(GERMAN_BUTTON, &at.germanFirstX, &at.germanFirstY));
+  ASSERT_TRUE(d.click(GERMAN_BUTTON));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_MAINMENU, 10));
+  ASSERT_TRUE(d.buttonCentre(KELVO_MAINMENU_SETTINGS, &at.settingsX, &at.settingsY));
+  ASSERT_TRUE(d.click(KELVO_MAINMENU_SETTINGS));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
+  ASSERT_TRUE(d.buttonCentre(KELVO_SETTINGS_BUTTON_LANGUAGE, &at.entryGermanX, &at.entryGermanY));
+  ASSERT_TRUE(d.click(KELVO_SETTINGS_BUTTON_LANGUAGE));
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_LANGUAGE, 3));
+  ASSERT_TRUE(d.buttonCentre(KELVO_BACK_BUTTON, &at.backX, &at.backY));
+  ASSERT_TRUE(d.buttonCentre(ENGLISH_BUTTON, &at.languageX[0], &at.languageY[0]));
+  ASSERT_TRUE(d.buttonCentre(GERMAN_BUTTON, &at.languageX[1], &at.languageY[1]));
+  d.inFrame([] {
+    kelvoSwitchLanguage(langGetFromName("english"));
+    uiEnterPage(KELVO_PAGE_SETTINGMENU, false);
+  });
+  ASSERT_TRUE(d.waitPage(KELVO_PAGE_SETTINGMENU, 3));
+  ASSERT_TRUE(d.buttonCentre(KELVO_SETTINGS_BUTTON_LANGUAGE, &at.entryEnglishX, &at.entryEnglishY));
+  ASSERT_EQ(d.stop(), 0);
+
+  struct xServer {
+    ~xServer() { xsessionStop(); }
+  } server;
+  ASSERT_TRUE(xsessionStart(SCREEN_W, SCREEN_H)) << "Xvfb would not start";
+  xgameRun run;
+  ASSERT_TRUE(run.prepare("language_road", "<settings fullscreen=\"false\" width=\"" + std::to_string(WIN_W) +
+                                               "\" height=\"" + std::to_string(WIN_H) + "\"/>"));
+  ASSERT_TRUE(run.start("sv_SE"));
+  mousePlayer mouse(run);
+  size_t& log = mouse.at;
+  ASSERT_TRUE(run.waitInput(KELVO_PAGE_LANGUAGE, &log, 180)) << run.log().substr(0, 3000);
+  ASSERT_TRUE(mouse.begin());
+  xsessionFocus(mouse.window);
+  mouse.click(at.germanFirstX, at.germanFirstY);
+  ASSERT_EQ(nextPage(run, &log), KELVO_PAGE_MAINMENU) << run.logNear(log);
+  ASSERT_NE(run.log().find("Language switched to german\n"), std::string::npos);
+  ASSERT_TRUE(run.waitInput(KELVO_PAGE_MAINMENU, &log, INPUT_WAIT)) << run.logNear(log);
+  mouse.click(at.settingsX, at.settingsY);
+  ASSERT_EQ(nextPage(run, &log), KELVO_PAGE_SETTINGMENU) << run.logNear(log);
+
+  enum way { BACK_KEY, BACK_BUTTON, CHOICE };
+  const struct {
+    way how;
+    const char* name;
+  } ways[] = {{BACK_KEY, "Escape"}, {BACK_BUTTON, "Back clicked"}, {CHOICE, "a language clicked"}};
+  const char* const languageNames[2] = {"english", "german"};
+  bool english = false;  // the language in use, as the road chose it
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& w : ways) {
+      SCOPED_TRACE(std::string(w.name) + ", round " + std::to_string(round + 1));
+      ASSERT_TRUE(run.waitInput(KELVO_PAGE_SETTINGMENU, &log, INPUT_WAIT)) << run.logNear(log);
+      mouse.click(english ? at.entryEnglishX : at.entryGermanX, english ? at.entryEnglishY : at.entryGermanY);
+      ASSERT_EQ(nextPage(run, &log), KELVO_PAGE_LANGUAGE) << run.logNear(log);
+      ASSERT_TRUE(run.waitInput(KELVO_PAGE_LANGUAGE, &log, INPUT_WAIT)) << run.logNear(log);
+      const size_t opened = log;
+      if (w.how == BACK_KEY) xgameRun::key(XK_Escape);
+      if (w.how == BACK_BUTTON) mouse.click(at.backX, at.backY);
+      const int chosen = english ? 1 : 0;  // the other one
+      if (w.how == CHOICE) mouse.click(at.languageX[chosen], at.languageY[chosen]);
+      ASSERT_EQ(nextPage(run, &log), KELVO_PAGE_SETTINGMENU) << run.logNear(log);
+      const std::string switched = std::string("Language switched to ") + languageNames[chosen] + "\n";
+      const bool applied = run.log().substr(opened, log - opened).find(switched) != std::string::npos;
+      EXPECT_EQ(applied, w.how == CHOICE) << run.logNear(log);
+      if (w.how == CHOICE) english = !english;
+    }
+  }
+  EXPECT_EQ(run.stop(), 0);
 }
 
 }  // namespace

@@ -29,12 +29,13 @@ bool xgameRun::prepare(const std::string& name, const std::string& config) {
   return testWriteFile(dir_ + "/config.txt", config + "\n");
 }
 
-bool xgameRun::start() {
+bool xgameRun::start(const std::string& locale) {
   childOptions options;
   options.workDir = dir_;
+  // English unless a test says otherwise: a language the game does not offer
+  // would open the language page.
   options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"},
-                 // An English desktop: a language the game does not offer would open the language page.
-                 {"LANGUAGE", "en_US"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}};
+                 {"LANGUAGE", locale}, {"LC_ALL", locale + ".UTF-8"}, {"LANG", locale + ".UTF-8"}};
   options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
   pid_ = childStart({dir_ + "/jubix-kelvo"}, options);
   return pid_ > 0;

@@ -19,8 +19,9 @@ class xgameRun {
   // A fresh run directory with the built executable, its archive and the
   // level file; config.txt holds the given settings element.
   bool prepare(const std::string& name, const std::string& config);
-  // Starts the game on the running X server with an English desktop.
-  bool start();
+  // Starts the game on the running X server with a desktop in that locale
+  // (language_TERRITORY).
+  bool start(const std::string& locale = "en_US");
   // SIGTERM (the game's own quit path); its exit code, -1 when it hung.
   int stop();
   // Waits for the game to end by itself; its exit code, -1 on time-out.

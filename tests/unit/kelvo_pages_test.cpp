@@ -438,6 +438,130 @@ TEST_F(QuitPopup, OnlyItsSecondButtonQuits) {
   }
 }
 
+// ---- the language page after a first start that opened on it -------------------------------
+
+// The road of a first start in a language the game does not offer: loading's
+// fade page, the language page instead of the menu, a choice, the menu. Then
+// the settings page and the language page as a player opens them later. The
+// fade, language and settings pages are the game's own; the others are blank.
+class StartLanguageRoads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_engine.logicalWidth = 1280;
+    g_engine.logicalHeight = 720;
+    g_engine.referenceWidth = 480;
+    g_engine.referenceHeight = 320;
+    kelvoTestResetGame();
+    kelvoSetCurrentProfile(0);
+    g_kelvoState.allowLanguageSelect = g_kelvoState.allowLanguageSelectEuropean = true;
+    touchClear();
+    uiInit();
+    uiSetup();
+    for (uiPageDef& d : m_pages) d = uiPageDef{0, -1, nullptr, 0, nullptr, nullptr, nullptr, 0.25f};
+    // The fade page without its enter, which writes the save.
+    m_pages[KELVO_PAGE_FADE].tick = kelvo_fadeTick;
+    m_pages[KELVO_PAGE_LANGUAGE] = kelvoPageDefs[KELVO_PAGE_LANGUAGE];
+    m_pages[KELVO_PAGE_SETTINGMENU] = kelvoPageDefs[KELVO_PAGE_SETTINGMENU];
+    uiRegisterPages(m_pages, KELVO_PAGE_NUM);
+    engineClearFlag(ENGINE_FLAG_BACK);
+  }
+  void TearDown() override {
+    engineClearFlag(ENGINE_FLAG_BACK);
+    g_kelvoState.languagePageAtStart = false;
+    uiUnSetup();
+    uiInit();
+  }
+  static void frame() {
+    const float dt = 1.0f / 60.0f;
+    g_engine.totalTime += dt;
+    enginePushDeltaSecs(dt);
+    touchUpdate();
+    uiTick();
+    touchTrackVelocity();
+    enginePopDeltaSecs();
+    // The engine's back request lasts one frame.
+    engineClearFlag(ENGINE_FLAG_BACK);
+  }
+  // Frames until the page has left `page` (at most a few seconds of them):
+  // the page it went to, or `page` when it stayed.
+  static int leave(int page) {
+    for (int i = 0; i < 300 && uiGetCurrentPage() == page; ++i) frame();
+    return uiGetCurrentPage();
+  }
+  // Frames until the current page takes input.
+  static ::testing::AssertionResult settle() {
+    for (int i = 0; i < 300 && !uiTakesInput(); ++i) frame();
+    if (uiTakesInput()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "page " << uiGetCurrentPage() << " takes no input";
+  }
+  static ::testing::AssertionResult tap(int id) {
+    ::testing::AssertionResult ready = settle();
+    if (!ready) return ready;
+    const uiButton* b = uiFindButton(id);
+    if (!b) return ::testing::AssertionFailure() << "no button " << id << " on page " << uiGetCurrentPage();
+    const vec4 r = uiButtonGetDrawHitRect(b);
+    const float x = 0.5f * (r.x + r.z), y = 0.5f * (r.y + r.w);
+    touchBegan(x, y, TOUCH_FLAG_LOGICAL);
+    frame();
+    touchEnded(x, y, TOUCH_FLAG_LOGICAL);
+    frame();
+    return ::testing::AssertionSuccess();
+  }
+  static ::testing::AssertionResult pressBack() {
+    ::testing::AssertionResult ready = settle();
+    if (!ready) return ready;
+    engineSetFlag(ENGINE_FLAG_BACK);
+    frame();
+    return ::testing::AssertionSuccess();
+  }
+  uiPageDef m_pages[KELVO_PAGE_NUM];
+};
+
+TEST_F(StartLanguageRoads, FromTheSettingsEveryWayOutLeadsBackToThem) {
+  const int ENGLISH_BUTTON = 1;
+  // As the initialisation leaves it, and loading ends on the fade page.
+  g_kelvoState.languagePageAtStart = true;
+  g_kelvoState.firstPage = KELVO_PAGE_LANGUAGE;
+  uiEnterWithoutTransition(KELVO_PAGE_FADE, false);
+  ASSERT_EQ(leave(KELVO_PAGE_FADE), KELVO_PAGE_LANGUAGE);
+  ASSERT_TRUE(tap(ENGLISH_BUTTON));
+  ASSERT_EQ(leave(KELVO_PAGE_LANGUAGE), kelvoGetStartPage());
+  ASSERT_TRUE(settle());
+  // The menu's Settings button.
+  uiEnterPage(KELVO_PAGE_SETTINGMENU, false);
+
+  enum way { BACK_KEY, BACK_BUTTON, CHOICE };
+  const struct {
+    way how;
+    const char* name;
+  } ways[] = {{BACK_KEY, "back key"}, {BACK_BUTTON, "back button"}, {CHOICE, "a language"}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& w : ways) {
+      SCOPED_TRACE(std::string(w.name) + ", round " + std::to_string(round + 1));
+      ASSERT_TRUE(tap(KELVO_SETTINGS_BUTTON_LANGUAGE));
+      ASSERT_EQ(leave(KELVO_PAGE_SETTINGMENU), KELVO_PAGE_LANGUAGE);
+      EXPECT_NE(uiFindButton(KELVO_BACK_BUTTON), nullptr) << "opened from the settings it has a way back";
+      const ::testing::AssertionResult left = w.how == BACK_KEY      ? pressBack()
+                                              : w.how == BACK_BUTTON ? tap(KELVO_BACK_BUTTON)
+                                                                     : tap(ENGLISH_BUTTON);
+      ASSERT_TRUE(left);
+      ASSERT_EQ(leave(KELVO_PAGE_LANGUAGE), KELVO_PAGE_SETTINGMENU);
+      // Back where it was left from, on the entry that opened the page.
+      ASSERT_TRUE(settle());
+      EXPECT_EQ(uiGetSelectedID(), KELVO_SETTINGS_BUTTON_LANGUAGE);
+    }
+  }
+  // The settings' own Back leads to the menu, as after any start.
+  ASSERT_TRUE(tap(KELVO_BACK_BUTTON));
+  EXPECT_EQ(leave(KELVO_PAGE_SETTINGMENU), kelvoGetStartPage());
+  // The fade page, were a way back ever to lead through it, goes on to the
+  // menu: the first start is over.
+  ASSERT_TRUE(settle());
+  uiEnterPage(KELVO_PAGE_FADE, false);
+  EXPECT_EQ(leave(KELVO_PAGE_FADE), kelvoGetStartPage());
+  EXPECT_FALSE(g_kelvoState.languagePageAtStart);
+}
+
 // ---- page kit ------------------------------------------------------------------------------
 
 TEST(PageKit, SpinnerTurnsInWholeSteps) {

@@ -98,7 +98,13 @@ void leaveAfterChoice() {
     s.languagePageAtStart = false;
     g_kelvoStage.firstStartLanguage = false;
     kelvoHudEndMessage();
+    // The first start is over. From now on the fade page leads to the start
+    // page, and the history is left as any start leaves it: entered again from
+    // the settings, a page still in it would cut the history back to its first
+    // visit, behind which lies only the fade page.
+    s.firstPage = kelvoGetStartPage();
     uiEnterPage(kelvoGetStartPage(), false);
+    uiPopHistory(KELVO_PAGE_LANGUAGE);
   } else {
     backToSettings();
   }
