@@ -247,8 +247,8 @@ bool showsPadButton(const SControlCode& icon, int key) {
 // The covered box names the key that uncovers it on the device in hand, and
 // that key uncovers it: as the page opens, and after the tabs were switched by
 // key and back, when the focus rests on the clue's own tab. In another language
-// the key goes by that language's name, and Korean puts the particle that the
-// shown name takes.
+// the key goes by that language's name, German with its article, and Korean
+// puts the particle that the shown name takes.
 TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
   platformHeadlessSetPad(0, platformPadState{});
   ASSERT_TRUE(d.waitUntil([] { return g_platformInput.padConnected[0]; }, 30, "the pad to be found"));
@@ -268,6 +268,8 @@ TEST_F(CluePage, ThePromptNamesTheKeyThatUncoversTheClue) {
       {"keys, in French", false, false, "french", "Appuyez sur Entrée pour révéler l'indice."},
       {"keys, in Korean", false, false, "korean", "Enter 키를 눌러 단서를 확인하세요."},
       {"pad, in Korean", true, false, "korean", "^99 버튼을 눌러 단서를 확인하세요."},
+      {"keys, in German", false, false, "german", "Drücke die Eingabetaste, um den Hinweis aufzudecken."},
+      {"keys, in Traditional Chinese", false, false, "taiwanese", "按Enter鍵揭開線索。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

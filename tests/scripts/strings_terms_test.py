@@ -15,6 +15,9 @@ French sets ? ! : ; and the guillemets off with a space. The lines wrap at
 plain spaces, so that space is one that does not break (U+00A0, or the
 narrow U+202F); a plain one lets a "?" start the next line.
 
+Korean never hedges a particle the way a form does ("%s은(는)"): it
+takes the one its word needs, or a wording without one.
+
 In Taiwan 列 is a row and 行 a column, the other way round from the
 mainland, so a bare 行 or 列 names the wrong axis for one of the two
 readers. A Taiwanese text whose English names a row or a column says 橫列
@@ -29,6 +32,12 @@ import sys
 import unittest
 
 REPO = None
+
+# A Korean particle hedged for both kinds of word ending, "%s은(는)",
+# "와(과)", "(으)로": a form template, which a player reads as a fault. A key's
+# name takes 키를 after it, and a name that can end either way needs a
+# wording without a particle.
+TEMPLATE_PARTICLE = r"\((?:은|는|이|가|을|를|와|과|으|아|야)\)"
 
 # language -> [(variant turned away, as a regular expression; the word kept)]
 REJECTED = {
@@ -95,6 +104,7 @@ REJECTED = {
         (r"(?<![가-힣])판(?:을|에|이|은|의)?(?![가-힣])", "보드"),
         (r"%d번 (만에|이하)|기록: %d번", "%d수: %d번 counts tries"),
         (r"(?<!컨베이어 )벨트", "컨베이어"),
+        (TEMPLATE_PARTICLE, "the particle the word takes, or a wording without one"),
     ],
     "japanese": [
         (r"キャンディ", "お菓子"),
@@ -114,8 +124,11 @@ REJECTED = {
 QUOTED_LEVEL_NAME = 1451
 ID_RULES = {
     "korean": [({94, 95, 959, 961}, r"켜기|끄기", "켜짐 or 꺼짐: the state, not the action")],
+    # The controller popup's second button: the game stops reading the pad,
+    # which stays on. Spegnere is switching a device off.
+    "italian": [({1315}, r"(?i)\bspegn\w*", "a wording that says the game stops reading the pad (Ignora controller)")],
 }
-for _language in REJECTED:
+for _language in list(REJECTED) + ["english"]:
     ID_RULES.setdefault(_language, []).append(
         ({QUOTED_LEVEL_NAME}, r"['\"]", "the language's quotation marks, not straight ones"))
 
@@ -167,6 +180,8 @@ def bare_axes(texts, english):
 
 
 def read_texts(language):
+    if language == "english":
+        return read_english()
     texts = {}
     path = os.path.join(REPO, "data", "strings", "lang", language + ".tsv")
     with open(path, encoding="utf-8") as f:
@@ -232,6 +247,10 @@ class StringsTermsTest(unittest.TestCase):
             ("spanish", QUOTED_LEVEL_NAME, "«%s»", False),
             ("german", QUOTED_LEVEL_NAME, '"%s"', True),
             ("german", QUOTED_LEVEL_NAME, "„%s“", False),
+            ("italian", 1315, "Spegni controller", True),
+            ("italian", 1315, "Ignora controller", False),
+            ("english", QUOTED_LEVEL_NAME, "'%s'", True),
+            ("english", QUOTED_LEVEL_NAME, "\u201c%s\u201d", False),
         ]
         for language, key, text, bad in cases:
             with self.subTest(language=language, text=text):
@@ -333,10 +352,18 @@ class StringsTermsTest(unittest.TestCase):
             ("portuguese", "Cena intermédia", True),
             ("portuguese", "Cena intermediária", False),
             ("italian", "Disattiva pad", True),
-            ("italian", "Spegni controller", False),
+            ("italian", "Ignora controller", False),
             ("italian", "Padre Tempo", False),
             ("japanese", "枠をえらんでから押そう。", True),
             ("japanese", "枠を選んでから押そう。", False),
+            ("korean", "%s은(는) 첫 레벨부터 다시 시작합니다.", True),
+            ("korean", "모든 %s와(과) %s 모으기", True),
+            ("korean", "%s을(를) 눌러 계속", True),
+            ("korean", "%s(으)로 이동", True),
+            ("korean", "%s 프로필은 첫 레벨부터 다시 시작합니다.", False),
+            ("korean", "모든 %s, %s 모으기", False),
+            ("korean", "Comfortaa(Johan Aakerlund)", False),
+            ("korean", "(R) 키를 눌러", False),
         ]
         for language, text, bad in cases:
             with self.subTest(language=language, text=text):

@@ -53,7 +53,8 @@ std::string utf8(int cp) {
   return s;
 }
 
-const int CJK[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x3002, 0xFF0C, 0x3001, 0xFF1F, 0x30FC, 0x300C, 0x300D};
+const int CJK[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x3002, 0xFF0C, 0x3001, 0xFF1F, 0x30FC, 0x300C, 0x300D,
+                   0x300E, 0xFF08, 0x2018, 0x201C, 0x300A, 0x2026, 0x2014, 0x9375};
 // Wide: Hangul syllables and kana; narrow: Polish letters past Latin-1.
 const int HANGUL[] = {0xAC00, 0xB098, 0xB2E4, 0xB77C, 0xB9C8};
 const int KANA[] = {0x3042, 0x3044};
@@ -539,7 +540,8 @@ struct WrapCase {
 TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
   const std::string one = utf8(0x4E00), two = utf8(0x4E8C), three = utf8(0x4E09), four = utf8(0x56DB),
                     five = utf8(0x4E94), stop = utf8(0x3002), comma = utf8(0xFF0C), ideoComma = utf8(0x3001),
-                    question = utf8(0xFF1F), longVowel = utf8(0x30FC), open = utf8(0x300C), close = utf8(0x300D);
+                    question = utf8(0xFF1F), longVowel = utf8(0x30FC), open = utf8(0x300C), close = utf8(0x300D),
+                    ellipsis = utf8(0x2026), dash = utf8(0x2014), key = utf8(0x9375);
   const WrapCase cases[] = {
       // The first word of a paragraph is cut by characters.
       {"aaaaaaaaaaaa", 50, {"aaaaa", "aaaaa", "aa"}, 50},
@@ -561,6 +563,22 @@ TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
       {one + two + three + close + four, 60, {one + two, three + close + four}, 60},
       {one + two + three + longVowel + four, 60, {one + two, three + longVowel + four}, 60},
       {one + two + three + open + four, 60, {one + two + three, open + four}, 60},
+      // No opening mark ends a line: it goes on with what it opens, a second
+      // one with it.
+      {one + two + open + three + four, 60, {one + two, open + three + four}, 60},
+      {one + two + utf8(0x300E) + three + four, 60, {one + two, utf8(0x300E) + three + four}, 60},
+      {one + two + utf8(0xFF08) + three + four, 60, {one + two, utf8(0xFF08) + three + four}, 60},
+      {one + two + utf8(0x2018) + three + four, 60, {one + two, utf8(0x2018) + three + four}, 60},
+      {one + two + utf8(0x201C) + three + four, 60, {one + two, utf8(0x201C) + three + four}, 60},
+      {one + two + utf8(0x300A) + three + four, 60, {one + two, utf8(0x300A) + three + four}, 60},
+      {one + utf8(0x300E) + open + three + four, 60, {one, utf8(0x300E) + open + three, four}, 60},
+      // The ellipsis and the dash written doubled stay whole.
+      {one + two + ellipsis + ellipsis + three, 60, {one + two, ellipsis + ellipsis + three}, 60},
+      {one + two + dash + dash + three, 60, {one + two, dash + dash + three}, 60},
+      // A Latin name joined to the word after it ("Enter鍵") stays on one line
+      // with it; a space between them is a place to break.
+      {one + two + "Enter" + key + three, 100, {one, two + "Enter" + key, three}, 90},
+      {one + two + "Enter " + key + three, 100, {one + two + "Enter", key + three}, 90},
       // No break between a wide and a narrow character.
       {"ab" + one + "cd", 50, {"ab" + one + "c", "d"}, 50},
       // After an ideographic comma a line may break whatever follows, so Latin

@@ -339,7 +339,9 @@ TEST_F(Bindings, KeysAndPadButtonsPressTheirActions) {
 // ---- key names in prompts -------------------------------------------------------------
 
 // What players of each language call the keys the accept action may be bound
-// to, as their keyboards and other games name them.
+// to, as their keyboards and other games name them. German says a key's name
+// with its article ("Drücke die Eingabetaste"), since its prompts put the bare
+// name where the object of "drücken" goes.
 struct languageKeyNames {
   const char* language;
   const char* enter;
@@ -352,14 +354,14 @@ struct languageKeyNames {
 const languageKeyNames KEY_NAMES_BY_LANGUAGE[] = {
     {"english", "Enter", "Space", "Esc", "Backspace", "Up Arrow"},
     {"french", "Entrée", "Espace", "Échap", "Retour arrière", "Flèche haut"},
-    {"german", "Eingabetaste", "Leertaste", "Esc", "Rücktaste", "Pfeiltaste oben"},
+    {"german", "die Eingabetaste", "die Leertaste", "Esc", "die Rücktaste", "die Pfeiltaste nach oben"},
     {"italian", "Invio", "Spazio", "Esc", "Backspace", "Freccia su"},
     {"spanish", "Intro", "Espacio", "Esc", "Retroceso", "Flecha arriba"},
     {"polish", "Enter", "Spacja", "Esc", "Backspace", "Strzałka w górę"},
     {"portuguese", "Enter", "Espaço", "Esc", "Backspace", "Seta para cima"},
-    {"chinese", "回车键", "空格键", "Esc 键", "退格键", "上方向键"},
+    {"chinese", "回车键", "空格键", "Esc键", "退格键", "上方向键"},
     {"korean", "Enter", "스페이스", "Esc", "백스페이스", "위쪽 화살표"},
-    {"taiwanese", "Enter 鍵", "空白鍵", "Esc 鍵", "退格鍵", "上方向鍵"},
+    {"taiwanese", "Enter鍵", "空白鍵", "Esc鍵", "退格鍵", "上方向鍵"},
     {"japanese", "Enter", "スペース", "Esc", "BackSpace", "↑"},
 };
 
@@ -457,6 +459,47 @@ TEST_F(KeyPrompts, KoreanPromptsTakeTheParticleOfAKeyOrAPadButton) {
       EXPECT_NE(text.find(c.phrase), std::string::npos);
       for (const char* hedge : {"(를)", "(을)", "을(", "를("}) EXPECT_EQ(text.find(hedge), std::string::npos) << hedge;
     }
+  }
+}
+
+// The prompts as a German and a Taiwanese player read them, whole: the key's
+// article, the comma before the infinitive, and "Enter" joined to 鍵 as
+// Taiwanese sets a Latin name before a word of its own.
+TEST_F(KeyPrompts, GermanAndTaiwanesePromptsReadAsWholeSentences) {
+  const struct {
+    const char* language;
+    int key;
+    std::vector<std::string> texts;  // as shownPrompts lists them
+  } cases[] = {
+      {"german",
+       28,
+       {"Drücke die Eingabetaste, um fortzufahren", "Drücke die Eingabetaste, um fortzufahren",
+        "Drücke die Eingabetaste, um fortzufahren", "Drücke die Eingabetaste, um den Hinweis aufzudecken.",
+        "Geh zum Feld und drücke die Eingabetaste, um den Hinweis aufzudecken.",
+        "Drücke die Eingabetaste, um fortzufahren"}},
+      {"german",
+       205,
+       {"Drücke die Pfeiltaste nach rechts, um fortzufahren", "Drücke die Pfeiltaste nach rechts, um fortzufahren",
+        "Drücke die Pfeiltaste nach rechts, um fortzufahren",
+        "Drücke die Pfeiltaste nach rechts, um den Hinweis aufzudecken.",
+        "Geh zum Feld und drücke die Pfeiltaste nach rechts, um den Hinweis aufzudecken.",
+        "Drücke die Pfeiltaste nach rechts, um fortzufahren"}},
+      {"taiwanese",
+       28,
+       {"按Enter鍵繼續", "按Enter鍵繼續", "按Enter鍵繼續", "按Enter鍵揭開線索。", "移到方框上，再按Enter鍵揭開線索。",
+        "按Enter鍵繼續"}},
+      {"taiwanese",
+       1,
+       {"按Esc鍵繼續", "按Esc鍵繼續", "按Esc鍵繼續", "按Esc鍵揭開線索。", "移到方框上，再按Esc鍵揭開線索。", "按Esc鍵繼續"}},
+  };
+  for (const auto& c : cases) {
+    strSetLanguage(langGetFromName(c.language));
+    inputClearActions();
+    inputAddActionBind(15, INPUT_DEVICE_KEYBOARD, c.key, -1, 0.0f);
+    inputSetLastDevice(INPUT_DEVICE_KEYBOARD);
+    std::vector<std::string> texts;
+    for (const auto& [what, text] : shownPrompts()) texts.push_back(text);
+    EXPECT_EQ(texts, c.texts) << c.language << ", key " << c.key;
   }
 }
 

@@ -148,7 +148,7 @@ TEST_F(KelvoStage, LevelNameStandsInItsLanguagesQuotationMarks) {
     const char* separator;  // after the label, on a computer: none after a full-width colon
   };
   const Case cases[] = {
-      {0, ENGINE_DEVICE_PC, "'", "'", " "},
+      {0, ENGINE_DEVICE_PC, "\u201c", "\u201d", " "},
       {1, ENGINE_DEVICE_PC, "\u00ab\u00a0", "\u00a0\u00bb", " "},
       {2, ENGINE_DEVICE_PC, "\u201e", "\u201c", " "},
       {4, ENGINE_DEVICE_PC, "\u00ab", "\u00bb", " "},

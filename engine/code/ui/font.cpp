@@ -659,6 +659,38 @@ static bool fontIsLineStartForbidden(int code) {
   }
 }
 
+// Characters that may never end a line: the marks that open what follows them
+// (quotes and brackets). Left at a line's end they would stand apart from the
+// name or the phrase they open.
+static bool fontIsLineEndForbidden(int code) {
+  switch (code) {
+    case 0x2018:  // ‘
+    case 0x201C:  // “
+    case 0x3008:  // 〈
+    case 0x300A:  // 《
+    case 0x300C:  // 「
+    case 0x300E:  // 『
+    case 0x3010:  // 【
+    case 0x3014:  // 〔
+    case 0x3016:  // 〖
+    case 0x3018:  // 〘
+    case 0x301D:  // 〝
+    case 0xFF08:  // （
+    case 0xFF3B:  // ［
+    case 0xFF5B:  // ｛
+    case 0xFF62:  // ｢ half-width
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Marks written doubled as one sign, the ellipsis "……" and the dash "——":
+// never split between their halves.
+static bool fontIsDoubledMark(int previous, int code) {
+  return previous == code && (code == 0x2026 || code == 0x2025 || code == 0x2014 || code == 0x2015);
+}
+
 // Marks after which a line may break whatever follows them: the ideographic
 // comma and full stop and the fullwidth comma. A list of Latin names joined by
 // ideographic commas has no spaces, yet breaks after each name.
@@ -686,7 +718,7 @@ int CFont::FindWordBreak(const char* text, int from, int end) const {
     int next;
     const int code = GetTextChar(text, pos, &next);
     if (code == '\n' || code == ' ') return pos;
-    if (fontIsLineStartForbidden(code)) {
+    if (fontIsLineStartForbidden(code) || fontIsLineEndForbidden(previous) || fontIsDoubledMark(previous, code)) {
       previous = code;
       pos = next;
       continue;
