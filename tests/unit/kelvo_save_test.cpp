@@ -1056,7 +1056,8 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
       EXPECT_STREQ(kelvoSaveNoticeText(c.notice), strGet(KELVO_TEXT_SAVES_UNREADABLE));
     } else if (c.notice == KELVO_NOTICE_SAVE_FAILED) {
       const std::string told = kelvoSaveNoticeText(c.notice);
-      EXPECT_EQ(told, strFormat(strGet(KELVO_TEXT_SAVE_FAILED), "s", strGet(KELVO_TEXT_REASON_NOT_WRITTEN)));
+      EXPECT_EQ(told, "Progress cannot be saved: folders in the savegame folder have the save files' names, "
+                      "vedevIzaro18_0.sav and vedevIzaro18_1.sav.");
     }
 
     // Saves go on, also after starting over from the menu, and never to a folder.
@@ -1283,7 +1284,10 @@ TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
       {EPERM, "Progress cannot be saved: the save folder is read-only."},
       {ENOTDIR, "Progress cannot be saved: \"savegame\" is a file, not a folder."},
       {EIO, "Progress cannot be saved: the save file could not be written."},
-      {EISDIR, "Progress cannot be saved: the save file could not be written."},
+      // Folders stand where both saves go: named, so that the player can move one away.
+      {EISDIR,
+       "Progress cannot be saved: folders in the savegame folder have the save files' names, vedevIzaro18_0.sav and "
+       "vedevIzaro18_1.sav."},
   };
   for (const Case& c : cases) {
     kelvoSaveNoticeReset();
@@ -1300,6 +1304,13 @@ TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
   strSetLanguage(langGetFromName("german"));
   EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED),
                "Der Fortschritt kann nicht gespeichert werden: die Festplatte ist voll.");
+  // The save files' names go into every language's sentence.
+  kelvoSaveNoticeReset();
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, EISDIR);
+  strSetLanguage(langGetFromName("japanese"));
+  EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED),
+               "進行状況を保存できません：savegame フォルダーに、セーブファイルと同じ名前のフォルダー（vedevIzaro18_0.sav と "
+               "vedevIzaro18_1.sav）があります。");
   strSetLanguage(langGetFromName("english"));
 }
 
