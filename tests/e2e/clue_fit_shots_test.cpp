@@ -122,7 +122,7 @@ const int SWEETS_SHOT_LANGUAGES[] = {0, 4, 8};
 
 int objectiveRows() {
   const kelvoGame* game = e2eCurrentGame();
-  return game ? kelvoClueObjectiveRows(game->getFeatureBits(), game->getFeatureFlags()) : 0;
+  return game ? game->getGoalBits() : 0;
 }
 
 int countRows(int rows) {

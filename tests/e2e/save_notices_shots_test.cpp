@@ -1,7 +1,8 @@
 // The save notices drawn by OpenGL at 1280 x 720, in English, Polish and
 // Japanese, as the player meets them over the main menu: a newer version's
 // save and a save that fails on a full disk (one run), saves that are damaged
-// (another), and saves that are there but cannot be read (two more). Each
+// (another), saves that are there but cannot be read (two more), and folders
+// where both saves go (one more). Each
 // picture is written under e2e-shots/ for review and checked as a player
 // would look at it: the box is wholly on the screen, the text is there,
 // bright on the box and inside it, nothing of it spills over the menu, and
@@ -245,6 +246,32 @@ TEST_P(SaveNoticesShots, SavesOutOfReach) {
     d.stop();
     EXPECT_TRUE(fs::is_symlink(d.folder() + "/savegame/vedevIzaro18_1.sav"));
     EXPECT_EQ(fs::read_symlink(d.folder() + "/savegame/vedevIzaro18_1.sav"), "vedevIzaro18_1.sav");
+  }
+}
+
+// Folders that take both save files' names: nothing can be saved, and the
+// notice names them, so that the player can move one away. The folders and
+// what is in them stay as they were.
+TEST_P(SaveNoticesShots, FoldersInBothSavesPlaces) {
+  const char* const names[] = {"vedevIzaro18_0.sav", "vedevIzaro18_1.sav"};
+  e2eOptions o = options();
+  o.prepare = [&names](const std::string& folder) {
+    for (const char* name : names) {
+      fs::create_directories(folder + "/savegame/" + name);
+      testWriteFile(folder + "/savegame/" + name + "/notes.txt", "the player's notes");
+    }
+  };
+  ASSERT_TRUE(d.start(o));
+  ASSERT_TRUE(d.waitLoaded());
+  ASSERT_EQ(strGetLanguage(), langGetFromName(GetParam().language));
+  const std::string told = shootNotice("folders_in_both_places");
+  if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
+  EXPECT_EQ(told, strFormat(strGet(1385), "s", strFormat(strGet(1452), "ss", names[0], names[1])));
+  d.stop();
+  for (const char* name : names) {
+    std::string text;
+    EXPECT_TRUE(testReadFile(d.folder() + "/savegame/" + name + "/notes.txt", &text) && text == "the player's notes")
+        << name;
   }
 }
 

@@ -29,8 +29,9 @@ namespace {
 
 // The content pack this edition plays.
 const int EDITION_PACK = 5;
-// The highest string id any screen of the game asks for (the quotation marks of a level's name).
-const int HIGHEST_STRING_ID = 1451;
+// The highest string id any screen of the game asks for (why nothing can be
+// saved where folders take both save files' names).
+const int HIGHEST_STRING_ID = 1452;
 
 std::string treeFile(const std::string& relative) { return testBinaryPath("assets-tree/assets/" + relative); }
 
@@ -250,8 +251,8 @@ const formatCase FORMAT_CASES[] = {
     // name their key or button, one objective icon, why progress cannot be
     // saved, a level's name in quotation marks
     {"s", {106, 1318, 703, 1169, 1333, 1170, 1440, 1441, 1442, 1035, 1037, 1385, 1451}},
-    // ... and a setting's label with its value
-    {"ss", {1036, 1038, 1040, 1435}},
+    // ... and a setting's label with its value, the two save files' names
+    {"ss", {1036, 1038, 1040, 1435, 1452}},
     {"sss", {1041}},
     // coin offer: item title, amount
     {"sd", {656}},

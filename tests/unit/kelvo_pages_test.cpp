@@ -737,7 +737,7 @@ TEST_F(ClueObjectives, EachLevelsRowsNameWhatWinsIt) {
     SCOPED_TRACE("record " + std::to_string(i));
     ASSERT_TRUE(kelvoParStartLevel(game, levels[i], stages[i], 1.0f / 60.0f));
     const std::set<int> pieces = boardPieces(game);
-    const int flags = game->getFeatureFlags(), rows = kelvoClueObjectiveRows(game->getFeatureBits(), flags);
+    const int flags = game->getFeatureFlags(), rows = game->getGoalBits();
     for (int k = 0; k < NUM_OBJECTIVE_ROWS; ++k) {
       bool goal = false;
       for (int tile : OBJECTIVE_ROWS[k].goal) goal = goal || pieces.count(tile);

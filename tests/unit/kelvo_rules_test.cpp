@@ -679,6 +679,51 @@ TEST_F(KelvoRules, BeamTargetLitByTheHeroCompletesTheLevel) {
   EXPECT_FALSE(game->movableObjs[0].active);
 }
 
+// The goals a level names for the player follow from the pieces on its board,
+// whichever of them sets which bits: drops to collect, lanterns to light,
+// sweets to clear and a colour's light where a beam block of that colour waits
+// for it; an emitter names its colour only beside a block of that colour. The
+// edition's levels have no gold or red light: each piece has a board here.
+TEST_F(KelvoRules, TheGoalsALevelNamesFollowFromItsPieces) {
+  const int PICKUPS = KELVOGAME_FEATURE_PICKUPS, LANTERNS = KELVOGAME_FEATURE_LANTERNS,
+            SWEETS = KELVOGAME_FEATURE_JUBIX, BLUE = KELVOGAME_FEATURE_BEAM_BLUE,
+            GOLD = KELVOGAME_FEATURE_BEAM_GOLD, RED = KELVOGAME_FEATURE_BEAM_RED;
+  const struct {
+    const char* name;
+    std::vector<int> pieces;
+    int goals;
+  } cases[] = {
+      {"a crystal", {KELVOOBJ_CRYSTAL}, PICKUPS},
+      {"a gold piece", {KELVOOBJ_GOLD_PIECE}, PICKUPS},
+      {"a gold lantern", {KELVOOBJ_LANTERN_GOLD}, LANTERNS},
+      {"a red lantern", {KELVOOBJ_LANTERN_RED}, LANTERNS},
+      {"a sweet", {KELVOOBJ_JUBIX_2}, SWEETS},
+      {"a blue block", {KELVOOBJ_BEAM_BLOCK_BLUE}, BLUE},
+      {"a gold block", {KELVOOBJ_BEAM_BLOCK_GOLD}, GOLD},
+      {"a red block", {KELVOOBJ_BEAM_BLOCK_RED}, RED},
+      {"a blue emitter and a blue block", {KELVOOBJ_BEAM_EMITTER_BLUE, KELVOOBJ_BEAM_BLOCK_BLUE}, BLUE},
+      {"a gold emitter and a red block", {KELVOOBJ_BEAM_EMITTER_GOLD, KELVOOBJ_BEAM_BLOCK_RED}, RED},
+      {"a red emitter and a crystal", {KELVOOBJ_BEAM_EMITTER_RED, KELVOOBJ_CRYSTAL}, PICKUPS},
+      {"one of each goal",
+       {KELVOOBJ_GOLD_PIECE, KELVOOBJ_LANTERN_RED, KELVOOBJ_JUBIX_1, KELVOOBJ_BEAM_BLOCK_BLUE, KELVOOBJ_BEAM_BLOCK_GOLD,
+        KELVOOBJ_BEAM_BLOCK_RED},
+       PICKUPS | LANTERNS | SWEETS | BLUE | GOLD | RED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The hero, a free cell, then the pieces side by side, in a walled row.
+    std::string row = "14 49 0";
+    for (int piece : c.pieces) row += " " + std::to_string(piece);
+    row += " 14";
+    const int width = 4 + static_cast<int>(c.pieces.size());
+    std::string wall;
+    for (int x = 0; x < width; ++x) wall += x ? " 14" : "14";
+    const std::string map = "5 " + std::to_string(width) + " 3 1 0\n" + wall + "\n" + row + "\n" + wall + "\n";
+    startLevel(game, map.c_str(), 0);
+    EXPECT_EQ(game->getGoalBits(), c.goals);
+  }
+}
+
 TEST_F(KelvoRules, CrossingBeamsAreCountedAndCarriersFadeWhileTheHeroMoves) {
   const char* map = "5 5 5 1 0\n14 14 14 14 14\n14 49 0 0 14\n14 0 14 0 14\n14 0 0 117 14\n14 14 14 14 14\n";
   startLevel(game, map, DARK);

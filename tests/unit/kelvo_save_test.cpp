@@ -986,7 +986,10 @@ TEST_F(KelvoSaveGame, SavesOutOfReachAreNeitherKeptAsideNorWrittenOver) {
 // ever (a damaged file there kept aside first, as always), the folder is
 // neither read nor written into nor moved, and nothing is told as a
 // permissions problem. With both names taken nothing can be saved, and the
-// player is told so at once.
+// player is told so at once; folders that take both names during a run, after
+// its own saves, are told at the next save, in one popup, each later save on
+// the message line, and the run keeps its progress and leaves every file as
+// it is.
 TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
   const std::string legacy = "./savegame/kelvuSave.txt";
   const auto folderAt = [](const std::string& path) {
@@ -1003,6 +1006,7 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
     int notice;       // -1 none
     int writtenSlot;  // where this run's saves go, NOTHING: nowhere, BOTH: by turns
     const char* keptAside;  // the damaged file kept aside as .bad, or null
+    bool duringRun = false;  // laid after the run's own two saves, not before its start
   };
   const Case cases[] = {
       {"a folder in the newest save's place", [&] { folderAt(slotPath(0)); }, true, 60, -1, 1, nullptr},
@@ -1036,6 +1040,12 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
          folderAt(slotPath(1));
        },
        true, KELVO_NEW_PROFILE_TOKENS, KELVO_NOTICE_NEWER_SAVES_ONLY, NOTHING, nullptr},
+      {"folders in both saves' places, laid after the run's two saves",
+       [&] {
+         folderAt(slotPath(0));
+         folderAt(slotPath(1));
+       },
+       true, 70, KELVO_NOTICE_SAVE_FAILED, NOTHING, nullptr, true},
   };
   const int others[] = {KELVO_NOTICE_SAVES_OUT_OF_REACH, KELVO_NOTICE_SAVE_OUT_OF_REACH,
                         KELVO_NOTICE_SAVES_UNREADABLE,   KELVO_NOTICE_SAVE_FAILED,
@@ -1043,31 +1053,62 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(twoSavesOfANewRun());
-    c.lay();
-    const auto before = folderContents("savegame");
+    if (!c.duringRun) c.lay();
+    auto before = folderContents("savegame");
 
     kelvoSaveNoticeReset();
     kelvoInitState();
     EXPECT_EQ(kelvoLoadState(), c.read);
     localStorageGetManager()->finishPending();
     EXPECT_EQ(g_currentProfile->hintTokens, c.tokens);
+    if (c.duringRun) {
+      // The run's own saves, one in each slot; then the folders come.
+      for (int additions : {80, 85}) {
+        g_currentProfile->hintTokensAdditions = additions;
+        ASSERT_TRUE(savedToDisk());
+      }
+      c.lay();
+      before = folderContents("savegame");
+    }
+    const int toldAtStart = c.duringRun ? -1 : c.notice;
+    for (int kind : others) EXPECT_EQ(kelvoSaveNoticePending(kind), kind == toldAtStart) << "notice " << kind;
+
+    // Saves go on, also after starting over from the menu, and never to a folder.
+    logCapture log;
+    g_currentProfile->hintTokensAdditions = 90;
+    EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
     for (int kind : others) EXPECT_EQ(kelvoSaveNoticePending(kind), kind == c.notice) << "notice " << kind;
     if (c.notice == KELVO_NOTICE_SAVES_UNREADABLE) {
       EXPECT_STREQ(kelvoSaveNoticeText(c.notice), strGet(KELVO_TEXT_SAVES_UNREADABLE));
     } else if (c.notice == KELVO_NOTICE_SAVE_FAILED) {
       const std::string told = kelvoSaveNoticeText(c.notice);
-      EXPECT_EQ(told, strFormat(strGet(KELVO_TEXT_SAVE_FAILED), "s", strGet(KELVO_TEXT_REASON_NOT_WRITTEN)));
+      EXPECT_EQ(told, "Progress cannot be saved: folders in the savegame folder have the save files' names, "
+                      "vedevIzaro18_0.sav and vedevIzaro18_1.sav.");
+      EXPECT_TRUE(log.contains("Save skipped: no save file can be written in ./savegame/; a folder takes the name of "
+                               "both, and it is left as it is\n"));
     }
-
-    // Saves go on, also after starting over from the menu, and never to a folder.
-    g_currentProfile->hintTokensAdditions = 90;
+    if (c.duringRun) {
+      // The player reads it over a menu page at rest: one that has come in
+      // by its transition and takes input.
+      g_kelvoState.loadingStage = KELVO_LOADING_DONE;
+      s_savePages[7].transitionSecs = 0.5f;
+      uiEnterWithoutTransition(7, false);
+      s_savePages[7].transitionSecs = 0.0f;
+      kelvoSaveNoticeTick();
+      EXPECT_TRUE(uiPopupIsOpen() && g_uiPopup.text == std::string(kelvoSaveNoticeText(c.notice)));
+      uiPopupClose();
+    }
     EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
-    EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
+    EXPECT_EQ(g_currentProfile->hintTokensAdditions, 90) << "the run's progress, kept in memory";
     kelvoInitState();
     g_currentProfile->hintTokensAdditions = 90;
     EXPECT_EQ(savedToDisk(), c.writtenSlot != NOTHING);
-    // Told once, at the start: no save of the run is told as failed on top.
-    EXPECT_EQ(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED), c.notice == KELVO_NOTICE_SAVE_FAILED);
+    // Told once: no later save of the run asks for the popup again. Those
+    // after a popup the player read are told on the message line instead.
+    EXPECT_EQ(kelvoSaveNoticePending(KELVO_NOTICE_SAVE_FAILED), toldAtStart == KELVO_NOTICE_SAVE_FAILED);
+    if (c.duringRun) {
+      EXPECT_TRUE(log.contains(std::string("Notice line: ") + kelvoSaveNoticeText(c.notice) + "\n"));
+    }
 
     auto after = folderContents("savegame");
     for (int slot : {0, 1}) {
@@ -1283,7 +1324,10 @@ TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
       {EPERM, "Progress cannot be saved: the save folder is read-only."},
       {ENOTDIR, "Progress cannot be saved: \"savegame\" is a file, not a folder."},
       {EIO, "Progress cannot be saved: the save file could not be written."},
-      {EISDIR, "Progress cannot be saved: the save file could not be written."},
+      // Folders stand where both saves go: named, so that the player can move one away.
+      {EISDIR,
+       "Progress cannot be saved: folders in the savegame folder have the save files' names, vedevIzaro18_0.sav and "
+       "vedevIzaro18_1.sav."},
   };
   for (const Case& c : cases) {
     kelvoSaveNoticeReset();
@@ -1300,6 +1344,13 @@ TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
   strSetLanguage(langGetFromName("german"));
   EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED),
                "Der Fortschritt kann nicht gespeichert werden: die Festplatte ist voll.");
+  // The save files' names go into every language's sentence.
+  kelvoSaveNoticeReset();
+  kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, EISDIR);
+  strSetLanguage(langGetFromName("japanese"));
+  EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED),
+               "進行状況を保存できません：savegame フォルダーに、セーブファイルと同じ名前のフォルダー（vedevIzaro18_0.sav と "
+               "vedevIzaro18_1.sav）があります。");
   strSetLanguage(langGetFromName("english"));
 }
 

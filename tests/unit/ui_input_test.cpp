@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "input/input.h"
@@ -506,9 +507,12 @@ TEST_F(UiInputTest, LeftAndRightStepAFocusedChoiceAndKeepTheFocus) {
   }
 }
 
-// Held, a choice steps once, then at the keys' repeat pace: not a value that
-// runs on every frame as a slider's does.
+// Held, a choice steps once, then at the keys' repeat pace: a first repeat
+// after the delay, then one each repeat period; not a value that runs on every
+// frame as a slider's does, nor one that stops after the press.
 TEST_F(UiInputTest, AHeldKeyStepsAChoiceAtTheRepeatPace) {
+  const float delay = 0.5f, rate = 0.2f;
+  inputSetRepeat(true, delay, rate);
   show([] {
     uiButton* b = column(1, 50);
     uiButtonSetFlags(b, UIBUTTON_FLAG_CHOICE, true);
@@ -516,19 +520,29 @@ TEST_F(UiInputTest, AHeldKeyStepsAChoiceAtTheRepeatPace) {
   });
   inputSetLastDevice(INPUT_DEVICE_KEYBOARD);
   platformHeadlessKeyDown(INPUT_KEY_LEFT);
-  int steps = 0, firstFrames = 0;
-  const int held = 60;
+  std::vector<int> stepFrames;
+  const int held = 90;
   for (int i = 0; i < held; i++) {
     frame();
     if (uiGetPressedID() != 1) continue;
     EXPECT_EQ(uiGetPressedStep(), -1);
-    if (i < 5) ++firstFrames;
-    ++steps;
+    stepFrames.push_back(i);
   }
   platformHeadlessKeyUp(INPUT_KEY_LEFT);
-  EXPECT_EQ(firstFrames, 1);
-  EXPECT_GE(steps, 1);
-  EXPECT_LT(steps, held / 2);
+  // The press, the first repeat and then one a period up to the release.
+  const int delayFrames = (int)std::lround(delay / DT), rateFrames = (int)std::lround(rate / DT);
+  const int expected = 2 + (held - 1 - delayFrames) / rateFrames;
+  ASSERT_GE(stepFrames.size(), 2u) << "no repeat while the key is held";
+  EXPECT_LT(stepFrames[0], 5) << "the press steps at once";
+  EXPECT_NEAR(stepFrames[1] - stepFrames[0], delayFrames, 1) << "the first repeat comes after the delay";
+  for (size_t k = 2; k < stepFrames.size(); k++)
+    EXPECT_NEAR(stepFrames[k] - stepFrames[k - 1], rateFrames, 1) << "repeat " << k;
+  EXPECT_NEAR((int)stepFrames.size(), expected, 1);
+  // Released, it steps no more.
+  for (int i = 0; i < 30; i++) {
+    frame();
+    EXPECT_NE(uiGetPressedID(), 1) << "frame " << i << " after the release";
+  }
 }
 
 TEST_F(UiInputTest, AFocusLinkPairDoesNotForwardForever) {

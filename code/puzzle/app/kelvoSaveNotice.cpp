@@ -1,9 +1,12 @@
 #include "puzzle/app/kelvoSaveNotice.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "engine/engine.h"
 #include "puzzle/app/kelvoLoading.h"
+#include "puzzle/app/kelvoSave.h"
 #include "puzzle/rules/kelvoPageIds.h"
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoTextureIds_gen.h"
@@ -64,9 +67,27 @@ int kelvoSaveNoticeReasonText(int error) {
       return KELVO_TEXT_REASON_READ_ONLY;
     case ENOTDIR:
       return KELVO_TEXT_REASON_NOT_A_FOLDER;
+    case EISDIR:
+      return KELVO_TEXT_REASON_FOLDERS;
     default:
       return KELVO_TEXT_REASON_NOT_WRITTEN;
   }
+}
+
+// A save file's name as the player sees it in the savegame folder.
+static std::string noticeSaveFileName(int slot) {
+  const char* path = kelvoGetStateFilePath(engineGetShortName(), KELVO_SAVE_EXTENSION, KELVO_SAVE_VERSION, slot);
+  const char* name = strrchr(path, '/');
+  return name ? name + 1 : path;
+}
+
+// Why a save failed, in words the player can act on: where folders stand in
+// the save files' places, their names, so that one can be moved away.
+static const char* noticeReason(int error) {
+  const int reason = kelvoSaveNoticeReasonText(error);
+  if (reason != KELVO_TEXT_REASON_FOLDERS) return strGet(reason);
+  const std::string first = noticeSaveFileName(0), second = noticeSaveFileName(1);
+  return strFormat(strGet(reason), "ss", first.c_str(), second.c_str());
 }
 
 const char* kelvoSaveNoticeText(int kind) {
@@ -82,7 +103,7 @@ const char* kelvoSaveNoticeText(int kind) {
     case KELVO_NOTICE_SAVE_OUT_OF_REACH:
       return strGet(KELVO_TEXT_SAVE_OUT_OF_REACH);
     case KELVO_NOTICE_SAVE_FAILED:
-      return strFormat(strGet(KELVO_TEXT_SAVE_FAILED), "s", strGet(kelvoSaveNoticeReasonText(s_notice.error[kind])));
+      return strFormat(strGet(KELVO_TEXT_SAVE_FAILED), "s", noticeReason(s_notice.error[kind]));
     default:
       return "";
   }

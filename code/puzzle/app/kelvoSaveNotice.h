@@ -32,6 +32,7 @@ enum {
 #define KELVO_TEXT_SAVES_UNREADABLE_LEFT 1393  // the damaged files could not be renamed
 #define KELVO_TEXT_SAVES_OUT_OF_REACH 1437
 #define KELVO_TEXT_SAVE_OUT_OF_REACH 1438
+#define KELVO_TEXT_REASON_FOLDERS 1452  // folders take both save files' names (the two names follow)
 
 // Asks for a notice of that kind; error (an errno value) says why a save
 // failed, or why damaged saves could not be kept aside under other names. A

@@ -171,11 +171,9 @@ void drawRowLine(uiButton* row, const char* text, float height, bool centred) {
   }
 }
 
-// The checklist lists the objectives the level has (the board's feature bits)
-// and ticks those already met.
-int objectivesOf(const kelvoGame* game) {
-  return kelvoClueObjectiveRows(game->getFeatureBits(), game->getFeatureFlags());
-}
+// The checklist lists the goals the rules name for the level and ticks those
+// already met.
+int objectivesOf(const kelvoGame* game) { return game->getGoalBits(); }
 int objectivesMetOf(const kelvoGame* game) { return game->getHelpTopicBits(); }
 
 // The covered box names the accept key. It holds the focus when the page opens;
@@ -457,18 +455,6 @@ bool kelvoIsClueLayoutCompact() {
   const vec4 c = uiGetContentRect();
   const float s = uiGetScale();
   return kelvoCountClueObjectives() >= 4 && s > 0.0f && (c.w - c.y) / s < 280.0f;
-}
-
-int kelvoClueObjectiveRows(int featureBits, int featureFlags) {
-  // A colour's light row asks for that colour's targets lit. An emitter alone
-  // sets the colour's feature bit too, yet with no target it only lights the
-  // dark: nothing of it stands between the player and the win.
-  static const int LIGHT_ROWS[][2] = {
-      {KELVOGAME_FEATURE_BEAM_BLUE, 0x20}, {KELVOGAME_FEATURE_BEAM_GOLD, 0x80}, {KELVOGAME_FEATURE_BEAM_RED, 0x200}};
-  int rows = featureBits & ((1 << NUM_CLUE_OBJECTIVES) - 1);
-  for (const auto& light : LIGHT_ROWS)
-    if (!(featureFlags & light[1])) rows &= ~light[0];
-  return rows;
 }
 
 const char* kelvoClueObjectiveText(int objective, int f) {

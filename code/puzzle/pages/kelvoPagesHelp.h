@@ -76,9 +76,6 @@ void kelvoUseHint(int kind);
 void kelvoSetupHintTabs();
 int kelvoCountClueObjectives();
 bool kelvoIsClueLayoutCompact();
-// The objective rows (bit i: row i) the checklist shows for a level's feature
-// bits and flags: each a goal the level is won by.
-int kelvoClueObjectiveRows(int featureBits, int featureFlags);
 // The text of objective row i for the given feature flags (inline icons kept
 // as their codes).
 const char* kelvoClueObjectiveText(int objective, int featureFlags);

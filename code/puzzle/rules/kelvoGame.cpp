@@ -385,16 +385,16 @@ kelvoMovableObj* kelvoGame::addMovableObj(int code, int x, int y, int layer) {
     if (layer == 0) addHeroSlot(index);
   } else if (code == KELVOOBJ_BEAM_BLOCK_BLUE) {
     featureBits |= KELVOGAME_FEATURE_BEAM_BLUE;
-    featureDetail |= 0x20;
+    featureDetail |= KELVOGAME_DETAIL_BLOCK_BLUE;
   } else if (code == KELVOOBJ_BEAM_BLOCK_GOLD) {
     featureBits |= KELVOGAME_FEATURE_BEAM_GOLD;
-    featureDetail |= 0x80;
+    featureDetail |= KELVOGAME_DETAIL_BLOCK_GOLD;
   } else if (code == KELVOOBJ_BEAM_BLOCK_RED) {
     featureBits |= KELVOGAME_FEATURE_BEAM_RED;
-    featureDetail |= 0x200;
+    featureDetail |= KELVOGAME_DETAIL_BLOCK_RED;
   } else if (g_tileTypes.hasFlag(code, KELVOTILEFLAG_JUBIX)) {
     featureBits |= KELVOGAME_FEATURE_JUBIX;
-    featureDetail |= 0x400;
+    featureDetail |= KELVOGAME_DETAIL_JUBIX;
   }
   return &o;
 }
@@ -458,18 +458,53 @@ void kelvoGame::scanMapFeatures(bool restart) {
           addTavrin(x, y);
         }
         switch (t) {
-          case KELVOOBJ_CRYSTAL: featureBits |= 0x1; featureDetail |= 0x1; break;
-          case KELVOOBJ_GOLD_PIECE: featureBits |= 0x1; featureDetail |= 0x2; break;
-          case KELVOOBJ_LANTERN_GOLD: featureBits |= 0x2; featureDetail |= 0x8; break;
-          case KELVOOBJ_LANTERN_RED: featureBits |= 0x2; featureDetail |= 0x4; break;
-          case KELVOOBJ_BEAM_EMITTER_BLUE: featureBits |= 0x4; featureDetail |= 0x10; break;
-          case KELVOOBJ_BEAM_EMITTER_GOLD: featureBits |= 0x8; featureDetail |= 0x40; break;
-          case KELVOOBJ_BEAM_EMITTER_RED: featureBits |= 0x10; featureDetail |= 0x100; break;
-          default: break;
+          case KELVOOBJ_CRYSTAL:
+            featureBits |= KELVOGAME_FEATURE_PICKUPS;
+            featureDetail |= KELVOGAME_DETAIL_CRYSTAL;
+            break;
+          case KELVOOBJ_GOLD_PIECE:
+            featureBits |= KELVOGAME_FEATURE_PICKUPS;
+            featureDetail |= KELVOGAME_DETAIL_GOLD_PIECE;
+            break;
+          case KELVOOBJ_LANTERN_GOLD:
+            featureBits |= KELVOGAME_FEATURE_LANTERNS;
+            featureDetail |= KELVOGAME_DETAIL_LANTERN_GOLD;
+            break;
+          case KELVOOBJ_LANTERN_RED:
+            featureBits |= KELVOGAME_FEATURE_LANTERNS;
+            featureDetail |= KELVOGAME_DETAIL_LANTERN_RED;
+            break;
+          case KELVOOBJ_BEAM_EMITTER_BLUE:
+            featureBits |= KELVOGAME_FEATURE_BEAM_BLUE;
+            featureDetail |= KELVOGAME_DETAIL_EMITTER_BLUE;
+            break;
+          case KELVOOBJ_BEAM_EMITTER_GOLD:
+            featureBits |= KELVOGAME_FEATURE_BEAM_GOLD;
+            featureDetail |= KELVOGAME_DETAIL_EMITTER_GOLD;
+            break;
+          case KELVOOBJ_BEAM_EMITTER_RED:
+            featureBits |= KELVOGAME_FEATURE_BEAM_RED;
+            featureDetail |= KELVOGAME_DETAIL_EMITTER_RED;
+            break;
+          default:
+            break;
         }
       }
     }
   }
+}
+
+int kelvoGame::getGoalBits() const {
+  // A colour's light is named where a beam block of that colour is on the
+  // board to be lit; an emitter sets its colour's feature bit as well, and
+  // alone it does not name the colour.
+  static const int LIGHT[][2] = {{KELVOGAME_FEATURE_BEAM_BLUE, KELVOGAME_DETAIL_BLOCK_BLUE},
+                                 {KELVOGAME_FEATURE_BEAM_GOLD, KELVOGAME_DETAIL_BLOCK_GOLD},
+                                 {KELVOGAME_FEATURE_BEAM_RED, KELVOGAME_DETAIL_BLOCK_RED}};
+  int goals = featureBits;
+  for (const auto& light : LIGHT)
+    if (!(featureDetail & light[1])) goals &= ~light[0];
+  return goals;
 }
 
 bool kelvoGame::isJewelShownCollected() const {

@@ -98,7 +98,7 @@ enum {
   KELVOGAME_MSG_CAUGHT = 307,
 };
 
-// featureBits, goalsMet and featureDetail.
+// featureBits and goalsMet.
 enum {
   KELVOGAME_FEATURE_PICKUPS = 0x1,
   KELVOGAME_FEATURE_LANTERNS = 0x2,
@@ -106,6 +106,21 @@ enum {
   KELVOGAME_FEATURE_BEAM_GOLD = 0x8,
   KELVOGAME_FEATURE_BEAM_RED = 0x10,
   KELVOGAME_FEATURE_JUBIX = 0x20,
+};
+
+// featureDetail: the pieces behind the feature bits.
+enum {
+  KELVOGAME_DETAIL_CRYSTAL = 0x1,
+  KELVOGAME_DETAIL_GOLD_PIECE = 0x2,
+  KELVOGAME_DETAIL_LANTERN_RED = 0x4,
+  KELVOGAME_DETAIL_LANTERN_GOLD = 0x8,
+  KELVOGAME_DETAIL_EMITTER_BLUE = 0x10,
+  KELVOGAME_DETAIL_BLOCK_BLUE = 0x20,
+  KELVOGAME_DETAIL_EMITTER_GOLD = 0x40,
+  KELVOGAME_DETAIL_BLOCK_GOLD = 0x80,
+  KELVOGAME_DETAIL_EMITTER_RED = 0x100,
+  KELVOGAME_DETAIL_BLOCK_RED = 0x200,
+  KELVOGAME_DETAIL_JUBIX = 0x400,
 };
 
 // Level flags of the map that the rules read.
@@ -255,6 +270,10 @@ class kelvoGame {
   }
   int getClueTextId() const { return currentMap.getClueStrId(); }
   int getFeatureBits() const { return featureBits; }
+  // The goals the level names for the player, as featureBits bits (bit i:
+  // the clue page's objective row i): what is to be collected, lit or
+  // cleared.
+  int getGoalBits() const;
   int getHelpTopicBits() const { return goalsMet; }
   int getFeatureFlags() const { return featureDetail; }
   int getHintMode() const { return hintMode; }
