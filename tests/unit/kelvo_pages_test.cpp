@@ -638,19 +638,18 @@ TEST_F(PageKitLayout, RowsGrowOnlyForTextTallerThanTwoLines) {
 // ---- the clue page's objectives ------------------------------------------------------
 
 // The pieces each objective row stands for. A level is not won while one of
-// its goal pieces is left (drops, lanterns, sweets) or unlit (light targets);
-// a light row may also show its colour's emitters, which feed the targets.
+// its goal pieces is left (drops, lanterns, sweets) or unlit (a colour's light
+// targets: its fixed emitters and its beam blocks).
 struct objectiveRow {
   std::vector<int> goal;
-  std::vector<int> shown;  // further pieces its text may show
 };
 const objectiveRow OBJECTIVE_ROWS[] = {
-    {{KELVOOBJ_CRYSTAL, KELVOOBJ_GOLD_PIECE}, {}},
-    {{KELVOOBJ_LANTERN_GOLD, KELVOOBJ_LANTERN_RED}, {}},
-    {{KELVOOBJ_BEAM_BLOCK_BLUE}, {KELVOOBJ_BEAM_EMITTER_BLUE}},
-    {{KELVOOBJ_BEAM_BLOCK_GOLD}, {KELVOOBJ_BEAM_EMITTER_GOLD}},
-    {{KELVOOBJ_BEAM_BLOCK_RED}, {KELVOOBJ_BEAM_EMITTER_RED}},
-    {{KELVOOBJ_JUBIX_1, KELVOOBJ_JUBIX_2, KELVOOBJ_JUBIX_3}, {}},
+    {{KELVOOBJ_CRYSTAL, KELVOOBJ_GOLD_PIECE}},
+    {{KELVOOBJ_LANTERN_GOLD, KELVOOBJ_LANTERN_RED}},
+    {{KELVOOBJ_BEAM_BLOCK_BLUE, KELVOOBJ_BEAM_EMITTER_BLUE}},
+    {{KELVOOBJ_BEAM_BLOCK_GOLD, KELVOOBJ_BEAM_EMITTER_GOLD}},
+    {{KELVOOBJ_BEAM_BLOCK_RED, KELVOOBJ_BEAM_EMITTER_RED}},
+    {{KELVOOBJ_JUBIX_1, KELVOOBJ_JUBIX_2, KELVOOBJ_JUBIX_3}},
 };
 const int NUM_OBJECTIVE_ROWS = sizeof(OBJECTIVE_ROWS) / sizeof(OBJECTIVE_ROWS[0]);
 const int SWEETS_OBJECTIVE = 5;
@@ -674,9 +673,8 @@ int iconPiece(int code) {
   for (const kelvoTextIcon& icon : g_textIcons) {
     if (icon.code != code || icon.spriteRow < 0) continue;
     for (const objectiveRow& row : OBJECTIVE_ROWS) {
-      for (const std::vector<int>* tiles : {&row.goal, &row.shown})
-        for (int tile : *tiles)
-          if (g_tileTypes.getSprite(tile) == icon.spriteRow) return tile;
+      for (int tile : row.goal)
+        if (g_tileTypes.getSprite(tile) == icon.spriteRow) return tile;
     }
   }
   return -1;
@@ -755,7 +753,7 @@ TEST_F(ClueObjectives, EachLevelsRowsNameWhatWinsIt) {
         for (int code : iconCodes(text)) {
           const int piece = iconPiece(code);
           if (piece < 0) continue;
-          EXPECT_TRUE(contains(row.goal, piece) || contains(row.shown, piece)) << "^" << code << " is another goal's";
+          EXPECT_TRUE(contains(row.goal, piece)) << "^" << code << " is another goal's";
           EXPECT_TRUE(pieces.count(piece)) << "^" << code << " is not on this board";
           goalIcons += contains(row.goal, piece);
         }

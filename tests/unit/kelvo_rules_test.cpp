@@ -681,9 +681,36 @@ TEST_F(KelvoRules, BeamTargetLitByTheHeroCompletesTheLevel) {
 
 // The goals a level names for the player follow from the pieces on its board,
 // whichever of them sets which bits: drops to collect, lanterns to light,
-// sweets to clear and a colour's light where a beam block of that colour waits
-// for it; an emitter names its colour only beside a block of that colour. The
-// edition's levels have no gold or red light: each piece has a board here.
+// sweets to clear and a colour's light where a target of that colour, a fixed
+// emitter or a beam block, waits for it. The edition's levels have no gold or
+// red light: each piece has a board here.
+// An emitter alone is a goal as the page names it: once the drop is taken the
+// level still waits for the emitter's light, and is won only when it comes.
+TEST_F(KelvoRules, ALoneEmitterIsAGoalTheWinWaitsOn) {
+  const struct {
+    const char* name;
+    const char* map;
+    bool won;
+  } cases[] = {
+      {"in the hero's light",
+       "5 7 4 1 0\n14 14 14 14 14 14 14\n14 49 0 23 14 14 14\n14 14 14 0 14 14 14\n14 14 14 123 14 14 14\n", true},
+      {"behind a wall",
+       "5 7 4 1 0\n14 14 14 14 14 14 14\n14 49 0 23 14 14 14\n14 14 14 14 14 14 14\n14 14 14 123 14 14 14\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startLevel(game, c.map, DARK);
+    EXPECT_EQ(game->getGoalBits(), KELVOGAME_FEATURE_PICKUPS | KELVOGAME_FEATURE_BEAM_BLUE);
+    kelvoRunMove(game, 0, KELVO_MOVE_RIGHT, DT);
+    for (int frame = 0; frame < 600 && game->state != KELVOGAME_STATE_COMPLETE; ++frame) {
+      kelvoRunFrame(game, DT, true, false, false);
+    }
+    EXPECT_EQ(game->getHelpTopicBits() & KELVOGAME_FEATURE_PICKUPS, KELVOGAME_FEATURE_PICKUPS);
+    EXPECT_EQ(game->state == KELVOGAME_STATE_COMPLETE, c.won);
+    EXPECT_EQ((game->getHelpTopicBits() & KELVOGAME_FEATURE_BEAM_BLUE) != 0, c.won);
+  }
+}
+
 TEST_F(KelvoRules, TheGoalsALevelNamesFollowFromItsPieces) {
   const int PICKUPS = KELVOGAME_FEATURE_PICKUPS, LANTERNS = KELVOGAME_FEATURE_LANTERNS,
             SWEETS = KELVOGAME_FEATURE_JUBIX, BLUE = KELVOGAME_FEATURE_BEAM_BLUE,
@@ -702,8 +729,9 @@ TEST_F(KelvoRules, TheGoalsALevelNamesFollowFromItsPieces) {
       {"a gold block", {KELVOOBJ_BEAM_BLOCK_GOLD}, GOLD},
       {"a red block", {KELVOOBJ_BEAM_BLOCK_RED}, RED},
       {"a blue emitter and a blue block", {KELVOOBJ_BEAM_EMITTER_BLUE, KELVOOBJ_BEAM_BLOCK_BLUE}, BLUE},
-      {"a gold emitter and a red block", {KELVOOBJ_BEAM_EMITTER_GOLD, KELVOOBJ_BEAM_BLOCK_RED}, RED},
-      {"a red emitter and a crystal", {KELVOOBJ_BEAM_EMITTER_RED, KELVOOBJ_CRYSTAL}, PICKUPS},
+      {"a blue emitter", {KELVOOBJ_BEAM_EMITTER_BLUE}, BLUE},
+      {"a gold emitter and a red block", {KELVOOBJ_BEAM_EMITTER_GOLD, KELVOOBJ_BEAM_BLOCK_RED}, GOLD | RED},
+      {"a red emitter and a crystal", {KELVOOBJ_BEAM_EMITTER_RED, KELVOOBJ_CRYSTAL}, PICKUPS | RED},
       {"one of each goal",
        {KELVOOBJ_GOLD_PIECE, KELVOOBJ_LANTERN_RED, KELVOOBJ_JUBIX_1, KELVOOBJ_BEAM_BLOCK_BLUE, KELVOOBJ_BEAM_BLOCK_GOLD,
         KELVOOBJ_BEAM_BLOCK_RED},

@@ -495,16 +495,10 @@ void kelvoGame::scanMapFeatures(bool restart) {
 }
 
 int kelvoGame::getGoalBits() const {
-  // A colour's light is named where a beam block of that colour is on the
-  // board to be lit; an emitter sets its colour's feature bit as well, and
-  // alone it does not name the colour.
-  static const int LIGHT[][2] = {{KELVOGAME_FEATURE_BEAM_BLUE, KELVOGAME_DETAIL_BLOCK_BLUE},
-                                 {KELVOGAME_FEATURE_BEAM_GOLD, KELVOGAME_DETAIL_BLOCK_GOLD},
-                                 {KELVOGAME_FEATURE_BEAM_RED, KELVOGAME_DETAIL_BLOCK_RED}};
-  int goals = featureBits;
-  for (const auto& light : LIGHT)
-    if (!(featureDetail & light[1])) goals &= ~light[0];
-  return goals;
+  // Every piece that sets a feature bit is one the completion test waits on:
+  // drops and lanterns, sweets, and each colour's light targets, the fixed
+  // emitters as much as the beam blocks.
+  return featureBits;
 }
 
 bool kelvoGame::isJewelShownCollected() const {
