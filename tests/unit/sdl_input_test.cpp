@@ -242,18 +242,21 @@ TEST_F(SdlInputTest, AHeldDragAfterAReleaseAndAPressInOneSlowFrameReachesThePoin
 // virtual machine's tablet pointer reports where the hand is, so its next
 // report jumps back by the whole pull. Either way the hand's drag to the
 // right reads as a drag to the right, 20 pixels a step from the press:
-// never a swipe back to the left that would move the hero back.
+// never a swipe back to the left that would move the hero back. A mouse is
+// pulled all along; a device found not to follow the pull is pulled no more,
+// and a touch never.
 TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePull) {
   const struct {
     const char* name;
     Uint32 which;
     bool followsWarp;  // the device's reports go on from the warp's target
     bool warpsOwnMotion;  // the warp's own motion event comes
+    int pulls;
   } cases[] = {
-      {"a mouse", 0, true, true},
-      {"an absolute pointer", 0, false, true},
-      {"an absolute pointer whose warp made no motion", 0, false, false},
-      {"a touch screen", SDL_TOUCH_MOUSEID, false, true},
+      {"a mouse", 0, true, true, 4},
+      {"an absolute pointer", 0, false, true, 1},
+      {"an absolute pointer whose warp made no motion", 0, false, false, 1},
+      {"a touch screen", SDL_TOUCH_MOUSEID, false, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,6 +270,7 @@ TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePul
     ASSERT_TRUE(touchIsDragging());
     // Where the device puts the pointer: the pulls added for a mouse.
     float pulled = 0;
+    int pulls = 0;
     for (int step = 3; step <= 6; ++step) {
       // The hero slides on ahead of the hand; the pull follows it.
       const vec2 anchor(touchGetPosition()->x + 60, 100);
@@ -274,6 +278,7 @@ TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePul
       touchMoveTo(&anchor);
       const float pull = touchGetPosition()->x - before;
       if (pull != 0) {
+        ++pulls;
         platformSdlInputNoteWarp((int)anchor.x, 100);
         if (c.followsWarp) pulled += pull;
         if (c.warpsOwnMotion) push(SDL_MOUSEMOTION, (int)anchor.x, 100);  // the cursor's, not the touch's
@@ -285,6 +290,7 @@ TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePul
       EXPECT_GT(touchGetSwipeDirection()->x, 0.99f) << "step " << step;
       EXPECT_NEAR(touchGetPosition()->x - touchGetDragStart()->x, 20 * step, 1e-3) << "step " << step;
     }
+    EXPECT_EQ(pulls, c.pulls);
     push(SDL_MOUSEBUTTONUP, (int)(220 + pulled), 100, c.which);
     frame();
     EXPECT_TRUE(touchIsReleased());
