@@ -12,6 +12,11 @@
 // hero, and "Two on Ice" with every swipe held until the board rests. Each
 // runs at the game's own 60 frames a second and with uneven frames (the game
 // stopped now and then for a random moment).
+//
+// A touch screen, a tablet, a remote desktop or a virtual machine's tablet
+// pointer reports absolute places: where the hand is, not where the game
+// pulled the cursor. The first level is also played by half-second swipes
+// (as a finger drags) sent so, and by the same swipes in relative steps.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -90,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, MouseSwipes,
     ::testing::Values(swipeCase{"FirstLevel", -1, 1, 381, MOUSE_SWIPE_ON_HERO, false},
                       swipeCase{"FirstLevelUneven", -1, 1, 381, MOUSE_SWIPE_ON_HERO, true},
+                      swipeCase{"FirstLevelHalfSecond", -1, 1, 381, MOUSE_SWIPE_HALF_SECOND, false},
+                      swipeCase{"FirstLevelHalfSecondAbsolute", -1, 1, 381, MOUSE_SWIPE_HALF_SECOND_ABSOLUTE, false},
                       swipeCase{"DoorwaysFromBehind", DOORWAYS_STAGE, 1, DOORWAYS, MOUSE_SWIPE_FROM_BEHIND, false},
                       swipeCase{"DoorwaysFromBehindUneven", DOORWAYS_STAGE, 1, DOORWAYS, MOUSE_SWIPE_FROM_BEHIND, true},
                       swipeCase{"TwoOnIceHeld", TWO_ON_ICE_STAGE, 2, TWO_ON_ICE, MOUSE_SWIPE_HELD, false},

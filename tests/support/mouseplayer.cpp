@@ -43,6 +43,9 @@ const int SWIPE_STEPS = 4;
 const int SWIPE_GAP_MS = 25;
 // A hand lets go a moment after the drag, not in the same instant.
 const int SWIPE_RELEASE_MS = 120;
+// A finger's drag: the same 100 pixels over half a second.
+const int SLOW_SWIPE_STEPS = 5;
+const int SLOW_SWIPE_GAP_MS = 100;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -351,10 +354,31 @@ void mousePlayer::click(float x, float y) {
 void mousePlayer::swipe(const mouseSwipe& s, mouseSwipeStyle style) {
   float dx = 0, dy = 0;
   mouseMoveVector(s.direction, &dx, &dy);
+  if (style == MOUSE_SWIPE_HALF_SECOND_ABSOLUTE) {
+    // Each report is a place on the screen: the hand's, from the press on.
+    const int x = window.x + (int)std::lround(s.x), y = window.y + (int)std::lround(s.y);
+    xsessionFakeMotion(x, y);
+    xsessionSync();
+    sleepMs(30);
+    press();
+    for (int i = 1; i <= SLOW_SWIPE_STEPS; ++i) {
+      const float along = SWIPE_LENGTH * i / SLOW_SWIPE_STEPS;
+      xsessionFakeMotion(x + (int)std::lround(dx * along), y + (int)std::lround(dy * along));
+      xsessionSync();
+      sleepMs(SLOW_SWIPE_GAP_MS);
+    }
+    release();
+    return;
+  }
   const float back = style == MOUSE_SWIPE_FROM_BEHIND ? s.cell : 0.0f;
   moveTo(s.x - dx * back, s.y - dy * back);
   sleepMs(30);
   press();
+  if (style == MOUSE_SWIPE_HALF_SECOND) {
+    drag(dx * SWIPE_LENGTH, dy * SWIPE_LENGTH, SLOW_SWIPE_STEPS, SLOW_SWIPE_GAP_MS);
+    release();
+    return;
+  }
   drag(dx * SWIPE_LENGTH, dy * SWIPE_LENGTH, SWIPE_STEPS, SWIPE_GAP_MS);
   sleepMs(SWIPE_RELEASE_MS);
   release();

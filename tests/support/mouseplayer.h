@@ -40,6 +40,13 @@ enum mouseSwipeStyle {
   MOUSE_SWIPE_ON_HERO,      // pressed on the hero's cell, released after the drag
   MOUSE_SWIPE_FROM_BEHIND,  // pressed a cell behind the hero (away from the move)
   MOUSE_SWIPE_HELD,         // pressed on the hero, held until the board is at rest
+  // Pressed on the hero and dragged for half a second (20 pixels every 0.1 s),
+  // as a finger makes it, then released: in relative steps, or by absolute
+  // places as a touch screen, a tablet, a remote desktop or a virtual
+  // machine's tablet pointer reports them (where the hand is, whatever the
+  // game did to the cursor meanwhile).
+  MOUSE_SWIPE_HALF_SECOND,
+  MOUSE_SWIPE_HALF_SECOND_ABSOLUTE,
 };
 
 // One step of a road: a click on a page's button, or a level played.
@@ -110,9 +117,9 @@ class mousePlayer {
   // Waits for the next "Level L: N moves, the board at rest" and gives N.
   ::testing::AssertionResult waitRest(int level, int* moves, double seconds);
 
-  // A swipe: pressed, dragged 100 pixels in the move's direction in four
-  // quick steps, released; a held one is released only once the board is at
-  // rest again (and gives the count it rested at).
+  // A swipe: pressed, dragged 100 pixels in the move's direction (in four
+  // quick steps, or as the style says), released; a held one is released only
+  // once the board is at rest again (and gives the count it rested at).
   void swipe(const mouseSwipe& s, mouseSwipeStyle style);
   ::testing::AssertionResult swipeHeld(const mouseSwipe& s, int level, int* movesAtRest);
 

@@ -63,15 +63,18 @@ class SdlInputTest : public ::testing::Test {
     enginePopDeltaSecs();
   }
 
-  // A mouse event of the left button (or a motion) at a window place.
-  static void push(Uint32 type, int x, int y) {
+  // A mouse event of the left button (or a motion) at a window place, from
+  // the mouse or (SDL_TOUCH_MOUSEID) made by SDL from a touch.
+  static void push(Uint32 type, int x, int y, Uint32 which = 0) {
     SDL_Event event;
     SDL_zero(event);
     event.type = type;
     if (type == SDL_MOUSEMOTION) {
+      event.motion.which = which;
       event.motion.x = x;
       event.motion.y = y;
     } else {
+      event.button.which = which;
       event.button.button = SDL_BUTTON_LEFT;
       event.button.x = x;
       event.button.y = y;
@@ -232,6 +235,68 @@ TEST_F(SdlInputTest, AHeldDragAfterAReleaseAndAPressInOneSlowFrameReachesThePoin
   frame();
   EXPECT_TRUE(touchIsDragging());
   EXPECT_EQ(touchGetPosition()->y, 400);
+}
+
+// The game pulls the cursor along with a sliding hero. A mouse goes on from
+// where the pull put it; a touch screen, a tablet, a remote desktop or a
+// virtual machine's tablet pointer reports where the hand is, so its next
+// report jumps back by the whole pull. Either way the hand's drag to the
+// right reads as a drag to the right, 20 pixels a step from the press:
+// never a swipe back to the left that would move the hero back. A mouse is
+// pulled all along; a device found not to follow the pull is pulled no more,
+// and a touch never.
+TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePull) {
+  const struct {
+    const char* name;
+    Uint32 which;
+    bool followsWarp;  // the device's reports go on from the warp's target
+    bool warpsOwnMotion;  // the warp's own motion event comes
+    int pulls;
+  } cases[] = {
+      {"a mouse", 0, true, true, 4},
+      {"an absolute pointer", 0, false, true, 1},
+      {"an absolute pointer whose warp made no motion", 0, false, false, 1},
+      {"a touch screen", SDL_TOUCH_MOUSEID, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    touchClear();
+    push(SDL_MOUSEBUTTONDOWN, 100, 100, c.which);
+    frame();
+    push(SDL_MOUSEMOTION, 120, 100, c.which);
+    frame();
+    push(SDL_MOUSEMOTION, 140, 100, c.which);
+    frame();
+    ASSERT_TRUE(touchIsDragging());
+    // Where the device puts the pointer: the pulls added for a mouse.
+    float pulled = 0;
+    int pulls = 0;
+    for (int step = 3; step <= 6; ++step) {
+      // The hero slides on ahead of the hand; the pull follows it.
+      const vec2 anchor(touchGetPosition()->x + 60, 100);
+      const float before = touchGetPosition()->x;
+      touchMoveTo(&anchor);
+      const float pull = touchGetPosition()->x - before;
+      if (pull != 0) {
+        ++pulls;
+        platformSdlInputNoteWarp((int)anchor.x, 100);
+        if (c.followsWarp) pulled += pull;
+        if (c.warpsOwnMotion) push(SDL_MOUSEMOTION, (int)anchor.x, 100);  // the cursor's, not the touch's
+        frame();
+      }
+      const float hand = 100 + 20 * step;
+      push(SDL_MOUSEMOTION, (int)(hand + pulled), 100, c.which);
+      frame();
+      EXPECT_GT(touchGetSwipeDirection()->x, 0.99f) << "step " << step;
+      EXPECT_NEAR(touchGetPosition()->x - touchGetDragStart()->x, 20 * step, 1e-3) << "step " << step;
+    }
+    EXPECT_EQ(pulls, c.pulls);
+    push(SDL_MOUSEBUTTONUP, (int)(220 + pulled), 100, c.which);
+    frame();
+    EXPECT_TRUE(touchIsReleased());
+    EXPECT_NEAR(touchGetPickPosition()->x - touchGetDragStart()->x, 120, 1e-3);
+    frame();
+  }
 }
 
 TEST_F(SdlInputTest, AKeyTappedBetweenTwoFramesIsDownForOneFrame) {

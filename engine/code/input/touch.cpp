@@ -121,6 +121,29 @@ void touchUpdate() {
   if (g_touch.active && g_touch.dragging) g_touch.dragTime += engineGetBaseDeltaSecs();
 }
 
+// The gesture moved as a whole: its shape, its speed and the way it went in
+// this frame stay the player's own motion.
+static void touchShiftGesture(const vec2& d) {
+  g_touch.position += d;
+  g_touch.previousPosition += d;
+  g_touch.dragStart += d;
+  g_touch.swipeOrigin += d;
+  for (int i = 0; i < g_touch.pathCount; i++) g_touch.path[i] += d;
+}
+
+// A place the device reported after the game pulled the pointer. A mouse went
+// on from where the pull put it, so the pull stands. A device that reports
+// where the hand is has put the pointer back: read from the pulled gesture,
+// that report would be a swipe the other way, so the pulls are taken back and
+// the press is not pulled again.
+static void touchTakeReport(int flags) {
+  if ((flags & TOUCH_FLAG_ABSOLUTE) && g_touch.dragging) {
+    touchShiftGesture(-g_touch.pull);
+    g_touch.absolute = true;
+  }
+  g_touch.pull = vec2();
+}
+
 void touchProcessEvents() {
   for (int i = 0; i < g_touch.eventCount; i++) {
     const touchEvent& event = g_touch.events[i];
@@ -142,6 +165,8 @@ void touchProcessEvents() {
         g_touch.swipeStarted = true;
         g_touch.releasedThisFrame = false;
         g_touch.controlCaptured = false;
+        g_touch.pull = vec2();
+        g_touch.absolute = (event.flags & TOUCH_FLAG_ABSOLUTE) != 0;
         touchUpdatePosition(x, y, event.flags);
         touchStartDrag();
         // The way there was not dragged; the way after it, when it came in
@@ -159,6 +184,7 @@ void touchProcessEvents() {
       case TOUCH_EVENT_MOVE:
         // With a mouse the pointer follows the cursor even without a button held.
         if (g_touch.dragging || inputDoesSourceExist(INPUT_SOURCE_MOUSE)) {
+          touchTakeReport(event.flags);
           touchUpdatePosition(x, y, event.flags);
           g_touch.active = true;
         }
@@ -166,6 +192,7 @@ void touchProcessEvents() {
       case TOUCH_EVENT_UP:
         // An up without its press (a reset came in between) is ignored.
         if (g_touch.dragging) {
+          touchTakeReport(event.flags);
           touchUpdatePosition(x, y, event.flags);
           g_touch.active = true;
           g_touch.dragging = false;
@@ -291,17 +318,15 @@ void touchResetVelocity() {
 }
 
 void touchMoveTo(const vec2* target) {
+  // A cursor move does not move a pointer that reports where the hand is.
+  if (g_touch.absolute) return;
   vec2 d = *target - g_touch.position;
   if (d.x * d.x + d.y * d.y <= TOUCH_MOVE_TO_MIN_SQ) return;
-  // The whole gesture moves with the cursor, so its shape, its speed and what
-  // the next frames measure are the player's own motion only: the motion
-  // event of the cursor move finds the pointer already there, and the next
-  // move is not asked for again before that event has come.
-  g_touch.position += d;
-  g_touch.previousPosition += d;
-  g_touch.dragStart += d;
-  g_touch.swipeOrigin += d;
-  for (int i = 0; i < g_touch.pathCount; i++) g_touch.path[i] += d;
+  // The whole gesture moves with the cursor, so that what the next frames
+  // measure is the player's own motion only: the cursor is already where the
+  // pointer is when the device reports again.
+  touchShiftGesture(d);
+  g_touch.pull += d;
   float sx = g_engine.logicalScaleX > 0 ? g_engine.logicalScaleX : 1.0f;
   float sy = g_engine.logicalScaleY > 0 ? g_engine.logicalScaleY : 1.0f;
   engineSetCursorPosition((int)(target->x / sx), (int)(target->y / sy));

@@ -26,6 +26,12 @@ enum {
 #define TOUCH_FLAG_RELATIVE 2   // a relative (synthetic) pointer
 #define TOUCH_FLAG_SNAP 4       // on a press, stay put unless the press is far away
 #define TOUCH_FLAG_KEEP_RAW 8   // keep the previous raw reference
+// The device reports where the hand is, wherever the game moved the cursor (a
+// touch screen, a tablet, a remote desktop, a virtual machine's tablet
+// pointer): on a press, the pointer is never pulled; on a move or a release,
+// the report has put the pointer back and the pulls since the last one are
+// taken back.
+#define TOUCH_FLAG_ABSOLUTE 16
 
 #define TOUCH_MOVED_THRESHOLD 1.0f
 #define TOUCH_SMOOTH_TIME 0.25f
@@ -70,6 +76,11 @@ struct touchState {
   vec2 swipeDirection;
   float swipeLength;
   vec2 rawReference;
+  // What touchMoveTo moved the gesture by since the device last reported a
+  // place, and whether the press's device has shown that it does not follow
+  // such moves (TOUCH_FLAG_ABSOLUTE): the press is then pulled no more.
+  vec2 pull;
+  bool absolute;
   int32_t eventCount;
   touchEvent events[TOUCH_MAX_EVENTS];
   // The way the pointer went since the last frame, from where it was then to

@@ -41,6 +41,16 @@ struct platformSdlInput {
   // release before it ended, so the motion after the press is the player's
   // and the warp's own event is the game's stale pull, not a move.
   bool warpOutlived;
+  // Whether a device follows the game's warps shows in its first report after
+  // one: a mouse goes on from the warp's target, while a touch screen, a
+  // tablet, a remote desktop or a virtual machine's tablet pointer puts the
+  // cursor back where the hand is, near where it last put it itself. The
+  // nearer of the two places tells which (the smaller motion is the likelier
+  // one); a report read as the hand's goes to the pointer with
+  // TOUCH_FLAG_ABSOLUTE, which takes the pulls back.
+  bool pullCheck;
+  int handX, handY;  // where the device last put the cursor itself
+  int motionFlags;   // of the pass's motion
 };
 
 static platformSdlInput s_sdlInput;
@@ -358,8 +368,9 @@ static bool platformSdlGetCapturedMouse(int* x, int* y) {
   const bool hadEvents = s_sdlInput.motionSincePoll;
   s_sdlInput.motionSincePoll = false;
   // The events are newer than the cache and come in order; an unchanged cache
-  // says nothing new either.
-  if (hadEvents || !moved) return false;
+  // says nothing new either. Nor does it stand in for the report that shows
+  // whether the device followed a warp: a cache is no device's report.
+  if (hadEvents || !moved || s_sdlInput.pullCheck) return false;
   SDL_GetWindowPosition(window, &wx, &wy);
   *x = gx - wx;
   *y = gy - wy;
@@ -391,7 +402,8 @@ const platformInputDevice* platformGetSdlInputDevice() { return &s_sdlInputDevic
 static void platformSdlFlushMotion() {
   if (!s_sdlInput.motionPending) return;
   s_sdlInput.motionPending = false;
-  touchMoved((float)s_sdlInput.motionX, (float)s_sdlInput.motionY, 0);
+  touchMoved((float)s_sdlInput.motionX, (float)s_sdlInput.motionY, s_sdlInput.motionFlags);
+  s_sdlInput.motionFlags = 0;
 }
 
 // Before a button event: the pass's motion, unless it ends where a press or a
@@ -399,13 +411,36 @@ static void platformSdlFlushMotion() {
 // itself, and a move the pointer gains nothing from would take a place in the
 // frame's short queue that the drag after the press needs (a release, a move
 // and a press in one slow frame used to leave the held drag's motion out).
-static void platformSdlFlushMotionBefore(bool pointerTakesButton, float x, float y) {
+// Gives the flags the dropped move would have carried.
+static int platformSdlFlushMotionBefore(bool pointerTakesButton, float x, float y) {
   if (pointerTakesButton && s_sdlInput.motionPending && (float)s_sdlInput.motionX == x &&
       (float)s_sdlInput.motionY == y) {
+    const int flags = s_sdlInput.motionFlags;
     s_sdlInput.motionPending = false;
-    return;
+    s_sdlInput.motionFlags = 0;
+    return flags;
   }
   platformSdlFlushMotion();
+  return 0;
+}
+
+// SDL marks the mouse events it makes from a touch; a finger is where it is,
+// whatever the cursor does.
+static int platformSdlDeviceFlags(Uint32 which) { return which == SDL_TOUCH_MOUSEID ? TOUCH_FLAG_ABSOLUTE : 0; }
+
+// A report of the device's own: the first after a warp shows whether the
+// device followed it.
+static int platformSdlReadReport(int x, int y) {
+  int flags = 0;
+  if (s_sdlInput.pullCheck) {
+    s_sdlInput.pullCheck = false;
+    const long toHandX = x - s_sdlInput.handX, toHandY = y - s_sdlInput.handY;
+    const long toWarpX = x - s_sdlInput.warpX, toWarpY = y - s_sdlInput.warpY;
+    if (toHandX * toHandX + toHandY * toHandY < toWarpX * toWarpX + toWarpY * toWarpY) flags = TOUCH_FLAG_ABSOLUTE;
+  }
+  s_sdlInput.handX = x;
+  s_sdlInput.handY = y;
+  return flags;
 }
 
 // Where a button event happened. SDL gives the place of the last motion it
@@ -422,8 +457,10 @@ void platformSdlInputNoteWarp(int x, int y) {
   s_sdlInput.warpX = x;
   s_sdlInput.warpY = y;
   s_sdlInput.warpOutlived = false;
+  s_sdlInput.pullCheck = true;
   // Motion read before the warp is older than the warp.
   s_sdlInput.motionPending = false;
+  s_sdlInput.motionFlags = 0;
 }
 
 void platformSdlInputHandleEvent(const SDL_Event* event) {
@@ -432,9 +469,10 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       int key = platformSdlScancodeToKey(event->key.keysym.scancode);
       if (key && !event->key.repeat) s_sdlInput.pressedSincePoll[key] = true;
       // A key press refreshes the pointer as a mouse move would (SDL's idea of
-      // the cursor is out of date while a warp's motion has not come).
+      // the cursor is out of date while a warp's motion has not come, and
+      // until the device reports again it is the warp's, not the device's).
       SDL_Window* window = SDL_GetWindowFromID(event->key.windowID);
-      if (window && SDL_GetMouseFocus() == window && !s_sdlInput.warpPending) {
+      if (window && SDL_GetMouseFocus() == window && !s_sdlInput.warpPending && !s_sdlInput.pullCheck) {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         s_sdlInput.motionPending = true;
@@ -448,15 +486,20 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       if (s_sdlInput.warpPending) {
         const bool warpsOwn = event->motion.x == s_sdlInput.warpX && event->motion.y == s_sdlInput.warpY;
         if (warpsOwn) {
+          // The pointer is there already: the pull moved it.
           s_sdlInput.warpPending = false;
-          if (s_sdlInput.warpOutlived) {
-            s_sdlInput.warpOutlived = false;
-            break;
-          }
-        } else if (!s_sdlInput.warpOutlived) {
+          s_sdlInput.warpOutlived = false;
+          break;
+        }
+        if (!s_sdlInput.warpOutlived) {
+          // Where the device had put the cursor before the warp.
+          s_sdlInput.handX = event->motion.x;
+          s_sdlInput.handY = event->motion.y;
           break;
         }
       }
+      s_sdlInput.motionFlags |=
+          platformSdlReadReport(event->motion.x, event->motion.y) | platformSdlDeviceFlags(event->motion.which);
       s_sdlInput.motionPending = true;
       s_sdlInput.motionX = event->motion.x;
       s_sdlInput.motionY = event->motion.y;
@@ -479,7 +522,11 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
         s_sdlInput.captureWindowId = event->button.windowID;
         SDL_GetGlobalMouseState(&s_sdlInput.lastGlobalX, &s_sdlInput.lastGlobalY);
         s_sdlInput.motionSincePoll = true;
-        touchBegan(x, y, 0);
+        // A new gesture: the pulls were the one before's.
+        s_sdlInput.pullCheck = false;
+        s_sdlInput.handX = (int)x;
+        s_sdlInput.handY = (int)y;
+        touchBegan(x, y, platformSdlDeviceFlags(event->button.which));
       } else if (event->button.button == SDL_BUTTON_RIGHT) {
         touchAltClick(x, y);
       }
@@ -488,10 +535,12 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
     case SDL_MOUSEBUTTONUP: {
       float x = 0, y = 0;
       platformSdlButtonPlace(event, &x, &y);
-      platformSdlFlushMotionBefore(event->button.button == SDL_BUTTON_LEFT && s_sdlInput.captured, x, y);
+      const int flags =
+          platformSdlFlushMotionBefore(event->button.button == SDL_BUTTON_LEFT && s_sdlInput.captured, x, y);
       if (event->button.button == SDL_BUTTON_LEFT) {
-        if (s_sdlInput.captured) touchEnded(x, y, 0);
+        if (s_sdlInput.captured) touchEnded(x, y, flags | platformSdlDeviceFlags(event->button.which));
         platformSdlReleaseMouseCapture();
+        s_sdlInput.pullCheck = false;
       }
       break;
     }
