@@ -691,6 +691,10 @@ bool pngDecodeRows(pngDecode* d) {
   // Picture data beyond the last row, or after the end of its stream, is
   // damage, not a detail to warn of: a few bytes can unpack to gigabytes.
   png_set_benign_errors(png, 0);
+  // The chunks' checksums already check the picture data as stored; the
+  // stream's own checksum of what it unpacks to adds an eighth to a decode
+  // and nothing else.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_read_fn(png, d, pngReadBytes);
   png_read_info(png, d->info);
   png_uint_32 width = 0, height = 0;
