@@ -9,6 +9,7 @@ TESTBUILD ?= build-test
 # them a fault at start-up reaches only the log and stderr, not the player.
 PACKAGES = build-essential cmake pkg-config \
   libsdl2-dev libsdl2-mixer-dev libtinyxml-dev libstb-dev libglew-dev \
+  libpng-dev libjpeg62-turbo-dev \
   libphysfs-dev zlib1g-dev libgl1-mesa-dev libgl1-mesa-dri \
   libgtest-dev googletest libbenchmark-dev xvfb xauth xfonts-base \
   libcairo2-dev libfreetype-dev libvorbis-dev \

@@ -2,7 +2,8 @@
 // or JPEG, grey widened to RGBA) and prepared as the most demanding texture
 // wants it (mip levels, 16-bit packing). A picture that is refused says why in
 // the game's words and leaves nothing behind; one that is taken is no larger
-// than the decoder takes, whatever its header claimed.
+// than the decoder takes, whatever its header claimed, and no decode asks for
+// more than its picture takes, whatever its data unpacks to.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,26 @@
 #include "render/rldecode.h"
 
 using fuzzSupport::check;
+
+// The largest buffer a picture may take is its prepared form: 64 MB as RGBA
+// (the decoder's bound) and its mip levels, a third more, 86 MB in all. A
+// larger allocation is a fault (picture data unpacked past what its header
+// claims): libFuzzer stops on one, unless a flag given asks otherwise. Inputs
+// may be long enough to unpack to hundreds of megabytes, as a PNG's data
+// deflated at best unpacks to a thousand times its size.
+static char s_mallocLimit[] = "-malloc_limit_mb=96";
+static char s_maxLength[] = "-max_len=262144";
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  // Ahead of the given flags: a later flag overrides an earlier one.
+  args.insert(args.begin() + (args.empty() ? 0 : 1), {s_mallocLimit, s_maxLength});
+  args.push_back(nullptr);
+  *argc = (int)args.size() - 1;
+  *argv = args.data();
+  return 0;
+}
 
 static const char* const REASONS[] = {
     "the file is empty",

@@ -2,7 +2,9 @@
 // damages one: the pictures under textures/ui and textures/frontend overwritten
 // with noise, the string table cut off, an entry whose header claims 640 MB,
 // the level file cut off or holding a garbage record, the main fonts cut off,
-// a picture whose header claims 16384 x 16384 pixels.
+// a picture whose header claims 16384 x 16384 pixels, one whose data unpacks
+// to a gigabyte behind its one pixel (which costs no more memory than an intact
+// start).
 // The archives are unpacked and packed again with kelvo-pack, as a player would.
 // Every start ends in order: the player is told in a message box which file is
 // damaged and how (the log has the same text), tear-down runs first, so the
@@ -36,6 +38,7 @@
 #include "savefolder.h"
 #include "testsupport.h"
 #include "xsession.h"
+#include "zerospng.h"
 
 namespace {
 
@@ -274,10 +277,20 @@ class DamagedInstall : public ::testing::Test {
 
   void checkStartEndsInOrder(const damageCase& c);
 
+  // The most memory the running game has held (its resident peak), in kB; -1
+  // when it cannot be read.
+  long gamePeakKb() const {
+    std::string status;
+    if (game <= 0 || !testReadFile("/proc/" + std::to_string(game) + "/status", &status)) return -1;
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+  }
+
   std::string unpacked, dir, output;
   std::vector<std::pair<std::string, std::string>> extraEnv;  // for the game, besides the above
   pid_t game = -1;
   int exitCode = -1;  // once the game ended: its code, or 128 + the signal
+  long boxPeakKb = -1;  // the game's resident peak while its box was up
 };
 
 // The archive as kelvo-pack packs it, with the strings entry claiming 640 MB.
@@ -334,13 +347,19 @@ void nameAChunkWithNuls(const std::string& tree) {
 }
 
 // The picture's header claims 16384 x 16384 pixels, a gigabyte decoded, over
-// its own picture data (the decoder checks no CRC).
+// its own picture data (its checksum left as it was: the claim is refused
+// before the decoder reads the chunk).
 void claimAHugePicture(const std::string& tree) {
   std::string png;
   ASSERT_TRUE(testReadFile(tree + OPAQUE_PICTURE, &png));
   ASSERT_GT(png.size(), 24u);
   for (int at : {16, 20}) png.replace((size_t)at, 4, std::string("\0\0\x40\0", 4));
   ASSERT_TRUE(testWriteFile(tree + OPAQUE_PICTURE, png));
+}
+
+// One pixel, over picture data that unpacks to a gigabyte of zeros.
+void unpackToAGigabyte(const std::string& tree) {
+  ASSERT_TRUE(testWriteFile(tree + OPAQUE_PICTURE, pngOverZeros(1, 1, 1u << 30)));
 }
 
 const char* const LEVEL_FILE = "/assets/levels_jubix.txt";
@@ -495,6 +514,7 @@ void DamagedInstall::checkStartEndsInOrder(const damageCase& c) {
   ASSERT_TRUE(testWriteFile(save, keptSave));
   start();
   ASSERT_TRUE(waitForBox()) << "no message box\n" << report();
+  boxPeakKb = gamePeakKb();
   screenshot(c.name);
   // The box comes last: everything before it, the save included, is done.
   std::string log = file("vedevIzaro.log");
@@ -589,6 +609,28 @@ TEST_F(DamagedInstall, APaintingDamagedIsToldOnceAndTheGameGoesOn) {
   EXPECT_EQ(printed().find("Error initializing."), std::string::npos);
   EXPECT_EQ(log.find("Fatal signal"), std::string::npos) << report();
   EXPECT_NE(log.find("Saving state to ", fault), std::string::npos) << report();
+}
+
+// A picture whose data unpacks to a gigabyte behind a header that claims one
+// pixel is damaged like any other: the start ends in order with the box, and
+// the game has held no more memory than an intact start holds on its menu.
+TEST_F(DamagedInstall, APictureUnpackingToAGigabyteCostsNoMoreThanAnIntactStart) {
+  const long MARGIN_KB = 64 * 1024;
+  prepare({"intact", nullptr, nullptr, "", ""});
+  if (HasFatalFailure()) return;
+  start();
+  size_t at = 0;
+  ASSERT_TRUE(waitLog("Input opens on page 7\n", &at, BOX_WAIT_SECONDS)) << report();
+  const long intactKb = gamePeakKb();
+  ASSERT_GT(intactKb, 0) << "no resident peak for the game";
+  EXPECT_EQ(kill(game, SIGTERM), 0);
+  EXPECT_EQ(waitExit(), 0) << report();
+
+  checkStartEndsInOrder({"picture_unpacks_to_a_gigabyte", unpackToAGigabyte, nullptr,
+                         "A picture cannot be loaded: assets/textures/game/opaque.png is not a picture the game can read (",
+                         "(the picture data is damaged). Reinstalling the game mends this."});
+  ASSERT_GT(boxPeakKb, 0) << "no resident peak for the game";
+  EXPECT_LT(boxPeakKb, intactKb + MARGIN_KB) << "an intact start held " << intactKb << " kB";
 }
 
 // A font whose last line has no line end but which holds every character it

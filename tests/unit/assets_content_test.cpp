@@ -2,6 +2,8 @@
 // the game reads them: fonts through the engine's font reader, sounds decoded as
 // Ogg Vorbis, strings through the string table loader and its format check.
 #include <gtest/gtest.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 #include <tinyxml.h>
 #include <vorbis/vorbisfile.h>

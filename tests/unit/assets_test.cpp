@@ -3,6 +3,8 @@
 // under the name each device class asks for, decodes, is a power of two and
 // has the channels its load flags expect.
 #include <gtest/gtest.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include <algorithm>

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "allocationpeak.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "testsupport.h"
+#include "zerospng.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -57,7 +59,8 @@ std::string makeIco(int sizeByte, const std::string& image, uint32_t offset = 22
   return ico + image;
 }
 
-// The PNG with its header claiming another size (the decoder checks no CRC).
+// The PNG with its header claiming another size, its checksum left as it was:
+// the claim is refused before the decoder reads the chunk.
 std::string claimingSize(std::string png, uint32_t width, uint32_t height) {
   for (int i = 0; i < 4; ++i) {
     png[16 + i] = (char)((width >> (24 - 8 * i)) & 0xff);
@@ -104,6 +107,45 @@ TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
     free(pixels);
   }
   EXPECT_EQ(enginePlatformLoadIcon("no-such-icon.ico", nullptr, nullptr), nullptr);
+}
+
+// The icon's PNG is decoded as the game's pictures are: a 79-byte icon whose
+// picture data claims a gigabyte is refused before anything of that size is
+// asked for, and one whose data unpacks far past its 1 x 1 pixel holds no
+// more than a few rows of the decoder's own.
+TEST(PlatformIcon, AnIconHoldsNoMoreThanTheImageItClaims) {
+  const std::string header = makePng(1, 1).substr(0, 33);  // signature and header chunk
+  std::string claiming = header;
+  for (int shift = 24; shift >= 0; shift -= 8) claiming += (char)(((1u << 30) >> shift) & 0xff);
+  claiming += "IDAT" + std::string(16, '\x11');
+  struct {
+    const char* name;
+    std::string icon;
+  } cases[] = {
+      {"picture data claiming a gigabyte", makeIco(0, claiming)},
+      {"1 x 1 over 16 MiB of zeros", makeIco(0, pngOverZeros(1, 1, 16u << 20))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testWriteFile("icon.ico", c.icon));
+    logCapture log;
+    int width = -1, height = -1;
+    uint8_t* pixels = nullptr;
+    bool measured = false;
+    size_t held = 0;
+    {
+      allocationPeak peak;
+      pixels = enginePlatformLoadIcon("icon.ico", &width, &height);
+      measured = peak.measured();
+      held = peak.bytes();
+    }
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_TRUE(log.contains("Window icon icon.ico: the PNG does not decode")) << log.text();
+    if (measured) {
+      EXPECT_LT(held, 2 * c.icon.size() + (256u << 10));
+    }
+    free(pixels);
+  }
 }
 
 class Platform : public ::testing::Test {

@@ -27,7 +27,9 @@
 #include "render/rl.h"
 #include "render/rldecode.h"
 #include "render/rlrecord.h"
+#include "allocationpeak.h"
 #include "testsupport.h"
+#include "zerospng.h"
 
 namespace {
 
@@ -216,14 +218,6 @@ TEST_F(DecodeAhead, TheImageDecoderWidensGrey) {
   EXPECT_EQ(image.pixels, nullptr);
 }
 
-// A chunk of a PNG; the decoder does not check the CRCs.
-std::string pngChunk(const std::string& type, const std::string& data) {
-  std::string out;
-  const uint32_t length = (uint32_t)data.size();
-  for (int shift = 24; shift >= 0; shift -= 8) out += (char)((length >> shift) & 0xff);
-  return out + type + data + std::string(4, '\0');
-}
-
 // A PNG's signature and header chunk for a picture of this size, RGBA unless
 // the colour type says otherwise (0 grey).
 std::string pngStart(uint32_t width, uint32_t height, char colourType = 6) {
@@ -231,7 +225,7 @@ std::string pngStart(uint32_t width, uint32_t height, char colourType = 6) {
   for (uint32_t value : {width, height})
     for (int shift = 24; shift >= 0; shift -= 8) header += (char)((value >> shift) & 0xff);
   header += std::string("\x08", 1) + colourType + std::string("\0\0\0", 3);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunkOf("IHDR", header);
 }
 
 // The start of a JPEG: its start marker, a JFIF header and the first bytes of
@@ -247,7 +241,7 @@ std::string jpegStart() {
 // every thread writes.
 TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
   const std::string png = makePng(32, 32, 4, 90);
-  const std::string end = pngChunk("IEND", "");
+  const std::string end = pngChunkOf("IEND", "");
   const char* const DAMAGED = "the picture data is damaged";
   const char* const CUT = "the file is cut short";
   struct Case {
@@ -259,9 +253,9 @@ TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
       {"a text", "this is not an image", "the file is neither a PNG nor a JPEG picture"},
       {"noise after the signature", png.substr(0, 8) + std::string(64, '\x85'), DAMAGED},
       {"a chunk named by a letter and zero bytes",
-       pngStart(4, 4) + pngChunk(std::string("A\0\0\0", 4), "noise") + end, DAMAGED},
-      {"a chunk of letters the decoder does not know", pngStart(4, 4) + pngChunk("QRST", "noise") + end, DAMAGED},
-      {"picture data that is no zlib stream", pngStart(4, 4) + pngChunk("IDAT", std::string(16, '\x01')) + end,
+       pngStart(4, 4) + pngChunkOf(std::string("A\0\0\0", 4), "noise") + end, DAMAGED},
+      {"a chunk of letters the decoder does not know", pngStart(4, 4) + pngChunkOf("QRST", "noise") + end, DAMAGED},
+      {"picture data that is no zlib stream", pngStart(4, 4) + pngChunkOf("IDAT", std::string(16, '\x01')) + end,
        DAMAGED},
       {"a PNG cut in half", png.substr(0, png.size() / 2), CUT},
       {"a PNG without its end chunk", png.substr(0, png.size() - end.size()), CUT},
@@ -310,7 +304,7 @@ std::string pngClaiming(uint32_t width, uint32_t height, char colourType = 6) {
   compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
            rows.size());
   packed.resize(packedSize);
-  return pngStart(width, height, colourType) + pngChunk("IDAT", packed) + pngChunk("IEND", "");
+  return pngStart(width, height, colourType) + pngChunkOf("IDAT", packed) + pngChunkOf("IEND", "");
 }
 
 class DecodeBounds : public DecodeAhead {
@@ -407,6 +401,72 @@ TEST_F(DecodeBounds, APictureRefusedAheadHoldsNothing) {
     EXPECT_STREQ(image.failure, "the picture is larger than the game can decode");
   }
   EXPECT_EQ(rlDecodeAheadPeakBytes(), 0u);
+}
+
+// An 8 x 8 JPEG with, ahead of its own tables, a Huffman table (class 1,
+// slot 3: one the picture never uses) that declares 255 codes of every
+// length, 4,080 values where a table holds 256.
+std::string jpegWithAnOverfullTable() {
+  std::string jpeg;
+  EXPECT_TRUE(testReadFile(testSourcePath("fuzz/corpus/picture/rgb-8x8.jpg"), &jpeg));
+  if (jpeg.size() < 2) return jpeg;
+  std::string table = "\x13" + std::string(16, '\xff');
+  for (int i = 0; i < 16 * 255; ++i) table += (char)(i & 0xff);
+  const size_t length = table.size() + 2;
+  const std::string segment = std::string("\xff\xc4", 2) + (char)(length >> 8) + (char)(length & 0xff) + table;
+  return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+// What a picture's data unpacks to is no claim the decoder takes on trust: a
+// PNG's data holds its rows and no more, however much more it unpacks to, and
+// a JPEG's Huffman table no more codes than a table has room for. Each is
+// damaged, and its decode holds no more than its picture (as RGBA), its file
+// and a few rows and tables of the decoder's own, whatever its data would
+// unpack to; nothing is read or written outside its buffers.
+TEST_F(DecodeBounds, PictureDataBeyondWhatItsHeaderClaimsIsDamage) {
+  const size_t DECODER_OWN = 256u << 10;
+  const uint32_t ROW = 64 * 4 + 1;  // a row of a 64 x 64 RGBA picture, its filter byte first
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width, height;
+    bool whole;  // the picture it holds, decoded
+  } cases[] = {
+      {"1 x 1 over 64 MiB of zeros", pngOverZeros(1, 1, 64u << 20), 1, 1, false},
+      {"1 x 1 over 64 MiB of zeros in chunks of 4 KiB", pngOverZeros(1, 1, 64u << 20, 4096), 1, 1, false},
+      {"64 x 64 and 16,384 rows more", pngOverZeros(64, 64, (uint64_t)ROW * (64 + 16384)), 64, 64, false},
+      {"64 x 64 and one byte more", pngOverZeros(64, 64, (uint64_t)ROW * 64 + 1), 64, 64, false},
+      {"64 x 64 and its rows only", pngOverZeros(64, 64, (uint64_t)ROW * 64), 64, 64, true},
+      {"a JPEG whose Huffman table declares 16 x 255 codes", jpegWithAnOverfullTable(), 8, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    rlDecodedImage image;
+    bool decoded = false, measured = false;
+    size_t held = 0;
+    {
+      allocationPeak peak;
+      decoded = rlDecodeImageBytes(bytes, &image);
+      measured = peak.measured();
+      held = peak.bytes();
+    }
+    if (c.whole) {
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(image.width, c.width);
+      EXPECT_EQ(image.height, c.height);
+      EXPECT_EQ(image.channels, 4);
+      EXPECT_EQ(image.pixels[(size_t)c.width * c.height * 4 - 1], 0);
+    } else {
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ(image.pixels, nullptr);
+      EXPECT_STREQ(image.failure, "the picture data is damaged");
+    }
+    if (measured) {
+      EXPECT_LE(held, (size_t)c.width * c.height * 4 + bytes.size() + DECODER_OWN);
+    }
+    rlDecodedImageFree(&image);
+  }
 }
 
 class DecodeAheadSlots : public DecodeAhead {

@@ -19,19 +19,7 @@
 #include "input/inputdevice.h"
 #include "platform/pacing.h"
 #include "render/rl.h"
-
-// Only the PNG decoder, kept private to this file.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "render/rldecode.h"
 
 platformGlobals g_platform;
 
@@ -603,18 +591,42 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
     engineLog("Window icon %s: the image is not a PNG inside the file\n", path);
     return nullptr;
   }
-  int channels = 0, claimedWidth = 0, claimedHeight = 0;
-  // The decoder sizes its buffers by the PNG's header, which can claim any size;
-  // an icon's image is 256 x 256 at most.
-  if (stbi_info_from_memory(&data[offset], (int)size, &claimedWidth, &claimedHeight, &channels) &&
-      (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE)) {
-    engineLog("Window icon %s: the image claims %d x %d pixels, more than an icon's %d x %d\n", path, claimedWidth,
-              claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
+  // The decoder sizes its buffer by the PNG's header (its first chunk), which
+  // can claim any size; an icon's image is 256 x 256 at most.
+  const uint8_t* png = &data[offset];
+  if (size >= 24 && memcmp(png + 12, "IHDR", 4) == 0) {
+    const uint32_t claimedWidth = (uint32_t)png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19];
+    const uint32_t claimedHeight = (uint32_t)png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23];
+    if (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE) {
+      engineLog("Window icon %s: the image claims %u x %u pixels, more than an icon's %d x %d\n", path, claimedWidth,
+                claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
+      return nullptr;
+    }
+  }
+  // The pictures' decoder, bounded as for them: it holds the image it claims
+  // and no more, whatever its data says.
+  rlDecodedImage image;
+  if (!rlDecodeImageMemory(png, (int)size, &image)) {
+    engineLog("Window icon %s: the PNG does not decode\n", path);
     return nullptr;
   }
-  uint8_t* pixels = stbi_load_from_memory(&data[offset], (int)size, width, height, &channels, 4);
-  if (!pixels) engineLog("Window icon %s: the PNG does not decode\n", path);
-  return pixels;
+  if (image.channels == 3) {
+    // The window takes RGBA.
+    uint8_t* rgba = static_cast<uint8_t*>(malloc((size_t)image.width * image.height * 4));
+    if (!rgba) {
+      rlDecodedImageFree(&image);
+      return nullptr;
+    }
+    for (size_t i = 0; i < (size_t)image.width * image.height; i++) {
+      memcpy(rgba + i * 4, image.pixels + i * 3, 3);
+      rgba[i * 4 + 3] = 255;
+    }
+    free(image.pixels);
+    image.pixels = rgba;
+  }
+  *width = image.width;
+  *height = image.height;
+  return image.pixels;
 }
 
 // =============================================================================

@@ -124,20 +124,25 @@ bool rlDecodePictureSizeAllowed(int width, int height);
 // Why a picture could not be decoded, as a player is told it, in the game's
 // own words (a static text): the file is empty, is no PNG or JPEG, is cut
 // short, is larger than the game decodes, memory ran out, or else its data is
-// damaged. The decoder's reason only tells the last three apart; its text is
-// never handed on (one of its texts is a buffer every decoding thread writes).
+// damaged. The decoder's reason (one of these texts, or null) only tells the
+// last three apart; the decoding libraries' own texts are never handed on.
 const char* rlDecodeFailureText(const uint8_t* bytes, size_t size, const char* decoderReason);
 // Why the image decoder refuses these bytes before it decodes them (a static
 // text, as rlDecodeFailureText gives it), or null when it goes ahead: a PNG
 // with a chunk that runs past its end, or a picture whose header claims a size
-// past the bounds above. The decoder would size its buffers by those claims.
+// past the bounds above. The decoder sizes its buffer by the header's claim.
 const char* rlDecodeRefusedUnread(const uint8_t* bytes, size_t size);
 // The failure of a decode that failed: the picture data is damaged when the
 // decoder gave no reason.
 const char* rlDecodeFailureOf(const rlDecodedImage* image);
 
-// The image decoder: PNG or JPEG, grey and grey-alpha widened to RGBA. What
-// rlDecodeRefusedUnread refuses is not decoded.
+// The image decoder: PNG (libpng) or JPEG (libjpeg-turbo), 8 bits a channel,
+// the file's own channels as RGB or RGBA (a palette as RGB, transparency as
+// alpha, grey and grey-alpha widened to RGBA, CMYK made RGB). What
+// rlDecodeRefusedUnread refuses is not decoded. A decode holds the buffer the
+// header's size asks for, the file and a few rows and tables of its own,
+// whatever the picture data unpacks to: data past the last row, or after the
+// end of its stream, is damage, as is a JPEG the decoder has to warn of.
 bool rlDecodeImageBytes(const std::vector<uint8_t>& bytes, rlDecodedImage* out);
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out);
 void rlDecodedImageFree(rlDecodedImage* image);

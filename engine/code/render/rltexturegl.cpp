@@ -1,11 +1,6 @@
 // Reading, decoding, converting and uploading one texture. The decode and 16-bit
 // packing are plain CPU work; only rlCreateTextureGL and rlDeleteTextureGL talk to
 // GL (the recorder stands in for them in tests).
-#define STB_IMAGE_IMPLEMENTATION
-// The decoder's reasons are then its fixed messages, never a text it builds.
-#define STBI_FAILURE_USERMSG
-#include <stb_image.h>
-
 #include <GL/glew.h>
 
 #include <algorithm>
