@@ -1,6 +1,8 @@
 // Helpers shared by the tests: captured engine output, temporary folders and files.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -51,6 +53,17 @@ class guardedBytes {
 // ever ends a run that is stuck. A headless run's frames take no real time, so
 // no number of them bounds such work.
 const double TEST_BACKGROUND_WAIT_SECONDS = 600.0;
+
+// Ends the test process (SIGALRM) should it still be inside the scope that
+// many seconds on: a call that must never wait, and does, fails its test
+// instead of holding up the run.
+class testHangGuard {
+ public:
+  explicit testHangGuard(unsigned seconds) { alarm(seconds); }
+  ~testHangGuard() { alarm(0); }
+  testHangGuard(const testHangGuard&) = delete;
+  testHangGuard& operator=(const testHangGuard&) = delete;
+};
 
 // A point in wall-clock time that far from now.
 class testDeadline {

@@ -37,13 +37,19 @@ bool xgameRun::start(const std::string& locale) {
   options.env = {{"DISPLAY", xsessionDisplayName()}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"},
                  {"LANGUAGE", locale}, {"LC_ALL", locale + ".UTF-8"}, {"LANG", locale + ".UTF-8"}};
   options.unsetEnv = {"WAYLAND_DISPLAY", "LC_MESSAGES"};
+  // Beside the run directory, not in it: the game's own files are all there is
+  // in it. An earlier run's is gone before this one starts, so that nothing it
+  // said is read as this run's.
+  options.outputFile = dir_ + ".output";
+  std::error_code error;
+  fs::remove(options.outputFile, error);
   pid_ = childStart({dir_ + "/jubix-kelvo"}, options);
   return pid_ > 0;
 }
 
-int xgameRun::stop() {
+int xgameRun::stop(double graceSeconds) {
   if (pid_ <= 0) return -1;
-  const int code = childStop(pid_, 30);
+  const int code = childStop(pid_, graceSeconds);
   pid_ = -1;
   return code;
 }
@@ -62,14 +68,28 @@ std::string xgameRun::log() const {
   return text;
 }
 
+std::string xgameRun::output() const {
+  std::string text;
+  testReadFile(dir_ + ".output", &text);
+  return text;
+}
+
 bool xgameRun::waitLog(const std::string& line, size_t* from, double seconds) {
+  return waitText(false, line, from, seconds);
+}
+
+bool xgameRun::waitOutput(const std::string& line, size_t* from, double seconds) {
+  return waitText(true, line, from, seconds);
+}
+
+bool xgameRun::waitText(bool inOutput, const std::string& line, size_t* from, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (pid_ > 0 && childWait(pid_, 0) >= 0) {
       pid_ = -1;
       return false;
     }
-    const std::string text = log();
+    const std::string text = inOutput ? output() : log();
     const size_t at = text.find(line, *from);
     if (at != std::string::npos) {
       *from = at + line.size();

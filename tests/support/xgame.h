@@ -22,8 +22,9 @@ class xgameRun {
   // Starts the game on the running X server with a desktop in that locale
   // (language_TERRITORY).
   bool start(const std::string& locale = "en_US");
-  // SIGTERM (the game's own quit path); its exit code, -1 when it hung.
-  int stop();
+  // SIGTERM (the game's own quit path); its exit code, -1 when it hung (it
+  // had not ended within the grace time, and was killed).
+  int stop(double graceSeconds = 30);
   // Waits for the game to end by itself; its exit code, -1 on time-out.
   int waitExit(double seconds);
   bool running() const { return pid_ > 0; }
@@ -31,9 +32,14 @@ class xgameRun {
   const std::string& dir() const { return dir_; }
 
   std::string log() const;
+  // What the game wrote to its standard output and error: every log line
+  // goes there too, also when the log file cannot be written.
+  std::string output() const;
   // Waits (real time) for a line after *from in the log and moves *from past
   // it; false on time-out or when the game ended.
   bool waitLog(const std::string& line, size_t* from, double seconds);
+  // The same in output().
+  bool waitOutput(const std::string& line, size_t* from, double seconds);
   // Waits for the game to open `page` to input (-1: a popup), the line after
   // *from: a key or click sent before it would be refused, and how long that
   // takes depends on the machine, not on a known time.
@@ -52,6 +58,8 @@ class xgameRun {
   static void pause(double seconds);
 
  private:
+  bool waitText(bool inOutput, const std::string& line, size_t* from, double seconds);
+
   pid_t pid_ = -1;
   std::string dir_;
 };

@@ -83,7 +83,7 @@ TEST(EngineLog, LogFileHeaderAndLines) {
   };
   for (const Case& c : cases) EXPECT_STREQ(engineMakeLogHeader("Game", c.d, c.mo, c.y, c.h, c.mi), c.expected);
 
-  ASSERT_TRUE(engineOpenLogFile("debugtest", "Game"));
+  ASSERT_TRUE(engineOpenLogFile(fopen("debugtest.log", "w"), "Game"));
   engineLog("line one\n");
   engineCloseLogFile();
   std::string text;

@@ -1,10 +1,15 @@
 // The file layer: archive before disk, descrambling, the handle pool, data
 // ownership and the memory blocks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <cstring>
 #include <string>
@@ -562,6 +567,94 @@ TEST_F(FileTest, ShortReadIsAFailedLoad) {
   logCapture log;
   EXPECT_EQ(fileLoad(path), nullptr);
   EXPECT_TRUE(log.contains("FileLoad: short read of")) << log.text();
+}
+
+// ---------------------------------------------------------------------------
+// Opening by path
+// ---------------------------------------------------------------------------
+
+// Whatever stands at a path, an open of it returns at once: a pipe with no one
+// at its other end (which a plain open would wait on for ever), a pipe with a
+// reader, a socket, a device to read, a folder. Only a regular file is read;
+// a device may still be written to (/dev/null, /dev/full).
+TEST_F(FileTest, OnlyARegularFileIsOpenedAndNothingIsWaitedOn) {
+  testHangGuard guard(120);
+  const std::string dir = testMakeTempDir("kinds");
+  ASSERT_TRUE(testWriteFile(dir + "/plain.txt", "plain"));
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir + "/read pipe").c_str(), 0644), 0);
+  // The other end of this one is held open to read: a write could go through.
+  const int reader = open((dir + "/read pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir + "/socket";
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+  const std::string pipe = "it is a pipe, not a regular file";
+  struct Case {
+    std::string path;
+    const char* mode;
+    int error;  // 0: opened
+    std::string why;
+  } cases[] = {
+      {dir + "/plain.txt", "rb", 0, ""},
+      {dir + "/plain.txt", "ab", 0, ""},
+      {dir + "/new.txt", "wb", 0, ""},
+      {dir + "/absent.txt", "rb", ENOENT, "No such file or directory"},
+      {dir, "rb", EISDIR, "Is a directory"},
+      {dir, "wb", EISDIR, "Is a directory"},
+      {dir + "/pipe", "rb", ENXIO, pipe},
+      {dir + "/pipe", "wb", ENXIO, pipe},
+      {dir + "/pipe", "ab", ENXIO, pipe},
+      {dir + "/read pipe", "wb", ENXIO, pipe},
+      {socketPath, "rb", ENXIO, "it is a socket, not a regular file"},
+      {"/dev/null", "rb", ENXIO, "it is a device, not a regular file"},
+      {"/dev/null", "wb", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.mode);
+    int error = -1;
+    std::string why = "?";
+    FILE* fp = fileOpenStream(c.path.c_str(), c.mode, &error, &why);
+    EXPECT_EQ(fp != nullptr, c.error == 0);
+    if (fp) {
+      // Reads and writes block again, as on any file opened by fopen.
+      EXPECT_EQ(fcntl(fileno(fp), F_GETFL) & O_NONBLOCK, 0);
+      EXPECT_NE(fcntl(fileno(fp), F_GETFD) & FD_CLOEXEC, 0);
+      fclose(fp);
+      continue;
+    }
+    EXPECT_EQ(error, c.error) << strerror(error);
+    EXPECT_EQ(why, c.why);
+    if (c.error == 0) continue;
+    // The descriptor form, which the crash handler uses, refuses the same.
+    errno = 0;
+    const int flags = c.mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT;
+    EXPECT_EQ(fileOpenDescriptor(c.path.c_str(), flags), -1);
+    EXPECT_EQ(errno, c.error);
+  }
+  // Nothing reached the pipe's reader.
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);
+  close(reader);
+  close(listener);
+
+  // A pipe where a loose data file should be is no data file, and says so.
+  logCapture log;
+  EXPECT_EQ(fileLoad((dir + "/pipe").c_str()), nullptr);
+  EXPECT_EQ(log.text(), "FileOpen: could not open " + dir + "/pipe\n");
+  EXPECT_EQ(std::string(fileGetLastError()), dir + "/pipe cannot be read: " + pipe);
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(fileReadAll((dir + "/pipe").c_str(), &bytes));
+  std::vector<archiveDirEntry> directory;
+  std::string error;
+  EXPECT_FALSE(archiveReadDirectory((dir + "/pipe").c_str(), &directory, &error));
+  EXPECT_EQ(error, "it cannot be opened: " + pipe);
 }
 
 // ---------------------------------------------------------------------------

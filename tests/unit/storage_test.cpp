@@ -190,6 +190,9 @@ TEST_F(Storage, FailedLoadSaysWhetherAFileWasThereButCouldNotBeRead) {
   ASSERT_TRUE(testWriteFile(path("locked.sav"), "0123456789"));
   ASSERT_EQ(chmod(path("locked.sav").c_str(), 0), 0);
   ASSERT_EQ(mkdir(path("folder.sav").c_str(), 0755), 0);
+  // No one writes into it: opened as a file, it would hold the load for ever.
+  ASSERT_EQ(mkfifo(path("pipe.sav").c_str(), 0644), 0);
+  testHangGuard guard(120);
   ASSERT_EQ(mkdir(path("closed").c_str(), 0755), 0);
   ASSERT_TRUE(testWriteFile(path("closed/a.sav"), "0123456789"));
   ASSERT_EQ(chmod(path("closed").c_str(), 0), 0);
@@ -207,6 +210,7 @@ TEST_F(Storage, FailedLoadSaysWhetherAFileWasThereButCouldNotBeRead) {
       {"locked.sav", EACCES},
       {"closed/a.sav", EACCES},
       {"folder.sav", EISDIR},
+      {"pipe.sav", ENXIO},
   };
   for (const Case& c : cases) {
     for (int retry : {0, (int)STORAGE_FLAG_RETRY}) {
@@ -234,7 +238,7 @@ TEST_F(Storage, FailedLoadSaysWhetherAFileWasThereButCouldNotBeRead) {
   };
   const BufferCase bufferCases[] = {
       {"text.sav", true, 0},      {"ten.sav", false, 0},           {"missing.sav", false, ENOENT},
-      {"locked.sav", false, EACCES}, {"folder.sav", false, EISDIR},
+      {"locked.sav", false, EACCES}, {"folder.sav", false, EISDIR}, {"pipe.sav", false, ENXIO},
   };
   for (const BufferCase& c : bufferCases) {
     serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(SERIALISE_FLAG_KEYS, 1000);
@@ -267,13 +271,19 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
   struct Case {
     std::string target;
     int error;  // what the request says went wrong
+    bool pipeAtTemp;  // a pipe no one reads takes the temporary name: opened to write, it would wait for ever
   } cases[] = {
-      {path("old.sav"), ENOSPC},
-      {path("plainfile") + "/child.sav", ENOTDIR},  // the parent is a file: nothing can be created
+      {path("old.sav"), ENOSPC, false},
+      {path("plainfile") + "/child.sav", ENOTDIR, false},  // the parent is a file: nothing can be created
+      {path("old.sav"), ENXIO, true},
   };
   g_callbackQueue = &local;
+  testHangGuard guard(120);
   for (const Case& c : cases) {
     g_finished.clear();
+    if (c.pipeAtTemp) {
+      ASSERT_EQ(mkfifo(localStorageTempPath(c.target.c_str()).c_str(), 0644), 0);
+    }
     logCapture log;
     int id = local.requestSave(c.target.c_str(), "new contents", 100, 0, recordFinished);
     ASSERT_NE(id, 0);
@@ -284,6 +294,9 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
     ASSERT_EQ(g_finished.size(), 1u);
     EXPECT_EQ(g_finished[0].second, (int)STORAGE_STATE_FAILED);
     EXPECT_EQ(local.getRequest(id)->error, c.error) << c.target;
+    if (c.pipeAtTemp) {
+      EXPECT_TRUE(log.contains(".tmp (it is a pipe, not a regular file)\n")) << log.text();
+    }
     local.removeRequest(id);
   }
   std::string data;

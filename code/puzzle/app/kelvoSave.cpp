@@ -723,9 +723,12 @@ static bool saveReadBuffer(serialiseBuffer* buffer) {
 
 // Whether a read that failed with that error (loadFromFile's) met a file that
 // is there but could not be read, as against one that is missing or whose
-// content is no save: such a file may hold the player's progress.
+// content is no save: such a file may hold the player's progress. A pipe, a
+// socket or a device in a save's place (ENXIO: the file layer opens none of
+// them) holds none.
 static bool saveOutOfReach(int readError) {
-  return readError != 0 && readError != ENOENT && readError != ENOTDIR && readError != EFBIG && readError != EISDIR;
+  return readError != 0 && readError != ENOENT && readError != ENOTDIR && readError != EFBIG && readError != EISDIR &&
+         readError != ENXIO;
 }
 
 // kelvoLoadStateFile, also telling why a file was not read (loadFromFile's readError).
@@ -779,8 +782,11 @@ static int saveProbeSlot(const std::string& path, int* generation, serialiseBuff
   serialiseBuffer* buffer = g_serialiseBufferPool.createBuffer(KELVO_SAVE_FLAGS, KELVO_SAVE_CAPACITY);
   int result = SAVE_SLOT_UNREADABLE;
   if (!buffer->loadFromFile(path.c_str(), readError)) {
-    if (saveOutOfReach(*readError)) result = SAVE_SLOT_OUT_OF_REACH;
-    else if (*readError == ENOENT || *readError == ENOTDIR) result = SAVE_SLOT_MISSING;  // gone since
+    if (saveOutOfReach(*readError)) {
+      result = SAVE_SLOT_OUT_OF_REACH;
+    } else if (*readError == ENOENT || *readError == ENOTDIR || *readError == ENXIO) {
+      result = SAVE_SLOT_MISSING;  // gone since, or no file any more
+    }
   } else if (buffer->begin(SERIALISE_ACTION_LOAD)) {
     int version = -1;
     if (buffer->serialiseInt(&version, "saveVersion")) {

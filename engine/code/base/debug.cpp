@@ -57,11 +57,9 @@ const char* engineMakeLogHeader(const char* appName, int day, int month, int yea
   return engineFormat("Log created by %s on: %d/%d/%d at time %d:%d\n\n", appName, day, month, year, hour, minute);
 }
 
-bool engineOpenLogFile(const char* shortName, const char* appName) {
+bool engineOpenLogFile(FILE* file, const char* appName) {
   engineCloseLogFile();
-  char name[512];
-  snprintf(name, sizeof(name), "%s.log", shortName);
-  s_debug.logFile = fopen(name, "w");
+  s_debug.logFile = file;
   if (!s_debug.logFile) return false;
   time_t now = time(nullptr);
   struct tm local;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 
 #define ENGINE_FORMAT_BUFFERS     8
 #define ENGINE_FORMAT_BUFFER_SIZE 2048
@@ -25,9 +26,11 @@ void engineWriteDebugOutput(const char* text);
 void logOutput(const char* text);
 
 // The log file "<shortName>.log" in the working directory. Opened first of all
-// by the engine's set-up, closed as the run ends (after tear-down and the box
-// of a failed start, whose lines belong in it too) and by the crash handler.
-bool engineOpenLogFile(const char* shortName, const char* appName);
+// by the engine's set-up (through the file layer, which this layer lies
+// below), closed as the run ends (after tear-down and the box of a failed
+// start, whose lines belong in it too) and by the crash handler. Takes the
+// open stream over and writes the header; false for a null stream.
+bool engineOpenLogFile(FILE* file, const char* appName);
 void engineCloseLogFile();
 bool engineIsLogFileOpen();
 // The header line, for the given local time: "Log created by <app> on: d/m/y at time h:m".

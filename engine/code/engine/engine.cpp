@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "audio/audio.h"
 #include "engine/analytics.h"
@@ -142,7 +143,12 @@ const char* engineGetShortName() { return g_engine.shortName; }
 bool engineSetup() {
   // First of all, so that whatever goes wrong reading the settings file or the
   // data archive is in the log too, not only on a terminal nobody looks at.
-  engineOpenLogFile(engineGetShortName(), engineGetAppName());
+  const std::string logName = std::string(engineGetShortName()) + ".log";
+  std::string why;
+  if (!engineOpenLogFile(fileOpenStream(logName.c_str(), "w", nullptr, &why), engineGetAppName())) {
+    engineLog("Log file %s cannot be written (%s); the log goes to the terminal only\n", logName.c_str(),
+              why.c_str());
+  }
   engineLog("Engine Setup\n");
   engineRefreshVideoModes();
   engineLog("Engine Init Done\n");

@@ -401,9 +401,9 @@ bool archiveParse(const std::string& bytes, std::vector<archiveEntry>* entries, 
 bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error) {
   if (!archivePath || !entries) return archiveFail(error, "no archive path");
   entries->clear();
-  FILE* fp = fopen(archivePath, "rb");
-  if (!fp) return archiveFail(error, "it cannot be opened");
   std::string why;
+  FILE* fp = fileOpenStream(archivePath, "rb", nullptr, &why);
+  if (!fp) return archiveFail(error, "it cannot be opened: " + why);
   bool ok = false;
   long size = -1;
   if (fseek(fp, 0, SEEK_END) == 0) size = ftell(fp);

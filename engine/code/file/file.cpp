@@ -1,9 +1,12 @@
 #include "file/file.h"
 
+#include <fcntl.h>
 #include <physfs.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -357,16 +360,15 @@ bool fileOpen(fileHandle* handle, const char* path) {
   const int archived = fileOpenFromArchive(handle, path);
   if (archived != FILE_NOT_IN_ARCHIVE) return archived == FILE_OPENED;
 
-  FILE* fp = fopen(path, "rb");
-  struct stat st;
-  // fopen accepts a directory on Linux; reading one only fails later.
-  if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
-    fclose(fp);
-    fp = nullptr;
-  }
+  int error = 0;
+  std::string why;
+  FILE* fp = fileOpenStream(path, "rb", &error, &why);
   if (!fp) {
     engineLog("FileOpen: could not open %s\n", path);
-    if (!s_file.mountProblem.empty()) {
+    if (error == ENXIO) {
+      // Something is there, and it is no file: that is the reason, not the archive.
+      s_file.lastError = std::string(path) + " cannot be read: " + why;
+    } else if (!s_file.mountProblem.empty()) {
       s_file.lastError = s_file.mountProblem + ", so " + path + " cannot be read";
     } else if (!s_file.archives.empty()) {
       // The archive the game reads from holds every file it ships: the player
@@ -478,10 +480,10 @@ bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
     }
     if (fileArchiveLists(path)) return false;
   }
-  FILE* fp = fopen(path, "rb");
+  FILE* fp = fileOpenStream(path, "rb");
   if (!fp) return false;
   struct stat st;
-  bool ok = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < INT_MAX;
+  bool ok = fstat(fileno(fp), &st) == 0 && st.st_size > 0 && st.st_size < INT_MAX;
   if (ok) {
     bytes->resize((size_t)st.st_size);
     ok = fread(bytes->data(), 1, bytes->size(), fp) == bytes->size();
@@ -567,4 +569,79 @@ void fileDumpUsed() {
     if (handle.flags & FILE_FLAG_IN_USE)
       engineLog("File used %s %s\n", handle.path.c_str(), (handle.flags & FILE_FLAG_OWNS_DATA) ? "allocated data" : "");
   }
+}
+
+// ---------------------------------------------------------------------------
+// Opening by path
+// ---------------------------------------------------------------------------
+
+int fileOpenDescriptor(const char* path, int flags, unsigned mode) {
+  if (!path) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, (mode_t)mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode) && !((flags & O_ACCMODE) != O_RDONLY && S_ISCHR(st.st_mode))) {
+    error = ENXIO;
+  } else {
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) error = errno;
+  }
+  if (error) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+static const char* fileKindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "something else";
+}
+
+FILE* fileOpenStream(const char* path, const char* mode, int* error, std::string* why) {
+  int flags = -1;
+  if (mode && mode[0] == 'r') flags = O_RDONLY;
+  if (mode && mode[0] == 'w') flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode && mode[0] == 'a') flags = O_WRONLY | O_CREAT | O_APPEND;
+  if (flags != -1 && strchr(mode, '+')) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  if (flags != -1 && strchr(mode, 'x')) flags |= O_EXCL;
+
+  FILE* fp = nullptr;
+  errno = EINVAL;
+  const int fd = flags == -1 ? -1 : fileOpenDescriptor(path, flags);
+  if (fd >= 0) {
+    fp = fdopen(fd, mode);
+    if (!fp) {
+      const int failed = errno;
+      close(fd);
+      errno = failed;
+    }
+  }
+  if (fp) return fp;
+  const int failed = errno ? errno : EIO;
+  if (error) *error = failed;
+  if (why) {
+    struct stat st;
+    // Opening a pipe to write with no reader fails at once (ENXIO) before it
+    // can be looked at; stat tells what it is, and never waits.
+    if (failed == ENXIO && path && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+      *why = std::string("it is ") + fileKindOf(st.st_mode) + ", not a regular file";
+    } else {
+      char text[128];
+      *why = strerror_r(failed, text, sizeof(text));
+    }
+  }
+  errno = failed;
+  return nullptr;
 }

@@ -129,3 +129,27 @@ int fileUnscramble(char* buffer, int length, const char* key);
 const char* fileGetArchiveKey();
 
 void fileDumpUsed();
+
+// ---------------------------------------------------------------------------
+// Opening by path
+// ---------------------------------------------------------------------------
+
+// Every file the engine and the game open by path, to read or to write, is
+// opened through these. A pipe with no writer holds an open for reading until
+// one comes, and one with no reader an open for writing, for ever; a device or
+// a socket holds no file of the game's either. So the path is opened without
+// waiting (O_NONBLOCK), looked at (fstat), and refused unless it is a regular
+// file; only then is it made blocking again and handed out. Writing also
+// takes a character device: bytes sent to /dev/null or /dev/full on purpose
+// go there, as they always did, and such an open never waits.
+
+// open(2) with `flags` (O_NONBLOCK only while opening, O_CLOEXEC always): a
+// descriptor, or -1 with errno EISDIR for a folder, ENXIO for anything else
+// refused, or open's own. Uses nothing but system calls, so a signal handler
+// may call it.
+int fileOpenDescriptor(const char* path, int flags, unsigned mode = 0666);
+// fopen(3) with the same `mode` ("r", "w" or "a", with "+", "b" or "x"),
+// through fileOpenDescriptor. Null when the file cannot be opened; then *error
+// holds the errno value and *why says it in words: "it is a pipe, not a
+// regular file", or the system's text.
+FILE* fileOpenStream(const char* path, const char* mode, int* error = nullptr, std::string* why = nullptr);

@@ -336,22 +336,18 @@ void storageQueue::clear() { pending.clear(); }
 // or cannot be read completely.
 static bool localStorageLoad(storageRequest* request) {
   request->error = 0;
-  FILE* fp = fopen(request->filename.c_str(), "rb");
+  std::string why;
+  FILE* fp = fileOpenStream(request->filename.c_str(), "rb", &request->error, &why);
   if (!fp) {
-    request->error = errno ? errno : EIO;
     if (request->error != ENOENT) {
-      engineLog("localStorageManager load %s failed (%s)\n", request->filename.c_str(), strerror(request->error));
+      engineLog("localStorageManager load %s failed (%s)\n", request->filename.c_str(), why.c_str());
     }
     return false;
   }
-  // A folder opens for reading, and seeking in one gives no length of a file.
-  struct stat st;
-  int error = fstat(fileno(fp), &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+  int error = 0;
   long length = -1;
-  if (!error) {
-    if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
-    if (length < 0) error = errno ? errno : EIO;
-  }
+  if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
+  if (length < 0) error = errno ? errno : EIO;
   if (!error) {
     engineLog("localStorageManager load %s, length %d\n", request->filename.c_str(),
               (int)(length > INT_MAX ? INT_MAX : length));
@@ -561,12 +557,12 @@ static bool localStorageSyncFolder(localStorageJob* job) {
 // Runs on the writer thread: it logs into the job only.
 static bool localStorageWrite(localStorageJob* job) {
   const char* name = job->filename.c_str();
-  FILE* fp = fopen(job->temp.c_str(), "wb");
+  std::string why;
+  FILE* fp = fileOpenStream(job->temp.c_str(), "wb", &job->error, &why);
   localStorageNote(job, "localStorageManager save %s, length %d\n", name, (int)job->bytes.size());
   if (!fp) {
-    job->error = errno;
     localStorageNote(job, "localStorageManager save %s: cannot create %s (%s)\n", name, job->temp.c_str(),
-                     localStorageErrorText(job->error).c_str());
+                     why.c_str());
     return false;
   }
   bool ok = true;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "file/file.h"
 #include "platform/platform.h"
 
 #define CRASH_NUM_SIGNALS 6
@@ -45,7 +46,8 @@ static void crashWrite(int fd, const char* text) {
 static void crashHandler(int signal) {
   int slot = 0;
   while (slot < CRASH_NUM_SIGNALS && s_crashSignals[slot] != signal) slot++;
-  int fd = open(s_crash.logName, O_WRONLY | O_APPEND);
+  // Opened as every file is: a pipe in the log's place must not hold the crash.
+  int fd = fileOpenDescriptor(s_crash.logName, O_WRONLY | O_APPEND);
   if (fd >= 0) {
     crashWrite(fd, "Fatal signal ");
     crashWrite(fd, slot < CRASH_NUM_SIGNALS ? s_crashNames[slot] : "?");

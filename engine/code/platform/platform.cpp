@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "file/file.h"
 #include "input/input.h"
 #include "input/inputdevice.h"
 #include "platform/pacing.h"
@@ -553,8 +554,14 @@ bool enginePlatformCheckForUpdates() { return false; }
 // image (width byte 0) is the one we want; it is stored as a PNG.
 uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
   std::vector<uint8_t> data;
-  FILE* file = fopen(path, "rb");
-  if (!file) return nullptr;
+  int error = 0;
+  std::string why;
+  FILE* file = fileOpenStream(path, "rb", &error, &why);
+  if (!file) {
+    // No icon is no fault; something else in its place is worth a line.
+    if (error != ENOENT) engineLog("Window icon %s cannot be read (%s)\n", path, why.c_str());
+    return nullptr;
+  }
   uint8_t chunk[4096];
   size_t got;
   while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0 && data.size() < (16u << 20)) {
@@ -633,7 +640,7 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
 // File wrappers
 // =============================================================================
 
-FILE* platformFileOpen(const char* path, const char* mode) { return fopen(path, mode); }
+FILE* platformFileOpen(const char* path, const char* mode) { return fileOpenStream(path, mode); }
 void platformFileClose(FILE* stream) { fclose(stream); }
 bool platformFileRead(void* buffer, size_t size, size_t count, FILE* stream) {
   return fread(buffer, size, count, stream) > 0;
@@ -655,9 +662,9 @@ static std::string platformErrorText(const char* what, const char* name, int err
 
 bool platformFileReplace(const char* path, const char* temp, const void* data, size_t size, std::string* reason) {
   std::string why;
-  FILE* fp = fopen(temp, "wb");
+  FILE* fp = fileOpenStream(temp, "wb", nullptr, &why);
   if (!fp) {
-    if (reason) *reason = platformErrorText("cannot create", temp, errno);
+    if (reason) *reason = std::string("cannot create ") + temp + " (" + why + ")";
     return false;
   }
   // A full disk often shows only when the buffered bytes are flushed or the
