@@ -369,16 +369,45 @@ TEST_F(PageRoutes, LeavingALevelGoesToTheStageOrItsCompletion) {
   EXPECT_FALSE(g_kelvoState.stageJustCompleted);
 }
 
+// ---- pages on a 1280 x 720 screen, driven frame by frame -----------------------------------
+
+void setPageScreen() {
+  g_engine.logicalWidth = 1280;
+  g_engine.logicalHeight = 720;
+  g_engine.referenceWidth = 480;
+  g_engine.referenceHeight = 320;
+}
+
+// One frame of the pointer and the pages; the engine's back request lasts one
+// frame.
+void pageFrame() {
+  const float dt = 1.0f / 60.0f;
+  g_engine.totalTime += dt;
+  enginePushDeltaSecs(dt);
+  touchUpdate();
+  uiTick();
+  touchTrackVelocity();
+  enginePopDeltaSecs();
+  engineClearFlag(ENGINE_FLAG_BACK);
+}
+
+// A tap in the middle of a button, a frame for the press and one for the release.
+void tapButton(const uiButton* b) {
+  const vec4 r = uiButtonGetDrawHitRect(b);
+  const float x = 0.5f * (r.x + r.z), y = 0.5f * (r.y + r.w);
+  touchBegan(x, y, TOUCH_FLAG_LOGICAL);
+  pageFrame();
+  touchEnded(x, y, TOUCH_FLAG_LOGICAL);
+  pageFrame();
+}
+
 // ---- the quit popup ----------------------------------------------------------------------
 
 // The popup over a page of its own, answered by tapping its buttons.
 class QuitPopup : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_engine.logicalWidth = 1280;
-    g_engine.logicalHeight = 720;
-    g_engine.referenceWidth = 480;
-    g_engine.referenceHeight = 320;
+    setPageScreen();
     kelvoInitState();
     touchClear();
     uiInit();
@@ -394,23 +423,8 @@ class QuitPopup : public ::testing::Test {
     uiUnSetup();
     uiInit();
   }
-  static void frame() {
-    const float dt = 1.0f / 60.0f;
-    g_engine.totalTime += dt;
-    enginePushDeltaSecs(dt);
-    touchUpdate();
-    uiTick();
-    touchTrackVelocity();
-    enginePopDeltaSecs();
-  }
-  static void tap(const uiButton* b) {
-    const vec4 r = uiButtonGetDrawHitRect(b);
-    const float x = 0.5f * (r.x + r.z), y = 0.5f * (r.y + r.w);
-    touchBegan(x, y, TOUCH_FLAG_LOGICAL);
-    frame();
-    touchEnded(x, y, TOUCH_FLAG_LOGICAL);
-    frame();
-  }
+  static void frame() { pageFrame(); }
+  static void tap(const uiButton* b) { tapButton(b); }
   uiPageDef m_pages[KELVO_PAGE_NUM];
 };
 
@@ -447,10 +461,7 @@ TEST_F(QuitPopup, OnlyItsSecondButtonQuits) {
 class StartLanguageRoads : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_engine.logicalWidth = 1280;
-    g_engine.logicalHeight = 720;
-    g_engine.referenceWidth = 480;
-    g_engine.referenceHeight = 320;
+    setPageScreen();
     kelvoTestResetGame();
     kelvoSetCurrentProfile(0);
     g_kelvoState.allowLanguageSelect = g_kelvoState.allowLanguageSelectEuropean = true;
@@ -471,17 +482,7 @@ class StartLanguageRoads : public ::testing::Test {
     uiUnSetup();
     uiInit();
   }
-  static void frame() {
-    const float dt = 1.0f / 60.0f;
-    g_engine.totalTime += dt;
-    enginePushDeltaSecs(dt);
-    touchUpdate();
-    uiTick();
-    touchTrackVelocity();
-    enginePopDeltaSecs();
-    // The engine's back request lasts one frame.
-    engineClearFlag(ENGINE_FLAG_BACK);
-  }
+  static void frame() { pageFrame(); }
   // Frames until the page has left `page` (at most a few seconds of them):
   // the page it went to, or `page` when it stayed.
   static int leave(int page) {
@@ -499,12 +500,7 @@ class StartLanguageRoads : public ::testing::Test {
     if (!ready) return ready;
     const uiButton* b = uiFindButton(id);
     if (!b) return ::testing::AssertionFailure() << "no button " << id << " on page " << uiGetCurrentPage();
-    const vec4 r = uiButtonGetDrawHitRect(b);
-    const float x = 0.5f * (r.x + r.z), y = 0.5f * (r.y + r.w);
-    touchBegan(x, y, TOUCH_FLAG_LOGICAL);
-    frame();
-    touchEnded(x, y, TOUCH_FLAG_LOGICAL);
-    frame();
+    tapButton(b);
     return ::testing::AssertionSuccess();
   }
   static ::testing::AssertionResult pressBack() {

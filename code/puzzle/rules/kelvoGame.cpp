@@ -383,18 +383,8 @@ kelvoMovableObj* kelvoGame::addMovableObj(int code, int x, int y, int layer) {
   o.sparkleTimer = random01();
   if (code == KELVOOBJ_HERO) {
     if (layer == 0) addHeroSlot(index);
-  } else if (code == KELVOOBJ_BEAM_BLOCK_BLUE) {
-    featureBits |= KELVOGAME_FEATURE_BEAM_BLUE;
-    featureDetail |= KELVOGAME_DETAIL_BLOCK_BLUE;
-  } else if (code == KELVOOBJ_BEAM_BLOCK_GOLD) {
-    featureBits |= KELVOGAME_FEATURE_BEAM_GOLD;
-    featureDetail |= KELVOGAME_DETAIL_BLOCK_GOLD;
-  } else if (code == KELVOOBJ_BEAM_BLOCK_RED) {
-    featureBits |= KELVOGAME_FEATURE_BEAM_RED;
-    featureDetail |= KELVOGAME_DETAIL_BLOCK_RED;
-  } else if (g_tileTypes.hasFlag(code, KELVOTILEFLAG_JUBIX)) {
-    featureBits |= KELVOGAME_FEATURE_JUBIX;
-    featureDetail |= KELVOGAME_DETAIL_JUBIX;
+  } else {
+    noteFeaturePiece(code);
   }
   return &o;
 }
@@ -457,40 +447,41 @@ void kelvoGame::scanMapFeatures(bool restart) {
             currentMap.getTile(x, y - 1, 0) != KELVOOBJ_TAVRIN) {
           addTavrin(x, y);
         }
-        switch (t) {
-          case KELVOOBJ_CRYSTAL:
-            featureBits |= KELVOGAME_FEATURE_PICKUPS;
-            featureDetail |= KELVOGAME_DETAIL_CRYSTAL;
-            break;
-          case KELVOOBJ_GOLD_PIECE:
-            featureBits |= KELVOGAME_FEATURE_PICKUPS;
-            featureDetail |= KELVOGAME_DETAIL_GOLD_PIECE;
-            break;
-          case KELVOOBJ_LANTERN_GOLD:
-            featureBits |= KELVOGAME_FEATURE_LANTERNS;
-            featureDetail |= KELVOGAME_DETAIL_LANTERN_GOLD;
-            break;
-          case KELVOOBJ_LANTERN_RED:
-            featureBits |= KELVOGAME_FEATURE_LANTERNS;
-            featureDetail |= KELVOGAME_DETAIL_LANTERN_RED;
-            break;
-          case KELVOOBJ_BEAM_EMITTER_BLUE:
-            featureBits |= KELVOGAME_FEATURE_BEAM_BLUE;
-            featureDetail |= KELVOGAME_DETAIL_EMITTER_BLUE;
-            break;
-          case KELVOOBJ_BEAM_EMITTER_GOLD:
-            featureBits |= KELVOGAME_FEATURE_BEAM_GOLD;
-            featureDetail |= KELVOGAME_DETAIL_EMITTER_GOLD;
-            break;
-          case KELVOOBJ_BEAM_EMITTER_RED:
-            featureBits |= KELVOGAME_FEATURE_BEAM_RED;
-            featureDetail |= KELVOGAME_DETAIL_EMITTER_RED;
-            break;
-          default:
-            break;
-        }
+        noteFeaturePiece(t);
       }
     }
+  }
+}
+
+// The pieces a level's goals are made of, with the feature and detail bits
+// each sets: the fixed ones found in the map, the movable ones as objects.
+static const struct {
+  int code;
+  int feature;
+  int detail;
+} FEATURE_PIECES[] = {
+    {KELVOOBJ_CRYSTAL, KELVOGAME_FEATURE_PICKUPS, KELVOGAME_DETAIL_CRYSTAL},
+    {KELVOOBJ_GOLD_PIECE, KELVOGAME_FEATURE_PICKUPS, KELVOGAME_DETAIL_GOLD_PIECE},
+    {KELVOOBJ_LANTERN_GOLD, KELVOGAME_FEATURE_LANTERNS, KELVOGAME_DETAIL_LANTERN_GOLD},
+    {KELVOOBJ_LANTERN_RED, KELVOGAME_FEATURE_LANTERNS, KELVOGAME_DETAIL_LANTERN_RED},
+    {KELVOOBJ_BEAM_EMITTER_BLUE, KELVOGAME_FEATURE_BEAM_BLUE, KELVOGAME_DETAIL_EMITTER_BLUE},
+    {KELVOOBJ_BEAM_EMITTER_GOLD, KELVOGAME_FEATURE_BEAM_GOLD, KELVOGAME_DETAIL_EMITTER_GOLD},
+    {KELVOOBJ_BEAM_EMITTER_RED, KELVOGAME_FEATURE_BEAM_RED, KELVOGAME_DETAIL_EMITTER_RED},
+    {KELVOOBJ_BEAM_BLOCK_BLUE, KELVOGAME_FEATURE_BEAM_BLUE, KELVOGAME_DETAIL_BLOCK_BLUE},
+    {KELVOOBJ_BEAM_BLOCK_GOLD, KELVOGAME_FEATURE_BEAM_GOLD, KELVOGAME_DETAIL_BLOCK_GOLD},
+    {KELVOOBJ_BEAM_BLOCK_RED, KELVOGAME_FEATURE_BEAM_RED, KELVOGAME_DETAIL_BLOCK_RED},
+};
+
+void kelvoGame::noteFeaturePiece(int code) {
+  for (const auto& piece : FEATURE_PIECES) {
+    if (piece.code != code) continue;
+    featureBits |= piece.feature;
+    featureDetail |= piece.detail;
+    return;
+  }
+  if (g_tileTypes.hasFlag(code, KELVOTILEFLAG_JUBIX)) {
+    featureBits |= KELVOGAME_FEATURE_JUBIX;
+    featureDetail |= KELVOGAME_DETAIL_JUBIX;
   }
 }
 

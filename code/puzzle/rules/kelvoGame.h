@@ -297,6 +297,8 @@ class kelvoGame {
   int addHeroSlot(int objIndex);
   void spawnLayerObjects(int level, int layerIndex);
   void scanMapFeatures(bool restart);
+  // Sets the feature and detail bits of a piece a goal is made of.
+  void noteFeaturePiece(int code);
   // Whether this level's jewel counts as the player's already, so that the
   // board shows it collected: the profile holds it and nothing asks for it
   // to be shown fresh.
