@@ -32,7 +32,7 @@ add_custom_command(
 add_custom_target(assets ALL DEPENDS ${KELVO_ASSET_TREE}/assets.stamp)
 
 # The JPEG encoder shifts negative values left; see textures_stb.cpp.
-if(KELVO_SANITIZE)
+if(KELVO_SANITIZE OR KELVO_FUZZ)
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/kelvo-assets/textures_stb.cpp
     PROPERTIES COMPILE_OPTIONS -fno-sanitize=shift-base)
 endif()

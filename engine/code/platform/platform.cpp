@@ -601,14 +601,12 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
   // The decoder sizes its buffer by the PNG's header (its first chunk), which
   // can claim any size; an icon's image is 256 x 256 at most.
   const uint8_t* png = &data[offset];
-  if (size >= 24 && memcmp(png + 12, "IHDR", 4) == 0) {
-    const uint32_t claimedWidth = (uint32_t)png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19];
-    const uint32_t claimedHeight = (uint32_t)png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23];
-    if (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE) {
-      engineLog("Window icon %s: the image claims %u x %u pixels, more than an icon's %d x %d\n", path, claimedWidth,
-                claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
-      return nullptr;
-    }
+  int claimedWidth = 0, claimedHeight = 0;
+  if (rlDecodeClaimedSize(png, size, &claimedWidth, &claimedHeight) &&
+      (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE)) {
+    engineLog("Window icon %s: the image claims %d x %d pixels, more than an icon's %d x %d\n", path, claimedWidth,
+              claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
+    return nullptr;
   }
   // The pictures' decoder, bounded as for them: it holds the image it claims
   // and no more, whatever its data says.

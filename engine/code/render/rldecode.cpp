@@ -878,6 +878,11 @@ bool rlDecodePictureSizeAllowed(int width, int height) {
   return (uint64_t)width * (uint64_t)height * 4 <= RL_MAX_PICTURE_BYTES;
 }
 
+bool rlDecodeClaimedSize(const uint8_t* bytes, size_t size, int* width, int* height) {
+  int channels = 0;
+  return bytes && pictureHeader(bytes, size, width, height, &channels);
+}
+
 const char* rlDecodeRefusedUnread(const uint8_t* bytes, size_t size) {
   if (!bytes || size == 0 || size > INT_MAX) return nullptr;
   // A chunk that claims more than the file holds is cut short (or noise);

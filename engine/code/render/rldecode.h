@@ -120,6 +120,9 @@ void rlDecodeSetTextureSideLimit(int side);
 int rlDecodeMaxPictureSide();
 // Whether the decoder takes a picture of this size.
 bool rlDecodePictureSizeAllowed(int width, int height);
+// The size a PNG's or a JPEG's header claims, read without decoding anything;
+// false when there is no such header.
+bool rlDecodeClaimedSize(const uint8_t* bytes, size_t size, int* width, int* height);
 
 // Why a picture could not be decoded, as a player is told it, in the game's
 // own words (a static text): the file is empty, is no PNG or JPEG, is cut
