@@ -1,5 +1,6 @@
 // The file layer: archive before disk, descrambling, the handle pool, data
 // ownership and the memory blocks.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <physfs.h>
@@ -436,6 +437,78 @@ TEST_F(FileTest, AFolderInPlaceOfTheArchiveIsNotMounted) {
   EXPECT_EQ(fileLoad("assets/whole.txt"), nullptr);
   EXPECT_EQ(std::string(fileGetLastError()),
             "the data archive " + path + " is a folder, not the game's data file, so assets/whole.txt cannot be read");
+}
+
+int countOpenDescriptors() {
+  int count = 0;
+  if (DIR* folder = opendir("/proc/self/fd")) {
+    while (readdir(folder)) count++;
+    closedir(folder);
+  }
+  return count;
+}
+
+// A package upgrade renames a new archive over the mounted one while the game
+// runs. The game goes on reading the archive whose directory it checked, not
+// the new file at the old directory's offsets: nothing opens the path after
+// the mount, so with the path gone every entry still reads. Entries open at
+// once each read from their own place in it. Mounting again reads the archive
+// now at the path, and taking it off the search path lets go of the old one.
+TEST_F(FileTest, AMountedArchiveIsReadFromTheFileItsDirectoryWasCheckedIn) {
+  std::string text;  // deflates well
+  for (int i = 0; i < 300; i++) text += "line " + std::to_string(i) + " of a text that deflates\n";
+  std::string newText = text;
+  std::replace(newText.begin(), newText.end(), 'e', 'E');
+  const std::string dir = testMakeTempDir("upgrade");
+  const std::string path = dir + "/data.dat";
+  const std::vector<archiveEntry> old = {{"assets/a.txt", "old a"}, {"assets/b.txt", "old b"}, {"assets/long.txt", text}};
+  // The same names and sizes, so the old directory's offsets fall on its entries.
+  const std::vector<archiveEntry> upgrade = {
+      {"assets/a.txt", "new a"}, {"assets/b.txt", "new b"}, {"assets/long.txt", newText}};
+  writeArchive(path, old);
+  writeArchive(dir + "/upgrade.dat", upgrade);
+  const int descriptors = countOpenDescriptors();
+  ASSERT_TRUE(mount(path));
+  EXPECT_EQ(loadText("assets/a.txt"), "old a");
+
+  const int faults = engineGetFaultCount();
+  struct Change {
+    const char* label;
+    std::function<bool()> make;
+  } changes[] = {
+      {"the upgrade renamed over it", [&] { return rename((dir + "/upgrade.dat").c_str(), path.c_str()) == 0; }},
+      {"its path gone", [&] { return unlink(path.c_str()) == 0; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.label);
+    ASSERT_TRUE(change.make());
+    for (const archiveEntry& entry : old) {
+      EXPECT_EQ(loadText(entry.name.c_str()), entry.data) << entry.name << ": " << fileGetLastError();
+      std::vector<uint8_t> read;
+      EXPECT_TRUE(fileReadAll(entry.name.c_str(), &read)) << entry.name;
+      EXPECT_EQ(std::string(read.begin(), read.end()), entry.data) << entry.name;
+    }
+    PHYSFS_File* first = PHYSFS_openRead("assets/a.txt");
+    PHYSFS_File* second = PHYSFS_openRead("assets/b.txt");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    char bytes[2][5];
+    EXPECT_EQ(PHYSFS_readBytes(first, bytes[0], 5), 5);
+    EXPECT_EQ(PHYSFS_readBytes(second, bytes[1], 5), 5);
+    PHYSFS_close(first);
+    PHYSFS_close(second);
+    fileUnscramble(bytes[0], 5, fileGetArchiveKey());
+    fileUnscramble(bytes[1], 5, fileGetArchiveKey());
+    EXPECT_EQ(std::string(bytes[0], 5), "old a");
+    EXPECT_EQ(std::string(bytes[1], 5), "old b");
+  }
+  EXPECT_EQ(engineGetFaultCount(), faults);
+
+  writeArchive(path, upgrade);
+  ASSERT_TRUE(mount(path));
+  for (const archiveEntry& entry : upgrade) EXPECT_EQ(loadText(entry.name.c_str()), entry.data) << entry.name;
+  EXPECT_TRUE(fileRemoveSearchPath(path.c_str()));
+  EXPECT_EQ(countOpenDescriptors(), descriptors);
 }
 
 // Every path the archive reader finds in a mounted archive is read against the

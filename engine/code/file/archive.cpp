@@ -404,6 +404,15 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
   std::string why;
   FILE* fp = fileOpenStream(archivePath, "rb", nullptr, &why);
   if (!fp) return archiveFail(error, "it cannot be opened: " + why);
+  const bool ok = archiveReadDirectoryFrom(fp, entries, error);
+  fclose(fp);
+  return ok;
+}
+
+bool archiveReadDirectoryFrom(FILE* fp, std::vector<archiveDirEntry>* entries, std::string* error) {
+  if (!fp || !entries) return archiveFail(error, "no archive");
+  entries->clear();
+  std::string why;
   bool ok = false;
   long size = -1;
   if (fseek(fp, 0, SEEK_END) == 0) size = ftell(fp);
@@ -433,7 +442,6 @@ bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>*
   } else {
     why = "its size cannot be read";
   }
-  fclose(fp);
   if (!ok) {
     entries->clear();
     return archiveFail(error, why);

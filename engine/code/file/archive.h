@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ bool archiveReadFile(const char* archivePath, std::vector<archiveEntry>* entries
 // which would give each of them the one body to read. Each entry's local
 // header is read too, for where its packed bytes start.
 bool archiveReadDirectory(const char* archivePath, std::vector<archiveDirEntry>* entries, std::string* error);
+// The same from an archive already open, so that what is checked is the file
+// that stays open (the stream's position is left anywhere).
+bool archiveReadDirectoryFrom(FILE* archive, std::vector<archiveDirEntry>* entries, std::string* error);
 // Why the directory's names would not find the entries they name, "" when they
 // do: a name that is not a plain relative path (kelvo-pack writes no other),
 // that holds a NUL byte (PhysicsFS ends it there), two entries of one name, or

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "base/debug.h"
@@ -166,6 +168,140 @@ static bool fileRefuseNonFile(const std::string& path, const char* name, bool fo
   return false;
 }
 
+// ---------------------------------------------------------------------------
+// The archive's reader
+// ---------------------------------------------------------------------------
+
+// PhysicsFS's own reader opens an archive again by its path for every entry it
+// reads. A package upgrade renames a new archive over the old one while the
+// game runs: each later entry would come from the new file, at the offsets of
+// the old directory, and nothing of the new file was checked. So PhysicsFS
+// reads through the stream the directory was checked through, for as long as
+// the archive is mounted, and the path is never opened again. Each entry it
+// opens gets a copy of the reader: the copies share the stream's descriptor
+// and each keeps its own offset, as every read names its offset (pread), so
+// none moves another, on whichever thread it runs. Only the entries asked for
+// are read; read into memory once instead, the archive would hold its whole
+// size (about 11 MB) for the whole run.
+struct fileArchiveSource {
+  FILE* stream;
+  uint64_t length;  // as the directory was checked
+  std::atomic<int> readers;
+};
+
+struct fileArchiveReader {
+  PHYSFS_Io io;  // io.opaque is the reader itself
+  fileArchiveSource* source;
+  uint64_t offset;
+};
+
+static fileArchiveReader* fileArchiveReaderOf(PHYSFS_Io* io) { return static_cast<fileArchiveReader*>(io->opaque); }
+
+static PHYSFS_sint64 fileArchiveRead(PHYSFS_Io* io, void* buffer, PHYSFS_uint64 length) {
+  fileArchiveReader* reader = fileArchiveReaderOf(io);
+  const uint64_t end = reader->source->length;
+  if (reader->offset >= end) return 0;
+  length = std::min<uint64_t>(length, end - reader->offset);
+  uint64_t got = 0;
+  while (got < length) {
+    const ssize_t part = pread(fileno(reader->source->stream), static_cast<char*>(buffer) + got,
+                               (size_t)(length - got), (off_t)(reader->offset + got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) {
+      if (part < 0 && got == 0) {
+        PHYSFS_setErrorCode(PHYSFS_ERR_IO);
+        return -1;
+      }
+      break;  // the file is shorter than when it was checked
+    }
+    got += (uint64_t)part;
+  }
+  reader->offset += got;
+  return (PHYSFS_sint64)got;
+}
+
+static PHYSFS_sint64 fileArchiveWrite(PHYSFS_Io*, const void*, PHYSFS_uint64) {
+  PHYSFS_setErrorCode(PHYSFS_ERR_READ_ONLY);
+  return -1;
+}
+
+static int fileArchiveSeek(PHYSFS_Io* io, PHYSFS_uint64 offset) {
+  fileArchiveReader* reader = fileArchiveReaderOf(io);
+  if (offset > reader->source->length) {
+    PHYSFS_setErrorCode(PHYSFS_ERR_PAST_EOF);
+    return 0;
+  }
+  reader->offset = offset;
+  return 1;
+}
+
+static PHYSFS_sint64 fileArchiveTell(PHYSFS_Io* io) { return (PHYSFS_sint64)fileArchiveReaderOf(io)->offset; }
+
+static PHYSFS_sint64 fileArchiveLength(PHYSFS_Io* io) {
+  return (PHYSFS_sint64)fileArchiveReaderOf(io)->source->length;
+}
+
+static int fileArchiveFlush(PHYSFS_Io*) { return 1; }
+
+static PHYSFS_Io* fileArchiveNewReader(fileArchiveSource* source, uint64_t offset);
+
+static PHYSFS_Io* fileArchiveDuplicate(PHYSFS_Io* io) {
+  const fileArchiveReader* reader = fileArchiveReaderOf(io);
+  return fileArchiveNewReader(reader->source, reader->offset);
+}
+
+static void fileArchiveDestroy(PHYSFS_Io* io) {
+  fileArchiveReader* reader = fileArchiveReaderOf(io);
+  fileArchiveSource* source = reader->source;
+  delete reader;
+  if (--source->readers > 0) return;
+  fclose(source->stream);
+  delete source;
+}
+
+static PHYSFS_Io* fileArchiveNewReader(fileArchiveSource* source, uint64_t offset) {
+  fileArchiveReader* reader = new (std::nothrow) fileArchiveReader();
+  if (!reader) {
+    PHYSFS_setErrorCode(PHYSFS_ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  source->readers++;
+  reader->source = source;
+  reader->offset = offset;
+  PHYSFS_Io& io = reader->io;
+  io.version = 0;
+  io.opaque = reader;
+  io.read = fileArchiveRead;
+  io.write = fileArchiveWrite;
+  io.seek = fileArchiveSeek;
+  io.tell = fileArchiveTell;
+  io.length = fileArchiveLength;
+  io.duplicate = fileArchiveDuplicate;
+  io.flush = fileArchiveFlush;
+  io.destroy = fileArchiveDestroy;
+  return &reader->io;
+}
+
+// A reader over the checked stream, which it now owns (and closes with its
+// last copy); null, the stream closed, when none can be made.
+static PHYSFS_Io* fileArchiveOpenReader(FILE* stream) {
+  struct stat st;
+  fileArchiveSource* source = fstat(fileno(stream), &st) == 0 ? new (std::nothrow) fileArchiveSource() : nullptr;
+  if (!source) {
+    fclose(stream);
+    return nullptr;
+  }
+  source->stream = stream;
+  source->length = (uint64_t)st.st_size;
+  source->readers = 0;
+  PHYSFS_Io* io = fileArchiveNewReader(source, 0);
+  if (!io) {
+    fclose(stream);
+    delete source;
+  }
+  return io;
+}
+
 bool fileAddSearchPath(const char* name) {
   if (!name || !name[0] || !fileInit(nullptr)) return false;
   std::string path = fileResolveSearchPath(name);
@@ -191,17 +327,29 @@ bool fileAddSearchPath(const char* name) {
   // NUL byte): either way the index would not vouch for what is read.
   std::vector<archiveDirEntry> directory;
   std::string why;
-  if (archiveReadDirectory(path.c_str(), &directory, &why)) why = archiveNameProblem(directory);
+  FILE* stream = fileOpenStream(path.c_str(), "rb", nullptr, &why);
+  if (!stream) return fileRefuseArchive(path, name, "it cannot be opened: " + why);
+  if (archiveReadDirectoryFrom(stream, &directory, &why)) why = archiveNameProblem(directory);
   if (why.empty() && directory.empty()) why = "it holds no files";
-  if (!why.empty()) return fileRefuseArchive(path, name, why);
+  if (!why.empty()) {
+    fclose(stream);
+    return fileRefuseArchive(path, name, why);
+  }
   for (const archiveDirEntry& entry : directory) {
     fileArchiveEntryInfo& info = index.entries[entry.name];
     info.crc = entry.crc;
     info.plainSize = entry.plainSize;
     info.impossibleSize = archiveImpossibleSize(entry);
   }
-  if (!PHYSFS_mount(path.c_str(), nullptr, 1))
-    return fileRefuseArchive(path, name, std::string("the archive reader cannot read it: ") + filePhysfsError());
+  PHYSFS_Io* reader = fileArchiveOpenReader(stream);
+  if (!reader) return fileRefuseArchive(path, name, "it cannot be read");
+  // The path names the mount, as PHYSFS_getRealDir answers and PHYSFS_unmount
+  // takes it; PhysicsFS does not open it.
+  if (!PHYSFS_mountIo(reader, path.c_str(), nullptr, 1)) {
+    why = std::string("the archive reader cannot read it: ") + filePhysfsError();
+    reader->destroy(reader);  // a failed mount leaves the reader to its maker
+    return fileRefuseArchive(path, name, why);
+  }
   s_file.mountProblem.clear();
   s_file.archives.push_back(std::move(index));
   return true;

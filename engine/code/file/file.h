@@ -85,7 +85,9 @@ void fileUnSetup();
 // missing archive is skipped quietly; one that exists but cannot be mounted (a
 // folder in its place, a damaged directory, an entry that is not a plain file)
 // is logged. Either way a file later not found names the archive as the cause
-// (fileGetLastError). Returns true when mounted.
+// (fileGetLastError). The archive is opened once: its directory is checked,
+// and every entry read, through that one descriptor, so a file put in its
+// place later (a package upgrade) is not read. Returns true when mounted.
 bool fileAddSearchPath(const char* name);
 // Undoes fileAddSearchPath for the same name.
 bool fileRemoveSearchPath(const char* name);
