@@ -23,6 +23,7 @@
 #include <zlib.h>
 
 #include "engine/engine.h"
+#include "image/imagedecode.h"
 #include "recordrender.h"
 #include "render/rl.h"
 #include "render/rldecode.h"
@@ -310,7 +311,7 @@ std::string pngClaiming(uint32_t width, uint32_t height, char colourType = 6) {
 class DecodeBounds : public DecodeAhead {
  protected:
   void TearDown() override {
-    rlDecodeSetTextureSideLimit(0);
+    imageSetSideLimit(0);
     DecodeAhead::TearDown();
   }
 };
@@ -331,9 +332,9 @@ std::string pngChunkClaiming(const std::string& type, uint32_t length) {
 TEST_F(DecodeBounds, APictureIsRefusedByWhatItClaimsBeforeItIsDecoded) {
   const char* const TOO_LARGE = "the picture is larger than the game can decode";
   const char* const DAMAGED = "the picture data is damaged";
-  const int side = RL_MAX_PICTURE_SIDE;
+  const int side = IMAGE_MAX_SIDE;
   // The widest and the tallest RGBA picture within the byte bound.
-  const uint32_t boundRows = (uint32_t)(RL_MAX_PICTURE_BYTES / 4 / 4096);
+  const uint32_t boundRows = (uint32_t)(IMAGE_MAX_BYTES / 4 / 4096);
   struct Case {
     const char* name;
     std::string bytes;
@@ -362,15 +363,15 @@ TEST_F(DecodeBounds, APictureIsRefusedByWhatItClaimsBeforeItIsDecoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rlDecodeSetTextureSideLimit(c.glSide);
-    EXPECT_STREQ(rlDecodeRefusedUnread(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+    imageSetSideLimit(c.glSide);
+    EXPECT_STREQ(imageRefusedUnread(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                  c.unread ? c.reason : nullptr);
     rlDecodedImage image;
     EXPECT_FALSE(rlDecodeImageBytes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &image));
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_STREQ(image.failure, c.reason);
   }
-  rlDecodeSetTextureSideLimit(0);
+  imageSetSideLimit(0);
   // A grey picture and a grey one with alpha within the bounds are widened to RGBA.
   for (int channels : {1, 2}) {
     SCOPED_TRACE(channels);

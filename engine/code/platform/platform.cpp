@@ -19,8 +19,8 @@
 #include "input/input.h"
 #include "input/inputdevice.h"
 #include "platform/pacing.h"
+#include "image/imagedecode.h"
 #include "render/rl.h"
-#include "render/rldecode.h"
 
 platformGlobals g_platform;
 
@@ -602,7 +602,7 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
   // can claim any size; an icon's image is 256 x 256 at most.
   const uint8_t* png = &data[offset];
   int claimedWidth = 0, claimedHeight = 0;
-  if (rlDecodeClaimedSize(png, size, &claimedWidth, &claimedHeight) &&
+  if (imageClaimedSize(png, size, &claimedWidth, &claimedHeight) &&
       (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE)) {
     engineLog("Window icon %s: the image claims %d x %d pixels, more than an icon's %d x %d\n", path, claimedWidth,
               claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
@@ -610,8 +610,8 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
   }
   // The pictures' decoder, bounded as for them: it holds the image it claims
   // and no more, whatever its data says.
-  rlDecodedImage image;
-  if (!rlDecodeImageMemory(png, (int)size, &image)) {
+  imagePicture image;
+  if (!imageDecode(png, size, &image)) {
     engineLog("Window icon %s: the PNG does not decode\n", path);
     return nullptr;
   }
@@ -619,7 +619,7 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
     // The window takes RGBA.
     uint8_t* rgba = static_cast<uint8_t*>(malloc((size_t)image.width * image.height * 4));
     if (!rgba) {
-      rlDecodedImageFree(&image);
+      imagePictureFree(&image);
       return nullptr;
     }
     for (size_t i = 0; i < (size_t)image.width * image.height; i++) {
