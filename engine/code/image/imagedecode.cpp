@@ -1,6 +1,7 @@
 #include "image/imagedecode.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +17,9 @@
 
 // Both libraries are made for files from anywhere. Each decodes its rows
 // straight into the one buffer the header's size asks for, so that whatever
-// the picture data unpacks to, a decode holds that buffer, the file and the
-// decoder's own few rows and tables.
+// the picture data unpacks to, a decode holds that buffer (and a JPEG of
+// several scans its coefficients), the file and the decoder's own few rows
+// and tables.
 
 const char* const IMAGE_FAILURE_EMPTY = "the file is empty";
 const char* const IMAGE_FAILURE_NOT_A_PICTURE = "the file is neither a PNG nor a JPEG picture";
@@ -103,21 +105,40 @@ bool jpegIsCutShort(const uint8_t* bytes, size_t size) {
   return size < 4 || bytes[size - 2] != 0xff || bytes[size - 1] != 0xd9;
 }
 
-// The size a picture's header claims, and the channels it decodes to (grey
-// counted as the RGBA it is widened to, a palette as RGBA): a PNG's first
-// chunk, a JPEG's frame header found by skipping the markers before it by
-// their lengths. False when neither is there.
-bool pictureHeader(const uint8_t* bytes, size_t size, int* width, int* height, int* channels) {
-  if (isPng(bytes, size)) {
-    if (size < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
-    *width = clampedSide(readBigEndian32(bytes + 16));
-    *height = clampedSide(readBigEndian32(bytes + 20));
-    *channels = bytes[25] == 2 ? 3 : 4;
-    return true;
+// A PNG's header chunk, and whether a transparency chunk comes before its
+// picture data: it decodes to RGBA, as grey does and alpha.
+bool pngReadHeader(const uint8_t* bytes, size_t size, imageHeader* out) {
+  if (size < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+  out->width = clampedSide(readBigEndian32(bytes + 16));
+  out->height = clampedSide(readBigEndian32(bytes + 20));
+  bool transparency = false;
+  for (size_t at = sizeof(PNG_SIGNATURE); size - at >= 12;) {
+    const uint8_t* type = bytes + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+    if (std::memcmp(type, "tRNS", 4) == 0) transparency = true;
+    const uint64_t end = (uint64_t)at + 12 + readBigEndian32(bytes + at);
+    if (end > size) break;
+    at = (size_t)end;
   }
-  if (!isJpeg(bytes, size)) return false;
-  for (size_t at = 2; size - at >= 4;) {
-    if (bytes[at] != 0xff) return false;
+  const uint8_t colour = bytes[25];
+  out->channels = (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE) && !transparency ? 3 : 4;
+  out->held = (size_t)((uint64_t)out->width * out->height * out->channels);
+  return true;
+}
+
+// A JPEG's frame header, found by skipping the markers before it by their
+// lengths, and its first scan's. libjpeg decodes four components (CMYK) into
+// four channels before the decoder makes them RGB; and where the picture
+// comes in several scans (progressive, or a first scan without every
+// component), it keeps every coefficient of the frame until the last: a
+// block of 64, two bytes each, for every 8 x 8 samples of each component,
+// rounded up to whole blocks of its sampling factors.
+bool jpegReadHeader(const uint8_t* bytes, size_t size, imageHeader* out) {
+  const uint8_t* frame = nullptr;
+  bool progressive = false;
+  int firstScan = 0;  // components in the first scan; 0 when it is not there
+  for (size_t at = 2; size - at >= 4 && !firstScan;) {
+    if (bytes[at] != 0xff) break;
     const uint8_t marker = bytes[at + 1];
     if (marker == 0xff) {  // a fill byte
       ++at;
@@ -127,41 +148,299 @@ bool pictureHeader(const uint8_t* bytes, size_t size, int* width, int* height, i
       at += 2;
       continue;
     }
-    if (marker == 0xd9 || marker == 0xda) return false;  // the end, or a scan, before any frame
+    if (marker == 0xd9) break;
     const size_t length = (size_t)bytes[at + 2] << 8 | bytes[at + 3];
-    const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-    if (frame) {
-      if (length < 8 || size - at < 10) return false;
-      const uint8_t* f = bytes + at + 4;
-      *height = f[1] << 8 | f[2];
-      *width = f[3] << 8 | f[4];
-      *channels = f[5] == 3 || f[5] == 4 ? 3 : 4;
-      return true;
+    if (length < 2 || length > size - at - 2) break;
+    const uint8_t* segment = bytes + at + 4;
+    const bool isFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (isFrame && !frame) {
+      if (length < 8 || length < 8 + 3 * (size_t)segment[5]) return false;
+      frame = segment;
+      progressive = (marker & 0x03) == 0x02;  // SOF2, SOF6, SOF10, SOF14
     }
-    if (length < 2) return false;
+    if (marker == 0xda) {
+      if (!frame || length < 3) return false;  // a scan before any frame, or none
+      firstScan = std::max<int>(1, segment[0]);
+    }
     at += 2 + length;
-    if (at > size) return false;
   }
-  return false;
+  if (!frame) return false;
+  out->height = frame[1] << 8 | frame[2];
+  out->width = frame[3] << 8 | frame[4];
+  const int components = frame[5];
+  out->channels = components == 3 || components == 4 ? 3 : 4;
+  const uint64_t pixels = (uint64_t)out->width * out->height;
+  uint64_t held = pixels * (components == 4 ? 4 : out->channels);
+  if (progressive || (firstScan && firstScan < components)) {
+    int most[2] = {1, 1};  // the largest horizontal and vertical sampling factors
+    for (int c = 0; c < components; ++c) {
+      const uint8_t factors = frame[6 + 3 * c + 1];
+      most[0] = std::max(most[0], factors >> 4);
+      most[1] = std::max(most[1], factors & 0x0f);
+    }
+    for (int c = 0; c < components; ++c) {
+      const uint8_t factors = frame[6 + 3 * c + 1];
+      const int sampling[2] = {std::max(1, factors >> 4), std::max(1, factors & 0x0f)};
+      const uint64_t sides[2] = {(uint64_t)out->width, (uint64_t)out->height};
+      uint64_t blocks = 1;
+      for (int axis = 0; axis < 2; ++axis) {
+        const uint64_t perSide = (sides[axis] * sampling[axis] + 8 * most[axis] - 1) / (8 * most[axis]);
+        blocks *= (perSide + sampling[axis] - 1) / sampling[axis] * sampling[axis];
+      }
+      held += blocks * 64 * 2;
+    }
+  }
+  out->held = (size_t)held;
+  return true;
 }
 
 // ---- PNG
 
+// libpng unpacks picture data as far as its stream goes before it says that
+// the data went past the last row: a few megabytes of a file can take minutes
+// so. The decoder unpacks the file's picture data itself instead, no further
+// than the rows the header asks for, and hands libpng those bytes as they are
+// (in stored blocks, which libpng copies rather than unpacks), in picture data
+// chunks of its own in place of the file's. The file's other chunks reach
+// libpng as they are.
+
+// Raw bytes of a stored block, and so of a chunk the decoder makes.
+const size_t PNG_STORED_BLOCK = 65535;
+
 struct pngDecode {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
-  size_t at = 0;  // read so far
+  size_t at = 0;  // the next byte of the file to hand on as it is
   png_structp png = nullptr;
   png_infop info = nullptr;
+  // The file's picture data: its chunks from `runAt` to `runEnd`, read from
+  // `dataAt` on in the chunk whose data ends at `dataEnd`.
+  size_t runAt = SIZE_MAX, runEnd = SIZE_MAX;
+  size_t dataAt = 0, dataEnd = 0;
+  uint32_t dataCrc = 0;  // of that chunk's name and data read so far
+  z_stream stream{};
+  bool unpacking = false;  // inflateEnd is owed
+  bool streamEnded = false;
+  // The chunk handed on in place of the file's: its leading bytes (length,
+  // name, the stream's header in the first, the block's header), its raw
+  // bytes, then its trailing ones (the stream's check value in the last, the
+  // chunk's checksum). A phase of each is handed on at a time.
+  bool made = false;      // handing on the decoder's chunks, no longer the file's
+  bool madeAll = false;   // ... and all of them are handed on
+  uint8_t lead[8 + 2 + 5] = {};
+  size_t leadSize = 0, leadAt = 0;
+  size_t raw = 0;       // of this chunk, still to hand on
+  size_t rawLeft = 0;   // of the picture, from here on
+  bool rawKnown = false;
+  uint8_t trail[4 + 4] = {};
+  size_t trailSize = 0, trailAt = 0;
+  uint32_t madeCrc = 0;
   // Its failure is memory or size, or null: the data is damaged.
   imagePicture result;
 };
 
+// The raw bytes a PNG's picture data unpacks to: each row of each pass its
+// filter byte and its samples (Adam7 has seven passes, some empty on small
+// pictures).
+size_t pngRawBytes(png_uint_32 width, png_uint_32 height, int depth, int colour, int interlace) {
+  const int samples = colour == PNG_COLOR_TYPE_RGB         ? 3
+                      : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                      : colour == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                                                            : 1;
+  const uint64_t bits = (uint64_t)samples * depth;
+  auto pass = [bits](uint64_t w, uint64_t h) { return w && h ? h * ((w * bits + 7) / 8 + 1) : 0; };
+  if (interlace != PNG_INTERLACE_ADAM7) return (size_t)pass(width, height);
+  static const int X0[7] = {0, 4, 0, 2, 0, 1, 0}, DX[7] = {8, 8, 4, 4, 2, 2, 1};
+  static const int Y0[7] = {0, 0, 4, 0, 2, 0, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
+  uint64_t raw = 0;
+  for (int p = 0; p < 7; ++p)
+    raw += pass(width > (png_uint_32)X0[p] ? (width - X0[p] + DX[p] - 1) / DX[p] : 0,
+                height > (png_uint_32)Y0[p] ? (height - Y0[p] + DY[p] - 1) / DY[p] : 0);
+  return (size_t)raw;
+}
+
+// Where the file's picture data chunks stand: one run of them, none after it.
+// False when they come in two runs.
+bool pngFindPictureData(pngDecode* d) {
+  size_t at = sizeof(PNG_SIGNATURE);
+  while (d->size - at >= 12) {
+    const size_t end = at + 12 + readBigEndian32(d->bytes + at);
+    if (end > d->size) break;
+    const uint8_t* type = d->bytes + at + 4;
+    const bool data = std::memcmp(type, "IDAT", 4) == 0;
+    if (data && d->runEnd != SIZE_MAX) return false;
+    if (data && d->runAt == SIZE_MAX) d->runAt = at;
+    if (!data && d->runAt != SIZE_MAX && d->runEnd == SIZE_MAX) d->runEnd = at;
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    at = end;
+  }
+  // The run ends where the whole chunks do: what follows is handed on as it
+  // is, and libpng finds it cut short.
+  if (d->runAt != SIZE_MAX && d->runEnd == SIZE_MAX) d->runEnd = at;
+  d->dataAt = d->dataEnd = d->runAt;
+  return true;
+}
+
+[[noreturn]] void pngDamaged(pngDecode* d, const char* why) { png_error(d->png, why); }
+
+// The file's next picture data chunk with data, its checksum checked as its
+// data is read; false when the run has none left.
+bool pngNextDataChunk(pngDecode* d) {
+  for (;;) {
+    if (d->dataEnd != d->runAt && readBigEndian32(d->bytes + d->dataEnd) != d->dataCrc)
+      pngDamaged(d, "a picture data chunk's checksum");
+    const size_t next = d->dataEnd == d->runAt ? d->runAt : d->dataEnd + 4;
+    if (next >= d->runEnd) return false;
+    d->dataAt = next + 8;
+    d->dataEnd = d->dataAt + readBigEndian32(d->bytes + next);
+    d->dataCrc = (uint32_t)crc32(0, d->bytes + next + 4, 4);
+    if (d->dataEnd > d->dataAt) return true;
+  }
+}
+
+// One step of unpacking the file's picture data into the stream's output,
+// fed from the chunks as it asks; false when it ended.
+bool pngUnpack(pngDecode* d) {
+  z_stream* z = &d->stream;
+  if (z->avail_in == 0) {
+    if (d->dataAt == d->dataEnd && !pngNextDataChunk(d)) pngDamaged(d, "the picture data stops");
+    z->next_in = const_cast<Bytef*>(d->bytes + d->dataAt);
+    z->avail_in = (uInt)std::min<size_t>(d->dataEnd - d->dataAt, UINT_MAX);
+  }
+  const Bytef* from = z->next_in;
+  const int result = inflate(z, Z_NO_FLUSH);
+  d->dataCrc = (uint32_t)crc32(d->dataCrc, from, (uInt)(z->next_in - from));
+  d->dataAt += (size_t)(z->next_in - from);
+  if (result == Z_MEM_ERROR) {
+    d->result.failure = IMAGE_FAILURE_NO_MEMORY;
+    png_error(d->png, "no memory");
+  }
+  if (result == Z_STREAM_END) return false;
+  if (result != Z_OK && result != Z_BUF_ERROR) pngDamaged(d, "the picture data");
+  return true;
+}
+
+// The picture's next raw bytes, unpacked from the file. After the last, its
+// stream must end at once, and nothing follow it: the first byte past the
+// last row, or any data after the end, is damage.
+void pngUnpackRows(pngDecode* d, uint8_t* into, size_t count) {
+  z_stream* z = &d->stream;
+  z->next_out = into;
+  z->avail_out = (uInt)count;
+  while (z->avail_out > 0 && !d->streamEnded) d->streamEnded = !pngUnpack(d);
+  d->rawLeft -= count - z->avail_out;
+  if (z->avail_out > 0 || (d->streamEnded && d->rawLeft > 0))
+    pngDamaged(d, "the picture data ends before its last row");
+  if (d->rawLeft > 0) return;
+  uint8_t past = 0;
+  while (!d->streamEnded) {
+    z->next_out = &past;
+    z->avail_out = 1;
+    d->streamEnded = !pngUnpack(d);
+    if (z->avail_out == 0) pngDamaged(d, "picture data past the last row");
+  }
+  if (d->dataAt < d->dataEnd || pngNextDataChunk(d)) pngDamaged(d, "picture data after the end of its stream");
+}
+
+void putBigEndian32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(value >> (24 - 8 * i));
+}
+
+// The leading bytes of the next chunk the decoder hands on.
+void pngMakeChunk(pngDecode* d) {
+  if (!d->rawKnown) {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(d->png, d->info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    d->rawLeft = pngRawBytes(width, height, depth, colour, interlace);
+    if (d->rawLeft == 0) pngDamaged(d, "no rows");
+    d->rawKnown = true;
+    // The window the stream's header gives, and no check of what it unpacks
+    // to (see PNG_IGNORE_ADLER32 in pngDecodeRows).
+    if (inflateInit2(&d->stream, 0) != Z_OK) {
+      d->result.failure = IMAGE_FAILURE_NO_MEMORY;
+      png_error(d->png, "no memory");
+    }
+    d->unpacking = true;
+    inflateValidate(&d->stream, 0);
+    d->leadSize = 10;
+    d->lead[8] = 0x78;  // deflate, a 32 KiB window, no dictionary
+    d->lead[9] = 0x01;
+  } else {
+    d->leadSize = 8;
+  }
+  d->raw = std::min(d->rawLeft, PNG_STORED_BLOCK);
+  const bool last = d->raw == d->rawLeft;
+  uint8_t* block = d->lead + d->leadSize;
+  block[0] = last ? 1 : 0;  // the last block or not, stored
+  block[1] = (uint8_t)(d->raw & 0xff);
+  block[2] = (uint8_t)(d->raw >> 8);
+  block[3] = (uint8_t)~block[1];
+  block[4] = (uint8_t)~block[2];
+  d->leadSize += 5;
+  putBigEndian32(d->lead, (uint32_t)(d->leadSize - 8 + d->raw + (last ? 4 : 0)));
+  std::memcpy(d->lead + 4, "IDAT", 4);
+  d->madeCrc = (uint32_t)crc32(0, d->lead + 4, (uInt)(d->leadSize - 4));
+  d->leadAt = 0;
+}
+
+// The trailing bytes of the chunk whose raw bytes were handed on.
+void pngEndChunk(pngDecode* d) {
+  d->trailSize = 0;
+  if (d->rawLeft == 0) {
+    putBigEndian32(d->trail, 0);  // the stream's check value, which libpng is told not to check
+    d->madeCrc = (uint32_t)crc32(d->madeCrc, d->trail, 4);
+    d->trailSize = 4;
+  }
+  putBigEndian32(d->trail + d->trailSize, d->madeCrc);
+  d->trailSize += 4;
+  d->trailAt = 0;
+}
+
+size_t pngHandOn(uint8_t* into, size_t count, const uint8_t* from, size_t size, size_t* at) {
+  const size_t n = std::min(count, size - *at);
+  std::memcpy(into, from + *at, n);
+  *at += n;
+  return n;
+}
+
+// What libpng reads: the file, with the decoder's chunks in place of its
+// picture data.
 void pngReadBytes(png_structp png, png_bytep into, size_t count) {
   pngDecode* d = static_cast<pngDecode*>(png_get_io_ptr(png));
-  if (count > d->size - d->at) png_error(png, "the file ends");
-  std::memcpy(into, d->bytes + d->at, count);
-  d->at += count;
+  while (count > 0) {
+    size_t n = 0;
+    if (!d->made && !d->madeAll && d->at == d->runAt) {
+      d->made = true;
+      pngMakeChunk(d);
+    }
+    if (d->made && d->leadAt < d->leadSize) {
+      n = pngHandOn(into, count, d->lead, d->leadSize, &d->leadAt);
+    } else if (d->made && d->raw > 0) {
+      n = std::min(count, d->raw);
+      pngUnpackRows(d, into, n);
+      d->madeCrc = (uint32_t)crc32(d->madeCrc, into, (uInt)n);
+      d->raw -= n;
+      if (d->raw == 0) pngEndChunk(d);
+    } else if (d->made) {
+      n = pngHandOn(into, count, d->trail, d->trailSize, &d->trailAt);
+      if (d->trailAt == d->trailSize) {
+        if (d->rawLeft > 0) {
+          pngMakeChunk(d);
+        } else {
+          d->made = false;
+          d->madeAll = true;
+          d->at = d->runEnd;
+        }
+      }
+    } else {
+      const size_t end = d->madeAll ? d->size : std::min(d->runAt, d->size);
+      if (d->at >= end) png_error(png, "the file ends");
+      n = pngHandOn(into, count, d->bytes, end, &d->at);
+    }
+    into += n;
+    count -= n;
+  }
 }
 
 // libpng's texts go nowhere (its own handler would print them): the player
@@ -185,24 +464,28 @@ bool pngDecodeRows(pngDecode* d) {
   }
   if (setjmp(png_jmpbuf(d->png))) {
     png_destroy_read_struct(&d->png, &d->info, nullptr);
+    if (d->unpacking) inflateEnd(&d->stream);
     free(d->result.pixels);
     d->result.pixels = nullptr;
     return false;
   }
   png_structp png = d->png;
+  if (!pngFindPictureData(d)) png_error(png, "picture data in two runs");
   const int side = imageMaxSide();
   png_set_user_limits(png, (png_uint_32)side, (png_uint_32)side);
   // Only the palette and its transparency are kept of the chunks besides the
-  // header and the picture data (whose length libpng bounds by the header's
-  // size): no chunk is set aside beyond what the file holds.
+  // header and the picture data (which the decoder unpacks itself, no
+  // further than the header's size): no chunk is set aside beyond what the
+  // file holds.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_malloc_max(png, d->size);
-  // Picture data beyond the last row, or after the end of its stream, is
-  // damage, not a detail to warn of: a few bytes can unpack to gigabytes.
+  // What libpng would take for a detail to warn of (a chunk out of place or
+  // out of its bounds) is damage too.
   png_set_benign_errors(png, 0);
   // The chunks' checksums already check the picture data as stored; the
   // stream's own checksum of what it unpacks to adds an eighth to a decode
-  // and nothing else.
+  // and nothing else. The decoder's own unpacking skips it too, and the
+  // stream it hands libpng bears none.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_read_fn(png, d, pngReadBytes);
   png_read_info(png, d->info);
@@ -238,6 +521,8 @@ bool pngDecodeRows(pngDecode* d) {
   // Through the end chunk: what follows the picture data is read too.
   png_read_end(png, nullptr);
   png_destroy_read_struct(&d->png, &d->info, nullptr);
+  inflateEnd(&d->stream);
+  d->unpacking = false;
   d->result.width = (int)width;
   d->result.height = (int)height;
   d->result.channels = channels;
@@ -255,7 +540,6 @@ struct jpegDecode {
   jpeg_progress_mgr progress;
   jpeg_decompress_struct cinfo;
   std::jmp_buf jump;
-  bool created = false;
   // Its failure is memory or size, or null: the data is damaged.
   imagePicture result;
 };
@@ -306,15 +590,18 @@ bool jpegDecodeRows(jpegDecode* d, const uint8_t* bytes, size_t size) {
   d->errors.error_exit = jpegFails;
   d->errors.emit_message = jpegMessage;
   d->errors.output_message = jpegSilent;
+  // Set before libjpeg is set up, which keeps it: its first block of memory
+  // can be refused there, and the handler needs the decode's state.
+  cinfo->client_data = d;
   if (setjmp(d->jump)) {
-    if (d->created) jpeg_destroy_decompress(&d->cinfo);
+    // Whatever libjpeg took, also while it was being set up; nothing when its
+    // memory manager could not be made.
+    jpeg_destroy_decompress(&d->cinfo);
     free(d->result.pixels);
     d->result.pixels = nullptr;
     return false;
   }
   jpeg_create_decompress(cinfo);
-  d->created = true;
-  cinfo->client_data = d;
   d->progress.progress_monitor = jpegCountsScans;
   cinfo->progress = &d->progress;
   jpeg_mem_src(cinfo, bytes, (unsigned long)size);
@@ -346,7 +633,6 @@ bool jpegDecodeRows(jpegDecode* d, const uint8_t* bytes, size_t size) {
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
-  d->created = false;
   d->result.width = width;
   d->result.height = height;
   d->result.channels = channels;
@@ -385,7 +671,9 @@ bool imageSizeAllowed(int width, int height) {
 
 bool imageReadHeader(const uint8_t* bytes, size_t size, imageHeader* out) {
   imageHeader header;
-  if (!bytes || !pictureHeader(bytes, size, &header.width, &header.height, &header.channels)) return false;
+  if (!bytes || !(isPng(bytes, size) ? pngReadHeader(bytes, size, &header)
+                                     : isJpeg(bytes, size) && jpegReadHeader(bytes, size, &header)))
+    return false;
   *out = header;
   return true;
 }
@@ -430,7 +718,9 @@ bool imageDecode(const uint8_t* bytes, size_t size, imagePicture* out) {
     ok = pngDecodeRows(&d);
     result = d.result;
   } else if (size > 0 && isJpeg(bytes, size)) {
-    jpegDecode d;
+    // Zeroed: libjpeg's state is destroyed on every failure, also one before
+    // it was set up.
+    jpegDecode d{};
     ok = jpegDecodeRows(&d, bytes, size);
     result = d.result;
   }

@@ -2,11 +2,13 @@
 // (libjpeg-turbo) decoded to 8 bits a channel, as RGB or RGBA, into the one
 // buffer its header's size asks for. A header can claim any size, and a 1 MB
 // file of zeros can claim 16384 x 16384: what it claims is checked against the
-// bounds below before anything is decoded, and whatever its data unpacks to, a
-// decode holds no more than that buffer, the file and a few rows and tables of
-// the decoders' own. The textures (render/rldecode) and the window icon
-// (platform) read their pictures here. Every decode keeps its state to itself:
-// decodes run side by side on any threads.
+// bounds below before anything is decoded. Whatever its data unpacks to, a
+// decode holds no more than its header says (imageReadHeader), besides the
+// file and a few rows and tables of the decoders' own, and takes no longer
+// than its picture and its file ask: a PNG's picture data is unpacked no
+// further than its last row. The textures (render/rldecode) and the window
+// icon (platform) read their pictures here. Every decode keeps its state to
+// itself: decodes run side by side on any threads.
 #pragma once
 
 #include <cstddef>
@@ -43,10 +45,16 @@ int imageMaxSide();
 bool imageSizeAllowed(int width, int height);
 
 // What a picture's header says, read without decoding anything: a PNG's first
-// chunk, a JPEG's frame header.
+// chunk (and whether a transparency chunk follows), a JPEG's frame header
+// (and its first scan's).
 struct imageHeader {
   int width = 0, height = 0;
   int channels = 0;  // as decoded (imagePicture::channels)
+  // The most a decode holds: its pixels in the channels the decoder takes
+  // them in (a CMYK JPEG's four, made RGB at the end), and for a JPEG that
+  // comes in several scans (progressive ones) every coefficient of its frame,
+  // two bytes a sample of each component as stored.
+  size_t held = 0;
 };
 // False when there is no such header.
 bool imageReadHeader(const uint8_t* bytes, size_t size, imageHeader* out);
@@ -65,8 +73,12 @@ const char* imageRefusedUnread(const uint8_t* bytes, size_t size);
 
 // Decodes a PNG or a JPEG: the file's own channels as RGB or RGBA (a palette
 // as RGB, transparency as alpha, grey and grey-alpha widened to RGBA, CMYK
-// made RGB). What imageRefusedUnread refuses is not decoded. Picture data past
-// the last row, or after the end of its stream, is damage, as is a JPEG the
-// decoder has to warn of. On failure `out` holds no pixels and says why.
+// made RGB). What imageRefusedUnread refuses is not decoded. A PNG's picture
+// data is damage when it unpacks to a byte past its last row, when its stream
+// does not end right there, or when any data follows the end (in its chunk,
+// or in a further picture data chunk), and when its chunks come in two runs;
+// so is a JPEG the decoder has to warn of (one cut inside its scan data, say).
+// On failure `out` holds no pixels, nothing of the decode is still held, and
+// it says why.
 bool imageDecode(const uint8_t* bytes, size_t size, imagePicture* out);
 void imagePictureFree(imagePicture* picture);

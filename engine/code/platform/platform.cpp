@@ -44,6 +44,8 @@ static bool s_cursorShown = true;
 
 #define PLATFORM_MAX_WINDOWED_MODES 19
 #define PLATFORM_ICON_MAX_SIDE 256
+// The most an icon file may hold: ours is about 27 KB.
+#define PLATFORM_ICON_MAX_BYTES (1u << 20)
 #define PLATFORM_MODE_STEP 128
 
 void enginePlatformUseBackend(const platformBackend* backend) { g_platform.backend = backend; }
@@ -562,12 +564,18 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
     if (error != ENOENT) engineLog("Window icon %s cannot be read (%s)\n", path, why.c_str());
     return nullptr;
   }
+  // Read no further than a byte past the bound: a larger file is no icon of
+  // ours, and its pictures would be decoded while the window waits.
   uint8_t chunk[4096];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0 && data.size() < (16u << 20)) {
+  while (data.size() <= PLATFORM_ICON_MAX_BYTES && (got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
     data.insert(data.end(), chunk, chunk + got);
   }
   fclose(file);
+  if (data.size() > PLATFORM_ICON_MAX_BYTES) {
+    engineLog("Window icon %s is larger than an icon file (more than %u bytes)\n", path, PLATFORM_ICON_MAX_BYTES);
+    return nullptr;
+  }
 
   auto u16 = [&](size_t at) { return (uint32_t)data[at] | ((uint32_t)data[at + 1] << 8); };
   auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };

@@ -82,17 +82,6 @@ void rlDecodeRun(rlDecodeJob* job, rlDecodeFn decode) {
   if (job->ok) rlPrepareImage(&job->image, job->prepare);
 }
 
-// The prepared size the file's header announces; 0 when it is no image the
-// image decoder knows (a test's decoder), so that only the result counts. The
-// decoders hold no more than that size, whatever the file's data unpacks to.
-size_t rlDecodeEstimate(const rlDecodeJob* job) {
-  imageHeader header;
-  if (!imageReadHeader(job->bytes.data(), job->bytes.size(), &header)) return 0;
-  // Refused unread: it never holds what it claims.
-  if (!imageSizeAllowed(header.width, header.height)) return 0;
-  return rlPreparedImageBytes(header.width, header.height, header.channels, job->prepare);
-}
-
 void rlDecodeFreeJob(rlDecodeJob* job) {
   rlDecodedImageFree(&job->image);
   delete job;
@@ -145,7 +134,7 @@ void rlDecodeWorker() {
     rlDecodeFn decode = s_decode.decode;
     hold.unlock();
     const bool read = rlDecodeRead(job);
-    const size_t estimate = read ? rlDecodeEstimate(job) : 0;
+    const size_t estimate = read ? rlDecodeEstimate(job->bytes.data(), job->bytes.size(), job->prepare) : 0;
     hold.lock();
     if (read) {
       // The decode waits for room. It goes ahead anyway when nothing else is
@@ -255,6 +244,14 @@ static size_t rlChainBytes(int width, int height, int levels, int bytesPerPixel)
 size_t rlPreparedImageBytes(int width, int height, int channels, int prepare) {
   if (width <= 0 || height <= 0) return 0;
   return rlChainBytes(width, height, rlPreparedLevels(width, height, prepare), rlPacks(channels, prepare) ? 2 : channels);
+}
+
+size_t rlDecodeEstimate(const uint8_t* bytes, size_t size, int prepare) {
+  imageHeader header;
+  if (!imageReadHeader(bytes, size, &header)) return 0;
+  // Refused unread: it never holds what it claims.
+  if (!imageSizeAllowed(header.width, header.height)) return 0;
+  return std::max(header.held, rlPreparedImageBytes(header.width, header.height, header.channels, prepare));
 }
 
 int rlImageBytesPerPixel(const rlDecodedImage* image) {

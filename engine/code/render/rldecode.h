@@ -11,8 +11,9 @@
 //
 // What decode-ahead holds (images decoded and not taken, plus the ones being
 // decoded) is bounded in bytes: a worker starts decoding an image only when
-// its prepared size fits under the bound, or when nothing else is held, or
-// when a taker needs it (a take, or a poll of its key).
+// the most its decode and preparing hold (rlDecodeEstimate) fits under the
+// bound, or when nothing else is held, or when a taker needs it (a take, or a
+// poll of its key). Once decoded, it counts what it holds.
 //
 // Jobs start in the order they were queued, but for the ones a poll asks for.
 // Taking a job that no worker has started yet decodes it on the calling thread
@@ -55,6 +56,12 @@ size_t rlImageLevelOffset(const rlDecodedImage* image, int level);
 size_t rlImageBytes(const rlDecodedImage* image);
 // The bytes an image of this size and these decoded channels takes once prepared.
 size_t rlPreparedImageBytes(int width, int height, int channels, int prepare);
+// The most a decode of this file and its preparing as `prepare` asks hold,
+// read from its header before anything is decoded: what the decoder says a
+// decode holds (imageReadHeader), or the prepared image where that is more.
+// 0 when it is no picture the decoder knows (a test's decoder's bytes), so
+// that only the result counts, and for a picture the decoder refuses unread.
+size_t rlDecodeEstimate(const uint8_t* bytes, size_t size, int prepare);
 
 // Turns a file's bytes into pixels; runs on a worker thread, so it must touch
 // no shared state. False when the bytes are no image.
