@@ -87,9 +87,9 @@ std::vector<uint8_t> expectedPixels(const pngPicture& p, int* channels) {
   return out;
 }
 
-// A picture of every sample value the depth has, in a scrambled order, with
-// the transparent colour (or palette entries with alpha) where asked: pixel 0
-// is the transparent colour itself, pixel 1 differs from it in one bit of one
+// A picture of scrambled samples over the whole range of the depth, with a
+// transparent colour (or palette entries with alpha) where asked: pixel 0 is
+// the transparent colour itself, pixel 1 differs from it in one bit of one
 // sample (the lowest, so that at 16 bits it differs below the high byte).
 pngPicture makePicture(int colour, int depth, bool transparency, bool adam7, int width, int height) {
   pngPicture p;
@@ -231,7 +231,7 @@ TEST(ImageDecode, CmykAndGreyJpegsDecodeToTheirColours) {
 }
 
 // A 1024 x 512 PNG of zeros of this colour type (8 bits), with a tRNS chunk
-// of zeros where asked.
+// where asked.
 std::string blankPng(int colour, bool transparency) {
   pngPicture picture = makePicture(colour, 8, transparency, false, 1, 1);
   picture.width = 1024;

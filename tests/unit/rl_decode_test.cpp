@@ -269,6 +269,8 @@ TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
       {"picture data that is no zlib stream", pngStart(4, 4) + pngChunkOf("IDAT", std::string(16, '\x01')) + end,
        DAMAGED},
       {"picture data whose checksum is wrong", withItsPictureDataChecksumWrong(png), DAMAGED},
+      {"a header chunk whose checksum is wrong", png.substr(0, 29) + (char)(png[29] ^ 1) + png.substr(30), DAMAGED},
+      {"an end chunk whose checksum is wrong", png.substr(0, png.size() - 1) + (char)(png.back() ^ 1), DAMAGED},
       {"a PNG cut in half", png.substr(0, png.size() / 2), CUT},
       {"a PNG without its end chunk", png.substr(0, png.size() - end.size()), CUT},
       {"a PNG cut inside its end chunk", png.substr(0, png.size() - 5), CUT},

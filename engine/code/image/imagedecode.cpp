@@ -202,7 +202,9 @@ bool jpegReadHeader(const uint8_t* bytes, size_t size, imageHeader* out) {
 // than the rows the header asks for, and hands libpng those bytes as they are
 // (in stored blocks, which libpng copies rather than unpacks), in picture data
 // chunks of its own in place of the file's. The file's other chunks reach
-// libpng as they are.
+// libpng as they are. The decoder checks the checksums of the file's critical
+// chunks itself (the picture data's as it reads it), and libpng is told not
+// to: its own chunks bear none, which saves two passes over every row.
 
 // Raw bytes of a stored block, and so of a chunk the decoder makes.
 const size_t PNG_STORED_BLOCK = 65535;
@@ -224,7 +226,8 @@ struct pngDecode {
   // The chunk handed on in place of the file's: its leading bytes (length,
   // name, the stream's header in the first, the block's header), its raw
   // bytes, then its trailing ones (the stream's check value in the last, the
-  // chunk's checksum). A phase of each is handed on at a time.
+  // chunk's checksum), those two left 0. A phase of each is handed on at a
+  // time.
   bool made = false;      // handing on the decoder's chunks, no longer the file's
   bool madeAll = false;   // ... and all of them are handed on
   uint8_t lead[8 + 2 + 5] = {};
@@ -234,7 +237,6 @@ struct pngDecode {
   bool rawKnown = false;
   uint8_t trail[4 + 4] = {};
   size_t trailSize = 0, trailAt = 0;
-  uint32_t madeCrc = 0;
   // Its failure is memory or size, or null: the data is damaged.
   imagePicture result;
 };
@@ -259,15 +261,20 @@ size_t pngRawBytes(png_uint_32 width, png_uint_32 height, int depth, int colour,
   return (size_t)raw;
 }
 
-// Where the file's picture data chunks stand: one run of them, none after it.
-// False when they come in two runs.
-bool pngFindPictureData(pngDecode* d) {
+// Where the file's picture data chunks stand: one run of them, none after it;
+// and the checksums of its other critical chunks (whose names begin with a
+// capital), through the end chunk. False when they come in two runs, or a
+// checksum is wrong.
+bool pngCheckChunks(pngDecode* d) {
   size_t at = sizeof(PNG_SIGNATURE);
   while (d->size - at >= 12) {
     const size_t end = at + 12 + readBigEndian32(d->bytes + at);
     if (end > d->size) break;
     const uint8_t* type = d->bytes + at + 4;
     const bool data = std::memcmp(type, "IDAT", 4) == 0;
+    if (!data && type[0] >= 'A' && type[0] <= 'Z' &&
+        crc32(0, type, (uInt)(end - 4 - (at + 4))) != readBigEndian32(d->bytes + end - 4))
+      return false;
     if (data && d->runEnd != SIZE_MAX) return false;
     if (data && d->runAt == SIZE_MAX) d->runAt = at;
     if (!data && d->runAt != SIZE_MAX && d->runEnd == SIZE_MAX) d->runEnd = at;
@@ -371,6 +378,7 @@ void pngMakeChunk(pngDecode* d) {
   }
   d->raw = std::min(d->rawLeft, PNG_STORED_BLOCK);
   const bool last = d->raw == d->rawLeft;
+  d->leadAt = 0;
   uint8_t* block = d->lead + d->leadSize;
   block[0] = last ? 1 : 0;  // the last block or not, stored
   block[1] = (uint8_t)(d->raw & 0xff);
@@ -380,20 +388,8 @@ void pngMakeChunk(pngDecode* d) {
   d->leadSize += 5;
   putBigEndian32(d->lead, (uint32_t)(d->leadSize - 8 + d->raw + (last ? 4 : 0)));
   std::memcpy(d->lead + 4, "IDAT", 4);
-  d->madeCrc = (uint32_t)crc32(0, d->lead + 4, (uInt)(d->leadSize - 4));
-  d->leadAt = 0;
-}
-
-// The trailing bytes of the chunk whose raw bytes were handed on.
-void pngEndChunk(pngDecode* d) {
-  d->trailSize = 0;
-  if (d->rawLeft == 0) {
-    putBigEndian32(d->trail, 0);  // the stream's check value, which libpng is told not to check
-    d->madeCrc = (uint32_t)crc32(d->madeCrc, d->trail, 4);
-    d->trailSize = 4;
-  }
-  putBigEndian32(d->trail + d->trailSize, d->madeCrc);
-  d->trailSize += 4;
+  // The stream's check value after the last block, and the chunk's checksum.
+  d->trailSize = last ? 8 : 4;
   d->trailAt = 0;
 }
 
@@ -419,9 +415,7 @@ void pngReadBytes(png_structp png, png_bytep into, size_t count) {
     } else if (d->made && d->raw > 0) {
       n = std::min(count, d->raw);
       pngUnpackRows(d, into, n);
-      d->madeCrc = (uint32_t)crc32(d->madeCrc, into, (uInt)n);
       d->raw -= n;
-      if (d->raw == 0) pngEndChunk(d);
     } else if (d->made) {
       n = pngHandOn(into, count, d->trail, d->trailSize, &d->trailAt);
       if (d->trailAt == d->trailSize) {
@@ -470,7 +464,7 @@ bool pngDecodeRows(pngDecode* d) {
     return false;
   }
   png_structp png = d->png;
-  if (!pngFindPictureData(d)) png_error(png, "picture data in two runs");
+  if (!pngCheckChunks(d)) png_error(png, "a chunk's checksum, or picture data in two runs");
   const int side = imageMaxSide();
   png_set_user_limits(png, (png_uint_32)side, (png_uint_32)side);
   // Only the palette and its transparency are kept of the chunks besides the
@@ -479,6 +473,7 @@ bool pngDecodeRows(pngDecode* d) {
   // file holds.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_malloc_max(png, d->size);
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
   // What libpng would take for a detail to warn of (a chunk out of place or
   // out of its bounds) is damage too.
   png_set_benign_errors(png, 0);
