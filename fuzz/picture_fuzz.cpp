@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "image/imagedecode.h"
 #include "render/rldecode.h"
 
 using fuzzSupport::check;
@@ -58,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   check(image.pixels != nullptr && (image.channels == 3 || image.channels == 4));
-  check(rlDecodePictureSizeAllowed(image.width, image.height));
+  check(imageSizeAllowed(image.width, image.height));
   check(rlPrepareImage(&image, RL_PREPARE_MIPMAPS | RL_PREPARE_16BIT));
-  check(rlImageBytes(&image) <= RL_MAX_PICTURE_BYTES * 2);
+  check(rlImageBytes(&image) <= IMAGE_MAX_BYTES * 2);
   rlDecodedImageFree(&image);
   return 0;
 }

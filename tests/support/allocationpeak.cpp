@@ -51,3 +51,5 @@ allocationPeak::allocationPeak() : measured_(hooksInstalled()) {
 allocationPeak::~allocationPeak() { t_counting = false; }
 
 size_t allocationPeak::bytes() const { return t_peak > 0 ? (size_t)t_peak : 0; }
+
+long long allocationPeak::held() const { return t_held; }

@@ -16,6 +16,8 @@ class allocationPeak {
   bool measured() const { return measured_; }
   // Bytes asked for and not freed, at their most since the start.
   size_t bytes() const;
+  // Bytes asked for since the start and not freed yet.
+  long long held() const;
 
  private:
   bool measured_;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -81,6 +83,14 @@ guardedBytes::guardedBytes(const std::string& bytes) : size_(bytes.size()) {
   if (mprotect(guard, page, PROT_NONE) != 0) ADD_FAILURE() << "mprotect of the guard page failed";
   data_ = guard - bytes.size();
   memcpy(data_, bytes.data(), bytes.size());
+}
+
+void guardedBytes::forbid(size_t from, size_t to) {
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  const uintptr_t first = ((uintptr_t)data_ + from + page - 1) / page * page;
+  const uintptr_t end = ((uintptr_t)data_ + std::min(to, size_)) / page * page;
+  if (map_ && end > first && mprotect(reinterpret_cast<void*>(first), end - first, PROT_NONE) != 0)
+    ADD_FAILURE() << "mprotect of the forbidden bytes failed";
 }
 
 guardedBytes::~guardedBytes() {

@@ -39,6 +39,9 @@ class guardedBytes {
   guardedBytes& operator=(const guardedBytes&) = delete;
   char* data() const { return data_; }
   size_t size() const { return size_; }
+  // Makes the bytes from `from` to `to` unreadable too, as far as they fill
+  // whole pages: a reader that should never come so far faults there.
+  void forbid(size_t from, size_t to);
 
  private:
   char* map_ = nullptr;

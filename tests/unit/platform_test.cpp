@@ -71,6 +71,8 @@ std::string claimingSize(std::string png, uint32_t width, uint32_t height) {
 
 TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
   const std::string png = makePng(16, 8);
+  const size_t MIB = 1u << 20;
+  const std::string icon = makeIco(0, png);
   struct {
     const char* name;
     std::string bytes;
@@ -88,6 +90,10 @@ TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
       {"corrupt PNG", makeIco(0, png.substr(0, 40)), 0},
       {"PNG claiming 16384 x 16384", makeIco(0, claimingSize(png, 16384, 16384)), 0,
        "the image claims 16384 x 16384 pixels, more than an icon's 256 x 256"},
+      // An icon file is read no further than 1 MiB, ours being about 27 KB.
+      {"an icon file of 1 MiB", icon + std::string(MIB - icon.size(), '\0'), 16},
+      {"an icon file a byte over 1 MiB", icon + std::string(MIB + 1 - icon.size(), '\0'), 0,
+       "is larger than an icon file (more than 1048576 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +113,29 @@ TEST(PlatformIcon, ReadsThePngInsideAnIconAndRefusesBrokenFiles) {
     free(pixels);
   }
   EXPECT_EQ(enginePlatformLoadIcon("no-such-icon.ico", nullptr, nullptr), nullptr);
+}
+
+// The window takes RGBA: the picture of an icon whose PNG has no alpha is
+// widened to it, opaque, each pixel's colour where it was.
+TEST(PlatformIcon, AnRgbIconIsWidenedToOpaqueRgba) {
+  const int WIDTH = 5, HEIGHT = 3;
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < HEIGHT; ++y)
+    for (int x = 0; x < WIDTH; ++x) rgb.insert(rgb.end(), {(uint8_t)(x * 50), (uint8_t)(y * 100), (uint8_t)(200 - x * 7)});
+  std::string png;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) { static_cast<std::string*>(context)->append((char*)data, size); },
+      &png, WIDTH, HEIGHT, 3, rgb.data(), WIDTH * 3);
+  ASSERT_TRUE(testWriteFile("icon.ico", makeIco(0, png)));
+  int width = -1, height = -1;
+  uint8_t* pixels = enginePlatformLoadIcon("icon.ico", &width, &height);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_EQ(width, WIDTH);
+  ASSERT_EQ(height, HEIGHT);
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i < rgb.size(); i += 3) expected.insert(expected.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+  EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + expected.size()), expected);
+  free(pixels);
 }
 
 // The icon's PNG is decoded as the game's pictures are: a 79-byte icon whose

@@ -23,11 +23,13 @@
 #include <zlib.h>
 
 #include "engine/engine.h"
+#include "image/imagedecode.h"
 #include "recordrender.h"
 #include "render/rl.h"
 #include "render/rldecode.h"
 #include "render/rlrecord.h"
 #include "allocationpeak.h"
+#include "picturefiles.h"
 #include "testsupport.h"
 #include "zerospng.h"
 
@@ -235,10 +237,19 @@ std::string jpegStart() {
          std::string("\xff\xdb\x00\x43\x00", 5) + std::string(10, '\x10');
 }
 
+// The PNG with one bit of its first picture data chunk's checksum turned.
+std::string withItsPictureDataChecksumWrong(std::string png) {
+  const size_t type = png.find("IDAT");
+  uint32_t length = 0;
+  for (size_t i = type - 4; i < type; ++i) length = length << 8 | (uint8_t)png[i];
+  png[type + 4 + length + 3] ^= 0x01;
+  return png;
+}
+
 // Why a picture cannot be decoded is told in the game's own words, chosen by
-// what the file is, never the decoder's: decoded side by side on worker
-// threads too, where the decoder names an unknown chunk in one buffer that
-// every thread writes.
+// what the file is, never the decoder's, and nothing of the decode is held
+// once it failed: decoded side by side on worker threads too, where the
+// decoder names an unknown chunk in one buffer that every thread writes.
 TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
   const std::string png = makePng(32, 32, 4, 90);
   const std::string end = pngChunkOf("IEND", "");
@@ -257,18 +268,29 @@ TEST_F(DecodeAhead, AFailedDecodeSaysWhyInTheGamesOwnWords) {
       {"a chunk of letters the decoder does not know", pngStart(4, 4) + pngChunkOf("QRST", "noise") + end, DAMAGED},
       {"picture data that is no zlib stream", pngStart(4, 4) + pngChunkOf("IDAT", std::string(16, '\x01')) + end,
        DAMAGED},
+      {"picture data whose checksum is wrong", withItsPictureDataChecksumWrong(png), DAMAGED},
+      {"a header chunk whose checksum is wrong", png.substr(0, 29) + (char)(png[29] ^ 1) + png.substr(30), DAMAGED},
+      {"an end chunk whose checksum is wrong", png.substr(0, png.size() - 1) + (char)(png.back() ^ 1), DAMAGED},
       {"a PNG cut in half", png.substr(0, png.size() / 2), CUT},
       {"a PNG without its end chunk", png.substr(0, png.size() - end.size()), CUT},
+      {"a PNG cut inside its end chunk", png.substr(0, png.size() - 5), CUT},
       {"a JPEG cut inside its header", jpegStart(), CUT},
       {"a header 32 million pixels wide", pngStart(1u << 25, 1) + end,
        "the picture is larger than the game can decode"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
     rlDecodedImage image;
-    EXPECT_FALSE(rlDecodeImageBytes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &image));
+    long long left = 0;
+    {
+      allocationPeak peak;
+      EXPECT_FALSE(rlDecodeImageBytes(bytes, &image));
+      left = peak.held();
+    }
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_STREQ(image.failure, c.reason);
+    EXPECT_EQ(left, 0) << "bytes of a failed decode still held";
   }
   // Each a few times over, under chunk names of their own, on three workers.
   rlDecodeAheadStart(3);
@@ -310,7 +332,7 @@ std::string pngClaiming(uint32_t width, uint32_t height, char colourType = 6) {
 class DecodeBounds : public DecodeAhead {
  protected:
   void TearDown() override {
-    rlDecodeSetTextureSideLimit(0);
+    imageSetSideLimit(0);
     DecodeAhead::TearDown();
   }
 };
@@ -331,9 +353,9 @@ std::string pngChunkClaiming(const std::string& type, uint32_t length) {
 TEST_F(DecodeBounds, APictureIsRefusedByWhatItClaimsBeforeItIsDecoded) {
   const char* const TOO_LARGE = "the picture is larger than the game can decode";
   const char* const DAMAGED = "the picture data is damaged";
-  const int side = RL_MAX_PICTURE_SIDE;
+  const int side = IMAGE_MAX_SIDE;
   // The widest and the tallest RGBA picture within the byte bound.
-  const uint32_t boundRows = (uint32_t)(RL_MAX_PICTURE_BYTES / 4 / 4096);
+  const uint32_t boundRows = (uint32_t)(IMAGE_MAX_BYTES / 4 / 4096);
   struct Case {
     const char* name;
     std::string bytes;
@@ -362,15 +384,15 @@ TEST_F(DecodeBounds, APictureIsRefusedByWhatItClaimsBeforeItIsDecoded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rlDecodeSetTextureSideLimit(c.glSide);
-    EXPECT_STREQ(rlDecodeRefusedUnread(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+    imageSetSideLimit(c.glSide);
+    EXPECT_STREQ(imageRefusedUnread(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                  c.unread ? c.reason : nullptr);
     rlDecodedImage image;
     EXPECT_FALSE(rlDecodeImageBytes(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &image));
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_STREQ(image.failure, c.reason);
   }
-  rlDecodeSetTextureSideLimit(0);
+  imageSetSideLimit(0);
   // A grey picture and a grey one with alpha within the bounds are widened to RGBA.
   for (int channels : {1, 2}) {
     SCOPED_TRACE(channels);
@@ -417,39 +439,76 @@ std::string jpegWithAnOverfullTable() {
   return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 
+// A PNG of this size whose picture data is the stream of its rows (black, as
+// pngOverZeros makes them) followed by `after`, in one chunk.
+std::string pngWithDataAfterItsStream(uint32_t width, uint32_t height, const std::string& after) {
+  const std::string png = pngOverZeros(width, height, (uint64_t)height * (width * 4 + 1));
+  const std::string end = pngChunkOf("IEND", "");
+  const size_t data = png.find("IDAT") + 4;
+  const size_t length = png.size() - end.size() - 4 - data;  // the chunk's data, without its checksum
+  return pngStart(width, height) + pngChunkOf("IDAT", png.substr(data, length) + after) + end;
+}
+
+// The same PNG with a chunk of its own before its end chunk.
+std::string pngWithChunkBeforeItsEnd(const std::string& png, const std::string& type, const std::string& data) {
+  const std::string end = pngChunkOf("IEND", "");
+  return png.substr(0, png.size() - end.size()) + pngChunkOf(type, data) + end;
+}
+
 // What a picture's data unpacks to is no claim the decoder takes on trust: a
-// PNG's data holds its rows and no more, however much more it unpacks to, and
-// a JPEG's Huffman table no more codes than a table has room for. Each is
-// damaged, and its decode holds no more than its picture (as RGBA), its file
-// and a few rows and tables of the decoder's own, whatever its data would
-// unpack to; nothing is read or written outside its buffers.
+// PNG's data holds its rows and no more, however much more it unpacks to, its
+// stream ends with them and no data follows, and a JPEG's Huffman table holds
+// no more codes than a table has room for. Each is damaged, refused at the
+// first byte past its last row (pages of the file past that are unreadable
+// here, and a read of them stops the test), and its decode holds no more than
+// its picture (as RGBA), its file and a few rows and tables of the decoder's
+// own, whatever its data would unpack to, and nothing once refused; nothing
+// is read or written outside its buffers.
 TEST_F(DecodeBounds, PictureDataBeyondWhatItsHeaderClaimsIsDamage) {
   const size_t DECODER_OWN = 256u << 10;
   const uint32_t ROW = 64 * 4 + 1;  // a row of a 64 x 64 RGBA picture, its filter byte first
+  const size_t UNREAD = 64u << 10;  // what a decoder may read past the rows it needs, and past the end chunk
+  const std::string rowsOnly = pngOverZeros(64, 64, (uint64_t)ROW * 64);
+  const std::string manyGiB = pngOverZeros(1, 1, 8ull << 30);
   struct Case {
     const char* name;
     std::string bytes;
     int width, height;
     bool whole;  // the picture it holds, decoded
+    // Bytes of the file the decode must never come to: 0 none.
+    size_t unreadFrom = 0, unreadTo = 0;
   } cases[] = {
       {"1 x 1 over 64 MiB of zeros", pngOverZeros(1, 1, 64u << 20), 1, 1, false},
       {"1 x 1 over 64 MiB of zeros in chunks of 4 KiB", pngOverZeros(1, 1, 64u << 20, 4096), 1, 1, false},
+      {"1 x 1 over 8 GiB of zeros", manyGiB, 1, 1, false, UNREAD, manyGiB.size() - UNREAD},
       {"64 x 64 and 16,384 rows more", pngOverZeros(64, 64, (uint64_t)ROW * (64 + 16384)), 64, 64, false},
       {"64 x 64 and one byte more", pngOverZeros(64, 64, (uint64_t)ROW * 64 + 1), 64, 64, false},
-      {"64 x 64 and its rows only", pngOverZeros(64, 64, (uint64_t)ROW * 64), 64, 64, true},
+      {"64 x 64 and one byte less", pngOverZeros(64, 64, (uint64_t)ROW * 64 - 1), 64, 64, false},
+      {"64 x 64 and its rows only", rowsOnly, 64, 64, true},
+      {"64 x 64, the end of its stream in a chunk of its own",
+       pngOverZeros(64, 64, (uint64_t)ROW * 64, zerosDeflated((uint64_t)ROW * 64).size() - 4), 64, 64, true},
+      {"64 x 64, and bytes after its stream's end", pngWithDataAfterItsStream(64, 64, "more"), 64, 64, false},
+      {"64 x 64, and a picture data chunk after its stream's end", pngWithChunkBeforeItsEnd(rowsOnly, "IDAT", "more"),
+       64, 64, false},
+      {"64 x 64, and a picture data chunk after a chunk after its picture data",
+       pngWithChunkBeforeItsEnd(pngWithChunkBeforeItsEnd(rowsOnly, "tEXt", std::string("a\0b", 3)), "IDAT", "more"), 64,
+       64, false},
       {"a JPEG whose Huffman table declares 16 x 255 codes", jpegWithAnOverfullTable(), 8, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    guardedBytes bytes(c.bytes);
+    if (c.unreadTo) bytes.forbid(c.unreadFrom, c.unreadTo);
     rlDecodedImage image;
     bool decoded = false, measured = false;
-    size_t held = 0;
+    size_t most = 0;
+    long long left = 0;
     {
       allocationPeak peak;
-      decoded = rlDecodeImageBytes(bytes, &image);
+      decoded = rlDecodeImageMemory(reinterpret_cast<const uint8_t*>(bytes.data()), (int)bytes.size(), &image);
       measured = peak.measured();
-      held = peak.bytes();
+      most = peak.bytes();
+      if (!decoded) left = peak.held();
     }
     if (c.whole) {
       ASSERT_TRUE(decoded);
@@ -463,9 +522,54 @@ TEST_F(DecodeBounds, PictureDataBeyondWhatItsHeaderClaimsIsDamage) {
       EXPECT_STREQ(image.failure, "the picture data is damaged");
     }
     if (measured) {
-      EXPECT_LE(held, (size_t)c.width * c.height * 4 + bytes.size() + DECODER_OWN);
+      EXPECT_LE(most, (size_t)c.width * c.height * 4 + bytes.size() + DECODER_OWN);
+      EXPECT_EQ(left, 0) << "bytes of a refused decode still held";
     }
     rlDecodedImageFree(&image);
+  }
+}
+
+// What decode-ahead counts for a picture while it decodes, before it knows
+// (rlDecodeEstimate), is the most its decode and preparing hold: what the
+// header says the decode holds (the channels as decoded, a CMYK JPEG's four,
+// a progressive JPEG's coefficients besides), or its prepared form where that
+// is larger. Nothing for what is no picture, or is refused unread.
+TEST(DecodeEstimate, CountsTheMostADecodeAndItsPreparingHold) {
+  pngPicture rgb;
+  rgb.width = 64;
+  rgb.height = 32;
+  rgb.colour = PNG_COLOR_TYPE_RGB;
+  rgb.samples.assign(64 * 32 * 3, 0);
+  rgb.transparent = true;  // black
+  const std::string transparentRgb = writePng(rgb);
+  const std::vector<uint8_t> blank(64 * 32 * 4, 0);
+  const std::string cmyk = writeJpeg(64, 32, JCS_CMYK, 4, blank);
+  const std::string progressive = writeJpeg(64, 32, JCS_RGB, 3, blank, true);
+  const int MIPS = RL_PREPARE_MIPMAPS, PACKED = RL_PREPARE_16BIT;
+  // 64 x 32 and its levels down to 1 x 1: 2048 + 512 + 128 + 32 + 8 + 2 + 1 pixels.
+  const size_t CHAIN = 2731;
+  // Luma blocks of 8 x 8 and the chromas' of 16 x 16, each 128 bytes.
+  const size_t COEFFICIENTS = (8 * 4 + 2 * 4 * 2) * 128;
+  struct Case {
+    const char* name;
+    std::string file;
+    int prepare;
+    size_t estimate;
+  } cases[] = {
+      {"an RGB PNG with a transparent colour", transparentRgb, 0, 2048 * 4},
+      {"... mipmapped", transparentRgb, MIPS, CHAIN * 4},
+      {"... packed", transparentRgb, PACKED, 2048 * 4},
+      {"... mipmapped and packed", transparentRgb, MIPS | PACKED, 2048 * 4},
+      {"a CMYK JPEG", cmyk, 0, 2048 * 4},
+      {"... mipmapped, as RGB", cmyk, MIPS, CHAIN * 3},
+      {"a progressive JPEG", progressive, 0, 2048 * 3 + COEFFICIENTS},
+      {"... mipmapped", progressive, MIPS, 2048 * 3 + COEFFICIENTS},
+      {"no picture", "this is no picture", 0, 0},
+      {"a picture refused unread", pngClaiming(16384, 16384), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rlDecodeEstimate(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), c.prepare), c.estimate);
   }
 }
 

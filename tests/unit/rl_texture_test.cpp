@@ -261,8 +261,8 @@ TEST_F(TextureSlots, FailedLoadsAreReportedToTheCallerAndThePlayer) {
   } cases[] = {
       {&missing, false, "Failed to load assets/gone/bad/missing.png",
        "A picture cannot be loaded: assets/gone/bad/missing.png is missing. Reinstalling the game mends this.\n"},
-      {&broken, false, "stbi_load failed", UNREADABLE},
-      {&broken, true, "stbi_load failed", UNREADABLE},
+      {&broken, false, "Picture decoding failed", UNREADABLE},
+      {&broken, true, "Picture decoding failed", UNREADABLE},
       {&odd, false, "Error: Not power of 2! assets/bad/odd.png",
        "A picture cannot be loaded: assets/bad/odd.png is 3 x 2 pixels, and the sides of a picture must be powers "
        "of two. Reinstalling the game mends this.\n"},

@@ -6,7 +6,7 @@ pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 target_link_libraries(kelvo-assets PRIVATE PkgConfig::CAIRO PkgConfig::FREETYPE2 PkgConfig::VORBISENC
   ${TINYXML_LIBRARY} ZLIB::ZLIB Threads::Threads)
-target_include_directories(kelvo-assets PRIVATE ${STB_INCLUDE_DIR} ${TINYXML_INCLUDE_DIR})
+target_include_directories(kelvo-assets SYSTEM PRIVATE ${STB_INCLUDE_DIR} ${TINYXML_INCLUDE_DIR})
 
 # The run directory's assets: the tree, the packed archive, the window icon and
 # a contact sheet of every texture for review. Generated afresh whenever the

@@ -19,8 +19,8 @@
 #include "input/input.h"
 #include "input/inputdevice.h"
 #include "platform/pacing.h"
+#include "image/imagedecode.h"
 #include "render/rl.h"
-#include "render/rldecode.h"
 
 platformGlobals g_platform;
 
@@ -44,6 +44,8 @@ static bool s_cursorShown = true;
 
 #define PLATFORM_MAX_WINDOWED_MODES 19
 #define PLATFORM_ICON_MAX_SIDE 256
+// The most an icon file may hold: ours is about 27 KB.
+#define PLATFORM_ICON_MAX_BYTES (1u << 20)
 #define PLATFORM_MODE_STEP 128
 
 void enginePlatformUseBackend(const platformBackend* backend) { g_platform.backend = backend; }
@@ -562,12 +564,18 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
     if (error != ENOENT) engineLog("Window icon %s cannot be read (%s)\n", path, why.c_str());
     return nullptr;
   }
+  // Read no further than a byte past the bound: a larger file is no icon of
+  // ours, and its pictures would be decoded while the window waits.
   uint8_t chunk[4096];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0 && data.size() < (16u << 20)) {
+  while (data.size() <= PLATFORM_ICON_MAX_BYTES && (got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
     data.insert(data.end(), chunk, chunk + got);
   }
   fclose(file);
+  if (data.size() > PLATFORM_ICON_MAX_BYTES) {
+    engineLog("Window icon %s is larger than an icon file (more than %u bytes)\n", path, PLATFORM_ICON_MAX_BYTES);
+    return nullptr;
+  }
 
   auto u16 = [&](size_t at) { return (uint32_t)data[at] | ((uint32_t)data[at + 1] << 8); };
   auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
@@ -602,7 +610,7 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
   // can claim any size; an icon's image is 256 x 256 at most.
   const uint8_t* png = &data[offset];
   int claimedWidth = 0, claimedHeight = 0;
-  if (rlDecodeClaimedSize(png, size, &claimedWidth, &claimedHeight) &&
+  if (imageClaimedSize(png, size, &claimedWidth, &claimedHeight) &&
       (claimedWidth > PLATFORM_ICON_MAX_SIDE || claimedHeight > PLATFORM_ICON_MAX_SIDE)) {
     engineLog("Window icon %s: the image claims %d x %d pixels, more than an icon's %d x %d\n", path, claimedWidth,
               claimedHeight, PLATFORM_ICON_MAX_SIDE, PLATFORM_ICON_MAX_SIDE);
@@ -610,8 +618,8 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
   }
   // The pictures' decoder, bounded as for them: it holds the image it claims
   // and no more, whatever its data says.
-  rlDecodedImage image;
-  if (!rlDecodeImageMemory(png, (int)size, &image)) {
+  imagePicture image;
+  if (!imageDecode(png, size, &image)) {
     engineLog("Window icon %s: the PNG does not decode\n", path);
     return nullptr;
   }
@@ -619,7 +627,7 @@ uint8_t* enginePlatformLoadIcon(const char* path, int* width, int* height) {
     // The window takes RGBA.
     uint8_t* rgba = static_cast<uint8_t*>(malloc((size_t)image.width * image.height * 4));
     if (!rgba) {
-      rlDecodedImageFree(&image);
+      imagePictureFree(&image);
       return nullptr;
     }
     for (size_t i = 0; i < (size_t)image.width * image.height; i++) {

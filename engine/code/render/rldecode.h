@@ -11,8 +11,9 @@
 //
 // What decode-ahead holds (images decoded and not taken, plus the ones being
 // decoded) is bounded in bytes: a worker starts decoding an image only when
-// its prepared size fits under the bound, or when nothing else is held, or
-// when a taker needs it (a take, or a poll of its key).
+// the most its decode and preparing hold (rlDecodeEstimate) fits under the
+// bound, or when nothing else is held, or when a taker needs it (a take, or a
+// poll of its key). Once decoded, it counts what it holds.
 //
 // Jobs start in the order they were queued, but for the ones a poll asks for.
 // Taking a job that no worker has started yet decodes it on the calling thread
@@ -29,14 +30,14 @@
 struct rlDecodedImage {
   uint8_t* pixels = nullptr;  // malloc'ed; rlDecodedImageFree
   int width = 0, height = 0;
-  int channels = 0;  // 3 or 4 from the image decoder
+  int channels = 0;  // 3 or 4 from the pictures' decoder
   // Filled by rlPrepareImage. The levels lie one after another in `pixels`,
   // each half the size of the one before it, down to 1x1.
   int prepared = -1;    // the RL_PREPARE_* flags it was prepared with; -1 not yet
   int levels = 1;       // mip levels in `pixels`
   int glType = 0x1401;  // GL_UNSIGNED_BYTE, or the 16-bit packed type
-  // Why decoding failed (a static text, rlDecodeFailureText); null when it
-  // did not fail or did not say.
+  // Why decoding failed (a static text, imageFailureText); null when it did
+  // not fail or did not say.
   const char* failure = nullptr;
 };
 
@@ -55,6 +56,12 @@ size_t rlImageLevelOffset(const rlDecodedImage* image, int level);
 size_t rlImageBytes(const rlDecodedImage* image);
 // The bytes an image of this size and these decoded channels takes once prepared.
 size_t rlPreparedImageBytes(int width, int height, int channels, int prepare);
+// The most a decode of this file and its preparing as `prepare` asks hold,
+// read from its header before anything is decoded: what the decoder says a
+// decode holds (imageReadHeader), or the prepared image where that is more.
+// 0 when it is no picture the decoder knows (a test's decoder's bytes), so
+// that only the result counts, and for a picture the decoder refuses unread.
+size_t rlDecodeEstimate(const uint8_t* bytes, size_t size, int prepare);
 
 // Turns a file's bytes into pixels; runs on a worker thread, so it must touch
 // no shared state. False when the bytes are no image.
@@ -106,46 +113,11 @@ void rlDecodeAheadCancel(int key);
 // unmapping a big buffer is not free either.
 void rlDecodeAheadRelease(rlDecodedImage* image);
 
-// The largest picture the image decoder takes, read from its header before
-// anything is decoded: a header can claim any size, and a 1 MB file of zeros
-// can claim 16384 x 16384. A side no longer than the GL's largest texture (see
-// rlDecodeSetTextureSideLimit) nor than RL_MAX_PICTURE_SIDE, and no more than
-// RL_MAX_PICTURE_BYTES once widened to RGBA. The game's largest picture is
-// 2048 x 1024 (8 MB).
-const int RL_MAX_PICTURE_SIDE = 8192;
-const size_t RL_MAX_PICTURE_BYTES = 64u << 20;
-// The GL's largest texture side, read where the GL context lives (at its set-up)
-// for the decoders on every thread; 0 when there is no GL (the recorder).
-void rlDecodeSetTextureSideLimit(int side);
-int rlDecodeMaxPictureSide();
-// Whether the decoder takes a picture of this size.
-bool rlDecodePictureSizeAllowed(int width, int height);
-// The size a PNG's or a JPEG's header claims, read without decoding anything;
-// false when there is no such header.
-bool rlDecodeClaimedSize(const uint8_t* bytes, size_t size, int* width, int* height);
-
-// Why a picture could not be decoded, as a player is told it, in the game's
-// own words (a static text): the file is empty, is no PNG or JPEG, is cut
-// short, is larger than the game decodes, memory ran out, or else its data is
-// damaged. The decoder's reason (one of these texts, or null) only tells the
-// last three apart; the decoding libraries' own texts are never handed on.
-const char* rlDecodeFailureText(const uint8_t* bytes, size_t size, const char* decoderReason);
-// Why the image decoder refuses these bytes before it decodes them (a static
-// text, as rlDecodeFailureText gives it), or null when it goes ahead: a PNG
-// with a chunk that runs past its end, or a picture whose header claims a size
-// past the bounds above. The decoder sizes its buffer by the header's claim.
-const char* rlDecodeRefusedUnread(const uint8_t* bytes, size_t size);
-// The failure of a decode that failed: the picture data is damaged when the
-// decoder gave no reason.
+// Why a failed decode failed: the picture data is damaged when the decoder
+// gave no reason.
 const char* rlDecodeFailureOf(const rlDecodedImage* image);
 
-// The image decoder: PNG (libpng) or JPEG (libjpeg-turbo), 8 bits a channel,
-// the file's own channels as RGB or RGBA (a palette as RGB, transparency as
-// alpha, grey and grey-alpha widened to RGBA, CMYK made RGB). What
-// rlDecodeRefusedUnread refuses is not decoded. A decode holds the buffer the
-// header's size asks for, the file and a few rows and tables of its own,
-// whatever the picture data unpacks to: data past the last row, or after the
-// end of its stream, is damage, as is a JPEG the decoder has to warn of.
+// The pictures' decoder (image/imagedecode.h) into an image to prepare and upload.
 bool rlDecodeImageBytes(const std::vector<uint8_t>& bytes, rlDecodedImage* out);
 bool rlDecodeImageMemory(const uint8_t* bytes, int size, rlDecodedImage* out);
 void rlDecodedImageFree(rlDecodedImage* image);

@@ -6,7 +6,7 @@
 #include "base/debug.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
-#include "render/rldecode.h"
+#include "image/imagedecode.h"
 #include "render/rlshadergl.h"
 
 // The back end's state. The white and transparent textures stand in for "no
@@ -520,7 +520,7 @@ bool rlCreateContextGL() {
   // they run on other threads, where this context is not current.
   GLint maxTextureSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
-  rlDecodeSetTextureSideLimit(maxTextureSide);
+  imageSetSideLimit(maxTextureSide);
   engineLog("GL_MAX_TEXTURE_SIZE: %d\n", (int)maxTextureSide);
   // Texture rows are tightly packed, whatever their width.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -536,7 +536,7 @@ bool rlCreateContextGL() {
 void rlDestroyContextGL() {
   rlRenderTarget* target = g_rl.activeRenderTarget;
   if (!target || !target->glContext) return;
-  rlDecodeSetTextureSideLimit(0);
+  imageSetSideLimit(0);
   SDL_GL_MakeCurrent(target->window, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(target->glContext));
   target->glContext = nullptr;

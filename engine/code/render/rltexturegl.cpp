@@ -36,7 +36,7 @@ static void rlReportPictureFault(const std::string& why) {
 }
 
 static bool rlPictureUndecodable(const char* path, const rlDecodedImage& image) {
-  engineLog("stbi_load failed\n");
+  engineLog("Picture decoding failed\n");
   rlReportPictureFault(fileArchiveEntryName(path) + " is not a picture the game can read (" +
                        rlDecodeFailureOf(&image) + ")");
   return false;
