@@ -36,6 +36,7 @@ struct rlDecodeJob {
   std::string name;
   std::vector<uint8_t> bytes;
   int prepare = 0;
+  int maxWidth = 0, maxHeight = 0;  // the largest picture taken; 0: no bound
   bool readFirst = false;  // the bytes are the file `name`, read by whoever runs the job
   bool unread = false;     // ... and it could not be read
   int state = JOB_WAITING;
@@ -78,8 +79,17 @@ bool rlDecodeRead(rlDecodeJob* job) {
   return false;
 }
 
+const char* rlDecodeJobPastBound(const rlDecodeJob* job) {
+  return rlDecodeRefusedPastBound(job->bytes.data(), job->bytes.size(), job->maxWidth, job->maxHeight);
+}
+
 void rlDecodeRun(rlDecodeJob* job, rlDecodeFn decode) {
-  job->ok = decode(job->bytes, &job->image);
+  if (const char* refused = rlDecodeJobPastBound(job)) {
+    job->ok = false;
+    job->image.failure = refused;
+  } else {
+    job->ok = decode(job->bytes, &job->image);
+  }
   if (!job->ok) {
     const char* failure = job->image.failure;
     rlDecodedImageFree(&job->image);
@@ -99,7 +109,7 @@ size_t rlDecodeEstimate(const rlDecodeJob* job) {
   int width = 0, height = 0, channels = 0;
   if (!pictureHeader(job->bytes.data(), job->bytes.size(), &width, &height, &channels)) return 0;
   // Refused unread: it never holds what it claims.
-  if (!rlDecodePictureSizeAllowed(width, height)) return 0;
+  if (!rlDecodePictureSizeAllowed(width, height) || rlDecodeJobPastBound(job)) return 0;
   return rlPreparedImageBytes(width, height, channels, job->prepare);
 }
 
@@ -387,12 +397,14 @@ bool rlDecodeAheadQueue(int key, const std::string& name, std::vector<uint8_t> b
   return true;
 }
 
-bool rlDecodeAheadQueueFile(int key, const std::string& path, int prepare) {
+bool rlDecodeAheadQueueFile(int key, const std::string& path, int prepare, int maxWidth, int maxHeight) {
   {
     std::lock_guard<std::mutex> hold(s_decode.lock);
     rlDecodeJob* job = rlDecodeNewJob(key, path, prepare);
     if (!job) return false;
     job->readFirst = true;
+    job->maxWidth = maxWidth;
+    job->maxHeight = maxHeight;
   }
   s_decode.work.notify_one();
   return true;
@@ -507,6 +519,19 @@ void rlDecodeAheadRelease(rlDecodedImage* image) {
     return;
   }
   rlDecodedImageFree(image);
+}
+
+// A picture that fits the decoder's bounds can still be far larger than the
+// place it goes to needs; the header says so before anything is decoded.
+const char* rlDecodeRefusedPastBound(const uint8_t* bytes, size_t size, int maxWidth, int maxHeight) {
+  static const char* const PAST_BOUND = "the picture is far larger than the game draws it";
+  int width = 0, height = 0;
+  if ((maxWidth <= 0 && maxHeight <= 0) || !rlDecodeClaimedSize(bytes, size, &width, &height)) return nullptr;
+  // Past the decoder's own bounds it is refused unread all the same, in the
+  // decoder's words.
+  if (!rlDecodePictureSizeAllowed(width, height)) return nullptr;
+  if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) return PAST_BOUND;
+  return nullptr;
 }
 
 // ---- the image decoder ------------------------------------------------------------
