@@ -357,6 +357,13 @@ void claimAHugePicture(const std::string& tree) {
   ASSERT_TRUE(testWriteFile(tree + OPAQUE_PICTURE, png));
 }
 
+// A whole 4096 x 4096 picture (64 MB decoded) in a file of 70 kB, in place of
+// the 16 x 16 the game draws there.
+void replaceWithAHugePicture(const std::string& tree) {
+  const uint64_t side = 4096;
+  ASSERT_TRUE(testWriteFile(tree + OPAQUE_PICTURE, pngOverZeros(side, side, side * (1 + side * 4))));
+}
+
 // One pixel, over picture data that unpacks to a gigabyte of zeros.
 void unpackToAGigabyte(const std::string& tree) {
   ASSERT_TRUE(testWriteFile(tree + OPAQUE_PICTURE, pngOverZeros(1, 1, 1u << 30)));
@@ -437,6 +444,9 @@ const damageCase DAMAGES[] = {
     {"picture_claims_16384_pixels_square", claimAHugePicture, nullptr,
      "A picture cannot be loaded: assets/textures/game/opaque.png is not a picture the game can read (",
      "(the picture is larger than the game can decode). Reinstalling the game mends this."},
+    {"picture_of_4096_pixels_square_for_16", replaceWithAHugePicture, nullptr,
+     "A picture cannot be loaded: assets/textures/game/opaque.png is not a picture the game can read (",
+     "(the picture is far larger than the game draws it). Reinstalling the game mends this."},
     // Cut inside a row of cells (a row starts with spaces; a record's first line does not).
     {"level_file_cut_in_half",
      [](const std::string& tree) {

@@ -24,6 +24,7 @@
 #include "puzzle/view/kelvoCamera.h"
 #include "puzzle/view/kelvoHeader.h"
 #include "puzzle/app/kelvoTextures.h"
+#include "render/rldecode.h"
 #include "testsupport.h"
 #include "ui/uiAtlas.h"
 
@@ -133,6 +134,38 @@ TEST(AssetTextures, EveryRequestableRowDecodesInEveryVariant) {
       EXPECT_TRUE(isPowerOfTwo(w) && isPowerOfTwo(h)) << w << " x " << h;
       const bool jpeg = rel.compare(rel.size() - 4, 4, ".jpg") == 0;
       EXPECT_EQ(channels, jpeg ? 3 : 4);
+      checked++;
+    }
+  }
+  EXPECT_GE(checked, 175);
+}
+
+// The game refuses a picture far larger than its row's size: every picture it
+// ships must pass, and none may be larger than the size its row gives (the
+// art is drawn at that size; some files are written smaller).
+TEST(AssetTextures, EveryPictureFitsTheSizeItsRowGives) {
+  const int devices[2] = {ENGINE_DEVICE_PC, ENGINE_DEVICE_PHONE};
+  int checked = 0;
+  for (int id = 0; id < KELVO_NUM_TEXTURE_DEFS; id++) {
+    const rlTextureDef& def = g_textureDefs[id];
+    if (!requested(def.requireMask, EDITION_WANTED | SWITCHABLE_WANTED)) continue;
+    rlTexture slot{};
+    slot.textureDef = &def;
+    int maxWidth = 0, maxHeight = 0;
+    rlTexturePictureBound(&slot, &maxWidth, &maxHeight);
+    ASSERT_GT(maxWidth, 0) << id;
+    for (int device : devices) {
+      const std::string rel = gamePath(id, device);
+      if (rel.empty()) continue;
+      SCOPED_TRACE(rel);
+      std::string bytes;
+      ASSERT_TRUE(testReadFile(treePath(rel), &bytes));
+      const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+      EXPECT_EQ(rlDecodeRefusedPastBound(data, bytes.size(), maxWidth, maxHeight), nullptr);
+      int w = 0, h = 0, channels = 0;
+      ASSERT_TRUE(stbi_info_from_memory(data, (int)bytes.size(), &w, &h, &channels));
+      EXPECT_LE(w, def.width);
+      EXPECT_LE(h, def.height);
       checked++;
     }
   }

@@ -501,6 +501,41 @@ TEST_F(FontTest, LoadTexturesLoadsOnlyDeclaredPages) {
   EXPECT_TRUE(fontIsLoaded(&font));
 }
 
+// A page picture is as large as its font says, or a step sharper; one far
+// larger is refused by name, as any damaged picture is.
+TEST_F(FontTest, APageFarLargerThanItsFontSaysIsRefused) {
+  const struct {
+    const char* page;
+    int width, height;
+    bool loads;
+  } cases[] = {
+      {"as_said", 64, 32, true},
+      {"sharper", 128, 64, true},
+      {"too_wide", 256, 32, false},
+      {"too_high", 64, 128, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::string png;
+    const std::vector<unsigned char> white((size_t)c.width * c.height * 4, 255);
+    auto append = [](void* context, void* data, int size) {
+      static_cast<std::string*>(context)->append((const char*)data, size);
+    };
+    stbi_write_png_to_func(append, &png, c.width, c.height, 4, white.data(), c.width * 4);
+    writeAsset(std::string(c.page) + ".fnt", std::string("common lineHeight=10 base=8 scaleW=64 scaleH=32\npage id=0 "
+                                                         "file=\"") + c.page + "_0.png\"\n");
+    writeAsset(std::string(c.page) + "_0.png", png);
+    CFont font;
+    ASSERT_EQ(0, font.Load("font", (std::string(c.page) + ".fnt").c_str()));
+    logCapture log;
+    EXPECT_EQ(font.LoadTextures(), c.loads);
+    EXPECT_EQ(log.contains(std::string("assets/font/") + c.page + "_0.png is not a picture the game can read (the "
+                                                                  "picture is far larger than the game draws it)"),
+              !c.loads)
+        << log.text();
+  }
+}
+
 // =============================================================================
 // Characters and layout
 // =============================================================================

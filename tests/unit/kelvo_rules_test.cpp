@@ -752,6 +752,50 @@ TEST_F(KelvoRules, TheGoalsALevelNamesFollowFromItsPieces) {
   }
 }
 
+// What a level's goals are and what its win waits on come from one table: for
+// every tile code, a board holding that piece beside the hero names a goal
+// exactly when the win waits on it. Drops, lanterns and sweets hold the win up
+// while they are on the board; a colour's light is waited on where the light
+// pass finds a target of that colour.
+TEST_F(KelvoRules, TheWinWaitsOnExactlyTheGoalsEachPieceNames) {
+  const int CLEARED = KELVOGAME_FEATURE_PICKUPS | KELVOGAME_FEATURE_LANTERNS | KELVOGAME_FEATURE_JUBIX;
+  const struct {
+    int feature, colour;
+  } LIGHTS[] = {{KELVOGAME_FEATURE_BEAM_BLUE, KELVOLIGHT_BLUE},
+                {KELVOGAME_FEATURE_BEAM_GOLD, KELVOLIGHT_GOLD},
+                {KELVOGAME_FEATURE_BEAM_RED, KELVOLIGHT_RED}};
+  int named = 0, boards = 0;
+  for (int code = 0; code < KELVO_NUM_TILE_TYPES; ++code) {
+    SCOPED_TRACE("tile code " + std::to_string(code));
+    resetServices();
+    const std::string map = "5 5 3 1 0\n14 14 14 14 14\n14 49 0 " + std::to_string(code) + " 14\n14 14 14 14 14\n";
+    const char* reason = nullptr;
+    // A piece that makes no board alone (a portal without its pair) is refused
+    // by the level reader.
+    if (!kelvoRunLoadRecord(LEVEL, map.c_str(), 0, &reason)) continue;
+    ASSERT_TRUE(kelvoRunStartLevel(game, LEVEL, STAGE, DT));
+    // The start plays no move: a board with a goal still to meet is not won in it.
+    if (game->state != KELVOGAME_STATE_PLAYING) {
+      ADD_FAILURE() << "state " << game->state << " before the first move, goals 0x" << std::hex
+                    << game->getGoalBits();
+      continue;
+    }
+    ++boards;
+    const int goals = game->getGoalBits();
+    named |= goals;
+    game->updateBeamTargets(0.0f);
+    for (const auto& light : LIGHTS) {
+      EXPECT_EQ(game->beamBlocksByColour[light.colour] > 0, (goals & light.feature) != 0)
+          << "light colour " << light.colour << ", goals 0x" << std::hex << goals;
+    }
+    // Before the first move no light is waited on: only pieces still to clear
+    // hold the win up.
+    EXPECT_EQ(game->checkLevelComplete(), (goals & CLEARED) == 0) << "goals 0x" << std::hex << goals;
+  }
+  EXPECT_GT(boards, KELVO_NUM_TILE_TYPES / 2);
+  EXPECT_EQ(named, CLEARED | KELVOGAME_FEATURE_BEAM_BLUE | KELVOGAME_FEATURE_BEAM_GOLD | KELVOGAME_FEATURE_BEAM_RED);
+}
+
 TEST_F(KelvoRules, CrossingBeamsAreCountedAndCarriersFadeWhileTheHeroMoves) {
   const char* map = "5 5 5 1 0\n14 14 14 14 14\n14 49 0 0 14\n14 0 14 0 14\n14 0 0 117 14\n14 14 14 14 14\n";
   startLevel(game, map, DARK);

@@ -356,6 +356,87 @@ TEST_F(TextureSlots, AnUndecodablePictureIsToldWithATrueReason) {
   }
 }
 
+// A PNG whose header claims width x height over a few bytes of picture data:
+// only a decode would find the data short.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+  std::string out = makePng(4, 4, 4, {0, 0, 0, 255});
+  for (int i = 0; i < 4; i++) {
+    out[16 + i] = (char)((width >> (24 - 8 * i)) & 0xff);
+    out[20 + i] = (char)((height >> (24 - 8 * i)) & 0xff);
+  }
+  return out;
+}
+
+int g_decodes = 0;
+bool decodeCounted(const std::vector<uint8_t>& bytes, rlDecodedImage* out) {
+  ++g_decodes;
+  return rlDecodeImageBytes(bytes, out);
+}
+
+// A definition that gives its picture's size takes a picture up to twice as
+// wide and as high, and no larger: a picture past that is damage, refused by
+// name from its header before anything of its size is decoded or held, whether
+// it loads now or is decoded ahead while its group loads. Without a size, only
+// the decoder's own bounds hold, and past those the decoder's reason stands.
+TEST_F(TextureSlots, APictureFarLargerThanItsSlotIsRefusedUnreadByName) {
+  static const rlTextureDef sized = {0, "big", "poster", 0x40, 0, 64, 32};
+  static const rlTextureDef unsized = {0, "big", "poster", 0x40, 0};
+  const char* const PAST_SLOT = "the picture is far larger than the game draws it";
+  struct Case {
+    const char* name;
+    const rlTextureDef* def;
+    std::string bytes;
+    const char* reason;  // null: it loads
+  } cases[] = {
+      {"the size the game has", &sized, makePng(64, 32, 4, {1, 2, 3, 255}), nullptr},
+      {"one step sharper", &sized, makePng(128, 64, 4, {1, 2, 3, 255}), nullptr},
+      {"smaller", &sized, makePng(8, 8, 3, {1, 2, 3}), nullptr},
+      {"too wide", &sized, makePng(256, 64, 4, {1, 2, 3, 255}), PAST_SLOT},
+      {"too high", &sized, makePng(128, 128, 4, {1, 2, 3, 255}), PAST_SLOT},
+      {"4096 x 4096 claimed by a few bytes", &sized, pngClaiming(4096, 4096), PAST_SLOT},
+      {"16384 x 16384 claimed", &sized, pngClaiming(16384, 16384), "the picture is larger than the game can decode"},
+      {"too wide for a slot that gives no size", &unsized, makePng(256, 64, 4, {1, 2, 3, 255}), nullptr},
+  };
+  for (const Case& c : cases) {
+    for (bool ahead : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ahead ? ", decoded ahead" : ""));
+      writeAsset("big", "poster.png", c.bytes);
+      rlRegisterInstanceOfTextureID(60, c.def);
+      rlRequestTextureLoadID(60);
+      g_decodes = 0;
+      if (ahead) {
+        // As the game loads a group: its files are decoded on a worker first.
+        rlDecodeAheadStart(1, decodeCounted);
+        ASSERT_EQ(rlDecodeAheadInGroup(0, 4), 1);
+        ASSERT_TRUE(rlDecodeAheadWait(60, 60000));
+        ASSERT_TRUE(rlDecodeAheadIsDone(60)) << "read on the worker";
+      }
+      logCapture log;
+      rlRecordClear();
+      const int faults = engineGetFaultCount();
+      const bool loads = !c.reason;
+      EXPECT_EQ(rlLoadNextTextureInGroup(0), loads);
+      const size_t peak = rlDecodeAheadPeakBytes();
+      rlDecodeAheadStop();
+      EXPECT_EQ(rlTextureIDIsLoaded(60), loads);
+      EXPECT_EQ(rlRecordCountKind(RL_REC_CREATE_TEXTURE), loads ? 1 : 0);
+      EXPECT_EQ(engineGetFaultCount(), faults + (loads ? 0 : 1));
+      if (!loads) {
+        EXPECT_TRUE(log.contains(std::string("A picture cannot be loaded: assets/big/poster.png is not a picture the "
+                                             "game can read (") +
+                                 c.reason + "). Reinstalling the game mends this.\n"))
+            << log.text();
+      }
+      if (ahead && c.reason == PAST_SLOT) {
+        EXPECT_EQ(g_decodes, 0) << "handed to the decoder";
+        EXPECT_EQ(peak, 0u) << "a refused picture holds nothing of what it claims";
+      }
+      rlUnloadTextureID(60);
+      rlDeregisterInstanceOfTexture(rlGetTexture(60));
+    }
+  }
+}
+
 TEST_F(TextureSlots, FlagsThatLoadNoFile) {
   static const rlTextureDef never = {0, "tex", "never", 0x0050, 0};
   static const rlTextureDef noVariant = {0, "tex", "phoneonly", 0x0240, 0};

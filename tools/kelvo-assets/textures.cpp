@@ -36,36 +36,15 @@ static bool texRequested(int mask) {
   return (features & TEX_WANTED) == features;
 }
 
-// Size of the plain and "_HD" files; "_HD2" files are twice as large.
+// Size of the plain and "_HD" files; "_HD2" files are twice as large. The
+// game's table gives each row's largest picture (the one a PC loads), and the
+// game refuses a picture far larger than that: the art is drawn at it.
 static void texBaseSize(int id, int* w, int* h) {
-  struct sizeRow {
-    int first, last, w, h;
-  };
-  static const sizeRow SIZES[] = {
-      {0, 1, 16, 16},        {2, 3, 1024, 512},     {6, 6, 512, 256},      {11, 11, 512, 256},
-      {14, 14, 1024, 512},   {19, 19, 512, 512},    {22, 22, 512, 256},    {25, 25, 256, 256},
-      {32, 32, 1024, 512},   {33, 33, 512, 256},    {38, 38, 1024, 512},   {39, 39, 512, 256},
-      {40, 40, 512, 512},    {48, 48, 512, 256},    {49, 49, 256, 128},    {50, 50, 1024, 256},
-      {51, 51, 512, 128},    {52, 52, 1024, 256},   {53, 53, 512, 128},    {95, 98, 512, 512},
-      {99, 99, 1024, 512},   {100, 101, 512, 512},  {116, 124, 1024, 512}, {147, 148, 256, 256},
-      {154, 154, 64, 256},   {159, 160, 256, 256},  {162, 162, 256, 256},  {164, 165, 256, 256},
-      {167, 167, 128, 256},  {169, 169, 256, 128},  {171, 171, 128, 256},  {175, 177, 256, 128},
-      {179, 179, 256, 128},  {181, 181, 256, 256},  {182, 182, 256, 16},   {209, 209, 64, 64},
-      {212, 213, 128, 64},   {216, 217, 256, 256},  {218, 227, 512, 128},  {231, 231, 1024, 128},
-      {237, 237, 64, 64},    {244, 244, 512, 512},  {245, 248, 64, 64},    {249, 252, 256, 256},
-      {310, 310, 1024, 256}, {318, 318, 512, 128},  {493, 508, 1024, 512}, {509, 509, 512, 512},
-      {510, 510, 512, 256},  {511, 511, 256, 256},  {512, 513, 1024, 512}, {543, 548, 1024, 512},
-      {550, 550, 512, 256},
-  };
-  for (const sizeRow& s : SIZES) {
-    if (id >= s.first && id <= s.last) {
-      *w = s.w;
-      *h = s.h;
-      return;
-    }
-  }
-  *w = 128;
-  *h = 128;
+  const rlTextureDef& def = g_textureDefs[id];
+  const char* top = rlGetTextureVariantSuffix(&def, 0, ENGINE_DEVICE_PC, false);
+  const int halve = top && strcmp(top, "_HD2") == 0 ? 2 : 1;
+  *w = def.width / halve;
+  *h = def.height / halve;
 }
 
 // Files this edition never shows at their full size on a 1920 x 1080 screen,

@@ -472,17 +472,30 @@ static const struct {
     {KELVOOBJ_BEAM_BLOCK_RED, KELVOGAME_FEATURE_BEAM_RED, KELVOGAME_DETAIL_BLOCK_RED},
 };
 
-void kelvoGame::noteFeaturePiece(int code) {
+// The row of a piece, sweets (each a tile type of its own) as one row.
+static bool findFeaturePiece(int code, int* feature, int* detail) {
   for (const auto& piece : FEATURE_PIECES) {
     if (piece.code != code) continue;
-    featureBits |= piece.feature;
-    featureDetail |= piece.detail;
-    return;
+    *feature = piece.feature;
+    *detail = piece.detail;
+    return true;
   }
-  if (g_tileTypes.hasFlag(code, KELVOTILEFLAG_JUBIX)) {
-    featureBits |= KELVOGAME_FEATURE_JUBIX;
-    featureDetail |= KELVOGAME_DETAIL_JUBIX;
-  }
+  if (!g_tileTypes.hasFlag(code, KELVOTILEFLAG_JUBIX)) return false;
+  *feature = KELVOGAME_FEATURE_JUBIX;
+  *detail = KELVOGAME_DETAIL_JUBIX;
+  return true;
+}
+
+void kelvoGame::noteFeaturePiece(int code) {
+  int feature = 0, detail = 0;
+  if (!findFeaturePiece(code, &feature, &detail)) return;
+  featureBits |= feature;
+  featureDetail |= detail;
+}
+
+int kelvoGame::getPieceFeature(int code) {
+  int feature = 0, detail = 0;
+  return findFeaturePiece(code, &feature, &detail) ? feature : 0;
 }
 
 int kelvoGame::getGoalBits() const {

@@ -299,6 +299,10 @@ class kelvoGame {
   void scanMapFeatures(bool restart);
   // Sets the feature and detail bits of a piece a goal is made of.
   void noteFeaturePiece(int code);
+  // The feature bit a piece of this code sets: the goal the win waits on while
+  // it is on the board (drops, lanterns, sweets) or until it is lit (a beam
+  // colour); 0 for a piece no goal is made of.
+  static int getPieceFeature(int code);
   // Whether this level's jewel counts as the player's already, so that the
   // board shows it collected: the profile holds it and nothing asks for it
   // to be shown fresh.

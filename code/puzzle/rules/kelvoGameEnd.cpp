@@ -28,27 +28,26 @@ bool kelvoGame::checkLevelComplete() {
   // Once the last hero is gone, whatever else finishes the goals (a ghost on
   // the last drop, sweets fading out) does not win the level.
   if (numHeroSlots > 0 && heroesInPlay <= 0) return false;
-  bool lanternsLeft = false, dropsLeft = false, sweetsLeft = false;
+  // The goals met by clearing their pieces, by the pieces' own table (the one
+  // that names a level's goals): drops and lanterns are fixed in the map (a lit
+  // lantern turns into a piece of no goal), sweets move as objects.
+  const int fixedGoals = KELVOGAME_FEATURE_PICKUPS | KELVOGAME_FEATURE_LANTERNS;
+  const int movingGoals = KELVOGAME_FEATURE_JUBIX;
+  int left = 0;
   for (int layer = 0; layer < currentMap.getNumLayers(); ++layer) {
     for (int y = 0; y < currentMap.getHeight(); ++y) {
-      for (int x = 0; x < currentMap.getWidth(); ++x) {
-        int t = currentMap.getTile(x, y, layer);
-        if (t == KELVOOBJ_LANTERN_GOLD || t == KELVOOBJ_LANTERN_RED) lanternsLeft = true;
-        if (g_tileTypes.hasFlag(t, KELVOTILEFLAG_COLLECTABLE)) dropsLeft = true;
-      }
+      for (int x = 0; x < currentMap.getWidth(); ++x)
+        left |= getPieceFeature(currentMap.getTile(x, y, layer)) & fixedGoals;
     }
   }
   for (int i = 0; i < numMovableObjs; ++i) {
-    if (movableObjs[i].active && g_tileTypes.hasFlag(movableObjs[i].type, KELVOTILEFLAG_JUBIX)) sweetsLeft = true;
+    if (movableObjs[i].active) left |= getPieceFeature(movableObjs[i].type) & movingGoals;
   }
   const bool beamsDone = numMoves == 0 || beamBlocks == litBeamBlocks;
-  const int goalBits = KELVOGAME_FEATURE_PICKUPS | KELVOGAME_FEATURE_LANTERNS | KELVOGAME_FEATURE_JUBIX;
-  goalsMet &= ~goalBits;
-  if (!dropsLeft && (featureBits & KELVOGAME_FEATURE_PICKUPS)) goalsMet |= KELVOGAME_FEATURE_PICKUPS;
-  if (!lanternsLeft && (featureBits & KELVOGAME_FEATURE_LANTERNS)) goalsMet |= KELVOGAME_FEATURE_LANTERNS;
-  if (!sweetsLeft && (featureBits & KELVOGAME_FEATURE_JUBIX)) goalsMet |= KELVOGAME_FEATURE_JUBIX;
-  if (dropsLeft || lanternsLeft) return false;
-  if (sweetsLeft || !beamsDone) return false;
+  const int clearedGoals = fixedGoals | movingGoals;
+  goalsMet = (goalsMet & ~clearedGoals) | (featureBits & clearedGoals & ~left);
+  if (left & fixedGoals) return false;
+  if ((left & movingGoals) || !beamsDone) return false;
   kelvoSolverSolved();
   winLevel();
   return true;

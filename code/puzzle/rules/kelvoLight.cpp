@@ -69,16 +69,23 @@ int kelvoGame::getLightEmitterKind(const kelvoMovableObj* obj) const {
   return KELVOLIGHT_NONE;
 }
 
+// Each colour's light is the goal of the targets of that colour.
+static const struct {
+  int feature;
+  int colour;
+} BEAM_GOALS[] = {
+    {KELVOGAME_FEATURE_BEAM_BLUE, KELVOLIGHT_BLUE},
+    {KELVOGAME_FEATURE_BEAM_GOLD, KELVOLIGHT_GOLD},
+    {KELVOGAME_FEATURE_BEAM_RED, KELVOLIGHT_RED},
+};
+
+// A light target is a piece whose goal is a colour's light, by the table that
+// names a level's goals; it waits for light of that colour.
 int kelvoGame::getBeamColour(int code) {
-  switch (code) {
-    case KELVOOBJ_BEAM_EMITTER_GOLD:
-    case KELVOOBJ_BEAM_BLOCK_GOLD: return KELVOLIGHT_GOLD;
-    case KELVOOBJ_BEAM_EMITTER_BLUE:
-    case KELVOOBJ_BEAM_BLOCK_BLUE: return KELVOLIGHT_BLUE;
-    case KELVOOBJ_BEAM_EMITTER_RED:
-    case KELVOOBJ_BEAM_BLOCK_RED: return KELVOLIGHT_RED;
-    default: return KELVOLIGHT_NONE;
-  }
+  const int feature = getPieceFeature(code);
+  for (const auto& goal : BEAM_GOALS)
+    if (feature == goal.feature) return goal.colour;
+  return KELVOLIGHT_NONE;
 }
 
 // ===========================================================================
@@ -332,12 +339,11 @@ void kelvoGame::updateLight() {
   if (isWon()) return;
   // 5, 6.
   const bool allLit = updateBeamTargets(dt);
-  static const int GOALS[3][2] = {{KELVOGAME_FEATURE_BEAM_BLUE, KELVOLIGHT_BLUE},
-                                  {KELVOGAME_FEATURE_BEAM_GOLD, KELVOLIGHT_GOLD},
-                                  {KELVOGAME_FEATURE_BEAM_RED, KELVOLIGHT_RED}};
-  for (const auto& g : GOALS) {
-    if (beamBlocksByColour[g[1]] == litByColour[g[1]] && (featureBits & g[0])) goalsMet |= g[0];
-    else goalsMet &= ~g[0];
+  for (const auto& goal : BEAM_GOALS) {
+    if (beamBlocksByColour[goal.colour] == litByColour[goal.colour] && (featureBits & goal.feature))
+      goalsMet |= goal.feature;
+    else
+      goalsMet &= ~goal.feature;
   }
   // 7. A board with nothing to collect, light or clear has no goal to meet:
   // it is not won just by being looked at.
@@ -390,22 +396,26 @@ bool kelvoGame::updateBeamTargets(float dt) {
     }
     return n;
   };
-  // 1. Beam blocks.
+  // 1. Beam blocks: the targets that move, as objects.
   for (int i = 0; i < numMovableObjs; ++i) {
     kelvoMovableObj& o = movableObjs[i];
-    if (!o.active || !g_tileTypes.hasFlag(o.type, KELVOTILEFLAG_BEAM_BLOCK)) continue;
+    if (!o.active || getBeamColour(o.type) == KELVOLIGHT_NONE) continue;
     int x = 0, y = 0;
     lightObjCell(&o, &x, &y);
     float n = judge(x, y, getBeamColour(o.type), o.lightLevel, true);
     if (n <= 0.0f) n = lightMaxf(0.0f, o.lightLevel - dt * 1.5f);
     o.lightLevel = n;
   }
-  // 2. Beam emitter tiles.
+  // 2. Beam emitter tiles: the fixed targets, in the map. A movable target is
+  // judged as its object only.
+  auto fixedTarget = [](int code) {
+    return getBeamColour(code) != KELVOLIGHT_NONE && !g_tileTypes.hasFlag(code, KELVOTILEFLAG_MOVABLE);
+  };
   for (int y = 0; y < currentMap.getHeight(); ++y) {
     for (int x = 0; x < currentMap.getWidth(); ++x) {
       int tile = currentMap.getTile(x, y, 0);
-      if (!g_tileTypes.hasFlag(tile, KELVOTILEFLAG_BEAM_EMITTER)) tile = currentMap.getTile(x, y, 1);
-      if (!g_tileTypes.hasFlag(tile, KELVOTILEFLAG_BEAM_EMITTER)) continue;
+      if (!fixedTarget(tile)) tile = currentMap.getTile(x, y, 1);
+      if (!fixedTarget(tile)) continue;
       const float p = getCellAnimKind(x, y) == KELVOLIGHT_EMITTER_ANIM ? getCellAnimTime(x, y) : 0.0f;
       float n = judge(x, y, getBeamColour(tile), p, dt > 0.0f);
       if (n <= 0.0f) n = p - dt * 1.5f;

@@ -30,6 +30,7 @@ struct rlDecodeJob {
   std::string name;
   std::vector<uint8_t> bytes;
   int prepare = 0;
+  int maxWidth = 0, maxHeight = 0;  // the largest picture taken; 0: no bound
   bool readFirst = false;  // the bytes are the file `name`, read by whoever runs the job
   bool unread = false;     // ... and it could not be read
   int state = JOB_WAITING;
@@ -70,8 +71,17 @@ bool rlDecodeRead(rlDecodeJob* job) {
   return false;
 }
 
+const char* rlDecodeJobPastBound(const rlDecodeJob* job) {
+  return rlDecodeRefusedPastBound(job->bytes.data(), job->bytes.size(), job->maxWidth, job->maxHeight);
+}
+
 void rlDecodeRun(rlDecodeJob* job, rlDecodeFn decode) {
-  job->ok = decode(job->bytes, &job->image);
+  if (const char* refused = rlDecodeJobPastBound(job)) {
+    job->ok = false;
+    job->image.failure = refused;
+  } else {
+    job->ok = decode(job->bytes, &job->image);
+  }
   if (!job->ok) {
     const char* failure = job->image.failure;
     rlDecodedImageFree(&job->image);
@@ -134,7 +144,9 @@ void rlDecodeWorker() {
     rlDecodeFn decode = s_decode.decode;
     hold.unlock();
     const bool read = rlDecodeRead(job);
-    const size_t estimate = read ? rlDecodeEstimate(job->bytes.data(), job->bytes.size(), job->prepare) : 0;
+    // A picture refused unread never holds what it claims.
+    const size_t estimate =
+        read && !rlDecodeJobPastBound(job) ? rlDecodeEstimate(job->bytes.data(), job->bytes.size(), job->prepare) : 0;
     hold.lock();
     if (read) {
       // The decode waits for room. It goes ahead anyway when nothing else is
@@ -374,12 +386,14 @@ bool rlDecodeAheadQueue(int key, const std::string& name, std::vector<uint8_t> b
   return true;
 }
 
-bool rlDecodeAheadQueueFile(int key, const std::string& path, int prepare) {
+bool rlDecodeAheadQueueFile(int key, const std::string& path, int prepare, int maxWidth, int maxHeight) {
   {
     std::lock_guard<std::mutex> hold(s_decode.lock);
     rlDecodeJob* job = rlDecodeNewJob(key, path, prepare);
     if (!job) return false;
     job->readFirst = true;
+    job->maxWidth = maxWidth;
+    job->maxHeight = maxHeight;
   }
   s_decode.work.notify_one();
   return true;
@@ -494,6 +508,19 @@ void rlDecodeAheadRelease(rlDecodedImage* image) {
     return;
   }
   rlDecodedImageFree(image);
+}
+
+// A picture that fits the decoder's bounds can still be far larger than the
+// place it goes to needs; the header says so before anything is decoded.
+const char* rlDecodeRefusedPastBound(const uint8_t* bytes, size_t size, int maxWidth, int maxHeight) {
+  static const char* const PAST_BOUND = "the picture is far larger than the game draws it";
+  int width = 0, height = 0;
+  if ((maxWidth <= 0 && maxHeight <= 0) || !imageClaimedSize(bytes, size, &width, &height)) return nullptr;
+  // Past the decoder's own bounds it is refused unread all the same, in the
+  // decoder's words.
+  if (!imageSizeAllowed(width, height)) return nullptr;
+  if ((maxWidth > 0 && width > maxWidth) || (maxHeight > 0 && height > maxHeight)) return PAST_BOUND;
+  return nullptr;
 }
 
 // ---- the pictures' decoder ----------------------------------------------------------

@@ -87,8 +87,16 @@ size_t rlDecodeAheadPeakBytes();
 // queued already.
 bool rlDecodeAheadQueue(int key, const std::string& name, std::vector<uint8_t> bytes, int prepare = 0);
 // The same, the worker reading the file itself (fileReadAll). A file it cannot
-// read is left to the taker: its take finds nothing (RL_DECODE_NONE).
-bool rlDecodeAheadQueueFile(int key, const std::string& path, int prepare = 0);
+// read is left to the taker: its take finds nothing (RL_DECODE_NONE). A
+// picture with a side longer than maxWidth or maxHeight (a bound of 0 is none)
+// is not decoded: its job fails as rlDecodeRefusedPastBound says.
+bool rlDecodeAheadQueueFile(int key, const std::string& path, int prepare = 0, int maxWidth = 0, int maxHeight = 0);
+// Why a picture is refused for the place it is loaded into, read from its
+// header alone (a static text, as imageFailureText gives it): a side longer
+// than maxWidth or maxHeight (0: no bound). Null when it fits, or when its
+// header claims no size or a size past the decoder's bounds (the decoder then
+// refuses it, as imageFailureText says).
+const char* rlDecodeRefusedPastBound(const uint8_t* bytes, size_t size, int maxWidth, int maxHeight);
 bool rlDecodeAheadIsQueued(int key);
 // Queued and decoded: a take would not wait.
 bool rlDecodeAheadIsDone(int key);

@@ -1,5 +1,7 @@
 #include "render/rltexture.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +100,8 @@ void rlSetTextureDef(rlTextureDef* def, int group, const char* folder, const cha
   def->name = name;
   def->loadFlags = loadFlags;
   def->requireMask = 0;
+  def->width = 0;
+  def->height = 0;
 }
 
 // =============================================================================
@@ -165,7 +169,9 @@ int rlDecodeAheadInGroup(int group, int ahead) {
     const char* suffix = rlGetTextureVariantSuffix(def, 0, engineGetTargetDeviceType(), rlIsLowMemoryDevice());
     if (!suffix) continue;
     const std::string path = rlTextureAssetPath(slot, def->folder, engineFormat("%s%s", def->name, suffix));
-    if (rlDecodeAheadQueueFile(slot->id, path, rlTexturePrepareFlags(slot))) ++queued;
+    int maxWidth = 0, maxHeight = 0;
+    rlTexturePictureBound(slot, &maxWidth, &maxHeight);
+    if (rlDecodeAheadQueueFile(slot->id, path, rlTexturePrepareFlags(slot), maxWidth, maxHeight)) ++queued;
   }
   return queued;
 }
@@ -423,6 +429,14 @@ bool rlTextureWants16Bit(const rlTexture* slot) {
 bool rlTextureWantsMipmaps(const rlTexture* slot) {
   const int f = slot->textureDef ? slot->textureDef->loadFlags : 0;
   return (f & RL_TDF_MIPMAPS) && !((f & RL_TDF_LOWMEM_NO_MIPMAPS) && rlIsLowMemoryDevice());
+}
+
+void rlTexturePictureBound(const rlTexture* slot, int* maxWidth, int* maxHeight) {
+  const rlTextureDef* def = slot->textureDef;
+  const bool sized = def && def->width > 0 && def->height > 0;
+  const int most = INT_MAX / RL_PICTURE_SLOT_FACTOR;
+  *maxWidth = sized ? std::min(def->width, most) * RL_PICTURE_SLOT_FACTOR : 0;
+  *maxHeight = sized ? std::min(def->height, most) * RL_PICTURE_SLOT_FACTOR : 0;
 }
 
 int rlTexturePrepareFlags(const rlTexture* slot) {

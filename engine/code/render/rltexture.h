@@ -42,6 +42,13 @@ enum {
   RL_TDF_TOP_VARIANT_IS_HD = 0x8000,
 };
 
+// Pictures go up a power of two a side, so a picture one step sharper than the
+// one the game has for a slot still loads; none can hold more than four times
+// the pixels the game's own picture does, so all together take at most four
+// times what the game's pictures take. A picture past that (a 4096 x 4096 PNG
+// of 70 KB holds 64 MB) is refused before it is decoded.
+const int RL_PICTURE_SLOT_FACTOR = 2;
+
 // Flags of rlLoadTexture itself.
 enum { RL_LOAD_FORCE_PLAIN = 0x40 };
 
@@ -61,6 +68,11 @@ struct rlTextureDef {
   const char* name;
   int loadFlags;
   int requireMask;
+  // The size of the largest picture the game has for the slot (the variant a
+  // PC loads); 0 when the definition does not say. A picture more than
+  // RL_PICTURE_SLOT_FACTOR times as wide or as high is damage. Not part of
+  // what makes two definitions the same.
+  int width = 0, height = 0;
 
   bool compare(const rlTextureDef* other) const;
   bool compare(const rlTextureDef& other) const { return compare(&other); }
@@ -175,3 +187,6 @@ bool rlTextureWants16Bit(const rlTexture* slot);
 bool rlTextureWantsMipmaps(const rlTexture* slot);
 // What the slot wants done to decoded pixels before upload (RL_PREPARE_*).
 int rlTexturePrepareFlags(const rlTexture* slot);
+// The largest picture the slot takes (RL_PICTURE_SLOT_FACTOR times its
+// definition's size), 0 x 0 when its definition gives no size.
+void rlTexturePictureBound(const rlTexture* slot, int* maxWidth, int* maxHeight);

@@ -68,7 +68,10 @@ bool rlLoadTextureGL(rlTexture* slot, const char* folder, const char* name) {
 
 bool rlLoadTextureFromMemory(rlTexture* slot, const uint8_t* bytes, int size, const char* path) {
   rlDecodedImage image;
-  if (!rlDecodeImageMemory(bytes, size, &image)) return rlPictureUndecodable(path, image);
+  int maxWidth = 0, maxHeight = 0;
+  rlTexturePictureBound(slot, &maxWidth, &maxHeight);
+  image.failure = rlDecodeRefusedPastBound(bytes, size > 0 ? (size_t)size : 0, maxWidth, maxHeight);
+  if (image.failure || !rlDecodeImageMemory(bytes, size, &image)) return rlPictureUndecodable(path, image);
   return rlUploadDecodedImage(slot, &image, path);
 }
 

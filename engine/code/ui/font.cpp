@@ -43,9 +43,9 @@ static const int FONT_PAGE_LOAD_GROUP = 1;
 static const int FONT_PAGE_LOAD_FLAGS = 0x1060;
 static const int FONT_LINE_RESERVE = 256;
 
-static const rlTextureDef* fontInternPageDef(const char* folder, const char* name) {
+static rlTextureDef* fontInternPageDef(const char* folder, const char* name) {
   const char* f = folder ? folder : "";
-  for (const fontPageDefRecord& r : s_font.pageDefs)
+  for (fontPageDefRecord& r : s_font.pageDefs)
     if (r.folder == f && r.name == name) return &r.def;
   s_font.pageDefs.emplace_back();
   fontPageDefRecord& r = s_font.pageDefs.back();
@@ -179,7 +179,11 @@ bool CFont::RegisterTextures() {
   for (int i = 0; i < numPages && i < MAX_FONT_TEXTURE_PAGES; i++) {
     SFontPage& page = pages[i];
     if (page.name.empty() || page.texture) continue;
-    const int id = rlReserveTextureID(fontInternPageDef(page.textureDef.folder, page.name.c_str()));
+    rlTextureDef* def = fontInternPageDef(page.textureDef.folder, page.name.c_str());
+    // A page is as large as the font says: the texture layer refuses a picture far larger.
+    def->width = scaleW < (float)INT_MAX ? (int)scaleW : INT_MAX;
+    def->height = scaleH < (float)INT_MAX ? (int)scaleH : INT_MAX;
+    const int id = rlReserveTextureID(def);
     if (id < 0) ENGINE_ASSERT_MSG(0, "No free texture ids\n");
     page.texture = rlGetTexture(id);
   }
