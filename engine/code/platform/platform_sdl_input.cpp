@@ -46,10 +46,10 @@ struct platformSdlInput {
   // tablet, a remote desktop or a virtual machine's tablet pointer puts the
   // cursor back where the hand is. Either goes on by about the step it made
   // last, so the report is read against both places moved on by that step,
-  // and the nearer tells which. Against the bare places a quick mouse that
-  // the hero lags behind lands nearer the hand's, and a hand that the hero
-  // leads by a step or two nearer the warp's. A report read as the hand's
-  // goes to the pointer with TOUCH_FLAG_ABSOLUTE, which takes the pulls back.
+  // and the nearer tells which. Against the bare places a quick mouse pulled
+  // back lands nearer the hand's, and a hand that a warp ran ahead of by a
+  // step or two nearer the warp's. A report read as the hand's goes to the
+  // pointer with TOUCH_FLAG_ABSOLUTE, which takes the pulls back.
   bool pullCheck;
   int handX, handY;  // where the device last put the cursor itself
   // The device's last step, from the place it went on from (the warp's target
