@@ -17,6 +17,12 @@
 // pointer reports absolute places: where the hand is, not where the game
 // pulled the cursor. The first level is also played by half-second swipes
 // (as a finger drags) sent so, and by the same swipes in relative steps.
+//
+// Whether the game took the device for what it is shows in where the cursor
+// comes to rest, which the move count does not tell: the first level is
+// played once more with the cursor watched, by a quick mouse flick and by
+// absolute places in turn (the cursor on the hero after the one, where the
+// hand left it after the other).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       swipeCase{"FirstLevelUneven", -1, 1, 381, MOUSE_SWIPE_ON_HERO, true},
                       swipeCase{"FirstLevelHalfSecond", -1, 1, 381, MOUSE_SWIPE_HALF_SECOND, false},
                       swipeCase{"FirstLevelHalfSecondAbsolute", -1, 1, 381, MOUSE_SWIPE_HALF_SECOND_ABSOLUTE, false},
+                      swipeCase{"FirstLevelPullWatched", -1, 1, 381, MOUSE_SWIPE_PULL_WATCHED, false},
                       swipeCase{"DoorwaysFromBehind", DOORWAYS_STAGE, 1, DOORWAYS, MOUSE_SWIPE_FROM_BEHIND, false},
                       swipeCase{"DoorwaysFromBehindUneven", DOORWAYS_STAGE, 1, DOORWAYS, MOUSE_SWIPE_FROM_BEHIND, true},
                       swipeCase{"TwoOnIceHeld", TWO_ON_ICE_STAGE, 2, TWO_ON_ICE, MOUSE_SWIPE_HELD, false},

@@ -84,6 +84,14 @@ bool boardTakesMoves() {
     ::testing::AssertionResult ready = d.waitUntil(boardTakesMoves, 60.0f, "a board at rest");
     if (!ready) return ready << " before move " << i << " of level " << step->level;
     game = e2eCurrentGame();
+    if (i > 0) {
+      mouseSwipe& before = step->swipes.back();
+      const kelvoMovableObj* moved = game->getHeroObj(before.hero);
+      if (!moved) return ::testing::AssertionFailure() << "level " << step->level << " move " << i - 1 << ": no hero";
+      const vec2 to = game->getCellCentre(moved->x, moved->y);
+      before.toX = to.x;
+      before.toY = to.y;
+    }
     const kelvoMovableObj* hero = game->getHeroObj(moves[i].first);
     if (!hero) return ::testing::AssertionFailure() << "level " << step->level << " move " << i << ": no hero";
     mouseSwipe swipe;
@@ -396,6 +404,121 @@ void mousePlayer::swipe(const mouseSwipe& s, mouseSwipeStyle style) {
   return rest;
 }
 
+::testing::AssertionResult mousePlayer::swipeWatchingThePull(const mouseSwipe& s, bool absolute, int level,
+                                                            int* movesAtRest) {
+  float dx = 0, dy = 0;
+  mouseMoveVector(s.direction, &dx, &dy);
+  const int step = (int)std::lround(SWIPE_LENGTH / SWIPE_STEPS);
+  // The hand's place on the screen, `along` pixels past the hero's centre.
+  const auto place = [&](float along, int* x, int* y) {
+    *x = window.x + (int)std::lround(s.x + dx * along);
+    *y = window.y + (int)std::lround(s.y + dy * along);
+  };
+  // The game takes a drag up as the hero's only while it is within a cell of
+  // the hero, and on a busy machine it can read a quick flick late: the hand
+  // presses at the back of the hero's cell, so that the whole flick stays
+  // within the cell, and goes no further before the game shows that it took
+  // the drag up (it pulls the cursor). It comes to the press along the swipe:
+  // a sideways way there, read with the press, would turn the swipe and cost
+  // it its first steps.
+  float along = 1.0f - s.cell;
+  int handX = 0, handY = 0;
+  place(along - s.cell, &handX, &handY);
+  if (absolute) {
+    xsessionFakeMotion(handX, handY);
+  } else {
+    moveTo(s.x + dx * (along - s.cell), s.y + dy * (along - s.cell));
+  }
+  for (float way = along - s.cell; way < along;) {
+    way = std::min(way + step, along);
+    place(way, &handX, &handY);
+    if (absolute) {
+      xsessionFakeMotion(handX, handY);
+    } else {
+      moveTo(s.x + dx * way, s.y + dy * way);
+    }
+    xsessionSync();
+    sleepMs(SWIPE_GAP_MS);
+  }
+  press();
+  // The game shows a pull by moving the pointer from where the hand put it.
+  // The hand reports at once after the first pull it sees: that report shows
+  // the game what the device is. It goes on at its pace to the end of its
+  // flick, and until a second report has followed the pull: should a pull
+  // that the game made before it read the first land after it, the second
+  // puts the cursor back where the hand is.
+  bool pulled = false;
+  int steps = 0, reportsAfterPull = 0;
+  while (steps < SWIPE_STEPS || reportsAfterPull < 2) {
+    const float next = along + step;
+    if (!pulled && next >= s.cell) {
+      const auto end = clock_type::now() + std::chrono::seconds(30);
+      int px = 0, py = 0;
+      while (!pulled && clock_type::now() < end && xsessionPointerPosition(&px, &py)) {
+        pulled = px != handX || py != handY;
+        if (!pulled) sleepMs(1);
+      }
+      if (!pulled) {
+        release();
+        return ::testing::AssertionFailure() << "the game did not pull the cursor along with the hero";
+      }
+    }
+    if (pulled) ++reportsAfterPull;
+    int px = 0, py = 0;
+    if (absolute) {
+      place(next, &handX, &handY);
+      xsessionFakeMotion(handX, handY);
+    } else {
+      const int mx = (int)std::lround(dx * (next - along)), my = (int)std::lround(dy * (next - along));
+      xsessionPointerPosition(&px, &py);
+      handX = px + mx;
+      handY = py + my;
+      xsessionFakeRelativeMotion(mx, my);
+    }
+    xsessionSync();
+    along = next;
+    ++steps;
+    const auto gap = clock_type::now() + std::chrono::milliseconds(SWIPE_GAP_MS);
+    while (clock_type::now() < gap) {
+      if (!pulled && xsessionPointerPosition(&px, &py) && (px != handX || py != handY)) {
+        pulled = true;
+        break;
+      }
+      sleepMs(1);
+    }
+  }
+  ::testing::AssertionResult rest = waitRest(level, movesAtRest, 60.0);
+  if (!rest) {
+    release();
+    return rest;
+  }
+  // The pull to the hero's last place comes in the frame that logged the
+  // board at rest, after the log line: a mouse's cursor is waited for. A hand
+  // found out is pulled no more, so its cursor is where it was.
+  const int heroX = window.x + (int)std::lround(s.toX), heroY = window.y + (int)std::lround(s.toY);
+  int px = 0, py = 0;
+  xsessionPointerPosition(&px, &py);
+  if (!absolute) {
+    const auto end = clock_type::now() + std::chrono::seconds(30);
+    while (std::hypot(px - heroX, py - heroY) >= s.cell && clock_type::now() < end) {
+      sleepMs(5);
+      xsessionPointerPosition(&px, &py);
+    }
+  }
+  release();
+  // Where the hand's own motion leads must be far from the hero, or the two
+  // devices would leave the cursor alike.
+  int ownX = 0, ownY = 0;
+  place(along, &ownX, &ownY);
+  if (std::hypot(ownX - heroX, ownY - heroY) < 2 * s.cell)
+    return ::testing::AssertionFailure() << "the hero's move is too short to tell whether the pull held";
+  const bool onHero = std::hypot(px - heroX, py - heroY) < s.cell;
+  if (absolute ? px == handX && py == handY : onHero) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (absolute ? "absolute" : "relative") << " swipe: the cursor rests at " << px
+                                       << "," << py << ", the hero at " << heroX << "," << heroY
+                                       << ", the hand left it at " << handX << "," << handY;
+}
+
 ::testing::AssertionResult mousePlayer::playLevel(const mouseRoadStep& step) {
   int moves = -1;
   ::testing::AssertionResult ready = waitRest(step.level, &moves, 120.0);
@@ -409,7 +532,10 @@ void mousePlayer::swipe(const mouseSwipe& s, mouseSwipeStyle style) {
                                            << " moved again after the board had come to rest\n"
                                            << run_.logNear(at);
     const bool last = i + 1 == step.swipes.size();
-    if (step.style == MOUSE_SWIPE_HELD && !last) {
+    if (step.style == MOUSE_SWIPE_PULL_WATCHED && !last) {
+      ::testing::AssertionResult watched = swipeWatchingThePull(s, i % 2 == 1, step.level, &moves);
+      if (!watched) return watched << " (swipe " << i << " of level " << step.level << ")";
+    } else if (step.style == MOUSE_SWIPE_HELD && !last) {
       ::testing::AssertionResult rest = swipeHeld(s, step.level, &moves);
       if (!rest) return rest << "(held swipe " << i << ")";
     } else {

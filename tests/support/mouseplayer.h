@@ -33,6 +33,9 @@ struct mouseSwipe {
   int direction = 0;  // KELVO_MOVE_*
   float x = 0, y = 0;  // the hero's cell centre, in window pixels
   float cell = 0;      // the width of a cell on the screen
+  // The hero's cell centre once the board rests after the move (the last
+  // move's is not known: the level ends with it).
+  float toX = 0, toY = 0;
 };
 
 // How a level's swipes are made.
@@ -47,6 +50,14 @@ enum mouseSwipeStyle {
   // game did to the cursor meanwhile).
   MOUSE_SWIPE_HALF_SECOND,
   MOUSE_SWIPE_HALF_SECOND_ABSOLUTE,
+  // Pressed at the back of the hero's cell and held until the board is at
+  // rest, with the cursor watched: a quick flick in relative steps and one
+  // by absolute places in turn (the last swipe as on the hero). The game
+  // pulls the cursor along with the sliding hero: a mouse goes on from the
+  // pull, so its cursor must come to rest on the hero; a pointer that
+  // reports absolute places is pulled no more once its report after a pull
+  // has shown what it is, so its cursor must stay where the hand left it.
+  MOUSE_SWIPE_PULL_WATCHED,
 };
 
 // One step of a road: a click on a page's button, or a level played.
@@ -122,6 +133,9 @@ class mousePlayer {
   // once the board is at rest again (and gives the count it rested at).
   void swipe(const mouseSwipe& s, mouseSwipeStyle style);
   ::testing::AssertionResult swipeHeld(const mouseSwipe& s, int level, int* movesAtRest);
+  // A swipe of MOUSE_SWIPE_PULL_WATCHED, relative or absolute; fails when
+  // the cursor is not where the device leaves it once the board rests.
+  ::testing::AssertionResult swipeWatchingThePull(const mouseSwipe& s, bool absolute, int level, int* movesAtRest);
 
   // Plays the level's swipes from the board at rest with no moves: after
   // each swipe the board rests at one move more, and the last one ends the

@@ -241,39 +241,53 @@ TEST_F(SdlInputTest, AHeldDragAfterAReleaseAndAPressInOneSlowFrameReachesThePoin
 // where the pull put it; a touch screen, a tablet, a remote desktop or a
 // virtual machine's tablet pointer reports where the hand is, so its next
 // report jumps back by the whole pull. Either way the hand's drag to the
-// right reads as a drag to the right, 20 pixels a step from the press:
+// right reads as a drag to the right, one step at a time from the press:
 // never a swipe back to the left that would move the hero back. A mouse is
 // pulled all along; a device found not to follow the pull is pulled no more,
 // and a touch never.
+//
+// The hero runs ahead of the hand, or lags behind it as it does when a drag
+// begins; a quick hand makes steps as long as the pull or longer. Neither
+// may change what the device is taken for: a mouse whose step was over half
+// of a pull back used to land nearer the hand's last place than the pull's,
+// and a hand that the hero led by one to two steps nearer the pull's.
 TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePull) {
   const struct {
     const char* name;
     Uint32 which;
     bool followsWarp;  // the device's reports go on from the warp's target
     bool warpsOwnMotion;  // the warp's own motion event comes
+    int lead;  // where the hero is, ahead of the pointer, at each pull
+    int step;  // the hand's step
     int pulls;
   } cases[] = {
-      {"a mouse", 0, true, true, 4},
-      {"an absolute pointer", 0, false, true, 1},
-      {"an absolute pointer whose warp made no motion", 0, false, false, 1},
-      {"a touch screen", SDL_TOUCH_MOUSEID, false, true, 0},
+      {"a mouse", 0, true, true, 60, 20, 4},
+      {"a mouse, the hero 10 behind", 0, true, true, -10, 20, 4},
+      {"a mouse, the hero 20 behind", 0, true, true, -20, 20, 4},
+      {"a quick mouse, the hero 40 behind", 0, true, true, -40, 25, 4},
+      {"an absolute pointer", 0, false, true, 60, 20, 1},
+      {"an absolute pointer led by 25", 0, false, true, 25, 20, 1},
+      {"an absolute pointer led by 30", 0, false, true, 30, 20, 1},
+      {"an absolute pointer led by 35", 0, false, true, 35, 20, 1},
+      {"an absolute pointer whose warp made no motion", 0, false, false, 60, 20, 1},
+      {"a mouse whose warp failed", 0, false, false, -20, 20, 1},
+      {"a touch screen", SDL_TOUCH_MOUSEID, false, true, 60, 20, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     touchClear();
     push(SDL_MOUSEBUTTONDOWN, 100, 100, c.which);
     frame();
-    push(SDL_MOUSEMOTION, 120, 100, c.which);
+    push(SDL_MOUSEMOTION, 100 + c.step, 100, c.which);
     frame();
-    push(SDL_MOUSEMOTION, 140, 100, c.which);
+    push(SDL_MOUSEMOTION, 100 + 2 * c.step, 100, c.which);
     frame();
     ASSERT_TRUE(touchIsDragging());
     // Where the device puts the pointer: the pulls added for a mouse.
     float pulled = 0;
     int pulls = 0;
     for (int step = 3; step <= 6; ++step) {
-      // The hero slides on ahead of the hand; the pull follows it.
-      const vec2 anchor(touchGetPosition()->x + 60, 100);
+      const vec2 anchor(touchGetPosition()->x + c.lead, 100);
       const float before = touchGetPosition()->x;
       touchMoveTo(&anchor);
       const float pull = touchGetPosition()->x - before;
@@ -284,17 +298,68 @@ TEST_F(SdlInputTest, ASwipeReadsTheHandsMotionWhetherOrNotTheDeviceFollowsThePul
         if (c.warpsOwnMotion) push(SDL_MOUSEMOTION, (int)anchor.x, 100);  // the cursor's, not the touch's
         frame();
       }
-      const float hand = 100 + 20 * step;
+      const float hand = 100 + c.step * step;
       push(SDL_MOUSEMOTION, (int)(hand + pulled), 100, c.which);
       frame();
       EXPECT_GT(touchGetSwipeDirection()->x, 0.99f) << "step " << step;
-      EXPECT_NEAR(touchGetPosition()->x - touchGetDragStart()->x, 20 * step, 1e-3) << "step " << step;
+      EXPECT_NEAR(touchGetPosition()->x - touchGetDragStart()->x, c.step * step, 1e-3) << "step " << step;
     }
     EXPECT_EQ(pulls, c.pulls);
-    push(SDL_MOUSEBUTTONUP, (int)(220 + pulled), 100, c.which);
+    push(SDL_MOUSEBUTTONUP, (int)(100 + 6 * c.step + pulled), 100, c.which);
     frame();
     EXPECT_TRUE(touchIsReleased());
-    EXPECT_NEAR(touchGetPickPosition()->x - touchGetDragStart()->x, 120, 1e-3);
+    EXPECT_NEAR(touchGetPickPosition()->x - touchGetDragStart()->x, 6 * c.step, 1e-3);
+    frame();
+  }
+}
+
+// On a busy machine the game can pull the cursor again before the hand's
+// first report after the pull before reaches it. That report comes ahead of
+// the new pull's own motion, but it is the device's first after the earlier
+// pull and shows where the device went on from. A mouse's cursor has left it
+// (the new pull moved it) and is pulled on; the place a hand reports is where
+// the hand is, and the pulls are taken back from it there and then.
+TEST_F(SdlInputTest, AReportOvertakenByTheNextPullStillTellsWhatTheDeviceIs) {
+  const struct {
+    const char* name;
+    bool followsWarp;
+  } cases[] = {{"a mouse", true}, {"an absolute pointer", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    touchClear();
+    push(SDL_MOUSEBUTTONDOWN, 100, 100);
+    frame();
+    push(SDL_MOUSEMOTION, 120, 100);
+    frame();
+    push(SDL_MOUSEMOTION, 140, 100);
+    frame();
+    // The hero lags behind the hand, then comes on.
+    const vec2 first(120, 100), second(130, 100);
+    touchMoveTo(&first);
+    platformSdlInputNoteWarp(120, 100);
+    push(SDL_MOUSEMOTION, 120, 100);
+    frame();
+    touchMoveTo(&second);
+    platformSdlInputNoteWarp(130, 100);
+    push(SDL_MOUSEMOTION, c.followsWarp ? 120 + 20 : 140 + 20, 100);  // made before the second pull
+    push(SDL_MOUSEMOTION, 130, 100);
+    frame();
+    EXPECT_GT(touchGetSwipeDirection()->x, 0.99f);
+    EXPECT_NEAR(touchGetPosition()->x - touchGetDragStart()->x, c.followsWarp ? 40 : 60, 1e-3);
+    push(SDL_MOUSEMOTION, c.followsWarp ? 130 + 20 : 160 + 20, 100);
+    frame();
+    EXPECT_GT(touchGetSwipeDirection()->x, 0.99f);
+    const float at = touchGetPosition()->x;
+    const vec2 ahead(at + 30, 100);
+    touchMoveTo(&ahead);
+    if (c.followsWarp) {
+      EXPECT_EQ(touchGetPosition()->x, at + 30) << "the mouse is pulled no more";
+    } else {
+      EXPECT_EQ(touchGetPosition()->x, at) << "the hand is pulled again";
+      EXPECT_NEAR(at - touchGetDragStart()->x, 80, 1e-3);
+    }
+    push(SDL_MOUSEBUTTONUP, (int)at, 100);
+    frame();
     frame();
   }
 }

@@ -44,13 +44,23 @@ struct platformSdlInput {
   // Whether a device follows the game's warps shows in its first report after
   // one: a mouse goes on from the warp's target, while a touch screen, a
   // tablet, a remote desktop or a virtual machine's tablet pointer puts the
-  // cursor back where the hand is, near where it last put it itself. The
-  // nearer of the two places tells which (the smaller motion is the likelier
-  // one); a report read as the hand's goes to the pointer with
-  // TOUCH_FLAG_ABSOLUTE, which takes the pulls back.
+  // cursor back where the hand is. Either goes on by about the step it made
+  // last, so the report is read against both places moved on by that step,
+  // and the nearer tells which. Against the bare places a quick mouse pulled
+  // back lands nearer the hand's, and a hand that a warp ran ahead of by a
+  // step or two nearer the warp's. A report read as the hand's goes to the
+  // pointer with TOUCH_FLAG_ABSOLUTE, which takes the pulls back.
   bool pullCheck;
   int handX, handY;  // where the device last put the cursor itself
-  int motionFlags;   // of the pass's motion
+  // The device's last step, from the place it went on from (the warp's target
+  // for a device that followed the warp); none yet after a press.
+  int stepX, stepY;
+  // A warp made while the one before still waited for the device's report:
+  // a report older than the new warp's own motion is then the first after
+  // the earlier warp, and shows which place the device goes on from.
+  bool earlierWarp;
+  int earlierWarpX, earlierWarpY;
+  int motionFlags;  // of the pass's motion
 };
 
 static platformSdlInput s_sdlInput;
@@ -428,19 +438,64 @@ static int platformSdlFlushMotionBefore(bool pointerTakesButton, float x, float 
 // whatever the cursor does.
 static int platformSdlDeviceFlags(Uint32 which) { return which == SDL_TOUCH_MOUSEID ? TOUCH_FLAG_ABSOLUTE : 0; }
 
-// A report of the device's own: the first after a warp shows whether the
-// device followed it.
-static int platformSdlReadReport(int x, int y) {
-  int flags = 0;
-  if (s_sdlInput.pullCheck) {
-    s_sdlInput.pullCheck = false;
-    const long toHandX = x - s_sdlInput.handX, toHandY = y - s_sdlInput.handY;
-    const long toWarpX = x - s_sdlInput.warpX, toWarpY = y - s_sdlInput.warpY;
-    if (toHandX * toHandX + toHandY * toHandY < toWarpX * toWarpX + toWarpY * toWarpY) flags = TOUCH_FLAG_ABSOLUTE;
-  }
+// A place the device put the cursor at, having gone on from (fromX, fromY).
+static void platformSdlTakePlace(int x, int y, int fromX, int fromY) {
+  s_sdlInput.stepX = x - fromX;
+  s_sdlInput.stepY = y - fromY;
   s_sdlInput.handX = x;
   s_sdlInput.handY = y;
+}
+
+// Whether the device's first report after a warp to (warpX, warpY) went on
+// from there: nearer that place moved on by the device's last step than the
+// hand's last place moved on by it. A tie goes to the mouse, the device the
+// pull is made for; a touch never follows a warp.
+static bool platformSdlFollowedWarp(int x, int y, Uint32 which, int warpX, int warpY) {
+  if (platformSdlDeviceFlags(which) & TOUCH_FLAG_ABSOLUTE) return false;
+  const long sx = s_sdlInput.stepX, sy = s_sdlInput.stepY;
+  const long toHandX = x - (s_sdlInput.handX + sx), toHandY = y - (s_sdlInput.handY + sy);
+  const long toWarpX = x - (warpX + sx), toWarpY = y - (warpY + sy);
+  return toWarpX * toWarpX + toWarpY * toWarpY <= toHandX * toHandX + toHandY * toHandY;
+}
+
+// A report of the device's own: the first after a warp shows whether the
+// device followed it.
+static int platformSdlReadReport(int x, int y, Uint32 which) {
+  int flags = platformSdlDeviceFlags(which);
+  int fromX = s_sdlInput.handX, fromY = s_sdlInput.handY;
+  if (s_sdlInput.pullCheck) {
+    if (platformSdlFollowedWarp(x, y, which, s_sdlInput.warpX, s_sdlInput.warpY)) {
+      fromX = s_sdlInput.warpX;
+      fromY = s_sdlInput.warpY;
+    } else {
+      flags |= TOUCH_FLAG_ABSOLUTE;
+    }
+  }
+  s_sdlInput.pullCheck = false;
+  s_sdlInput.earlierWarp = false;
+  platformSdlTakePlace(x, y, fromX, fromY);
   return flags;
+}
+
+// A report older than the warp's own motion. It is where the hand was, and
+// the step that led there. For a mouse the cursor has left it, so it moves
+// nothing; but when it is the first report after the warp before, and shows
+// a device that did not follow that one, it is where the hand is now:
+// true, to be taken with TOUCH_FLAG_ABSOLUTE.
+static bool platformSdlReadOlderReport(int x, int y, Uint32 which) {
+  int fromX = s_sdlInput.handX, fromY = s_sdlInput.handY;
+  bool hands = false;
+  if (s_sdlInput.earlierWarp) {
+    s_sdlInput.earlierWarp = false;
+    if (platformSdlFollowedWarp(x, y, which, s_sdlInput.earlierWarpX, s_sdlInput.earlierWarpY)) {
+      fromX = s_sdlInput.earlierWarpX;
+      fromY = s_sdlInput.earlierWarpY;
+    } else {
+      hands = true;
+    }
+  }
+  platformSdlTakePlace(x, y, fromX, fromY);
+  return hands;
 }
 
 // Where a button event happened. SDL gives the place of the last motion it
@@ -453,6 +508,9 @@ static void platformSdlButtonPlace(const SDL_Event* event, float* x, float* y) {
 }
 
 void platformSdlInputNoteWarp(int x, int y) {
+  s_sdlInput.earlierWarp = s_sdlInput.pullCheck;
+  s_sdlInput.earlierWarpX = s_sdlInput.warpX;
+  s_sdlInput.earlierWarpY = s_sdlInput.warpY;
   s_sdlInput.warpPending = true;
   s_sdlInput.warpX = x;
   s_sdlInput.warpY = y;
@@ -481,25 +539,21 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       }
       break;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
       s_sdlInput.motionSincePoll = true;
-      if (s_sdlInput.warpPending) {
-        const bool warpsOwn = event->motion.x == s_sdlInput.warpX && event->motion.y == s_sdlInput.warpY;
-        if (warpsOwn) {
-          // The pointer is there already: the pull moved it.
-          s_sdlInput.warpPending = false;
-          s_sdlInput.warpOutlived = false;
-          break;
-        }
-        if (!s_sdlInput.warpOutlived) {
-          // Where the device had put the cursor before the warp.
-          s_sdlInput.handX = event->motion.x;
-          s_sdlInput.handY = event->motion.y;
-          break;
-        }
+      const bool warpsOwn = event->motion.x == s_sdlInput.warpX && event->motion.y == s_sdlInput.warpY;
+      if (s_sdlInput.warpPending && warpsOwn) {
+        // The pointer is there already: the pull moved it.
+        s_sdlInput.warpPending = false;
+        s_sdlInput.warpOutlived = false;
+        break;
       }
-      s_sdlInput.motionFlags |=
-          platformSdlReadReport(event->motion.x, event->motion.y) | platformSdlDeviceFlags(event->motion.which);
+      if (s_sdlInput.warpPending && !s_sdlInput.warpOutlived) {
+        if (!platformSdlReadOlderReport(event->motion.x, event->motion.y, event->motion.which)) break;
+        s_sdlInput.motionFlags |= TOUCH_FLAG_ABSOLUTE;
+      } else {
+        s_sdlInput.motionFlags |= platformSdlReadReport(event->motion.x, event->motion.y, event->motion.which);
+      }
       s_sdlInput.motionPending = true;
       s_sdlInput.motionX = event->motion.x;
       s_sdlInput.motionY = event->motion.y;
@@ -507,6 +561,7 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
       // there is kept too.
       touchPassed((float)event->motion.x, (float)event->motion.y);
       break;
+    }
     case SDL_MOUSEBUTTONDOWN: {
       // Still before the warp's event, the press came before the warp: SDL
       // places it where the player's own motion had brought the cursor.
@@ -524,8 +579,8 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
         s_sdlInput.motionSincePoll = true;
         // A new gesture: the pulls were the one before's.
         s_sdlInput.pullCheck = false;
-        s_sdlInput.handX = (int)x;
-        s_sdlInput.handY = (int)y;
+        s_sdlInput.earlierWarp = false;
+        platformSdlTakePlace((int)x, (int)y, (int)x, (int)y);
         touchBegan(x, y, platformSdlDeviceFlags(event->button.which));
       } else if (event->button.button == SDL_BUTTON_RIGHT) {
         touchAltClick(x, y);
@@ -541,6 +596,7 @@ void platformSdlInputHandleEvent(const SDL_Event* event) {
         if (s_sdlInput.captured) touchEnded(x, y, flags | platformSdlDeviceFlags(event->button.which));
         platformSdlReleaseMouseCapture();
         s_sdlInput.pullCheck = false;
+        s_sdlInput.earlierWarp = false;
       }
       break;
     }
