@@ -31,9 +31,9 @@ namespace {
 
 // The content pack this edition plays.
 const int EDITION_PACK = 5;
-// The highest string id any screen of the game asks for (why nothing can be
-// saved where folders take both save files' names).
-const int HIGHEST_STRING_ID = 1452;
+// The highest string id any screen of the game asks for (the words the
+// libraries' terms ask the credits to carry).
+const int HIGHEST_STRING_ID = 1453;
 
 std::string treeFile(const std::string& relative) { return testBinaryPath("assets-tree/assets/" + relative); }
 
