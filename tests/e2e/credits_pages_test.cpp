@@ -1,12 +1,18 @@
 // The credits page, the box reveal page and the menus' ambient light, run
-// headless: scrolling, the roads back, the translator's credit, the reveal by
-// keys and by a pointer rub and what the save keeps of it, the light-ray turns
-// and the drifting glow.
+// headless: scrolling, the roads back, the translator's credit, the libraries
+// and fonts credited with the words their terms ask for, the reveal by keys
+// and by a pointer rub and what the save keeps of it, the light-ray turns and
+// the drifting glow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2edriver.h"
@@ -25,6 +31,7 @@
 #include "puzzle/view/kelvoMenuAmbient.h"
 #include "puzzle/view/kelvoMenuDraw.h"
 #include "puzzle/view/kelvoStage.h"
+#include "testsupport.h"
 #include "textfit.h"
 #include "ui/ui.h"
 #include "util/lang.h"
@@ -187,6 +194,124 @@ TEST(Credits, NoLineShowsUnderTheBackButtonAnywhereInTheList) {
     }
     EXPECT_EQ(d.stop(), 0);
   }
+}
+
+// A library or font as the README's table of libraries lists it: the name the
+// credits give it, its Debian package, and the words (quoted in its last
+// column) its terms ask a build's documentation to say.
+struct listedLibrary {
+  std::string name, package;
+  std::vector<std::string> words;
+};
+
+std::string trimmed(const std::string& s) {
+  const size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
+  return first == std::string::npos ? "" : s.substr(first, last + 1 - first);
+}
+
+std::vector<listedLibrary> readmeLibraries() {
+  std::ifstream in(testSourcePath("README.md"));
+  std::vector<listedLibrary> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("## ", 0) == 0) inTable = line == "## Libraries and their terms";
+    if (!inTable || line.rfind("| ", 0) != 0 || line.rfind("| credited as ", 0) == 0) continue;
+    std::vector<std::string> cells;
+    for (size_t at = 1, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
+      cells.push_back(trimmed(line.substr(at, bar - at)));
+    if (cells.size() != 5) continue;
+    listedLibrary row{cells[0], cells[1], {}};
+    const std::string& asks = cells[4];
+    for (size_t open = asks.find('"'); open != std::string::npos; open = asks.find('"', open + 1)) {
+      const size_t close = asks.find('"', open + 1);
+      if (close == std::string::npos) break;
+      row.words.push_back(asks.substr(open + 1, close - open - 1));
+      open = close;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string lowered(std::string s) {
+  for (char& c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+// `name` in `text` as a name of its own, not as a part of a longer one
+// ("SDL" in "SDL_mixer").
+bool namedIn(const std::string& text, const std::string& name) {
+  auto partOfName = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '-'; };
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !partOfName(text[at - 1])) && (end >= text.size() || !partOfName(text[end]))) return true;
+  }
+  return false;
+}
+
+// Rolls the credits through their whole range, a third of the screen at a
+// time, and gives every line that showed whole on the screen at some moment,
+// each block's lines in their order, joined by spaces (so that a name wrapped
+// over two lines reads whole).
+std::string creditsShownWhole(e2eDriver& d) {
+  std::map<std::pair<std::string, size_t>, std::string> shown;
+  std::vector<std::string> blocks;
+  const float H = uiGetScreenHeight(), end = mainPage()->scrollMax;
+  for (float at = 0.0f; at <= end; at += H / 3.0f) {
+    textFitRecorder recorder;
+    d.inFrame([at] { uiSetScrollPos(at); });
+    for (const textFitPrint& p : recorder.prints()) {
+      if (p.page != KELVO_PAGE_CREDITS) continue;
+      if (std::find(blocks.begin(), blocks.end(), p.text) == blocks.end()) blocks.push_back(p.text);
+      for (size_t i = 0; i < p.lines.size(); ++i) {
+        const vec4& r = p.lines[i].bounds;
+        const vec4 view(std::max(p.clip.x, 0.0f), std::max(p.clip.y, 0.0f), std::min(p.clip.z, uiGetScreenWidth()),
+                        std::min(p.clip.w, H));
+        if (r.x >= view.x && r.y >= view.y && r.z <= view.z && r.w <= view.w) shown[{p.text, i}] = p.lines[i].text;
+      }
+    }
+  }
+  std::string text;
+  for (const std::string& block : blocks)
+    for (const auto& line : shown)
+      if (line.first.first == block) text += line.second + " ";
+  return text;
+}
+
+// Every library and font the README's table lists is named on the credits
+// page, in every language, with the words its terms ask a build's
+// documentation to say (the JPEG library's and the font renderer's, in
+// English in every language); and its terms are in the run directory, where
+// a build handed on carries them.
+TEST(Credits, NameEveryLibraryTheReadmeListsWithTheWordsItsTermsAskFor) {
+  const std::vector<listedLibrary> libraries = readmeLibraries();
+  ASSERT_GE(libraries.size(), 10u) << "the README lists the libraries under \"## Libraries and their terms\"";
+  int asked = 0;
+  for (const listedLibrary& library : libraries) {
+    asked += (int)library.words.size();
+    EXPECT_TRUE(std::filesystem::is_regular_file(testBinaryPath("game/licences/" + library.package + ".txt")))
+        << library.name << ": the terms of " << library.package << " are not in the run directory";
+  }
+  EXPECT_GE(asked, 2) << "the JPEG library's and FreeType's words";
+  e2eDriver d;
+  ASSERT_TRUE(d.start());
+  openCredits(d);
+  ASSERT_TRUE(d.waitUntil([] { return uiGetAfterTransition() >= 1.0f; }, 5, "the credits faded in"));
+  for (int language = 0; language < LANGUAGE_NUM; ++language) {
+    SCOPED_TRACE(langGetName(language));
+    bool switched = false;
+    d.inFrame([&] { switched = kelvoSwitchLanguage(language); });
+    ASSERT_TRUE(switched);
+    d.step(1);
+    const std::string shown = creditsShownWhole(d);
+    for (const listedLibrary& library : libraries) {
+      EXPECT_TRUE(namedIn(shown, library.name)) << library.name << " is not named in the credits:\n" << shown;
+      for (const std::string& words : library.words)
+        EXPECT_NE(lowered(shown).find(lowered(words)), std::string::npos)
+            << "\"" << words << "\" (" << library.name << ") is not in the credits:\n" << shown;
+    }
+  }
+  EXPECT_EQ(d.stop(), 0);
 }
 
 // Back leads to the main menu from every road into the credits: the main

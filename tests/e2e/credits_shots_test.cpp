@@ -1,8 +1,9 @@
 // Screenshots of the credits, the main menu's drifting glow and the dusty
 // chapter box, drawn by OpenGL under Xvfb. Each picture is written under
 // e2e-shots/ for review and probed: not one colour, the rubbed band of the
-// box shows other colours than its dust, and the credits' lines stay inside
-// the screen's sides on the narrow and the large screen.
+// box shows other colours than its dust, and the credits' lines (the
+// libraries among them, in three languages) stay inside the screen's sides
+// on the narrow and the large screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,8 +47,10 @@ void rubUpperBox(e2eDriver& d) {
   d.pointerUp(r.x + 0.95f * w, r.y + 0.4f * h);
 }
 
-// One GL run: the main menu with its glow, the credits at the top and half
-// way down, and the dusty box covered and half rubbed.
+bool libraryLine(const textFitRecorder& recorder, vec4* out);
+
+// One GL run: the main menu with its glow, the credits at the top, half way
+// down and at their libraries, and the dusty box covered and half rubbed.
 TEST(CreditsShots, MainMenuGlowCreditsAndDustyBox) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "needs Xvfb";
   e2eDriver d;
@@ -80,6 +83,25 @@ TEST(CreditsShots, MainMenuGlowCreditsAndDustyBox) {
   d.inFrame([] { uiSetScrollPos(0.5f * uiGetPageSlot(UI_SLOT_MAIN)->scrollMax); });
   e2eImage mid = d.screenshot("page17_credits_mid");
   EXPECT_FALSE(mid.isUniform());
+  // The libraries, and the words their terms ask for, a third of the way
+  // down the screen in English, in German and in a language with a font of
+  // its own: every line inside the screen's sides.
+  for (const char* language : {"german", "japanese", "english"}) {
+    SCOPED_TRACE(language);
+    bool switched = false;
+    d.inFrame([&] { switched = kelvoSwitchLanguage(langGetFromName(language)); });
+    ASSERT_TRUE(switched);
+    textFitRecorder recorder;
+    d.step(1);
+    vec4 line;
+    ASSERT_TRUE(libraryLine(recorder, &line));
+    const float move = line.y - uiGetScreenHeight() / 3.0f;
+    d.inFrame([move] { uiSetScrollPos(uiGetScrollPos() + move); });
+    recorder.clear();
+    e2eImage libraries = d.screenshot(std::string("page17_credits_libraries_") + language);
+    EXPECT_FALSE(libraries.isUniform());
+    EXPECT_EQ(textFitFailures(recorder.prints(), KELVO_PAGE_CREDITS, textFitCurrentLimits()), "");
+  }
 
   d.inFrame([] {
     g_currentProfile->currentTier = CHAPTER_TIER;

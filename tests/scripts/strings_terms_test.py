@@ -23,6 +23,10 @@ mainland, so a bare 行 or 列 names the wrong axis for one of the two
 readers. A Taiwanese text whose English names a row or a column says 橫列
 or 直行.
 
+Polish typesetting never leaves a one-letter word (i, a, o, u, w, z) at
+the end of a line: it is bound to the word after it with a space that does
+not break (U+00A0).
+
 Usage: strings_terms_test.py REPO_DIR
 """
 
@@ -122,15 +126,41 @@ REJECTED = {
 # 켜기 and 끄기 read as the actions, switch on and switch off. The level's name
 # in the pause title stands in the language's own quotation marks.
 QUOTED_LEVEL_NAME = 1451
+# The controller popup's second button: the game stops reading the pad, which
+# stays on; switching it off is another thing.
+IGNORE_CONTROLLER = 1315
+# Why a save failed, after "Progress cannot be saved:" (1385): the disk is
+# full, the folder is read-only, the file could not be written, folders
+# stand where the save files go (with their two names).
+SAVE_REASONS_AFTER_COLON = {1386, 1387, 1389}
+FOLDERS_NAMED = 1452
+# A goal's two icons in the clue's list of goals.
+TWO_ICONS = {1036, 1038, 1041}
 ID_RULES = {
-    "korean": [({94, 95, 959, 961}, r"켜기|끄기", "켜짐 or 꺼짐: the state, not the action")],
-    # The controller popup's second button: the game stops reading the pad,
-    # which stays on. Spegnere is switching a device off.
-    "italian": [({1315}, r"(?i)\bspegn\w*", "a wording that says the game stops reading the pad (Ignora controller)")],
+    "korean": [
+        ({94, 95, 959, 961}, r"켜기|끄기", "켜짐 or 꺼짐: the state, not the action"),
+        ({IGNORE_CONTROLLER}, r"끄기|끄다|오프", "a wording that says the game stops reading the pad (컨트롤러 무시)"),
+        # Korean breaks lines at spaces only: a name glued into "폴더(%s," is
+        # one long word that leaves a stub line before it.
+        ({FOLDERS_NAMED}, r"\S%s|%s[^\s,]", "each name a word of its own, between spaces"),
+        # An icon is a picture: a comma after it stands apart from it.
+        (TWO_ICONS, r"%s\s*,", "및 between the two icons"),
+    ],
+    "italian": [({IGNORE_CONTROLLER}, r"(?i)\bspegn\w*", "a wording that says the game stops reading the pad (Ignora controller)")],
+    "english": [({IGNORE_CONTROLLER}, r"(?i)\bturn\w* off\b|\bswitch\w* off\b|\bdisable", "Ignore controller")],
+    "polish": [({IGNORE_CONTROLLER}, r"(?i)\bwyłącz\w*", "Ignoruj kontroler")],
+    "portuguese": [({IGNORE_CONTROLLER}, r"(?i)\bdeslig\w*|\bdesativ\w*", "Ignorar controle")],
+    # German writes a whole sentence after a colon with a capital.
+    "german": [(SAVE_REASONS_AFTER_COLON | {FOLDERS_NAMED}, r"^[a-zäöüß]", "a capital: a whole sentence follows the colon")],
 }
 for _language in list(REJECTED) + ["english"]:
     ID_RULES.setdefault(_language, []).append(
         ({QUOTED_LEVEL_NAME}, r"['\"]", "the language's quotation marks, not straight ones"))
+    # The save files' names belong in the sentence, not in a list trailing
+    # after a comma at its end.
+    if _language in ("english", "french", "german", "italian", "spanish", "polish", "portuguese"):
+        ID_RULES[_language].append(
+            ({FOLDERS_NAMED}, r",\s*%s", "the names as the sentence's own words (\"folders named %s and %s\")"))
 
 
 # Texts being written again that may still use a variant for a while; each
@@ -176,6 +206,20 @@ def bare_axes(texts, english):
         if m:
             lines.append("taiwanese %d: bare %r in %r names a row or a column; use 橫列 (row) or 直行 (column)"
                          % (key, m.group(0), text))
+    return lines
+
+
+# A one-letter word followed by a plain space: at the start of the text or of
+# a line ("\\n" as the sources write it), or after a space or an opening mark.
+LONE_LETTER = re.compile(r"(?:^|(?<=[\s(\u201e\u201c\"\u00ab])|(?<=\\n))[aiouwzAIOUWZ] ")
+
+
+def lone_letters(texts):
+    lines = []
+    for key, text in sorted(texts.items()):
+        m = LONE_LETTER.search(text)
+        if m:
+            lines.append("polish %d: %r ends a line in %r; bind it to the next word with U+00A0" % (key, m.group(0), text))
     return lines
 
 
@@ -242,7 +286,25 @@ class StringsTermsTest(unittest.TestCase):
             ("korean", 94, "켜기", True),
             ("korean", 961, "켜짐", False),
             ("korean", 959, "끄기", True),
-            ("korean", 1315, "컨트롤러 끄기", False),
+            ("korean", 1315, "컨트롤러 끄기", True),
+            ("korean", 1315, "컨트롤러 무시", False),
+            ("english", 1315, "Turn off controller", True),
+            ("english", 1315, "Ignore controller", False),
+            ("polish", 1315, "Wyłącz kontroler", True),
+            ("polish", 1315, "Ignoruj kontroler", False),
+            ("portuguese", 1315, "Desligar controle", True),
+            ("portuguese", 1315, "Ignorar controle", False),
+            ("german", 1386, "die Festplatte ist voll", True),
+            ("german", 1386, "Die Festplatte ist voll", False),
+            ("german", 1452, "im Ordner savegame gibt es Ordner mit den Namen der Speicherdateien, %s und %s", True),
+            ("german", 1452, "Im Ordner savegame liegen anstelle der Speicherdateien Ordner namens %s und %s", False),
+            ("english", 1452, "folders in the savegame folder have the save files' names, %s and %s", True),
+            ("english", 1452, "the savegame folder holds folders named %s and %s where the save files should be", False),
+            ("korean", 1452, "savegame 폴더에 저장 파일과 이름이 같은 폴더(%s, %s)가 있습니다", True),
+            ("korean", 1452, "savegame 폴더 안에 저장 파일 대신 %s, %s 폴더가 있습니다", False),
+            ("korean", 1036, "모든 %s, %s 모으기", True),
+            ("korean", 1036, "모든 %s 및 %s 모으기", False),
+            ("korean", 1041, "%s 맞추기: %s, %s", True),
             ("spanish", QUOTED_LEVEL_NAME, "'%s'", True),
             ("spanish", QUOTED_LEVEL_NAME, "«%s»", False),
             ("german", QUOTED_LEVEL_NAME, '"%s"', True),
@@ -259,6 +321,28 @@ class StringsTermsTest(unittest.TestCase):
     def test_french_marks_stay_on_their_line(self):
         lines = loose_french_marks(read_texts("french"))
         self.assertEqual(lines, [], "\n" + "\n".join(lines))
+
+    def test_polish_binds_one_letter_words_to_the_next(self):
+        lines = lone_letters(read_texts("polish"))
+        self.assertEqual(lines, [], "\n" + "\n".join(lines))
+
+    def test_the_one_letter_rule_finds_what_it_is_for(self):
+        cases = [
+            ("Zbierz %s i %s", True),
+            ("Zbierz %s i\u00a0%s", False),
+            ("W folderze savegame", True),
+            ("W\u00a0folderze savegame", False),
+            ("Linia\\nz kolcami", True),
+            ("Linia\\nz\u00a0kolcami", False),
+            ("(a to nie wszystko)", True),
+            ("i\u00a0w folderze", True),
+            ("Ułóż %s: %s i\u00a0%s", False),
+            ("Dwa kolce, trzy kolce.", False),
+            ("Zbierz wszystko: %s", False),
+        ]
+        for text, bad in cases:
+            with self.subTest(text=text):
+                self.assertEqual(bool(lone_letters({1: text})), bad)
 
     def test_taiwanese_rows_and_columns_name_their_axis(self):
         lines = bare_axes(read_texts("taiwanese"), read_english())

@@ -199,6 +199,30 @@ std::string inkFailures(const textFitPrint& a, const textFitPrint& b) {
   return out.str();
 }
 
+// Paused, the header names the level after its label. Where the two do not
+// fit one line, the quoted name goes whole onto a line of its own: a wrap
+// inside it would read as two names. Only a name wider than the bar itself
+// may break.
+void levelNameFailures(const textFitPrint& p, int page, std::ostringstream& out) {
+  if (page != KELVO_PAGE_PAUSEMENU || g_kelvoHud.messageId != KELVO_HUD_MESSAGE_LEVEL_NAME || p.lines.size() < 2)
+    return;
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  if (level < 0 || level >= KELVO_NUM_LEVELS) return;
+  const std::string quoted = strFormat(strGet(1451), "s", strGet(g_mapLibrary.getNameStrId(level)));
+  if (p.text.find(quoted) == std::string::npos) return;
+  for (const textFitLine& line : p.lines) {
+    const size_t first = line.text.find_first_not_of(' '), last = line.text.find_last_not_of(' ');
+    if (first != std::string::npos && line.text.substr(first, last + 1 - first) == quoted) return;
+  }
+  CFont* font = uiGetFont(0);
+  kelvoHudMessageLayout bar;
+  if (!font || !kelvoHudLayoutMessage(p.text.c_str(), false, kelvoHudMenuMessageRoom(), &bar)) return;
+  fontSetHeight(font, bar.size);
+  if (fontTextWidth(font, quoted.c_str()) > bar.wrap) return;
+  out << "the level's name " << quoted << " breaks across the lines of \"" << p.text << "\", though the bar ("
+      << bar.wrap << " wide) holds it on one line\n";
+}
+
 // A header text has the band as its box: above the gold edge, inside the
 // window, clear of the buttons drawn there and of the header's other texts
 // (a key cap's name, or a label, by the box it was fitted to).
@@ -206,6 +230,16 @@ void headerFailures(const std::vector<textFitPrint>& prints, const textFitPrint&
                     const textFitLimits& limits, std::ostringstream& out) {
   const std::string what = "header text \"" + p.text + "\" at " + rectText(p.bounds);
   if (!inside(p.bounds, limits.headerBand)) out << what << " leaves the header's band " << rectText(limits.headerBand) << "\n";
+  // Its letters too: a descender or a tall character may reach past its
+  // line's box, and none may touch the gold edge.
+  for (const textFitLine& line : p.lines) {
+    const auto past = std::find_if(line.ink.begin(), line.ink.end(),
+                                   [&limits](const vec4& g) { return !inside(g, limits.headerBand); });
+    if (past != line.ink.end())
+      out << what << ": the letters of \"" << line.text << "\" reach " << rectText(*past) << ", past the header's band "
+          << rectText(limits.headerBand) << "\n";
+  }
+  levelNameFailures(p, page, out);
   for (const vec4& button : limits.headerButtons) {
     if (!clear(p.bounds, button)) out << what << " covers the button at " << rectText(button) << "\n";
   }

@@ -31,9 +31,9 @@ namespace {
 
 // The content pack this edition plays.
 const int EDITION_PACK = 5;
-// The highest string id any screen of the game asks for (why nothing can be
-// saved where folders take both save files' names).
-const int HIGHEST_STRING_ID = 1452;
+// The highest string id any screen of the game asks for (the words the
+// libraries' terms ask the credits to carry).
+const int HIGHEST_STRING_ID = 1453;
 
 std::string treeFile(const std::string& relative) { return testBinaryPath("assets-tree/assets/" + relative); }
 
@@ -583,7 +583,11 @@ struct fixedBoxCase {
 
 const fixedBoxCase FIXED_BOX_CASES[] = {
     // popup buttons: 140 wide; a label past 120 breaks the side-by-side layout
-    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1315, 1324, 1439}, 22, 120, ""},
+    {{3, 5, 7, 8, 9, 127, 129, 655, 660, 661, 917, 921, 922, 953, 1224, 1324, 1439}, 22, 120, ""},
+    // the pad popup's second button: its labels are wider than 120 in the
+    // Latin languages, so the popup stacks its buttons and widens them to the
+    // label; the widest it has been seen to carry at 1024x768 and 1280x720
+    {{1315}, 22, 190, ""},
     // clear-profile button: 120 wide
     {{12}, 22, 110, ""},
     // share prompt buttons: 200 wide

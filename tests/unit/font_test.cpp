@@ -70,6 +70,7 @@ std::string fixedFont() {
   std::vector<int> codes;
   for (int c = 32; c < 127; c++)
     if (c != '?') codes.push_back(c);
+  codes.push_back(0xA0);
   codes.push_back(0xE9);
   codes.push_back(0xFF);
   for (int c : CJK) codes.push_back(c);
@@ -586,6 +587,10 @@ TEST_F(FontTest, WrappingBreaksWordsAndCarriesThem) {
       // The carried word's space counts before the next word on its new line.
       {"abc defg h", 60, {"abc", "defg h"}, 60},
       {"abc defg hi", 60, {"abc", "defg", "hi"}, 40},
+      // A no-break space joins the words either side of it, as Polish binds a
+      // one-letter word to the next one: no line ends on it.
+      {"ab i cd", 50, {"ab i", "cd"}, 40},
+      {"ab i" + utf8(0xA0) + "cd", 50, {"ab", "i" + utf8(0xA0) + "cd"}, 40},
       {"ab\ncd", 100, {"ab", "cd"}, 20},
       // CJK text breaks between any two characters, never before the full stop
       // or the fullwidth comma.

@@ -357,7 +357,7 @@ const languageKeyNames KEY_NAMES_BY_LANGUAGE[] = {
     {"german", "die Eingabetaste", "die Leertaste", "Esc", "die Rücktaste", "die Pfeiltaste nach oben"},
     {"italian", "Invio", "Spazio", "Esc", "Backspace", "Freccia su"},
     {"spanish", "Intro", "Espacio", "Esc", "Retroceso", "Flecha arriba"},
-    {"polish", "Enter", "Spacja", "Esc", "Backspace", "Strzałka w górę"},
+    {"polish", "Enter", "Spacja", "Esc", "Backspace", "Strzałka w\u00a0górę"},
     {"portuguese", "Enter", "Espaço", "Esc", "Backspace", "Seta para cima"},
     {"chinese", "回车键", "空格键", "Esc键", "退格键", "上方向键"},
     {"korean", "Enter", "스페이스", "Esc", "백스페이스", "위쪽 화살표"},

@@ -1082,8 +1082,8 @@ TEST_F(KelvoSaveGame, AFolderInASavesPlaceLeavesThatSlotAloneAndSavesGoOn) {
       EXPECT_STREQ(kelvoSaveNoticeText(c.notice), strGet(KELVO_TEXT_SAVES_UNREADABLE));
     } else if (c.notice == KELVO_NOTICE_SAVE_FAILED) {
       const std::string told = kelvoSaveNoticeText(c.notice);
-      EXPECT_EQ(told, "Progress cannot be saved: folders in the savegame folder have the save files' names, "
-                      "vedevIzaro18_0.sav and vedevIzaro18_1.sav.");
+      EXPECT_EQ(told, "Progress cannot be saved: the savegame folder holds folders named vedevIzaro18_0.sav and "
+                      "vedevIzaro18_1.sav where the save files should be.");
       EXPECT_TRUE(log.contains("Save skipped: no save file can be written in ./savegame/; a folder takes the name of "
                                "both, and it is left as it is\n"));
     }
@@ -1326,8 +1326,8 @@ TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
       {EIO, "Progress cannot be saved: the save file could not be written."},
       // Folders stand where both saves go: named, so that the player can move one away.
       {EISDIR,
-       "Progress cannot be saved: folders in the savegame folder have the save files' names, vedevIzaro18_0.sav and "
-       "vedevIzaro18_1.sav."},
+       "Progress cannot be saved: the savegame folder holds folders named vedevIzaro18_0.sav and vedevIzaro18_1.sav "
+       "where the save files should be."},
   };
   for (const Case& c : cases) {
     kelvoSaveNoticeReset();
@@ -1341,9 +1341,10 @@ TEST_F(KelvoSaveGame, ReasonsAreTheOnesThePlayerUnderstands) {
   kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, ENOSPC);
   strSetLanguage(langGetFromName("japanese"));
   EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED), "進行状況を保存できません：ディスクがいっぱいです。");
+  // German writes the whole sentence after the colon with a capital.
   strSetLanguage(langGetFromName("german"));
   EXPECT_STREQ(kelvoSaveNoticeText(KELVO_NOTICE_SAVE_FAILED),
-               "Der Fortschritt kann nicht gespeichert werden: die Festplatte ist voll.");
+               "Der Fortschritt kann nicht gespeichert werden: Die Festplatte ist voll.");
   // The save files' names go into every language's sentence.
   kelvoSaveNoticeReset();
   kelvoSaveNoticeRaise(KELVO_NOTICE_SAVE_FAILED, EISDIR);

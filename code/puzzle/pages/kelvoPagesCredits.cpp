@@ -29,6 +29,11 @@ const uint32_t CREDITS_SCROLL_FLAGS = UI_SCROLL_HELD_DIRECTIONS | UI_SCROLL_WRAP
 const int TEX_COMPANY_LOGO = KELVOTEX_LOGO_COMPANY;
 const int STRING_PERFECT_LEVELS = 48;
 const int STRING_THANKS = 52;
+const int STRING_LIBRARIES = 51;
+// The words the libraries' terms ask a build's documentation to carry (the
+// JPEG library's and the font renderer's), in English in every language, as
+// licence texts are.
+const int STRING_LIBRARY_NOTICES = 1453;
 const int PERFECT = 2;
 const float TEXT_HEIGHT = 27.0f;
 // The share of the screen's width the texts may take.
@@ -175,7 +180,8 @@ std::string kelvoCreditsMainText(bool firstTitlesCredited, bool secondTitleCredi
   out += "\n\n";
   out += DIVIDER;
   out += "\n\n";
-  appendLine(out, 51);
+  appendLine(out, STRING_LIBRARIES);
+  appendLine(out, STRING_LIBRARY_NOTICES);
   if (firstTitlesCredited) {
     appendLine(out, 82);
     appendLine(out, 83);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/audio.h"
 #include "engine/engine.h"
@@ -269,6 +270,35 @@ bool kelvoHudShouldOfferHint() {
 // Message bar
 // ===========================================================================
 
+// The paused level's name after its label, in the quotation marks its
+// language sets names in. On a phone the name has a line of its own; on other
+// devices it follows the label where the bar holds both on one line, and goes
+// whole onto the next line where it does not, so that no wrap splits the name
+// into what reads as two.
+static const char* hudLevelNameText(const vec4& room) {
+  const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
+  const char* name = (level >= 0 && level < KELVO_NUM_LEVELS) ? strGet(g_mapLibrary.getNameStrId(level)) : "";
+  const std::string label = strGet(HUD_STRING_CURRENT_LEVEL);
+  const std::string quoted = strFormat(strGet(HUD_STRING_QUOTED_NAME), "s", name);
+  // A full-width colon carries its own space: the name follows it at once.
+  const bool fullWidthColon = label.size() >= 3 && label.compare(label.size() - 3, 3, "\xef\xbc\x9a") == 0;
+  const std::string oneLine = label + (fullWidthColon ? "" : " ") + quoted;
+  bool together = engineGetPlatformDeviceType() != ENGINE_DEVICE_PHONE;
+  CFont* font = uiGetFont(0);
+  kelvoHudMessageLayout bar;
+  if (together && font && kelvoHudLayoutMessage(oneLine.c_str(), false, room, &bar)) {
+    fontSetHeight(font, bar.size);
+    together = fontTextWidth(font, oneLine.c_str()) <= bar.wrap;
+  }
+  return engineFormat("%s", together ? oneLine.c_str() : (label + "\n" + quoted).c_str());
+}
+
+// The text of the current message as the bar shows it in `room`.
+static const char* hudMessageText(const vec4& room) {
+  if (g_kelvoHud.messageId == KELVO_HUD_MESSAGE_LEVEL_NAME) return hudLevelNameText(room);
+  return kelvoHudGetMessageText();
+}
+
 const char* kelvoHudGetMessageText() {
   const int id = g_kelvoHud.messageId;
   switch (id) {
@@ -279,18 +309,8 @@ const char* kelvoHudGetMessageText() {
     case KELVO_HUD_MESSAGE_CUSTOM:
       return g_kelvoHud.customText;
     case KELVO_HUD_MESSAGE_LEVEL_NAME: {
-      const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
-      const char* name =
-          (level >= 0 && level < KELVO_NUM_LEVELS) ? strGet(g_mapLibrary.getNameStrId(level)) : "";
-      // A full-width colon carries its own space: the name follows it at once.
-      const char* label = strGet(HUD_STRING_CURRENT_LEVEL);
-      const size_t n = strlen(label);
-      const bool fullWidthColon = n >= 3 && strcmp(label + n - 3, "\xef\xbc\x9a") == 0;
-      const char* separator =
-          engineGetPlatformDeviceType() == ENGINE_DEVICE_PHONE ? "\n" : (fullWidthColon ? "" : " ");
-      // Each language sets the name in its own quotation marks.
-      return engineFormat("%s%s%s", label, separator,
-                          strFormat(strGet(HUD_STRING_QUOTED_NAME), "s", name));
+      const vec4& room = g_kelvoHud.messageRoom;
+      return hudLevelNameText(room.z > room.x ? room : kelvoHudMenuMessageRoom());
     }
     case 34:
       if (inputGetLastDevice() == INPUT_DEVICE_MOUSE) return strGet(1331);
@@ -341,6 +361,23 @@ static void hudMeasure(CFont* font, float size, float wrap, const char* text, fl
 
 // ---- message bar -----------------------------------------------------------------
 
+// The room the message's letters keep from the gold edge, in header units: as
+// the move counts keep, so that none reads as touching it.
+#define HUD_MESSAGE_GAP_BOTTOM 4.0f
+
+// Where the letters of a text wrapped at `wrap` (th high at the font's present
+// size) reach, from the top of its first line: `above` up to 0, `below` down
+// to th, or past them where some letter does. Every line is taken to hold the
+// highest and the lowest letter of the text.
+static void hudMessageInk(CFont* font, float size, float wrap, const char* text, float th, float* above, float* below) {
+  float lw = 0, step = 0, top = 0, bottom = 0;
+  hudMeasure(font, size, wrap, "x", &lw, &step);
+  font->GetInkRows(text, &top, &bottom);
+  const float lines = step > 0.0f ? roundf(th / step) : 1.0f;
+  *above = fminf(0.0f, top);
+  *below = fmaxf(th, (lines - 1.0f) * step + bottom);
+}
+
 bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, kelvoHudMessageLayout* out) {
   CFont* font = uiGetFont(0);
   if (!font || !text || !out) return false;
@@ -383,8 +420,19 @@ bool kelvoHudLayoutMessage(const char* text, bool awardIcon, const vec4& room, k
   // the band.
   size = fontFitWrappedHeight(font, size, wrap, band.w - band.y - 2.0f * m, text);
   hudMeasure(font, size, wrap, text, &tw, &th);
-  const float cy = hudClamp(pc ? top + header * 0.5f : top + 25.0f * s, band.y + m + th * 0.5f,
-                            band.w - m - th * 0.5f);
+  // The letters, not only the lines' boxes, keep inside the band: descenders
+  // and a language font's tall characters reach past their lines, and the
+  // last line's must stay clear of the gold edge.
+  const float bottom = band.w - fmaxf(m, HUD_MESSAGE_GAP_BOTTOM * s);
+  float above = 0, below = 0;
+  hudMessageInk(font, size, wrap, text, th, &above, &below);
+  if (below - above > bottom - (band.y + m)) {
+    size *= (bottom - (band.y + m)) / (below - above);
+    hudMeasure(font, size, wrap, text, &tw, &th);
+    hudMessageInk(font, size, wrap, text, th, &above, &below);
+  }
+  const float cy = hudClamp(pc ? top + header * 0.5f : top + 25.0f * s, band.y + m + th * 0.5f - above,
+                            bottom + th * 0.5f - below);
   out->size = size;
   out->wrap = wrap;
   out->y = cy;
@@ -435,7 +483,8 @@ vec4 kelvoHudLevelMessageRoom(const kelvoHudLevelLayout& l) {
 }
 
 static void hudDrawMessageBarIn(const vec4& room) {
-  const char* text = kelvoHudGetMessageText();
+  g_kelvoHud.messageRoom = room;
+  const char* text = hudMessageText(room);
   if (!text || !text[0]) return;
   CFont* font = uiGetFont(0);
   if (!font) return;

@@ -46,6 +46,10 @@ struct kelvoHudState {
   // The jewel timer as each jewel slot last drew it (the level's own slot,
   // then its secret level's), so that each slot sparkles as it passes 2 s.
   float jewelSlotTimer[2];
+  // The part of the band the message bar was last laid out in (between the
+  // buttons of the menu header or of the level's): a text that depends on
+  // the bar's width is made for it.
+  vec4 messageRoom;
 };
 
 // The header picture ends in a gold edge along its lower side: what the
@@ -110,7 +114,8 @@ void kelvoHudTickLevelMessages(int pageMessageId, bool allowTutorial, float fade
 // Pages that show a message of their own: a bounded copy of the text, shown
 // for the given seconds.
 void kelvoHudSetCustomText(const char* text, float seconds);
-// The text the bar shows for the current message, null when none.
+// The text the bar shows for the current message, null when none: as the
+// bar last laid out shows it (the menu header's bar before any).
 const char* kelvoHudGetMessageText();
 // The band the header's contents keep to: the full width, from the header's
 // top (header line - header height) to the top of its gold edge.
