@@ -4,15 +4,19 @@
 // counter and the counters of pearls and coins. Each picture is written under
 // e2e-shots/ for review (the languages side by side) and checked the way a
 // player reads a key cap: a dark face around a light letter, and the moves
-// and the par as two texts with clear ground between them. Then the clue
-// page, its box still covered, whose prompt breaks Korean only between words.
+// and the par as two texts with clear ground between them; the counts, numbers
+// alone, read as large as in English. Then the clue page, its box still
+// covered, whose prompt breaks Korean only between words.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2edriver.h"
 #include "puzzle/pages/kelvoPagesHelp.h"
@@ -70,6 +74,35 @@ int clearBetweenMovesAndPar(const e2eImage& shot, const kelvoHudLevelLayout& l) 
     clear += !crossed;
   }
   return clear;
+}
+
+// A count that stands alone as a number (the pearls, the coins, the moves
+// and par away from a PC) reads as large in every language: its digits stand
+// at least 0.6 of the height it is printed at, as the main font's do (0.71),
+// where the language fonts' digits, as tall as the Latin letters of their
+// sentences, stand below half of it. The numbers among `texts` that were
+// printed, and those drawn smaller, one per line.
+std::string smallNumbers(const std::vector<textFitPrint>& prints, const std::vector<std::string>& texts,
+                         int* printed) {
+  std::ostringstream out;
+  for (const std::string& text : texts) {
+    if (text.find_first_of("0123456789") == std::string::npos ||
+        text.find_first_not_of("0123456789+() ") != std::string::npos)
+      continue;
+    for (const textFitPrint& p : prints) {
+      if (p.text != text) continue;
+      ++*printed;
+      float digits = 0.0f;
+      for (const textFitLine& line : p.lines) {
+        for (size_t i = 0; i < line.ink.size(); ++i) {
+          if (line.inkCodes[i] >= '0' && line.inkCodes[i] <= '9') digits = std::max(digits, line.ink[i].w - line.ink[i].y);
+        }
+      }
+      if (digits < 0.6f * p.height) out << "\"" << text << "\": digits " << digits << " high at " << p.height << "\n";
+      break;
+    }
+  }
+  return out.str();
 }
 
 bool isHangul(int code) { return code >= 0xAC00 && code <= 0xD7A3; }
@@ -142,6 +175,7 @@ TEST_P(HeaderShots, KeyCapsReadAndTheHeaderIsInTheLanguage) {
   d.tapKey(E2E_KEY_R);
   d.stepSeconds(1.0f);  // the key's flash and the restart's wipe are over
   ASSERT_EQ(d.topPage(), KELVO_PAGE_GAME);
+  textFitRecorder levelPrints;
   e2eImage shot = d.screenshot("page1_header");
   ASSERT_FALSE(shot.empty());
   if (shot.width != c.width) GTEST_SKIP() << "the run came up at " << shot.width << " wide, not the asked size";
@@ -181,11 +215,17 @@ TEST_P(HeaderShots, KeyCapsReadAndTheHeaderIsInTheLanguage) {
 
   // Moves and par: ground between them, wherever the header sets them.
   kelvoHudLevelLayout header;
-  d.inFrame([&header] { kelvoHudLayoutLevelHeader(false, &header); });
+  std::vector<std::string> moveCounts;
+  d.inFrame([&header, &moveCounts] {
+    kelvoHudLayoutLevelHeader(false, &header);
+    for (const char* text : {header.movesText, header.parText}) moveCounts.push_back(text ? text : "");
+  });
   ASSERT_TRUE(header.parText);
   EXPECT_GE(clearBetweenMovesAndPar(shot, header), 1)
       << "\"" << header.movesText << "\" at (" << header.moves.x << ", " << header.moves.y << ") runs into \""
       << header.parText << "\" at (" << header.par.x << ", " << header.par.y << ")";
+  int numbers = 0;
+  EXPECT_EQ(smallNumbers(levelPrints.prints(), moveCounts, &numbers), "");
 
   // The clue page by its key, the box still covered: the prompt names the
   // key; with the focus on the hints button, the way to the box first.
@@ -222,6 +262,15 @@ TEST_P(HeaderShots, KeyCapsReadAndTheHeaderIsInTheLanguage) {
     }
   }
   EXPECT_EQ(prompts, 2) << "the covered clue tells the key that uncovers it";
+  // Over the clue page the header shows the pearls and the coins.
+  std::vector<std::string> counts;
+  d.inFrame([&counts] {
+    kelvoHudCountersLayout counters;
+    kelvoHudLayoutLevelCounters(&counters);
+    if (counters.pearlString && counters.tokenString) counts = {counters.pearlString, counters.tokenString};
+  });
+  EXPECT_EQ(smallNumbers(recorder.prints(), counts, &numbers), "");
+  EXPECT_GE(numbers, 2) << "the header's counts were not printed";
   EXPECT_EQ(d.stop(), 0);
 }
 

@@ -2,11 +2,12 @@
 // Japanese, as the player meets them over the main menu: a newer version's
 // save and a save that fails on a full disk (one run), saves that are damaged
 // (another), saves that are there but cannot be read (two more), and folders
-// where both saves go (one more). Each
-// picture is written under e2e-shots/ for review and checked as a player
+// where both saves go (one more, also in the Chinese, Korean and Japanese
+// fonts at 1280 x 720 and 1024 x 768, for the save files' names it quotes).
+// Each picture is written under e2e-shots/ for review and checked as a player
 // would look at it: the box is wholly on the screen, the text is there,
-// bright on the box and inside it, nothing of it spills over the menu, and
-// the button carries its label.
+// bright on the box and inside it, its lines keep clear of each other,
+// nothing of it spills over the menu, and the button carries its label.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "puzzle/rules/kelvoPageIds.h"
 #include "savefolder.h"
 #include "testsupport.h"
+#include "textfit.h"
 #include "ui/ui.h"
 #include "ui/uibutton.h"
 #include "ui/uipopup.h"
@@ -35,9 +37,14 @@ const int OK_BUTTON = 1;
 struct langCase {
   const char* locale;
   const char* language;
+  int width = 1280, height = 720;
 };
 
-std::string caseName(const ::testing::TestParamInfo<langCase>& info) { return info.param.language; }
+std::string caseName(const ::testing::TestParamInfo<langCase>& info) {
+  const langCase& c = info.param;
+  if (c.width == 1280 && c.height == 720) return c.language;
+  return std::string(c.language) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
+}
 
 bool noticeUp() { return uiPopupIsOpen() && uiPopupCurrentPage() == UI_POPUP_PAGE_ID; }
 
@@ -139,8 +146,8 @@ class SaveNoticesShots : public ::testing::TestWithParam<langCase> {
   e2eOptions options() const {
     e2eOptions o;
     o.backend = E2E_SDL_GL;
-    o.width = 1280;
-    o.height = 720;
+    o.width = GetParam().width;
+    o.height = GetParam().height;
     o.locale = GetParam().locale;
     return o;
   }
@@ -158,10 +165,21 @@ class SaveNoticesShots : public ::testing::TestWithParam<langCase> {
     const uiButton* button = uiFindButton(OK_BUTTON);
     if (!area || !button) return "<no buttons>";
     const vec4 textRect = area->drawHitRect, buttonRect = button->drawHitRect;
+    textFitRecorder recorder;
     e2eImage shot = d.screenshot(name);
-    if (shot.width != 1280) {
+    if (shot.width != GetParam().width) {
       skipped = true;
       return text;
+    }
+    // The lines as the font laid them out and drew them: no glyph of one
+    // rests on the next line's (a name's underscore on the digit below).
+    const textFitPrint* print = nullptr;
+    for (const textFitPrint& p : recorder.prints()) {
+      if (p.text == text) print = &p;
+    }
+    EXPECT_NE(print, nullptr) << name << ": the notice's text was not printed";
+    if (print) {
+      EXPECT_EQ(textFitLinesMeet(*print), "") << name;
     }
     EXPECT_TRUE(d.click(OK_BUTTON)) << name;
     d.step(3);
@@ -193,7 +211,7 @@ TEST_P(SaveNoticesShots, NewerSaveAndFullDisk) {
 
   const std::string first = shootNotice("newer_save");
   const std::string second = shootNotice("save_failed");
-  if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
+  if (skipped) GTEST_SKIP() << "the run came up at another size than asked";
   EXPECT_EQ(first, strGet(1391));
   EXPECT_EQ(second, strFormat(strGet(1385), "s", strGet(1386)));
   d.stop();
@@ -209,7 +227,7 @@ TEST_P(SaveNoticesShots, UnreadableSaves) {
   ASSERT_TRUE(d.waitLoaded());
   ASSERT_EQ(strGetLanguage(), langGetFromName(GetParam().language));
   const std::string told = shootNotice("saves_unreadable");
-  if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
+  if (skipped) GTEST_SKIP() << "the run came up at another size than asked";
   EXPECT_EQ(told, strGet(1390));
   d.stop();
 }
@@ -241,7 +259,7 @@ TEST_P(SaveNoticesShots, SavesOutOfReach) {
     ASSERT_TRUE(d.waitLoaded());
     ASSERT_EQ(strGetLanguage(), language);
     const std::string told = shootNotice(run.name);
-    if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
+    if (skipped) GTEST_SKIP() << "the run came up at another size than asked";
     EXPECT_EQ(told, strGet(run.told));
     d.stop();
     EXPECT_TRUE(fs::is_symlink(d.folder() + "/savegame/vedevIzaro18_1.sav"));
@@ -251,8 +269,11 @@ TEST_P(SaveNoticesShots, SavesOutOfReach) {
 
 // Folders that take both save files' names: nothing can be saved, and the
 // notice names them, so that the player can move one away. The folders and
-// what is in them stay as they were.
-TEST_P(SaveNoticesShots, FoldersInBothSavesPlaces) {
+// what is in them stay as they were. In the languages with fonts of their
+// own the names stand among their lines at both screen classes.
+class SaveFolderNoticeShots : public SaveNoticesShots {};
+
+TEST_P(SaveFolderNoticeShots, FoldersInBothSavesPlaces) {
   const char* const names[] = {"vedevIzaro18_0.sav", "vedevIzaro18_1.sav"};
   e2eOptions o = options();
   o.prepare = [&names](const std::string& folder) {
@@ -265,7 +286,7 @@ TEST_P(SaveNoticesShots, FoldersInBothSavesPlaces) {
   ASSERT_TRUE(d.waitLoaded());
   ASSERT_EQ(strGetLanguage(), langGetFromName(GetParam().language));
   const std::string told = shootNotice("folders_in_both_places");
-  if (skipped) GTEST_SKIP() << "the run came up at another size than 1280 x 720";
+  if (skipped) GTEST_SKIP() << "the run came up at another size than asked";
   EXPECT_EQ(told, strFormat(strGet(1385), "s", strFormat(strGet(1452), "ss", names[0], names[1])));
   d.stop();
   for (const char* name : names) {
@@ -279,5 +300,13 @@ INSTANTIATE_TEST_SUITE_P(Languages, SaveNoticesShots,
                          ::testing::Values(langCase{"en_US.UTF-8", "english"}, langCase{"pl_PL.UTF-8", "polish"},
                                            langCase{"ja_JP.UTF-8", "japanese"}),
                          caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SaveFolderNoticeShots,
+    ::testing::Values(langCase{"en_US.UTF-8", "english"}, langCase{"pl_PL.UTF-8", "polish"},
+                      langCase{"ja_JP.UTF-8", "japanese"}, langCase{"zh_CN.UTF-8", "chinese"},
+                      langCase{"zh_TW.UTF-8", "taiwanese"}, langCase{"ko_KR.UTF-8", "korean"},
+                      langCase{"zh_CN.UTF-8", "chinese", 1024, 768}, langCase{"zh_TW.UTF-8", "taiwanese", 1024, 768},
+                      langCase{"ja_JP.UTF-8", "japanese", 1024, 768}, langCase{"ko_KR.UTF-8", "korean", 1024, 768}),
+    caseName);
 
 }  // namespace

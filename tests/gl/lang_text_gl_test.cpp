@@ -161,10 +161,13 @@ TEST_P(LanguageText, LabelsDrawInTheLanguagesFont) {
   SDL_GL_SwapWindow(window);
 }
 
-// Asked for the same height, a language's text reads as large as English:
-// its numbers (move counts, coins) as tall as the English digits, and in the
-// languages with a font of their own the ideographs or syllables of its words
-// as tall as English capitals. Each stands in its own line's box.
+// Asked for the same height, a language's text reads as large as English: in
+// the languages written in Latin letters its numbers as tall as the English
+// digits, and in the languages with a font of their own the ideographs or
+// syllables of its words as tall as English capitals. In every font the digits
+// stand as tall as the Latin capitals beside them, so that a name of letters
+// and digits reads as one word (the header's counts, numbers alone, are drawn
+// in the main font). Each stands in its own line's box.
 TEST_P(LanguageText, TextIsAsLargeAsEnglishAtTheSameHeight) {
   const int language = langGetFromName(GetParam());
   ASSERT_GE(language, 0);
@@ -184,6 +187,7 @@ TEST_P(LanguageText, TextIsAsLargeAsEnglishAtTheSameHeight) {
   fontPrint(&english, 60, 100 + box, "H", white);
   fontPrint(&font, 60, 100 + 2 * box, digits, white);
   fontPrint(&font, 60, 100 + 3 * box, word.c_str(), white);
+  fontPrint(&font, 60, 100 + 4 * box, "H", white);
   rlEndRender();
   glFinish();
   saveFrame(std::string("size-") + GetParam());
@@ -193,11 +197,16 @@ TEST_P(LanguageText, TextIsAsLargeAsEnglishAtTheSameHeight) {
     return inkHeight(40, (int)(top - TEXT_HEIGHT * 0.5f), WIDTH - 40, (int)(top + TEXT_HEIGHT * 1.5f));
   };
   const int englishDigits = inkOfLine(0), englishCapital = inkOfLine(1);
-  const int ownDigits = inkOfLine(2), ownWord = inkOfLine(3);
+  const int ownDigits = inkOfLine(2), ownWord = inkOfLine(3), ownCapital = inkOfLine(4);
   ASSERT_GT(englishDigits, TEXT_HEIGHT * 0.5f);
+  ASSERT_GT(ownCapital, 0);
   // A pixel or two of rounding, and a little below for ideographs that must
   // still leave a gap between two lines at their language's tighter line step.
-  EXPECT_GE(ownDigits, englishDigits * 0.85f) << "digits drawn " << ownDigits << " high, English " << englishDigits;
+  if (langUsesLatinScript(language)) {
+    EXPECT_GE(ownDigits, englishDigits * 0.85f) << "digits drawn " << ownDigits << " high, English " << englishDigits;
+  }
+  EXPECT_NEAR(ownDigits, ownCapital, 2) << "digits drawn " << ownDigits << " high beside a capital H " << ownCapital
+                                        << " high";
   if (!langUsesLatinScript(language)) {
     EXPECT_GE(ownWord, englishCapital * 0.85f)
         << "\"" << word << "\" drawn " << ownWord << " high, an English capital " << englishCapital;

@@ -49,7 +49,7 @@ const int WALK_STAGE = 88;
 // The quads a line of text is drawn with, from its place as laid out: each
 // glyph at the pen plus its offsets, each bound icon centred a quarter of the
 // way from the line's top to below its baseline.
-std::vector<vec4> inkOf(const CFont& font, const std::string& text, const vec4& line) {
+std::vector<vec4> inkOf(const CFont& font, const std::string& text, const vec4& line, std::vector<int>* codes) {
   std::vector<vec4> ink;
   const float s = font.glyphScale;
   float pen = line.x;
@@ -62,13 +62,16 @@ std::vector<vec4> inkOf(const CFont& font, const std::string& text, const vec4& 
       const SCharDescr* glyph = font.GetChar(code);
       if (!glyph) glyph = &font.defaultChar;
       const float x0 = pen + glyph->xoffset * s, y0 = line.y + (font.yOffset + glyph->yoffset) * s;
-      if (glyph->width > 0 && glyph->height > 0)
+      if (glyph->width > 0 && glyph->height > 0) {
         ink.push_back(vec4(x0, y0, x0 + glyph->width * s, y0 + glyph->height * s));
+        codes->push_back(code);
+      }
     } else if (-code - 1 < MAX_CONTROL_CODES && font.controlCodes[-code - 1].used) {
       const SControlCode& icon = font.controlCodes[-code - 1];
       const float w = font.iconScale * icon.width * font.lineHeight, h = font.iconScale * icon.height * font.lineHeight;
       const float cy = line.y + font.yOffset * s + s * (font.base + font.lineHeight) / 4.0f;
       ink.push_back(vec4(pen, cy - h * 0.5f, pen + w, cy + h * 0.5f));
+      codes->push_back(code);
     }
     pen += font.GetCharWidth(code);
   }
@@ -83,7 +86,9 @@ void observe(const fontPrintRecord& record, void* user) {
     const fontPrintLine& l = record.lines[i];
     const std::string text(record.text + l.start, record.text + l.end);
     // The font is at the print's height while it reports it.
-    lines.push_back({text, l.bounds, record.font ? inkOf(*record.font, text, l.bounds) : std::vector<vec4>()});
+    std::vector<int> codes;
+    std::vector<vec4> ink = record.font ? inkOf(*record.font, text, l.bounds, &codes) : std::vector<vec4>();
+    lines.push_back({text, l.bounds, std::move(ink), std::move(codes)});
   }
   prints->push_back({uiThisPageID(), record.text, record.bounds, record.hasBox, record.box, record.height,
                      record.requestedHeight, record.missingGlyphs, std::move(lines), record.clip});
@@ -366,6 +371,28 @@ std::string textFitFailures(const std::vector<textFitPrint>& prints, int page, c
     nameBreakFailures(p, out);
   }
   if (page == KELVO_PAGE_CREDITS) out << creditsEndFailures(prints);
+  return out.str();
+}
+
+// The characters a file or key name is written in.
+static bool nameCharacter(int code) {
+  return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9') || code == '_';
+}
+
+std::string textFitLinesMeet(const textFitPrint& print) {
+  std::ostringstream out;
+  for (size_t i = 0; i + 1 < print.lines.size(); ++i) {
+    const textFitLine &above = print.lines[i], &below = print.lines[i + 1];
+    for (size_t a = 0; a < above.ink.size(); ++a) {
+      if (!nameCharacter(above.inkCodes[a])) continue;
+      for (size_t b = 0; b < below.ink.size(); ++b) {
+        if (!nameCharacter(below.inkCodes[b]) || clear(above.ink[a], below.ink[b])) continue;
+        out << "'" << (char)above.inkCodes[a] << "' of line " << i + 1 << " \"" << above.text << "\" at "
+            << rectText(above.ink[a]) << " meets '" << (char)below.inkCodes[b] << "' of line " << i + 2 << " \""
+            << below.text << "\" at " << rectText(below.ink[b]) << "\n";
+      }
+    }
+  }
   return out.str();
 }
 

@@ -21,6 +21,8 @@ struct textFitLine {
   // Each glyph's and icon's quad as the font draws it: a language font's
   // letters may reach past the line's box.
   std::vector<vec4> ink;
+  // The character each quad draws (negative for an icon).
+  std::vector<int> inkCodes;
 };
 
 struct textFitPrint {
@@ -89,6 +91,12 @@ std::string textFitMissing(const std::vector<textFitPrint>& prints, int page, co
 std::vector<std::string> textFitExpectedHeaderTexts(int page);
 std::string textFitMissingInHeader(const std::vector<textFitPrint>& prints, int page,
                                    const std::vector<std::string>& texts, const textFitLimits& limits);
+
+// Within one print, the places where a letter, digit or underscore of a line
+// meets one of the line under it (an underscore or a descender resting on the
+// next line's digits), one per line of the report. Empty when every line keeps
+// clear of the next.
+std::string textFitLinesMeet(const textFitPrint& print);
 
 // On the chapter page, each card's name centred on the dark plate of its name
 // strip, as the status icon is (the strip's box covers the strip's bottom, so

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -149,6 +150,74 @@ TEST(AssetsFonts, EveryStringPrintsWithRealGlyphs) {
     }
   }
   strUnSetup();
+}
+
+// Every font the asset tool wrote, by file name.
+std::vector<std::string> generatedFonts() {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(treeFile("font"), error)) {
+    if (entry.path().extension() == ".fnt") files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The rows a glyph inks, from its top (yoffset) to one past its bottom, in
+// texels below its line's top.
+struct inkRows {
+  int top, bottom;
+};
+
+// A line of letters, digits and underscores set under another at the font's
+// own line height: the lowest ink of the upper line (a descender, the
+// underscore of a file name) stays above the highest ink of the lower line,
+// with a clear row of texels between them. And the digits stand as tall as the
+// capitals, on the same line, so that a name of letters and digits such as
+// vedevIzaro18_0.sav reads as one word.
+TEST(AssetsFonts, LettersDigitsAndUnderscoresKeepClearOfTheNextLine) {
+  const std::vector<std::string> files = generatedFonts();
+  ASSERT_GE(files.size(), (size_t)(KELVO_NUM_MAIN_FONT_FILES + KELVO_NUM_LANGUAGE_FONTS));
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    loadedFont f;
+    ASSERT_TRUE(loadFont(file.c_str(), &f));
+    ASSERT_GT(f.font.lineHeight, 0.0f);
+    auto rowsOf = [&](char c) {
+      const SCharDescr* g = f.font.GetChar((unsigned char)c);
+      return g && g->height > 0 ? inkRows{g->yoffset, g->yoffset + g->height} : inkRows{0, 0};
+    };
+    std::string set = "_";
+    for (char c = 'A'; c <= 'Z'; ++c) set += c;
+    for (char c = 'a'; c <= 'z'; ++c) set += c;
+    for (char c = '0'; c <= '9'; ++c) set += c;
+    char highest = 0, lowest = 0;
+    int top = 0, bottom = 0;
+    for (char c : set) {
+      const inkRows r = rowsOf(c);
+      ASSERT_LT(r.top, r.bottom) << "no glyph for '" << c << "'";
+      if (!highest || r.top < top) {
+        highest = c;
+        top = r.top;
+      }
+      if (!lowest || r.bottom > bottom) {
+        lowest = c;
+        bottom = r.bottom;
+      }
+    }
+    const int nextTop = (int)f.font.lineHeight + top;
+    EXPECT_LT(bottom, nextTop) << "'" << lowest << "' inks down to row " << bottom - 1 << ", and the next line's '"
+                               << highest << "' from row " << nextTop << " at a line height of " << f.font.lineHeight;
+
+    const inkRows capital = rowsOf('H');
+    for (char c = '0'; c <= '9'; ++c) {
+      const inkRows digit = rowsOf(c);
+      EXPECT_LE(std::abs(digit.top - capital.top), 1)
+          << "'" << c << "' rises to row " << digit.top << ", a capital H to row " << capital.top;
+      EXPECT_LE(std::abs(digit.bottom - capital.bottom), 1)
+          << "'" << c << "' ends at row " << digit.bottom << ", a capital H at row " << capital.bottom;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

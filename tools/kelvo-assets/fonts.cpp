@@ -472,23 +472,47 @@ static double fontsSizeByInk(FT_Face face, unsigned sample, double ink) {
   return top * px;
 }
 
-// Latin letters: ASCII and the Latin-1 and Latin Extended-A letters.
-static bool fontsIsLatinLetter(unsigned cp) {
-  return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xc0 && cp <= 0x17f && cp != 0xd7 && cp != 0xf7);
+// The characters whose ink one line must keep clear of the next line's: the
+// Latin letters, the digits and the underscore (file names, key names).
+static bool fontsIsLineInk(unsigned cp) {
+  return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9') || cp == '_';
+}
+
+// How many texel rows the line ink of a face at its current size spans, from
+// the highest ascender to the lowest descender, as the glyphs are rendered;
+// -1 when one cannot be rendered.
+static int fontsLineInkSpan(FT_Face face) {
+  int top = 0, bottom = 0;
+  bool any = false;
+  for (unsigned cp = 0x20; cp < 0x7f; cp++) {
+    if (!fontsIsLineInk(cp)) continue;
+    fontsGlyph g;
+    const FT_UInt index = FT_Get_Char_Index(face, cp);
+    if (index == 0) continue;
+    if (!fontsRenderGlyph(face, index, (int)cp, 0, &g)) return -1;
+    if (g.height == 0) continue;
+    top = any ? std::min(top, g.yoffset) : g.yoffset;
+    bottom = any ? std::max(bottom, g.yoffset + g.height) : g.yoffset + g.height;
+    any = true;
+  }
+  return any ? bottom - top : 0;
 }
 
 // A language font is drawn at the text scale its language's row gives (below
 // 1 for Japanese, Korean and Traditional Chinese), and its lines are that
-// scale of the asked height apart. Its characters are sized for that: an
-// ideograph as tall as the main fonts' capitals in the same asked height, but
-// never so tall that two lines touch; the digits among them (move counts,
-// coins) with capitals as tall as the ideographs, so numbers read as large as
-// in the other languages. The Latin letters (key names, names in a sentence,
-// English where a text has no translation) come from the ideographs' face at
-// their size, in the proportion its makers drew the two scripts to each other:
-// with capitals as tall as the language's own letters, a line of Latin names
-// read a size larger than the lines around it. The ideographs sit in the
-// middle of the line.
+// scale of the asked height apart. Its ideographs are sized for that: as tall
+// as the main fonts' capitals in the same asked height, but never so tall
+// that two lines touch. They sit in the middle of the line.
+//
+// Everything else (Latin letters for key names, names in a sentence and
+// English where a text has no translation; digits, punctuation, symbols)
+// comes from the same face in the proportion its makers drew the scripts to
+// each other, so that a file name such as vedevIzaro18_0.sav reads as one
+// word, its digits as tall as its capitals. At these tight line steps that
+// proportion brings a line's descenders down onto the next line's ascenders:
+// those characters are drawn a little smaller where they must be, until a
+// clear row of texels parts the letters, digits and underscores of two lines.
+// Counters that want large digits draw them in the main font.
 static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face fallback, int lineHeight,
                                   float textScale, double latinCap, fontsLayout* out) {
   if (!(textScale > 0.0f)) return false;
@@ -496,8 +520,17 @@ static bool fontsSizeLanguageFont(FT_Face ideographs, FT_Face others, FT_Face fa
   const double onScreen = std::min(latinCap, (1.0 - LINE_GAP) * textScale);  // of the asked height
   const double ink = onScreen * lineHeight / textScale;                      // in texels
   const double top = fontsSizeByInk(ideographs, 0x4e2d, ink);  // the ideograph "middle"
-  if (top < 0 || fontsSizeByInk(others, 'H', ink) < 0) return false;
-  if (fallback) FT_Set_Pixel_Sizes(fallback, 0, others->size->metrics.x_ppem);
+  if (top < 0) return false;
+  FT_UInt px = ideographs->size->metrics.x_ppem;
+  for (;;) {
+    FT_Set_Pixel_Sizes(others, 0, px);
+    const int span = fontsLineInkSpan(others);
+    if (span < 0) return false;
+    if (span < lineHeight || px == 1) break;
+    px--;
+  }
+  // DejaVu's capitals are about as tall in their em as the face's Latin ones.
+  if (fallback) FT_Set_Pixel_Sizes(fallback, 0, px);
   out->size = lineHeight;
   out->base = (int)lround((lineHeight - ink) / 2 + top);
   out->cjk = ideographs;
@@ -524,7 +557,7 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
   if (!size) return false;
   std::set<unsigned> chars = fontsBaseChars();
   if (!fontsCollectStringChars(strings, {"english", language}, &chars)) return false;
-  // Two instances of the face, for the two sizes below.
+  // Two instances of the face, for the two sizes above.
   fontsFace faces[2] = {};
   bool opened = true;
   for (fontsFace& face : faces) opened = opened && fontsOpenFace(lib, FONTS_CJK_FILES, 2, &face, faceIndex);
@@ -539,9 +572,6 @@ static bool fontsWriteLanguageFont(FT_Library lib, const std::string& assetsDir,
   const bool sized =
       fontsSizeLanguageFont(faces[0].face, faces[1].face, fallback, size, row.textScale, latinCap, &layout);
   if (!sized) fprintf(stderr, "kelvo-assets: cannot size the language font %s\n", name.c_str());
-  for (unsigned cp : chars) {
-    if (fontsIsLatinLetter(cp)) layout.faceOf[cp] = faces[0].face;
-  }
   bool ok = sized && fontsWriteOne(assetsDir, name, layout, chars);
   for (fontsFace& face : faces) FT_Done_Face(face.face);
   return ok;

@@ -572,6 +572,16 @@ void kelvoHudDrawHeader() {
 
 // ---- counters ------------------------------------------------------------------
 
+// A count that stands alone as a number (pearls, coins, the moves away from a
+// PC) is drawn in the main font (font style 1), whose digits stand as tall as
+// its capitals in every language. The language fonts draw their digits as
+// tall as the Latin letters of a sentence, a size smaller than their
+// ideographs, so that a file name or a key name reads as one word.
+static CFont* hudNumberFont() { return uiGetFont(1); }
+
+// On a PC the moves and the par are labelled in words of the language.
+static CFont* hudMovesFont(int device) { return device == ENGINE_DEVICE_PC ? uiGetFont(0) : hudNumberFont(); }
+
 static vec4 hudRowText(CFont* font, float rightX, float centreY, float height, const char* text) {
   float w = 0, h = 0;
   if (font) hudMeasure(font, height, 0, text, &w, &h);
@@ -658,7 +668,7 @@ void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPuls
                             float bottom, kelvoHudCountersLayout* out) {
   *out = kelvoHudCountersLayout();
   if (profile < 0 || profile >= KELVO_NUM_PROFILES) return;
-  CFont* font = uiGetFont(0);
+  CFont* font = hudNumberFont();
   float s = kelvoHudScale();
   out->scale = 1.0f;
   hudCounterRow pearl, token;
@@ -683,7 +693,7 @@ void kelvoHudLayoutCounters(int profile, float top, float right, float pearlPuls
 
 void kelvoHudDrawCountersLayout(const kelvoHudCountersLayout& l, float alpha) {
   if (!l.pearlString) return;
-  CFont* font = uiGetFont(0);
+  CFont* font = hudNumberFont();
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   const vec4 white(1, 1, 1, alpha), black(0, 0, 0, alpha);
   if (const kelvoGame* game = kelvoGetCurrentGame()) {
@@ -729,8 +739,8 @@ const char* kelvoHudMovesText(int moves, bool pc) {
 // size at which the moves line is `movesHeight` high. The par sits 2 s closer than a line's height, which the main font's
 // Latin letters leave free below them; never so close that the letters of
 // the two lines meet. The language fonts fill their shorter lines with their
-// characters, and their digits (as the descenders of some words, "Ruchy")
-// reach past the line, so there the letters set the step.
+// characters, and the descenders of some words ("Ruchy") reach past the line,
+// so there the letters set the step.
 static float hudParStep(CFont* font, const char* movesText, const char* parText, float movesHeight, float s) {
   float movesTop = 0, movesBottom = 0, parTop = 0, parBottom = 0;
   font->GetInkRows(movesText, &movesTop, &movesBottom);
@@ -742,7 +752,7 @@ static float hudParStep(CFont* font, const char* movesText, const char* parText,
 // button at its widest pulse, and shrunk together when they do not fit there.
 static void hudLayoutMoves(const kelvoHudLevelLayout& l, const vec4& band, float m, float s, int device, int moves,
                            int par, float clueLimit, kelvoHudLevelLayout* out) {
-  CFont* font = uiGetFont(0);
+  CFont* font = hudMovesFont(device);
   const bool pc = device == ENGINE_DEVICE_PC;
   out->movesText = kelvoHudMovesText(moves, pc);
   out->parText = nullptr;
@@ -979,7 +989,7 @@ void kelvoHudDrawLevelHeader(bool showCounters) {
     kelvoHudDrawCountersLayout(counters, 1.0f);
   }
 
-  CFont* font = uiGetFont(0);
+  CFont* font = hudMovesFont(engineGetPlatformDeviceType());
   if (font && game && l.movesSize > 0) {
     const vec4 white(1, 1, 1, alpha), black(0, 0, 0, alpha);
     rlSetBlendMode(KELVO_BLEND_ALPHA);
