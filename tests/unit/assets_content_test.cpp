@@ -220,6 +220,21 @@ TEST(AssetsFonts, LettersDigitsAndUnderscoresKeepClearOfTheNextLine) {
   }
 }
 
+// The fonts' licences reserve their names for the fonts themselves: a font the
+// asset tool draws from them goes by the game's name.
+TEST(AssetsFonts, NoFontGoesByTheNameOfAFontItIsDrawnFrom) {
+  const std::vector<std::string> files = generatedFonts();
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    std::string text;
+    ASSERT_TRUE(testReadFile(treeFile("font") + "/" + file, &text)) << file;
+    const std::string info = text.substr(0, text.find('\n'));
+    ASSERT_EQ(info.rfind("info face=\"", 0), 0u) << file << ": " << info;
+    for (const char* reserved : {"Comfortaa", "Noto", "DejaVu", "Bitstream", "Vera"})
+      EXPECT_EQ(info.find(reserved), std::string::npos) << file << " is named for " << reserved << ": " << info;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Sounds and music
 

@@ -310,7 +310,6 @@ static const unsigned FONTS_FIRST_CJK = 0x2e80;
 static bool fontsWriteOne(const std::string& assetsDir, const std::string& name, const fontsLayout& layout,
                           const std::set<unsigned>& chars) {
   const int size = layout.size, base = layout.base;
-  FT_Face primary = layout.other;
 
   std::vector<fontsGlyph> glyphs;
   glyphs.reserve(chars.size() + 1);
@@ -389,12 +388,14 @@ static bool fontsWriteOne(const std::string& assetsDir, const std::string& name,
     return false;
   }
 
+  // The face is named for the game's own font, never for the fonts it is drawn
+  // from: their licences reserve those names for the fonts themselves.
   std::string text;
   char line[512];
   snprintf(line, sizeof line,
-           "info face=\"%s\" size=%d bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+           "info face=\"Jubix Kelvo %s\" size=%d bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
            "padding=0,0,0,0 spacing=%d,%d outline=0\n",
-           primary->family_name ? primary->family_name : "", size, FONTS_GLYPH_SPACING, FONTS_GLYPH_SPACING);
+           name.c_str(), size, FONTS_GLYPH_SPACING, FONTS_GLYPH_SPACING);
   text += line;
   snprintf(line, sizeof line, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%d packed=0\n", size, base,
            pageW, pageH, pages);
