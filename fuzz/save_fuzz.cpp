@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "file/file.h"
 #include "fuzz_support.h"
+#include "online/storage.h"
 #include "puzzle/app/kelvoSave.h"
 #include "puzzle/rules/kelvoContent.h"
 #include "puzzle/rules/kelvoServices.h"
@@ -86,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engineSetDebugOutput(quiet);
     memInit();
     fileSetup();
+    // Saves are read through the local storage queue, as in the game: without
+    // its requests no file would be read at all.
+    localStorageGetManager()->setup(4);
     ready = true;
   }
   if (size < 1) return 0;

@@ -4,7 +4,7 @@
 // the level file cut off or holding a garbage record, the main fonts cut off,
 // a picture whose header claims 16384 x 16384 pixels, one whose data unpacks
 // to a gigabyte behind its one pixel (which costs no more memory than an intact
-// start).
+// start), the store settings nested 100,000 levels deep.
 // The archives are unpacked and packed again with kelvo-pack, as a player would.
 // Every start ends in order: the player is told in a message box which file is
 // damaged and how (the log has the same text), tear-down runs first, so the
@@ -372,6 +372,13 @@ void unpackToAGigabyte(const std::string& tree) {
 const char* const LEVEL_FILE = "/assets/levels_jubix.txt";
 const char* const MAIN_FONTS[] = {"/assets/font/main_30.fnt", "/assets/font/main_60.fnt", "/assets/font/main_90.fnt"};
 
+// Nested far past what the XML parser can take: it overflowed the stack.
+void nestStoreSettingsTooDeep(const std::string& tree) {
+  std::string text = "<store storeLinks=\"true\">";
+  for (int i = 0; i < 100000; i++) text += "<x>";
+  ASSERT_TRUE(testWriteFile(tree + "/assets/data/store/store.xml", text));
+}
+
 const damageCase DAMAGES[] = {
     {"pictures_are_noise",
      [](const std::string& tree) { overwriteWithNoise(tree, {"/assets/textures/ui", "/assets/textures/frontend"}); },
@@ -384,6 +391,10 @@ const damageCase DAMAGES[] = {
        ASSERT_TRUE(testWriteFile(path, text.substr(0, text.size() / 2)));
      },
      nullptr, "The game's texts cannot be loaded: assets/data/strings/strings.xml is not valid XML (",
+     ". Reinstalling the game mends this."},
+    {"store_settings_nested_too_deep", nestStoreSettingsTooDeep, nullptr,
+     "The game's store settings cannot be loaded: assets/data/store/store.xml is not valid XML (elements nested "
+     "more than 64 levels deep)",
      ". Reinstalling the game mends this."},
     {"entry_claims_640_mb", nullptr, claim640Mb,
      "assets/data/strings/strings.xml is damaged in resources/vedevizaro.dat (claims 671088640 bytes, more than its ",

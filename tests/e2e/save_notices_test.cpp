@@ -117,7 +117,7 @@ TEST_F(SaveNotices, SavesFailingDuringPlayAreToldAndTheLastGoodSaveStays) {
   const Case cases[] = {
       {"full disk",
        [](const std::string& folder) {
-         return testFillDiskFor(folder + "/./savegame/" + SLOT1) ? "" : "no link to /dev/full";
+         return testFillDiskFor(folder + "/./savegame/" + SLOT1) ? "" : "no temporary name to fill";
        },
        "Progress cannot be saved: the disk is full."},
       {"read-only folder",
@@ -153,9 +153,7 @@ TEST_F(SaveNotices, SavesFailingDuringPlayAreToldAndTheLastGoodSaveStays) {
     EXPECT_EQ(d.stop(), 0);
     // The disk has room again.
     readOnly.reset();
-    for (const auto& entry : fs::directory_iterator(d.folder() + "/savegame")) {
-      if (entry.is_symlink()) fs::remove(entry.path());
-    }
+    testDiskHasRoomAgain();
 
     // Nothing lost: the good save is whole and named, and the next run plays on from it.
     EXPECT_EQ(fileText(save(SLOT0)), good);
@@ -176,7 +174,7 @@ TEST_F(SaveNotices, LaterFailedSavesAreToldOnTheMessageLineWithoutStoppingPlay) 
   const std::string told = "Progress cannot be saved: the disk is full.";
   e2eOptions options;
   ASSERT_TRUE(startAndSave(options, 77));
-  ASSERT_TRUE(testFillDiskFor(d.folder() + "/./savegame/" + SLOT1, 12)) << "no link to /dev/full";
+  ASSERT_TRUE(testFillDiskFor(d.folder() + "/./savegame/" + SLOT1, 12)) << "no temporary name to fill";
   d.inFrame([] {
     g_currentProfile->hintTokensAdditions = 80;
     kelvoRequestSave(false);
@@ -213,6 +211,7 @@ TEST_F(SaveNotices, LaterFailedSavesAreToldOnTheMessageLineWithoutStoppingPlay) 
   EXPECT_FALSE(noticeUp()) << g_uiPopup.text;
   EXPECT_EQ(uiGetCurrentPage(), KELVO_PAGE_LEVELCOMPLETE);
   EXPECT_EQ(d.stop(), 0);
+  testDiskHasRoomAgain();
 }
 
 TEST_F(SaveNotices, SaveFolderThatIsAFileIsToldAndTheFileKept) {

@@ -7,8 +7,9 @@
 // game opens none of them: it reaches its first page with what it does when
 // such a file cannot be read (the settings' defaults, the saves chosen by
 // their generations, a new game, no icon, the log on the terminal only),
-// tells why, and on SIGTERM ends with exit code 0, its last settings and
-// save not written.
+// tells why, and on SIGTERM ends with exit code 0. A temporary file is made
+// anew, whatever stood at its name taken away first, so its last settings and
+// save are written, in place of the pipes at their names.
 //
 // One start serves every place; each case is looked for in what the game
 // wrote to its standard error, which every log line reaches (the log file is
@@ -86,16 +87,12 @@ const Case CASES[] = {
      "resources/vedevizaro.ico",
      {std::string("Window icon ./resources/vedevizaro.ico cannot be read ") + REFUSED + "\n"},
      nullptr},
-    {"SettingsTemporaryFile",
-     AT_END,
-     "config.txt.tmp",
-     {std::string("Could not write the settings file config.txt: cannot create config.txt.tmp ") + REFUSED + "\n"},
-     nullptr},
+    {"SettingsTemporaryFile", AT_END, "config.txt.tmp", {}, "Could not write the settings file"},
     {"SaveTemporaryFiles",
      AT_END,
      nullptr,
-     {"Saving state to ./savegame/vedevIzaro18_", std::string(".tmp ") + REFUSED + "\n"},
-     nullptr},
+     {"Saving state to ./savegame/vedevIzaro18_", "localStorageManager save success\n"},
+     ".tmp (it is a pipe, not a regular file)"},
 };
 
 // Every name the game's saves may be written to before they are renamed into
@@ -180,6 +177,11 @@ TEST_F(SpecialFiles, APipeInPlaceOfAnyFileIsNeverWaitedOn) {
       EXPECT_EQ(output.find(c.notTold), std::string::npos) << "told: " << c.notTold;
     }
   }
+  // The last settings were written, in place of the pipe at the settings' name.
+  std::string settings;
+  EXPECT_TRUE(fs::is_regular_file(dir + "/config.txt") && testReadFile(dir + "/config.txt", &settings) &&
+              settings.find("<settings ") != std::string::npos)
+      << settings;
   if (HasFailure()) {
     ADD_FAILURE() << "the game said:\n" << output.substr(0, 20000);
   }

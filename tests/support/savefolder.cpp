@@ -5,12 +5,16 @@
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include <tinyxml.h>
@@ -19,15 +23,57 @@
 #include "online/storage.h"
 #include "testsupport.h"
 
+namespace {
+
+// The names whose files find the disk full, as the system names an open file.
+std::mutex& fullDiskLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<std::string>& fullDiskNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// The file open on fd is one of them.
+bool fullDiskFor(int fd) {
+  char link[64];
+  snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+  char name[4096];
+  const ssize_t length = readlink(link, name, sizeof(name) - 1);
+  if (length <= 0) return false;
+  std::lock_guard<std::mutex> hold(fullDiskLock());
+  return fullDiskNames().count(std::string(name, (size_t)length)) != 0;
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (fullDiskFor(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return (int)syscall(SYS_fsync, fd);
+}
+
+void testFillDiskAt(const std::string& path) {
+  // The folder as the system names it (links resolved, "." and ".." gone).
+  const std::string name = std::filesystem::weakly_canonical(std::filesystem::absolute(path)).string();
+  std::lock_guard<std::mutex> hold(fullDiskLock());
+  fullDiskNames().insert(name);
+}
+
+void testDiskHasRoomAgain() {
+  std::lock_guard<std::mutex> hold(fullDiskLock());
+  fullDiskNames().clear();
+}
+
 bool testFillDiskFor(const std::string& target, int saves) {
   const std::string first = localStorageTempPath(target.c_str());  // <target>.<pid>-<n>.tmp
   const size_t dash = first.rfind('-');
   if (dash == std::string::npos) return false;
   const long n = atol(first.c_str() + dash + 1);
-  for (int i = 0; i < saves; ++i) {
-    const std::string temp = first.substr(0, dash + 1) + std::to_string(n + i) + ".tmp";
-    if (symlink("/dev/full", temp.c_str()) != 0) return false;
-  }
+  for (int i = 0; i < saves; ++i) testFillDiskAt(first.substr(0, dash + 1) + std::to_string(n + i) + ".tmp");
   return true;
 }
 

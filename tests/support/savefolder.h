@@ -7,12 +7,23 @@
 
 #include <string>
 
+// A full disk, for the files the game writes and renames into place. The game
+// makes each of them anew (nothing that stands at the name beforehand, a link
+// to /dev/full say, is written through), so the disk is made full for the name
+// instead: the sync of a file written there answers ENOSPC, as a disk that is
+// full answers once the bytes leave the process. (The test build's own fsync
+// stands in for the system's and asks the system for every other file.)
+//
 // The next saves of target (a path as the storage writer sees it: absolute)
 // find the disk full: the temporary files they will be written to, named
-// ahead, are made links to /dev/full, which refuses every write with ENOSPC.
-// Covers the next `saves` temporary files of this process. False when a link
-// could not be made.
+// ahead. Covers the next `saves` temporary files of this process. False when a
+// name could not be made.
 bool testFillDiskFor(const std::string& target, int saves = 8);
+// The file written at path (relative to the current folder, or absolute)
+// finds the disk full, until testDiskHasRoomAgain.
+void testFillDiskAt(const std::string& path);
+// No file finds the disk full any more.
+void testDiskHasRoomAgain();
 
 // A folder made read-only for the calling thread and the threads it starts
 // from now on, as a read-only disk would be: for root (whom permissions do not

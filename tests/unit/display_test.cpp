@@ -13,7 +13,9 @@
 #include "engine/engine.h"
 #include "input/input.h"
 #include "input/inputdevice.h"
+#include "allocationpeak.h"
 #include "platform/platform.h"
+#include "savefolder.h"
 #include "testsupport.h"
 
 namespace {
@@ -140,6 +142,56 @@ TEST_F(Display, ReadsTheSettingsFileAndSurvivesHostileOnes) {
   }
 }
 
+// A settings file the game would never write is not read as one: nested far
+// past what the game's files need (within a settings file's size, a parse
+// that took seconds; deeper, one that overflowed the stack before the crash
+// handler was there to log it), or far larger than a settings file is
+// (sparse, so the test costs no disk). Either gives the defaults and a log
+// line, and neither is read: the deep one never reaches the parser, and of the
+// large one nothing more than a settings file's bound is asked for.
+TEST_F(Display, ASettingsFileTooDeepOrTooLargeIsNotReadAndGivesTheDefaults) {
+  const std::string wanted =
+      "<settings fullscreen=\"true\" width=\"1280\" height=\"720\" aspectRatioWidth=\"16\" aspectRatioHeight=\"10\">";
+  std::string deep = wanted;
+  for (int i = 0; i < 20000; i++) deep += "<x>";
+  struct Case {
+    const char* name;
+    std::string text;
+    off_t size;  // the file made this large, sparse
+    const char* told;
+  } cases[] = {
+      {"nested 20,000 deep", deep, 0,
+       "Settings file config.txt is not valid XML (elements nested more than 64 levels deep), using the defaults\n"},
+      {"2 GB", wanted + "</settings>", 2147483000,
+       "Settings file config.txt cannot be read (config.txt is 2147483000 bytes, more than the 65536 a file of its "
+       "kind may hold), using the defaults\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testWriteFile("config.txt", c.text));
+    if (c.size) {
+      ASSERT_EQ(truncate("config.txt", c.size), 0);
+    }
+    testDeadline deadline(30);
+    logCapture log;
+    allocationPeak peak;
+    engineLoadConfig();
+    EXPECT_FALSE(deadline.passed());
+    EXPECT_FALSE(g_engine.configFullscreen);
+    EXPECT_EQ(g_engine.configWidth, 0);
+    EXPECT_EQ(g_engine.aspectRatioIndex, 0);
+    EXPECT_TRUE(log.contains(c.told)) << log.text();
+    if (c.size) {
+      if (peak.measured()) {
+        EXPECT_LE(peak.bytes(), (size_t)ENGINE_MAX_CONFIG_LENGTH);
+      }
+    } else {
+      EXPECT_TRUE(log.contains("XML text not parsed: elements nested more than 64 levels deep\n")) << log.text();
+    }
+    remove("config.txt");
+  }
+}
+
 TEST_F(Display, HostileSettingsStartWithTheDefaultWindow) {
   ASSERT_TRUE(testWriteFile("config.txt", "<settings fullscreen=\"true\" width=\"-5\" height=\"4294967297\"/>"));
   ASSERT_TRUE(engineSetup());
@@ -240,9 +292,8 @@ TEST_F(Display, AFailedSettingsWriteKeepsTheFileOnDisk) {
     bool tempLeft;       // the temporary name still holds something (not ours to remove)
   };
   const Fault faults[] = {
-      // Every write to /dev/full fails as a full disk does, once the bytes leave
-      // the stream's buffer.
-      {"full disk", [] { ASSERT_EQ(symlink("/dev/full", "config.txt.tmp"), 0); }, true,
+      // The written bytes find no room once they leave the process.
+      {"full disk", [] { testFillDiskAt("config.txt.tmp"); }, true,
        "cannot write config.txt.tmp (No space left on device)", false},
       {"temporary name taken by a folder", [] { ASSERT_EQ(mkdir("config.txt.tmp", 0755), 0); }, true,
        "cannot create config.txt.tmp (Is a directory)", true},
@@ -274,6 +325,7 @@ TEST_F(Display, AFailedSettingsWriteKeepsTheFileOnDisk) {
       EXPECT_EQ(readConfig(), kept);
     }
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("config.txt.tmp")), fault.tempLeft);
+    testDiskHasRoomAgain();
   }
   std::filesystem::remove_all("config.txt");
   std::filesystem::remove_all("config.txt.tmp");

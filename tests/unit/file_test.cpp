@@ -13,13 +13,17 @@
 #include <cerrno>
 #include <functional>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/debug.h"
 #include "damagedarchive.h"
 #include "file/archive.h"
 #include "engine/engine.h"
 #include "file/file.h"
+#include "online/storage.h"
+#include "platform/platform.h"
 #include "testsupport.h"
 
 namespace {
@@ -654,6 +658,7 @@ TEST_F(FileTest, OnlyARegularFileIsOpenedAndNothingIsWaitedOn) {
   testHangGuard guard(120);
   const std::string dir = testMakeTempDir("kinds");
   ASSERT_TRUE(testWriteFile(dir + "/plain.txt", "plain"));
+  ASSERT_EQ(symlink("plain.txt", (dir + "/link").c_str()), 0);
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo((dir + "/read pipe").c_str(), 0644), 0);
   // The other end of this one is held open to read: a write could go through.
@@ -688,6 +693,10 @@ TEST_F(FileTest, OnlyARegularFileIsOpenedAndNothingIsWaitedOn) {
       {socketPath, "rb", ENXIO, "it is a socket, not a regular file"},
       {"/dev/null", "rb", ENXIO, "it is a device, not a regular file"},
       {"/dev/null", "wb", 0, ""},
+      // A link is read through, never written through.
+      {dir + "/link", "rb", 0, ""},
+      {dir + "/link", "wb", ELOOP, "it is a symbolic link, not a regular file"},
+      {dir + "/link", "ab", ELOOP, "it is a symbolic link, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.mode);
@@ -728,6 +737,109 @@ TEST_F(FileTest, OnlyARegularFileIsOpenedAndNothingIsWaitedOn) {
   std::string error;
   EXPECT_FALSE(archiveReadDirectory((dir + "/pipe").c_str(), &directory, &error));
   EXPECT_EQ(error, "it cannot be opened: " + pipe);
+  // Writing through the link never reached the file it points at.
+  std::string text;
+  EXPECT_TRUE(testReadFile(dir + "/plain.txt", &text) && text == "plain") << text;
+}
+
+// The game's own names in its run and save folders, which it writes: a link put
+// in one of them never makes the game write the file the link points at (a
+// player's file, or one not there yet, which would be made), and the write
+// still succeeds. A file the game writes and renames into place is made anew,
+// so a link, or a pipe no one reads (which an open to write would wait on for
+// ever), is taken away first; the log replaces a link in its place, so that
+// the player keeps a log.
+TEST_F(FileTest, NothingIsWrittenThroughALinkInTheGamesPlaces) {
+  testHangGuard guard(120);
+  const std::string dir = std::filesystem::absolute(testMakeTempDir("links")).string();
+  ASSERT_TRUE(std::filesystem::create_directories(dir + "/data/assets"));
+  const std::string victim = dir + "/notes.txt", absent = dir + "/absent.txt";
+  const std::string notes = "the player's own notes";
+  ASSERT_TRUE(testWriteFile(dir + "/data/assets/a.txt", "packed"));
+  const std::string save = dir + "/game.sav";
+
+  // The engine started and ended in the folder: it writes its log, and the
+  // settings file at the end.
+  const auto engineRun = [&] {
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    platformHeadlessReset();
+    enginePlatformUseBackend(platformGetHeadlessBackend());
+    engineInit(nullptr);
+    engineInit_setAppName("File Test");
+    engineInit_setShortName("filetest");
+    const bool setUp = engineSetup();
+    engineUnSetup();
+    engineCloseLogFile();
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(setUp);
+  };
+  const auto saveRun = [&] {
+    localStorageManager local;
+    local.setup(4);
+    const int id = local.requestSave(save.c_str(), "saved bytes", 100, 0, nullptr);
+    local.finishPending();
+    EXPECT_TRUE(local.requestHasSucceeded(id));
+    local.unSetup();
+  };
+  const auto packRun = [&] {
+    std::string error;
+    EXPECT_TRUE(archivePackFolder((dir + "/data").c_str(), (dir + "/packed.dat").c_str(), &error)) << error;
+  };
+  const auto holds = [](const std::string& path, const std::string& part) {
+    std::string text;
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && testReadFile(path, &text) &&
+           text.find(part) != std::string::npos;
+  };
+  enum { LINK, LINK_TO_NOTHING, PIPE };
+  struct Case {
+    const char* place;
+    int standIn;
+    std::function<void()> write;
+    std::function<bool()> written;
+    std::string path;  // the place
+  } cases[] = {
+      {"the log", LINK, engineRun, [&] { return holds(dir + "/filetest.log", "Log created by File Test"); },
+       dir + "/filetest.log"},
+      {"the log", LINK_TO_NOTHING, engineRun, [&] { return holds(dir + "/filetest.log", "Engine Setup"); },
+       dir + "/filetest.log"},
+      {"the settings' temporary file", LINK, engineRun, [&] { return holds(dir + "/config.txt", "<settings"); },
+       dir + "/config.txt.tmp"},
+      {"the settings' temporary file", LINK_TO_NOTHING, engineRun,
+       [&] { return holds(dir + "/config.txt", "<settings"); }, dir + "/config.txt.tmp"},
+      {"the settings' temporary file", PIPE, engineRun, [&] { return holds(dir + "/config.txt", "<settings"); },
+       dir + "/config.txt.tmp"},
+      {"a save's temporary file", LINK, saveRun, [&] { return holds(save, "saved bytes"); }, ""},
+      {"a save's temporary file", LINK_TO_NOTHING, saveRun, [&] { return holds(save, "saved bytes"); }, ""},
+      {"a save's temporary file", PIPE, saveRun, [&] { return holds(save, "saved bytes"); }, ""},
+      {"the packed archive's temporary file", LINK, packRun, [&] { return holds(dir + "/packed.dat", "PK"); },
+       dir + "/packed.dat.tmp"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(std::string(c.place) + (c.standIn == LINK ? ", a link" : c.standIn == PIPE ? ", a pipe" : ", a link to nothing"));
+    // The save's temporary name, known ahead: the next one this process makes.
+    if (c.path.empty()) c.path = localStorageTempPath(save.c_str());
+    for (const std::string& path : {dir + "/filetest.log", dir + "/config.txt", dir + "/config.txt.tmp", save,
+                                    dir + "/packed.dat", victim, absent}) {
+      remove(path.c_str());
+    }
+    ASSERT_TRUE(testWriteFile(victim, notes));
+    if (c.standIn == PIPE) {
+      ASSERT_EQ(mkfifo(c.path.c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(symlink((c.standIn == LINK ? victim : absent).c_str(), c.path.c_str()), 0);
+    }
+    c.write();
+    EXPECT_TRUE(c.written());
+    std::string text;
+    EXPECT_TRUE(testReadFile(victim, &text) && text == notes) << text;
+    struct stat st;
+    EXPECT_NE(lstat(absent.c_str(), &st), 0) << "a file was made where the link pointed";
+    // What stood in the place is gone: the log is a file of its own, a temporary file was renamed.
+    EXPECT_TRUE(lstat(c.path.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+  }
 }
 
 // ---------------------------------------------------------------------------

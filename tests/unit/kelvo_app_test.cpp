@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,19 @@ namespace {
 
 class StoreSettings : public ::testing::Test {
  protected:
-  void SetUp() override { kelvoClearStoreSettings(); }
+  void SetUp() override {
+    kelvoClearStoreSettings();
+    // No store.xml on disk but where a test writes one.
+    std::error_code ec;
+    std::filesystem::remove_all("assets/data/store", ec);
+  }
 };
 
 TEST_F(StoreSettings, MissingFileLeavesTheSafeDefaults) {
   logCapture log;
-  EXPECT_FALSE(kelvoLoadStoreSettings());
+  std::string why = "?";
+  EXPECT_FALSE(kelvoLoadStoreSettings(&why));
+  EXPECT_EQ(why, "");  // nothing wrong with the install
   const kelvoState& s = g_kelvoState;
   EXPECT_FALSE(s.storeLinks);
   EXPECT_FALSE(s.adverts);
@@ -66,6 +74,28 @@ TEST_F(StoreSettings, MissingFileLeavesTheSafeDefaults) {
   EXPECT_TRUE(s.kelvo1_released);
   EXPECT_EQ(s.defaultLanguage, 0);
   for (int target = 0; target < 4; ++target) EXPECT_FALSE(kelvoHasStoreLink(target)) << target;
+}
+
+// A store.xml that is there but nested past what the XML parser can take is
+// refused by the depth check before the parser runs, and named with why: the
+// start ends on it as on a damaged install. Nothing of it is applied.
+TEST_F(StoreSettings, AFileNestedTooDeepIsRefusedByName) {
+  std::string deep = "<store storeLinks=\"true\" adverts=\"true\">";
+  for (int i = 0; i < 100000; i++) deep += "<x>";
+  std::error_code ec;
+  std::filesystem::create_directories("assets/data/store", ec);
+  ASSERT_TRUE(testWriteFile("assets/data/store/store.xml", deep));
+  logCapture log;
+  std::string why;
+  EXPECT_FALSE(kelvoLoadStoreSettings(&why));
+  std::filesystem::remove_all("assets/data/store", ec);
+  EXPECT_EQ(why, "assets/data/store/store.xml is not valid XML (elements nested more than 64 levels deep)");
+  EXPECT_TRUE(log.contains("XML text not parsed: elements nested more than 64 levels deep\n")) << log.text();
+  EXPECT_FALSE(g_kelvoState.storeLinks);
+  EXPECT_FALSE(g_kelvoState.adverts);
+  // The same text handed over as text.
+  EXPECT_FALSE(kelvoParseStoreSettings(deep.c_str(), "store.xml"));
+  EXPECT_FALSE(g_kelvoState.storeLinks);
 }
 
 TEST_F(StoreSettings, LinksAreTheFormatWithTheProductId) {

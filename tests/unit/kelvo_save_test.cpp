@@ -124,6 +124,40 @@ TEST_F(KelvoSaveTool, BadInputIsRefused) {
   EXPECT_NE(stat((dir + "/x.sav").c_str(), &st), 0);
 }
 
+// A save's text nested far past what the XML parser can take, stored as the
+// game stores its saves (checksummed, compressed): a few kilobytes.
+std::string deepSaveText() {
+  std::string text = "<serialise saveVersion=\"18\" saveGeneration=\"90\">";
+  for (int i = 0; i < 100000; i++) text += "<x>";
+  return text;
+}
+
+std::string storedSave(std::string text) {
+  const unsigned char sum = serialiseChecksum(text.data(), (int)text.size());
+  if (sum) text += (char)sum;
+  const int capacity = 716800;
+  std::vector<char> area((size_t)capacity + 1, 0), stored((size_t)capacity + 1, 0);
+  memcpy(area.data(), text.data(), std::min(text.size(), (size_t)capacity));
+  if (!strCompress(stored.data(), area.data(), capacity)) return "";
+  return stored.data();
+}
+
+// Both ways the tool reads a text refuse one nested too deep, and say why.
+TEST_F(KelvoSaveTool, ATextNestedTooDeepIsRefusedWithItsReason) {
+  const std::string stored = storedSave(deepSaveText());
+  ASSERT_FALSE(stored.empty());
+  EXPECT_LT(stored.size(), 4096u);
+  ASSERT_TRUE(testWriteFile(dir + "/deep.sav", stored));
+  ASSERT_TRUE(testWriteFile(dir + "/deep.txt", deepSaveText()));
+  for (const std::string& args : {"decode " + dir + "/deep.sav", "encode " + dir + "/deep.txt " + dir + "/x.sav"}) {
+    EXPECT_EQ(runTool(args), 1) << args;
+    std::string err;
+    ASSERT_TRUE(testReadFile("tool_err.txt", &err));
+    EXPECT_NE(err.find("elements nested more than 64 levels deep"), std::string::npos) << args << ": " << err;
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir + "/x.sav").c_str(), &st), 0);
+}
 
 // ===========================================================================
 // The game's save files
@@ -137,10 +171,12 @@ const char* const SAVE_SLOT_FILE = "./savegame/vedevIzaro.slot";
 // A save as the game makes it, waited for until it and the slot file are on disk.
 bool savedToDisk() { return kelvoSaveState() && kelvoWaitForSave(); }
 
-// Nothing still on its way may land in the folder after it has gone.
+// Nothing still on its way may land in the folder after it has gone. A disk
+// made full for its files has room again.
 void removeSaveFolder() {
   localStorageGetManager()->finishPending();
   std::filesystem::remove_all("savegame");
+  testDiskHasRoomAgain();
 }
 
 // A new run's two saves, in a folder of their own: slot 1 with 60 token
@@ -483,6 +519,29 @@ TEST_F(KelvoSaveGame, DamagedNewestSaveFallsBackToTheOtherSlot) {
     EXPECT_TRUE(kelvoLoadState()) << c.name;
     EXPECT_EQ(g_currentProfile->hintTokens, 30) << c.name;
   }
+}
+
+// The newest save nested far past what the XML parser can take (it would
+// overflow the stack, at every start) is unreadable like any damaged save:
+// the depth check refuses it before the parser runs, and the other slot is read.
+TEST_F(KelvoSaveGame, ASaveNestedTooDeepIsUnreadableAndTheOtherSlotIsRead) {
+  removeSaveFolder();
+  g_currentProfile->hintTokens = 30;
+  g_currentProfile->hintTokensAdditions = 30;
+  ASSERT_TRUE(savedToDisk());  // slot 1: 30 tokens
+  g_currentProfile->hintTokensAdditions = 40;
+  ASSERT_TRUE(savedToDisk());  // slot 0, the newest
+  const std::string deep = storedSave(deepSaveText());
+  ASSERT_FALSE(deep.empty());
+  ASSERT_TRUE(testWriteFile(slotPath(0), deep));
+
+  kelvoInitState();
+  testDeadline deadline(30);
+  logCapture log;
+  EXPECT_TRUE(kelvoLoadState());
+  EXPECT_FALSE(deadline.passed());
+  EXPECT_EQ(g_currentProfile->hintTokens, 30);
+  EXPECT_TRUE(log.contains("XML text not parsed: elements nested more than 64 levels deep\n")) << log.text();
 }
 
 TEST_F(KelvoSaveGame, BothSlotsBadReadsTheOlderFileThenDefaults) {
@@ -1253,7 +1312,7 @@ TEST_F(KelvoSaveGame, FailedSavesTellThePlayerWhyAndLoseNothing) {
          // The next save goes to slot 0; every write of its temporary files
          // (the save's and its retry's) fails as on a full disk.
          const std::string target = std::filesystem::current_path().string() + "/" + slotPath(0);
-         return testFillDiskFor(target) ? "" : "no link";
+         return testFillDiskFor(target) ? "" : "no temporary name to fill";
        },
        "Progress cannot be saved: the disk is full."},
       {"read-only folder", true,
@@ -1296,7 +1355,6 @@ TEST_F(KelvoSaveGame, FailedSavesTellThePlayerWhyAndLoseNothing) {
       std::string text;
       EXPECT_TRUE(testReadFile(slotPath(1), &text) && text == good) << c.name;
       EXPECT_EQ(readSlotFile(), "1 ") << c.name;
-      // (The full disk's stand-in is a link, not a file the save left.)
       for (const auto& entry : std::filesystem::directory_iterator("savegame")) {
         EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".tmp") << c.name << ": " << entry.path();
       }

@@ -265,25 +265,19 @@ TEST_F(Storage, SaveWritesExactlyTheTextAndLeavesNoTemporaryFile) {
 TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
   ASSERT_TRUE(testWriteFile(path("old.sav"), "old contents"));
   ASSERT_TRUE(testWriteFile(path("plainfile"), "x"));
-  // Every write to the temporary file fails (ENOSPC), after it opened fine.
+  // The temporary file opens fine, and its bytes find no room (ENOSPC).
   const std::string temp = localStorageTempPath(path("old.sav").c_str());
-  ASSERT_EQ(symlink("/dev/full", temp.c_str()), 0);
+  ASSERT_TRUE(testFillDiskFor(path("old.sav"), 1));
   struct Case {
     std::string target;
     int error;  // what the request says went wrong
-    bool pipeAtTemp;  // a pipe no one reads takes the temporary name: opened to write, it would wait for ever
   } cases[] = {
-      {path("old.sav"), ENOSPC, false},
-      {path("plainfile") + "/child.sav", ENOTDIR, false},  // the parent is a file: nothing can be created
-      {path("old.sav"), ENXIO, true},
+      {path("old.sav"), ENOSPC},
+      {path("plainfile") + "/child.sav", ENOTDIR},  // the parent is a file: nothing can be created
   };
   g_callbackQueue = &local;
-  testHangGuard guard(120);
   for (const Case& c : cases) {
     g_finished.clear();
-    if (c.pipeAtTemp) {
-      ASSERT_EQ(mkfifo(localStorageTempPath(c.target.c_str()).c_str(), 0644), 0);
-    }
     logCapture log;
     int id = local.requestSave(c.target.c_str(), "new contents", 100, 0, recordFinished);
     ASSERT_NE(id, 0);
@@ -294,9 +288,6 @@ TEST_F(Storage, FailedSaveReportsFailureAndKeepsTheOldFile) {
     ASSERT_EQ(g_finished.size(), 1u);
     EXPECT_EQ(g_finished[0].second, (int)STORAGE_STATE_FAILED);
     EXPECT_EQ(local.getRequest(id)->error, c.error) << c.target;
-    if (c.pipeAtTemp) {
-      EXPECT_TRUE(log.contains(".tmp (it is a pipe, not a regular file)\n")) << log.text();
-    }
     local.removeRequest(id);
   }
   std::string data;

@@ -104,11 +104,16 @@ TEST_F(StrTable, BufferIsSizedExactly) {
 
 TEST_F(StrTable, UnusableFilesFailWithALogLineAndKeepTheOldTable) {
   ASSERT_TRUE(strLoadTable(write("good.xml", FIXTURE).c_str()));
+  // Nested as deep as the XML parser cannot take: the depth check refuses it
+  // before the parser runs (and says so in the log).
+  std::string deep = "<stringtable><stringentry><english>";
+  for (int i = 0; i < 100000; i++) deep += "<x>";
   // What the caller is told names the file and the problem, for the player.
   struct Case {
     const char* name;
     const char* text;  // null: the file does not exist
     const char* why;   // after the path
+    const char* logged = "";  // a line the log holds besides
   } cases[] = {
       {"missing.xml", nullptr, " is missing"},
       {"empty.xml", "", " is empty"},
@@ -117,6 +122,8 @@ TEST_F(StrTable, UnusableFilesFailWithALogLineAndKeepTheOldTable) {
       {"wrongroot.xml", "<strings><stringentry><english>Play</english></stringentry></strings>",
        " holds no stringtable with a stringentry"},
       {"noentries.xml", "<stringtable><comment>none</comment></stringtable>", " holds no stringtable with a stringentry"},
+      {"deep.xml", deep.c_str(), " is not valid XML (elements nested more than 64 levels deep)",
+       "XML text not parsed: elements nested more than 64 levels deep\n"},
   };
   for (const Case& c : cases) {
     std::string path = c.text ? write(c.name, c.text) : dir + "/" + c.name;
@@ -125,6 +132,7 @@ TEST_F(StrTable, UnusableFilesFailWithALogLineAndKeepTheOldTable) {
     EXPECT_FALSE(strLoadTable(path.c_str(), &why)) << c.name;
     EXPECT_EQ(why.rfind(path + c.why, 0), 0u) << c.name << ": " << why;
     EXPECT_TRUE(log.contains("strLoadTable: " + why)) << c.name << ": " << log.text();
+    EXPECT_TRUE(log.contains(c.logged)) << c.name << ": " << log.text();
     EXPECT_EQ(g_stringTableNum, 7) << c.name;
     EXPECT_STREQ(strGet(1, 1), "Jouer") << c.name;
   }

@@ -141,7 +141,7 @@ static bool fontsCollectStringChars(const std::string& path, const std::set<std:
                                     std::set<unsigned>* out) {
   TiXmlDocument doc;
   if (!xmlLoadFile(&doc, path.c_str()) || doc.Error()) {
-    fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
+    fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), xmlErrorText(&doc).c_str());
     return false;
   }
   TiXmlElement* table = doc.FirstChildElement("stringtable");
@@ -165,7 +165,7 @@ static bool fontsCollectForeignChars(const std::string& path, const std::set<std
                                      unsigned firstForeign, std::map<unsigned, std::string>* out) {
   TiXmlDocument doc;
   if (!xmlLoadFile(&doc, path.c_str()) || doc.Error()) {
-    fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), doc.ErrorDesc());
+    fprintf(stderr, "kelvo-assets: cannot read %s: %s\n", path.c_str(), xmlErrorText(&doc).c_str());
     return false;
   }
   TiXmlElement* table = doc.FirstChildElement("stringtable");

@@ -75,7 +75,7 @@ static int kelvoSaveEncode(const char* textPath, const char* path) {
   // file as the game would write for that state.
   TiXmlDocument document;
   xmlParseText(&document, source.c_str());
-  if (document.Error()) return kelvoSaveFail(document.ErrorDesc(), textPath);
+  if (document.Error()) return kelvoSaveFail(xmlErrorText(&document).c_str(), textPath);
   TiXmlElement* root = document.RootElement();
   if (!root || strcmp(root->Value(), SERIALISE_ROOT_KEY) != 0 || root->NextSiblingElement())
     return kelvoSaveFail("the text must be one \"serialise\" element", textPath);

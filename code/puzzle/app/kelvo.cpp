@@ -375,7 +375,17 @@ bool kelvoGameInit(bool loadState) {
   s.initialised = true;
   kelvoStageReset();
 
-  kelvoLoadStoreSettings();
+  // A store.xml that is there but cannot be read is a damaged install, as for
+  // the texts; without one the switches stay off.
+  std::string storeProblem;
+  const int faults = engineGetFaultCount();
+  if (!kelvoLoadStoreSettings(&storeProblem) && !storeProblem.empty()) {
+    if (engineGetFaultCount() == faults) {
+      engineReportFault("The game's store settings cannot be loaded: %s. Reinstalling the game mends this.",
+                        storeProblem.c_str());
+    }
+    engineFailStart();
+  }
   g_store.init();
   setupLanguages();
   bool fontsRead = kelvoSetupFonts();

@@ -7,6 +7,7 @@
 
 #include "base/debug.h"
 #include "engine/engine.h"
+#include "file/file.h"
 #include "online/store.h"
 #include "puzzle/rules/kelvoState.h"
 #include "util/lang.h"
@@ -122,23 +123,31 @@ bool kelvoParseStoreSettings(const char* text, const char* fileName) {
   if (doc.Error()) {
     // A file that does not parse is not applied at all: a half-read file could
     // switch on some features and not the links they depend on.
-    engineLog("%s: %s (line %d); store settings not applied\n", fileName, doc.ErrorDesc(), doc.ErrorRow());
+    engineLog("%s: %s; store settings not applied\n", fileName, xmlErrorText(&doc).c_str());
     return false;
   }
   if (const TiXmlElement* e = doc.FirstChildElement("store")) readStoreElement(e);
   return true;
 }
 
-bool kelvoLoadStoreSettings() {
+bool kelvoLoadStoreSettings(std::string* why) {
   prepareForReading();
-  const char* path = engineMakeAssetPath("data/store", "store.xml");
+  if (why) why->clear();
+  const std::string path = engineMakeAssetPath("data/store", "store.xml");
   TiXmlDocument doc;
-  if (!xmlLoadFile(&doc, path)) {
-    engineLog("No store settings in %s\n", path);
+  if (!xmlLoadFile(&doc, path.c_str())) {
+    if (!fileExists(path.c_str())) {
+      engineLog("No store settings in %s\n", path.c_str());
+      return false;
+    }
+    if (why) *why = fileGetLastError();
+    engineLog("%s; store settings not applied\n", fileGetLastError());
     return false;
   }
   if (doc.Error()) {
-    engineLog("%s: %s (line %d); store settings not applied\n", path, doc.ErrorDesc(), doc.ErrorRow());
+    const std::string text = path + " is not valid XML (" + xmlErrorText(&doc) + ")";
+    if (why) *why = text;
+    engineLog("%s; store settings not applied\n", text.c_str());
     return false;
   }
   if (const TiXmlElement* e = doc.FirstChildElement("store")) readStoreElement(e);

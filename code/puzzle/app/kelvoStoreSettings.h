@@ -4,6 +4,8 @@
 // the game asks the functions below rather than the record.
 #pragma once
 
+#include <string>
+
 #include "puzzle/rules/kelvoState.h"
 #include "puzzle/rules/kelvoServices.h"  // the services this module gives the rules
 
@@ -17,7 +19,11 @@
 // Every switch off, no texts, default language 0 (game start, before reading).
 void kelvoClearStoreSettings();
 // True when the file was read and parsed (also without a "store" element).
-bool kelvoLoadStoreSettings();
+// False when it is missing (the switches stay off, and *why empty) or is there
+// but cannot be read: then *why names the file and says what is wrong (too
+// large, damaged in the archive, not valid XML, nested too deep), a damaged
+// install the start does not go on with.
+bool kelvoLoadStoreSettings(std::string* why = nullptr);
 // Reads the settings from an XML text instead of the file (same rules).
 bool kelvoParseStoreSettings(const char* text, const char* fileName);
 

@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include "engine/engine.h"
+#include "file/file.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "render/rl.h"
@@ -64,10 +65,18 @@ void engineLoadConfig() {
   g_engine.aspectRatioIndex = 0;
   g_engine.configFrameCap = true;
 
-  if (!xmlLoadFile(&doc, engineGetConfigFileName())) return;  // no file: the defaults
+  const char* name = engineGetConfigFileName();
+  if (!xmlLoadFile(&doc, name, TIXML_DEFAULT_ENCODING, ENGINE_MAX_CONFIG_LENGTH)) {
+    // No file, or an empty one: the defaults, quietly. One that holds something
+    // and cannot be read (too large for a settings file) is told.
+    struct stat st;
+    if (stat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      engineLog("Settings file %s cannot be read (%s), using the defaults\n", name, fileGetLastError());
+    }
+    return;
+  }
   if (doc.Error()) {
-    engineLog("Settings file %s is not valid XML (%s), using the defaults\n", engineGetConfigFileName(),
-              doc.ErrorDesc());
+    engineLog("Settings file %s is not valid XML (%s), using the defaults\n", name, xmlErrorText(&doc).c_str());
     return;
   }
   const TiXmlElement* settings = doc.FirstChildElement("settings");

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -145,9 +146,19 @@ bool engineSetup() {
   // data archive is in the log too, not only on a terminal nobody looks at.
   const std::string logName = std::string(engineGetShortName()) + ".log";
   std::string why;
-  if (!engineOpenLogFile(fileOpenStream(logName.c_str(), "w", nullptr, &why), engineGetAppName())) {
+  int error = 0;
+  FILE* log = fileOpenStream(logName.c_str(), "w", &error, &why);
+  // A link in the log's place is taken away, and the log made anew there: the
+  // name is the game's own, the file the link points at is never written, and
+  // the player still has a log to send with a report.
+  const bool wasLink = !log && error == ELOOP;
+  if (wasLink) log = fileOpenStream(logName.c_str(), "wx", &error, &why);
+  if (!engineOpenLogFile(log, engineGetAppName())) {
     engineLog("Log file %s cannot be written (%s); the log goes to the terminal only\n", logName.c_str(),
               why.c_str());
+  } else if (wasLink) {
+    engineLog("Log file %s was a symbolic link: the link is removed and the log written in its place\n",
+              logName.c_str());
   }
   engineLog("Engine Setup\n");
   engineRefreshVideoModes();

@@ -235,7 +235,13 @@ void engineSerialiseTimeStamp(engineTimeStamp* stamp, serialiseBuffer* buffer);
 #define ENGINE_NUM_ASPECT_RATIOS 3
 // The largest window side the settings file may ask for; anything above is ignored.
 #define ENGINE_MAX_CONFIG_SIZE 16384
+// The settings file the game writes is about a hundred bytes: a larger one is
+// not read, and the settings are the defaults.
+#define ENGINE_MAX_CONFIG_LENGTH (64 << 10)
 extern const int ENGINE_ASPECT_RATIOS[ENGINE_NUM_ASPECT_RATIOS][2];
+// The defaults when the file is missing or empty; when it holds something that
+// cannot be used (too large, not XML, nested too deep, no settings element)
+// the defaults and a log line that says why.
 void engineLoadConfig();
 // False, with a log line saying why, when the file could not be written; the
 // file on disk is then the one from before.

@@ -537,8 +537,9 @@ static bool archiveReadWhole(const std::string& path, std::string* data) {
   return ok;
 }
 
-static bool archiveWriteWhole(const std::string& path, const std::string& data) {
-  FILE* fp = fopen(path.c_str(), "wb");
+// `mode` as for fileOpenStream: "wbx" for a temporary file, made anew.
+static bool archiveWriteWhole(const std::string& path, const std::string& data, const char* mode = "wb") {
+  FILE* fp = fileOpenStream(path.c_str(), mode);
   if (!fp) return false;
   bool ok = fwrite(data.data(), 1, data.size(), fp) == data.size();
   ok = (fflush(fp) == 0) && ok;
@@ -581,7 +582,7 @@ bool archivePackFolder(const char* folder, const char* archivePath, std::string*
   fs::path target(archivePath);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   std::string temporary = std::string(archivePath) + ".tmp";
-  if (!archiveWriteWhole(temporary, bytes)) {
+  if (!archiveWriteWhole(temporary, bytes, "wbx")) {
     remove(temporary.c_str());
     return archiveFail(error, std::string("cannot write ") + temporary);
   }

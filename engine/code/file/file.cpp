@@ -500,7 +500,9 @@ static int fileOpenFromArchive(fileHandle* handle, const char* path) {
   return FILE_OPENED;
 }
 
-bool fileOpen(fileHandle* handle, const char* path) {
+static_assert(FILE_MAX_LOOSE_LENGTH == ARCHIVE_MAX_PLAIN_SIZE, "a loose data file is bounded as an archive entry");
+
+bool fileOpen(fileHandle* handle, const char* path, int maxLength) {
   if (!handle) return false;
   if (handle->flags & FILE_FLAG_OPEN) return true;
   if (!path) return false;
@@ -527,15 +529,22 @@ bool fileOpen(fileHandle* handle, const char* path) {
     }
     return false;
   }
-  long length = -1;
-  if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
-  if (length < 0 || length >= INT_MAX) {
+  // The size of what was opened, not of what the path names by now.
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || st.st_size < 0 || st.st_size >= INT_MAX) {
     engineLog("FileOpen: %s has no usable length\n", path);
     s_file.lastError = std::string(path) + " has no usable length";
     fclose(fp);
     return false;
   }
-  rewind(fp);
+  const long long length = (long long)st.st_size;
+  if (length > maxLength) {
+    engineLog("FileOpen: %s is %lld bytes, more than the %d a file of its kind may hold\n", path, length, maxLength);
+    s_file.lastError = std::string(path) + " is " + std::to_string(length) + " bytes, more than the " +
+                       std::to_string(maxLength) + " a file of its kind may hold";
+    fclose(fp);
+    return false;
+  }
   handle->fp = fp;
   handle->fileLength = (int)length;
   handle->path = path;
@@ -543,13 +552,13 @@ bool fileOpen(fileHandle* handle, const char* path) {
   return true;
 }
 
-fileHandle* fileLoad(const char* path) {
+fileHandle* fileLoad(const char* path, int maxLength) {
   fileHandle* handle = fileAllocHandle();
   if (!handle) {
     s_file.lastError = std::string("no file handle was free to read ") + (path ? path : "");
     return nullptr;
   }
-  if (!fileOpen(handle, path)) {
+  if (!fileOpen(handle, path, maxLength)) {
     fileClose(handle);
     return nullptr;
   }
@@ -631,7 +640,7 @@ bool fileReadAll(const char* path, std::vector<uint8_t>* bytes) {
   FILE* fp = fileOpenStream(path, "rb");
   if (!fp) return false;
   struct stat st;
-  bool ok = fstat(fileno(fp), &st) == 0 && st.st_size > 0 && st.st_size < INT_MAX;
+  bool ok = fstat(fileno(fp), &st) == 0 && st.st_size > 0 && st.st_size <= FILE_MAX_LOOSE_LENGTH;
   if (ok) {
     bytes->resize((size_t)st.st_size);
     ok = fread(bytes->data(), 1, bytes->size(), fp) == bytes->size();
@@ -728,7 +737,9 @@ int fileOpenDescriptor(const char* path, int flags, unsigned mode) {
     errno = ENOENT;
     return -1;
   }
-  const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, (mode_t)mode);
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && unlink(path) != 0 && errno != ENOENT) return -1;
+  const int fd = open(path, flags | (writing ? O_NOFOLLOW : 0) | O_NONBLOCK | O_CLOEXEC, (mode_t)mode);
   if (fd < 0) return -1;
   struct stat st;
   int error = 0;
@@ -736,7 +747,7 @@ int fileOpenDescriptor(const char* path, int flags, unsigned mode) {
     error = errno;
   } else if (S_ISDIR(st.st_mode)) {
     error = EISDIR;
-  } else if (!S_ISREG(st.st_mode) && !((flags & O_ACCMODE) != O_RDONLY && S_ISCHR(st.st_mode))) {
+  } else if (!S_ISREG(st.st_mode) && !(writing && S_ISCHR(st.st_mode))) {
     error = ENXIO;
   } else {
     const int status = fcntl(fd, F_GETFL);
@@ -785,6 +796,8 @@ FILE* fileOpenStream(const char* path, const char* mode, int* error, std::string
     // can be looked at; stat tells what it is, and never waits.
     if (failed == ENXIO && path && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
       *why = std::string("it is ") + fileKindOf(st.st_mode) + ", not a regular file";
+    } else if (failed == ELOOP && path && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+      *why = "it is a symbolic link, not a regular file";
     } else {
       char text[128];
       *why = strerror_r(failed, text, sizeof(text));

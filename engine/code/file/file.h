@@ -92,12 +92,19 @@ bool fileAddSearchPath(const char* name);
 // Undoes fileAddSearchPath for the same name.
 bool fileRemoveSearchPath(const char* name);
 
+// The most bytes a loose file (one on disk, not in the archive) is read whole
+// with, unless its reader asks for less: what an archive entry may hold
+// (ARCHIVE_MAX_PLAIN_SIZE), for a data file is of the same kind on disk as in
+// the archive. A larger file is refused by its size before a byte of it is read.
+#define FILE_MAX_LOOSE_LENGTH (64 << 20)
+
 fileHandle* fileAllocHandle();
-bool fileOpen(fileHandle* handle, const char* path);
+// A loose file of more than maxLength bytes is refused, with a log line.
+bool fileOpen(fileHandle* handle, const char* path, int maxLength = FILE_MAX_LOOSE_LENGTH);
 // The whole file followed by one zero byte, or null (missing, empty, unreadable,
-// or damaged in the archive: its bytes do not match the archive's checksum, which
-// is logged and reported to the player).
-fileHandle* fileLoad(const char* path);
+// a loose file of more than maxLength bytes, or damaged in the archive: its bytes
+// do not match the archive's checksum, which is logged and reported to the player).
+fileHandle* fileLoad(const char* path, int maxLength = FILE_MAX_LOOSE_LENGTH);
 // Why the last fileLoad failed, as a sentence that names the file (and the data
 // archive when that is the cause): "the data archive resources/x.dat is missing,
 // so assets/a.png cannot be read".
@@ -109,9 +116,9 @@ std::string fileArchiveEntryName(const char* path);
 void fileClose(fileHandle* handle);
 // True when fileLoad would find the path, in the archive or on disk.
 bool fileExists(const char* path);
-// The whole file as fileLoad finds it (archive first, then disk), without a
-// handle and without logging, so any thread may call it while the search
-// path stays as it is. False when it cannot be read.
+// The whole file as fileLoad finds it (archive first, then disk, a loose file
+// bounded as there), without a handle and without logging, so any thread may
+// call it while the search path stays as it is. False when it cannot be read.
 bool fileReadAll(const char* path, std::vector<uint8_t>* bytes);
 
 char* fileGetData(fileHandle* handle);
@@ -144,14 +151,23 @@ void fileDumpUsed();
 // file; only then is it made blocking again and handed out. Writing also
 // takes a character device: bytes sent to /dev/null or /dev/full on purpose
 // go there, as they always did, and such an open never waits.
+//
+// Nothing is ever written through a symbolic link: one opened to write
+// (O_NOFOLLOW) is refused, ELOOP, so a link put in the place of the log or a
+// save can never make the game overwrite the file it points at. A file made
+// anew to be renamed into place (O_CREAT with O_EXCL, mode "x") takes the place
+// of whatever stands at its name, what an interrupted write left or a link, a
+// pipe or a device put there: the name itself is removed first (a link, never
+// what it points at; a folder is refused, EISDIR), then created exclusively,
+// so the bytes go to a new regular file of the game's and nowhere else.
 
-// open(2) with `flags` (O_NONBLOCK only while opening, O_CLOEXEC always): a
-// descriptor, or -1 with errno EISDIR for a folder, ENXIO for anything else
-// refused, or open's own. Uses nothing but system calls, so a signal handler
-// may call it.
+// open(2) with `flags` (O_NONBLOCK only while opening, O_CLOEXEC always,
+// O_NOFOLLOW to write): a descriptor, or -1 with errno EISDIR for a folder,
+// ENXIO for anything else refused, ELOOP for a link to write through, or
+// open's own. Uses nothing but system calls, so a signal handler may call it.
 int fileOpenDescriptor(const char* path, int flags, unsigned mode = 0666);
 // fopen(3) with the same `mode` ("r", "w" or "a", with "+", "b" or "x"),
 // through fileOpenDescriptor. Null when the file cannot be opened; then *error
 // holds the errno value and *why says it in words: "it is a pipe, not a
-// regular file", or the system's text.
+// regular file", "it is a symbolic link, not a regular file", or the system's text.
 FILE* fileOpenStream(const char* path, const char* mode, int* error = nullptr, std::string* why = nullptr);

@@ -558,7 +558,8 @@ static bool localStorageSyncFolder(localStorageJob* job) {
 static bool localStorageWrite(localStorageJob* job) {
   const char* name = job->filename.c_str();
   std::string why;
-  FILE* fp = fileOpenStream(job->temp.c_str(), "wb", &job->error, &why);
+  // Made anew: never written through a link or into a device in its place.
+  FILE* fp = fileOpenStream(job->temp.c_str(), "wbx", &job->error, &why);
   localStorageNote(job, "localStorageManager save %s, length %d\n", name, (int)job->bytes.size());
   if (!fp) {
     localStorageNote(job, "localStorageManager save %s: cannot create %s (%s)\n", name, job->temp.c_str(),

@@ -46,7 +46,8 @@ static void crashWrite(int fd, const char* text) {
 static void crashHandler(int signal) {
   int slot = 0;
   while (slot < CRASH_NUM_SIGNALS && s_crashSignals[slot] != signal) slot++;
-  // Opened as every file is: a pipe in the log's place must not hold the crash.
+  // Opened as every file is: a pipe in the log's place must not hold the crash,
+  // and a link put there is not written through.
   int fd = fileOpenDescriptor(s_crash.logName, O_WRONLY | O_APPEND);
   if (fd >= 0) {
     crashWrite(fd, "Fatal signal ");

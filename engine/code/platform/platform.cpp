@@ -668,7 +668,8 @@ static std::string platformErrorText(const char* what, const char* name, int err
 
 bool platformFileReplace(const char* path, const char* temp, const void* data, size_t size, std::string* reason) {
   std::string why;
-  FILE* fp = fileOpenStream(temp, "wb", nullptr, &why);
+  // Made anew: never written through a link or into a device in its place.
+  FILE* fp = fileOpenStream(temp, "wbx", nullptr, &why);
   if (!fp) {
     if (reason) *reason = std::string("cannot create ") + temp + " (" + why + ")";
     return false;

@@ -198,8 +198,7 @@ bool serialiseBuffer::begin(int action) {
     xmlParseText(&document_, data);
     if (document_.Error()) {
       // A damaged text is not half-read: the caller keeps its defaults.
-      engineLog("Serialise - text does not parse: %s (row %d, column %d)\n", document_.ErrorDesc(),
-                document_.ErrorRow(), document_.ErrorCol());
+      engineLog("Serialise - text does not parse: %s\n", xmlErrorText(&document_).c_str());
       document_.Clear();
       action_ = SERIALISE_ACTION_NONE;
       return false;

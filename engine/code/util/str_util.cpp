@@ -93,8 +93,7 @@ bool strLoadTable(const char* path, std::string* why) {
   TiXmlDocument doc;
   if (!xmlLoadFile(&doc, path)) return strRefuseTable(why, fileGetLastError());
   if (doc.Error()) {
-    return strRefuseTable(why, engineFormat("%s is not valid XML (%s at line %d)", path, doc.ErrorDesc(),
-                                            doc.ErrorRow()));
+    return strRefuseTable(why, engineFormat("%s is not valid XML (%s)", path, xmlErrorText(&doc).c_str()));
   }
   const TiXmlElement* table = doc.FirstChildElement("stringtable");
   const TiXmlElement* firstEntry = table ? table->FirstChildElement("stringentry") : nullptr;

@@ -7,11 +7,23 @@
 
 #include <tinyxml.h>
 
-// Loads the named file through fileLoad and parses it. The document's value
-// becomes the file name. False, with TinyXML's "Failed to open file" error, when
-// the file is missing or empty; true otherwise, even when the text does not parse:
-// check doc->Error() or the elements you need.
-bool xmlLoadFile(TiXmlDocument* doc, const char* filename, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+#include <string>
+
+#include "file/file.h"
+
+// Our files nest a handful of levels. TinyXML's parser descends once for each
+// level on the thread's stack, so a text nested deeper than this is never
+// handed to it: the document gets TinyXML's generic error (TIXML_ERROR, which
+// its parser never gives), the log a line, and xmlErrorDesc says why.
+#define XML_MAX_DEPTH 64
+
+// Loads the named file through fileLoad (a loose file of more than maxLength
+// bytes is not read) and parses it. The document's value becomes the file
+// name. False, with TinyXML's "Failed to open file" error, when the file is
+// missing, empty or too large (fileGetLastError says which); true otherwise,
+// even when the text does not parse: check doc->Error() or the elements you need.
+bool xmlLoadFile(TiXmlDocument* doc, const char* filename, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
+                 int maxLength = FILE_MAX_LOOSE_LENGTH);
 // The same for the file named by the document's current value.
 bool xmlLoadFile(TiXmlDocument* doc, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 // Folds CR LF and CR to LF in place (up to the first zero byte) and parses the
@@ -22,8 +34,21 @@ bool xmlLoadFromMemory(TiXmlDocument* doc, char* buffer, int length,
                        TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 // TiXmlDocument::Parse of a terminated text, with a UTF-8 character cut off by
 // the end of the text left out as above. Parse XML only through this or the two
-// loaders: TinyXML's own Parse reads past the end of such a text.
+// loaders: TinyXML's own Parse reads past the end of such a text, and takes
+// any nesting (see XML_MAX_DEPTH).
 void xmlParseText(TiXmlDocument* doc, const char* text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+// The deepest element nesting TinyXML's parser would reach in a terminated
+// text (counting stops once past `bound`): the parser's own readers step over
+// text, comments, CDATA, declarations and attribute values, so what looks like
+// a tag inside one of them is not counted, and where the parser would stop at
+// an error nothing after it is.
+int xmlNestingDepth(const char* text, TiXmlEncoding encoding, int bound);
+// The document's error: TinyXML's description, or for a text refused for its
+// nesting "elements nested more than 64 levels deep".
+const char* xmlErrorDesc(const TiXmlDocument* doc);
+// The same with where TinyXML found it, when it says: "... at line 3, column 7".
+std::string xmlErrorText(const TiXmlDocument* doc);
 
 // True when the text contains "true" or "TRUE" anywhere; never a wrong type.
 int xmlQueryBoolValue(const TiXmlAttribute* attribute, bool* value);
