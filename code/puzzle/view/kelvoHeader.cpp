@@ -274,8 +274,10 @@ bool kelvoHudShouldOfferHint() {
 // language sets names in. On a phone the name has a line of its own; on other
 // devices it follows the label where the bar holds both on one line, and goes
 // whole onto the next line where it does not, so that no wrap splits the name
-// into what reads as two.
-static const char* hudLevelNameText(const vec4& room) {
+// into what reads as two. Where it gives the one line, its layout in `room`
+// comes back through `layout`, when asked for, so that the bar lays it out
+// once a frame.
+static const char* hudLevelNameText(const vec4& room, kelvoHudMessageLayout* layout, bool* laidOut) {
   const int level = g_currentProfile ? g_currentProfile->currentLevel : -1;
   const char* name = (level >= 0 && level < KELVO_NUM_LEVELS) ? strGet(g_mapLibrary.getNameStrId(level)) : "";
   const std::string label = strGet(HUD_STRING_CURRENT_LEVEL);
@@ -289,13 +291,19 @@ static const char* hudLevelNameText(const vec4& room) {
   if (together && font && kelvoHudLayoutMessage(oneLine.c_str(), false, room, &bar)) {
     fontSetHeight(font, bar.size);
     together = fontTextWidth(font, oneLine.c_str()) <= bar.wrap;
+    if (together && layout && laidOut) {
+      *layout = bar;
+      *laidOut = true;
+    }
   }
   return engineFormat("%s", together ? oneLine.c_str() : (label + "\n" + quoted).c_str());
 }
 
-// The text of the current message as the bar shows it in `room`.
-static const char* hudMessageText(const vec4& room) {
-  if (g_kelvoHud.messageId == KELVO_HUD_MESSAGE_LEVEL_NAME) return hudLevelNameText(room);
+// The text of the current message as the bar shows it in `room`, and its
+// layout there where the text was laid out to be chosen.
+static const char* hudMessageText(const vec4& room, kelvoHudMessageLayout* layout, bool* laidOut) {
+  *laidOut = false;
+  if (g_kelvoHud.messageId == KELVO_HUD_MESSAGE_LEVEL_NAME) return hudLevelNameText(room, layout, laidOut);
   return kelvoHudGetMessageText();
 }
 
@@ -310,7 +318,7 @@ const char* kelvoHudGetMessageText() {
       return g_kelvoHud.customText;
     case KELVO_HUD_MESSAGE_LEVEL_NAME: {
       const vec4& room = g_kelvoHud.messageRoom;
-      return hudLevelNameText(room.z > room.x ? room : kelvoHudMenuMessageRoom());
+      return hudLevelNameText(room.z > room.x ? room : kelvoHudMenuMessageRoom(), nullptr, nullptr);
     }
     case 34:
       if (inputGetLastDevice() == INPUT_DEVICE_MOUSE) return strGet(1331);
@@ -484,7 +492,9 @@ vec4 kelvoHudLevelMessageRoom(const kelvoHudLevelLayout& l) {
 
 static void hudDrawMessageBarIn(const vec4& room) {
   g_kelvoHud.messageRoom = room;
-  const char* text = hudMessageText(room);
+  kelvoHudMessageLayout l;
+  bool laidOut = false;
+  const char* text = hudMessageText(room, &l, &laidOut);
   if (!text || !text[0]) return;
   CFont* font = uiGetFont(0);
   if (!font) return;
@@ -494,8 +504,7 @@ static void hudDrawMessageBarIn(const vec4& room) {
   const int iconTexture = pack ? pack->iconTextures[0] : -1;
   const int award = awardGetToastAward();
   const bool withIcon = h.messageId == KELVO_HUD_MESSAGE_AWARD && iconTexture != -1 && award >= 0;
-  kelvoHudMessageLayout l;
-  if (!kelvoHudLayoutMessage(text, withIcon, room, &l)) return;
+  if (!laidOut && !kelvoHudLayoutMessage(text, withIcon, room, &l)) return;
   rlSetBlendMode(KELVO_BLEND_ALPHA);
   const vec4 colour(1, 1, 1, alpha), shadow(0, 0, 0, alpha);
   if (withIcon) {
